@@ -1,0 +1,29 @@
+# Helpers shared by every subsystem's CMakeLists.txt.
+
+# velquor_test(NAME src... LIBS lib...): a GoogleTest program registered with CTest.
+function(velquor_test name)
+  cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  add_executable(${name} ${T_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "VELQUOR=${CMAKE_INSTALL_PREFIX}")
+endfunction()
+
+# velquor_benchmark(NAME src... LIBS lib...): a Google Benchmark program (not run by make check).
+function(velquor_benchmark name)
+  if(NOT benchmark_FOUND)
+    return()
+  endif()
+  cmake_parse_arguments(B "" "" "LIBS" ${ARGN})
+  add_executable(${name} ${B_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()
+
+# velquor_program(NAME src... LIBS lib...): a deliverable installed into <root>/com.
+function(velquor_program name)
+  cmake_parse_arguments(P "" "" "LIBS" ${ARGN})
+  add_executable(${name} ${P_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE ${P_LIBS})
+  install(TARGETS ${name} RUNTIME DESTINATION com)
+endfunction()
