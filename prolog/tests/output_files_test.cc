@@ -1,0 +1,150 @@
+#include "prolog/output_files.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace velquor::prolog {
+namespace {
+
+namespace fs = std::filesystem;
+
+class OutputFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/velquor-io-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override {
+    output_files().seen_all();
+    fs::remove_all(dir_);
+  }
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  static std::string read(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  void write(const std::string& name, const std::string& text) const {
+    std::ofstream(path(name), std::ios::binary) << text;
+  }
+  fs::path dir_;
+};
+
+TEST_F(OutputFilesTest, SeeStackAtItsLimit) {
+  OutputFiles files;
+  for (int i = 0; i < 11; ++i) ASSERT_TRUE(files.see(path("f" + std::to_string(i))));
+  std::FILE* eleventh = files.current();
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(files.see(path("f11")));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "?see: there are no other file buffer.\n");
+  EXPECT_EQ(files.current(), eleventh);
+  EXPECT_EQ(files.open_count(), 11u);
+  EXPECT_FALSE(fs::exists(path("f11")));
+  std::fputs("last", files.current());
+  files.seen_all();
+  EXPECT_EQ(files.open_count(), 0u);
+  EXPECT_EQ(read(path("f10")), "last");
+}
+
+TEST_F(OutputFilesTest, SeenReturnsToThePreviousFile) {
+  OutputFiles files;
+  ASSERT_TRUE(files.see(path("a")));
+  std::fputs("a1 ", files.current());
+  ASSERT_TRUE(files.see(path("b")));
+  std::fputs("b1", files.current());
+  EXPECT_TRUE(files.seen());
+  std::fputs("a2", files.current());
+  EXPECT_TRUE(files.seen());
+  EXPECT_EQ(files.current(), nullptr);
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(files.seen());
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "?seen: there are no opened file.\n");
+  EXPECT_EQ(read(path("a")), "a1 a2");
+  EXPECT_EQ(read(path("b")), "b1");
+}
+
+TEST_F(OutputFilesTest, SeeOfAnUncreatableFileKeepsTheCurrentOne) {
+  OutputFiles files;
+  ASSERT_TRUE(files.see(path("a")));
+  std::FILE* a = files.current();
+  const std::string bad = path("no/such/dir/x");
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(files.see(bad));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "?see: can't open " + bad + ".\n");
+  EXPECT_EQ(files.current(), a);
+}
+
+TEST_F(OutputFilesTest, SeeTruncatesAnExistingFile) {
+  write("old", "previous contents");
+  OutputFiles files;
+  ASSERT_TRUE(files.see(path("old")));
+  ASSERT_TRUE(files.seen());
+  EXPECT_EQ(read(path("old")), "");
+}
+
+TEST_F(OutputFilesTest, FileCompareCountsReads) {
+  write("abc", "abc");
+  write("abd", "abd");
+  write("ab", "ab");
+  write("empty", "");
+  std::string big(200000, 'x');
+  write("big", big);
+  big[150001] = 'y';
+  write("big2", big);
+  struct {
+    const char* a;
+    const char* b;
+    std::uint32_t reads;
+  } cases[] = {
+      {"abc", "abc", 4}, {"abc", "abd", 3}, {"abc", "ab", 3},
+      {"ab", "abc", 3},  {"empty", "empty", 1}, {"big", "big", 200001},
+      {"big", "big2", 150002},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(file_compare(path(c.a), path(c.b)), c.reads) << c.a << " " << c.b;
+}
+
+TEST_F(OutputFilesTest, FileCompareOfAMissingFile) {
+  write("abc", "abc");
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(file_compare(path("abc"), path("none")), 0u);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "?file_compare: can't open " + path("none") + ".\n");
+}
+
+TEST_F(OutputFilesTest, CatfCopiesBytes) {
+  write("t", std::string("a\0b\n", 4));
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(catf(path("t")));
+  EXPECT_FALSE(catf(path("none")));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            std::string("a\0b\n", 4) + "?catf: can't open " + path("none") + ".\n");
+}
+
+TEST_F(OutputFilesTest, MessageFileAppendsNumberedTexts) {
+  const std::string gui = path("gui.msg");
+  ASSERT_TRUE(msg_out("first %d\n", gui.c_str()));
+  ASSERT_TRUE(msg_out("second", gui.c_str()));
+  const std::string text = read(gui);
+  // The counter belongs to the process, so only the step between the two is known here.
+  int n1 = 0, n2 = 0;
+  ASSERT_EQ(std::sscanf(text.c_str(), "[%d] first %%d\n[%d] second", &n1, &n2), 2) << text;
+  EXPECT_EQ(n2, n1 + 1);
+  EXPECT_NE(text.find("first %d\n"), std::string::npos);
+}
+
+TEST_F(OutputFilesTest, MessageFileThatCannotBeOpenedIsReported) {
+  const std::string bad = path("no/dir/gui.msg");
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(msg_out("lost", bad.c_str()));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "?msg_out: can't open " + bad + ".\n");
+}
+
+}  // namespace
+}  // namespace velquor::prolog
