@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstring>
+#include <vector>
 
 namespace velquor::prolog {
 namespace {
@@ -48,7 +49,15 @@ std::uint64_t image_file_size(const ImageAreas& areas, const ImageHeader& h) {
          4ull * (h.atom_append_posit - areas.mem_size) + kImageTrailer.size();
 }
 
-bool image_write(std::FILE* fp, const ImageAreas& areas, const ImageHeader& h) {
+bool image_write(std::FILE* fp, const ImageAreas& areas, const ImageHeader& h,
+                 std::span<const std::uint32_t> records) {
+  const std::uint32_t atoms = areas.mem_size + 1024;
+  std::vector<unsigned char> area(4ull * (h.atom_append_posit - atoms));
+  std::memcpy(area.data(), areas.mem + atoms, area.size());
+  for (std::uint32_t r : records) {
+    if (r < atoms || r + 5 > h.atom_append_posit) continue;
+    for (std::uint32_t k = 0; k < 5; ++k) put_be(&area[4ull * (r - atoms + k)], areas.mem[r + k]);
+  }
   unsigned char head[kImageHeaderBytes];
   put_be(head, h.base);
   put_be(head + 4, h.db_append_posit);
@@ -57,7 +66,8 @@ bool image_write(std::FILE* fp, const ImageAreas& areas, const ImageHeader& h) {
   return std::fwrite(head, 1, sizeof head, fp) == sizeof head &&
          write_words(fp, areas.mem + areas.trail_stk_btm,
                      h.db_append_posit - areas.trail_stk_btm) &&
-         write_words(fp, areas.mem + areas.mem_size, h.atom_append_posit - areas.mem_size) &&
+         write_words(fp, areas.mem + areas.mem_size, 1024) &&
+         std::fwrite(area.data(), 1, area.size(), fp) == area.size() &&
          std::fwrite(kImageTrailer.data(), 1, kImageTrailer.size(), fp) ==
              kImageTrailer.size() &&
          std::fflush(fp) == 0;
@@ -87,7 +97,9 @@ ImageStatus image_read(std::FILE* fp, const ImageAreas& areas, ImageHeader& h) {
 
   if (!read_words(fp, areas.mem + areas.trail_stk_btm,
                   h.db_append_posit - areas.trail_stk_btm) ||
-      !read_words(fp, areas.mem + areas.mem_size, h.atom_append_posit - areas.mem_size))
+      !read_words(fp, areas.mem + areas.mem_size, 1024) ||
+      std::fread(areas.mem + areas.mem_size + 1024, 4, h.atom_append_posit - areas.mem_size - 1024,
+                 fp) != h.atom_append_posit - areas.mem_size - 1024)
     return ImageStatus::truncated;
 
   char tail[kImageTrailer.size() + 1];

@@ -1,11 +1,12 @@
 // The memory-image file: a 16-byte header, the directory and clause database, the atom hash
 // table and atom area, and a trailer text. Every word is stored most significant byte first,
-// whatever the host, and the words are loaded straight into the engine memory: no relocation
-// of the whole memory, only the saved ranges are touched.
+// whatever the host; the name strings of the atom area are stored as the bytes they are. The
+// saved ranges are read straight into the engine memory: nothing else of it is touched.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string_view>
 
 namespace velquor::prolog {
@@ -35,12 +36,17 @@ enum class ImageStatus {
   bad,           // wrong size or trailer
 };
 
-// Writes the header, the two blocks and the trailer; false on a write error.
-bool image_write(std::FILE* fp, const ImageAreas& areas, const ImageHeader& header);
+// Writes the header, the two blocks and the trailer; false on a write error. `records` are the
+// word indices of the atom records in the atom area: their five words are written as words,
+// the rest of the atom area (names) as bytes.
+bool image_write(std::FILE* fp, const ImageAreas& areas, const ImageHeader& header,
+                 std::span<const std::uint32_t> records);
 
 // Reads the header and checks that it fits the areas, then reads both blocks into place and
-// checks the trailer. Only the words the image covers are written; on any status but ok the
-// caller must consider them undefined.
+// checks the trailer. The directory, the clause database and the hash table arrive in host
+// order; the atom area arrives as stored, its records still most significant byte first (the
+// image check turns them while it walks the trees). Only the words the image covers are
+// written; on any status but ok the caller must consider them undefined.
 ImageStatus image_read(std::FILE* fp, const ImageAreas& areas, ImageHeader& header);
 
 // Bytes of an image with this header.

@@ -20,7 +20,7 @@ struct Memory {
 std::string bytes_of(const Memory& m, const ImageHeader& h) {
   Memory copy = m;
   std::FILE* fp = std::tmpfile();
-  EXPECT_TRUE(image_write(fp, copy.areas(), h));
+  EXPECT_TRUE(image_write(fp, copy.areas(), h, {}));
   std::rewind(fp);
   std::string s;
   int c;
