@@ -1,0 +1,57 @@
+// The cover algorithms from which the minimizer and the complementer are built.
+//
+// Every operation takes its input covers without changing them and returns a new cover with
+// reference count 0, which the caller takes over with replace(). Results depend on orders
+// computed from the covers; where two items have equal keys, every sort here is stable over a
+// table filled in cover order (or part number, or position number order), so ties keep that
+// order. All operations return early, with a well-formed result of no meaning, once a poll
+// point asks to abandon the work (poll.h).
+#pragma once
+
+#include <vector>
+
+#include "synth/cube/cube.h"
+
+namespace velquor::cube {
+
+// Comparators of the weight orders.
+enum class Cmp { ascendingc, descendingc };
+
+// The weight of a cube in a cover: the sum over its set positions of the number of cubes of the
+// cover with that position set.
+std::vector<int> cube_weights(Obj cover);
+
+// Same cubes (shared), sorted by weight with `cmp` and listed in the reverse of that order.
+Obj order_c(Obj cover, Cmp cmp);
+// The same with copies of the cubes.
+Obj order_copy(Obj cover, Cmp cmp);
+// Parts by the number of cubes y of `cover` with (y AND NOT c) empty in the part, ascending;
+// equal counts: lower part first.
+std::vector<int> order_p(Obj c, Obj cover);
+// Parts by the number of cubes r of `cover` with (c AND r) empty in the part, descending;
+// equal counts: lower part first.
+std::vector<int> dsj_order_p(Obj c, Obj cover);
+// Same cubes (shared) in scatter order; equal cubes appear once (the first of them).
+Obj dsj_order_c(Obj cover);
+
+// R minus every cube of C, as pieces (pairwise disjoint when R's cubes are).
+Obj dsj_cover(Obj R, Obj C);
+// Cubes that differ in a single part joined, one part after the other from the last.
+Obj merge_one_apart(Obj cover);
+// F's cubes grown against the blocking cover R; cubes they cover absorbed.
+Obj expand(Obj F, Obj R);
+// Final pass: growth in every part but the last, covered cubes dropped, outputs of cubes that
+// stick out only in the last part reduced.
+Obj expand_last_exp_red(Obj F, Obj R);
+// Variants without a caller: no growth; growth without the output reduction.
+Obj expand_last_red(Obj F, Obj R);
+Obj expand_last_exp(Obj F, Obj R);
+// Each cube shrunk to the smallest cube holding what only it covers (against the later cubes,
+// the global DC_cover and the cubes reduced before it).
+Obj reduce(Obj F);
+// New cube: the smallest cube containing x minus the union of the cubes of `rest`.
+Obj dsj_reduce(Obj x, Obj rest);
+// Pairs of cubes rearranged into pairs that cover the same points.
+Obj reshape(Obj F);
+
+}  // namespace velquor::cube

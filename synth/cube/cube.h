@@ -1,0 +1,147 @@
+// Cubes over the process's part table, and the operations on cubes, parts and covers.
+//
+// A part table gives the number of parts (variables) and the positions (values) of each; a
+// cube holds one bit per position, position 0 in the most significant bit of its first word.
+// There is one part table per process at a time; cubes carry no size of their own.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "synth/cube/objects.h"
+
+namespace velquor::cube {
+
+// The part table.
+extern std::int32_t Nof_parts;
+extern std::vector<std::int32_t> Part_sizes;
+extern std::vector<std::int32_t> Part_starts;
+extern std::int32_t Nof_positions;
+extern std::int32_t Cube_size;  // bytes: 4 + 4 x words
+extern std::int32_t Cube_words;
+
+// Where a part lies in the words of a cube: words w0..w1, first and last word masks.
+struct PartSpan {
+  std::int32_t w0, w1;
+  std::uint32_t m0, m1;
+};
+extern std::vector<PartSpan> Part_spans;
+
+extern const std::uint32_t UMLP_tbl[32];
+extern const std::uint32_t UPLM_tbl[32];
+
+// Builds the part table from the sizes (each at least 1).
+void set_part_table(const std::vector<std::int32_t>& sizes);
+void free_part_table();
+
+// Shared globals of the drivers; each holds one reference to its object.
+extern Obj Cube_null, Cube_univ, Universe;
+extern Obj F_cover, DC_cover, FB_cover, Alt_cover;
+extern Obj F_tail, DC_tail, FB_tail;  // not counted as references
+
+inline std::uint32_t* words(Obj c) { return reinterpret_cast<std::uint32_t*>(at<Header>(c) + 1); }
+
+// Cubes (count 0, type 3).
+Obj cube_alloc();
+Obj cube_zero();
+Obj cube_one();
+Obj cube_cpy(Obj c);
+void cube_free(Obj c);
+int cube_inq_number();
+int cube_inq_max();
+
+void cube_and(Obj a, Obj b, Obj r);
+void cube_or(Obj a, Obj b, Obj r);
+void cube_sharp(Obj a, Obj b, Obj r);
+void cube_differ(Obj a, Obj b, Obj r);
+void cube_inv(Obj a, Obj r);
+int cube_is_null(Obj c);
+int cube_is_zero(Obj c);
+bool cube_is_covered(Obj a, Obj b);
+
+bool part_is_zero(int i, Obj c);
+bool part_is_dont_care(int i, Obj c);
+void part_replace(int i, Obj src, Obj dst);
+void part_or(int i, Obj src, Obj dst);
+void part_clr(int i, Obj c);
+int posit_get(Obj c, int i, int j);
+void posit_set(Obj c, int i, int j);
+void posit_clr(Obj c, int i, int j);
+
+int cover_nof_cubes(Obj cover);
+Obj cover_copy(Obj cover);
+// Last cell of a non-empty cover.
+Obj cover_last(Obj cover);
+
+// Packing of a cube's parts (no caller in the system; kept for completeness).
+std::vector<std::uint32_t> part_pickup(Obj c, Obj mask, int n, const int* index);
+Obj part_join(const std::vector<std::uint32_t>& packed, Obj mask, int n, const int* index);
+
+// Word-level helpers on raw cube words, for the algorithms.
+namespace raw {
+inline bool part_zero(const std::uint32_t* v, int i) {
+  const PartSpan& s = Part_spans[i];
+  if (s.w0 == s.w1) return (v[s.w0] & s.m0 & s.m1) == 0;
+  if (v[s.w0] & s.m0) return false;
+  for (int w = s.w0 + 1; w < s.w1; ++w)
+    if (v[w]) return false;
+  return (v[s.w1] & s.m1) == 0;
+}
+// Part i of a AND b is zero.
+inline bool and_part_zero(const std::uint32_t* a, const std::uint32_t* b, int i) {
+  const PartSpan& s = Part_spans[i];
+  if (s.w0 == s.w1) return (a[s.w0] & b[s.w0] & s.m0 & s.m1) == 0;
+  if (a[s.w0] & b[s.w0] & s.m0) return false;
+  for (int w = s.w0 + 1; w < s.w1; ++w)
+    if (a[w] & b[w]) return false;
+  return (a[s.w1] & b[s.w1] & s.m1) == 0;
+}
+// Part i of a AND NOT b is zero.
+inline bool sharp_part_zero(const std::uint32_t* a, const std::uint32_t* b, int i) {
+  const PartSpan& s = Part_spans[i];
+  if (s.w0 == s.w1) return (a[s.w0] & ~b[s.w0] & s.m0 & s.m1) == 0;
+  if (a[s.w0] & ~b[s.w0] & s.m0) return false;
+  for (int w = s.w0 + 1; w < s.w1; ++w)
+    if (a[w] & ~b[w]) return false;
+  return (a[s.w1] & ~b[s.w1] & s.m1) == 0;
+}
+inline void part_copy(const std::uint32_t* src, std::uint32_t* dst, int i) {
+  const PartSpan& s = Part_spans[i];
+  if (s.w0 == s.w1) {
+    const std::uint32_t m = s.m0 & s.m1;
+    dst[s.w0] = (dst[s.w0] & ~m) | (src[s.w0] & m);
+    return;
+  }
+  dst[s.w0] = (dst[s.w0] & ~s.m0) | (src[s.w0] & s.m0);
+  for (int w = s.w0 + 1; w < s.w1; ++w) dst[w] = src[w];
+  dst[s.w1] = (dst[s.w1] & ~s.m1) | (src[s.w1] & s.m1);
+}
+// Number of parts in which v has a bit set; `which` gets the last such part.
+inline int nonzero_parts(const std::uint32_t* v, int* which) {
+  int n = 0;
+  for (int i = 0; i < Nof_parts; ++i)
+    if (!part_zero(v, i)) {
+      ++n;
+      *which = i;
+    }
+  return n;
+}
+inline bool all_zero(const std::uint32_t* v) {
+  for (int w = 0; w < Cube_words; ++w)
+    if (v[w]) return false;
+  return true;
+}
+inline bool covered(const std::uint32_t* a, const std::uint32_t* b) {
+  for (int w = 0; w < Cube_words; ++w)
+    if (a[w] & ~b[w]) return false;
+  return true;
+}
+inline bool is_null(const std::uint32_t* v) {
+  for (int i = 0; i < Nof_parts; ++i)
+    if (part_zero(v, i)) return true;
+  return false;
+}
+}  // namespace raw
+
+}  // namespace velquor::cube

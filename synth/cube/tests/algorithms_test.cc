@@ -1,0 +1,152 @@
+#include "synth/cube/algorithms.h"
+
+#include <gtest/gtest.h>
+
+#include "synth/cube/poll.h"
+#include "synth/cube/tests/cube_fixture.h"
+
+namespace velquor::cube {
+namespace {
+using namespace testing;
+
+// Holds a cover for the length of a test.
+struct Held {
+  Obj h = 0;
+  explicit Held(Obj c) { replace(&h, c); }
+  ~Held() { clear(&h); }
+  operator Obj() const { return h; }
+};
+
+TEST(DisjointSharp, UniverseMinusNothingIsTheUniverseItself) {
+  set_part_table({2});
+  Held uni(cover_of("11\n"));
+  Obj r = dsj_cover(uni, 0);
+  EXPECT_EQ(r, uni.h);
+  Held c(cover_of("01\n"));
+  EXPECT_EQ(take(dsj_cover(uni, c)), "10\n@\n");
+}
+
+TEST(DisjointSharp, OrderListsEqualCubesOnceAndNeighboursBoth) {
+  set_part_table({2, 2});
+  Held c(cover_of("01 01\n01 01\n01 10\n"));
+  EXPECT_EQ(cover_nof_cubes(Held(dsj_order_c(c))), 2);
+}
+
+TEST(DisjointSharp, ComplementOfTwoCubes) {
+  set_part_table({2, 2, 2});
+  Held uni(cover_of("11 11 11\n"));
+  Held c(cover_of("01 01 11\n10 11 01\n"));
+  // Six of the eight points lie outside: a disjoint cover of them.
+  Held r(dsj_cover(uni, c));
+  int points = 0;
+  for (Obj x = r; x != 0; x = cdr(x)) {
+    int n = 1;
+    for (int i = 0; i < 3; ++i) n *= posit_get(car(x), i, 0) + posit_get(car(x), i, 1);
+    points += n;
+  }
+  EXPECT_EQ(points, 4);
+}
+
+TEST(MergeOneApart, JoinsCubesOneApart) {
+  set_part_table({2, 2});
+  EXPECT_EQ(take(merge_one_apart(Held(cover_of("01 01\n01 10\n")))), "01 11\n@\n");
+  // Listed in tree order: a set position before a clear one.
+  EXPECT_EQ(take(merge_one_apart(Held(cover_of("01 01\n10 10\n")))), "10 10\n01 01\n@\n");
+  set_part_table({4});
+  EXPECT_EQ(take(merge_one_apart(Held(cover_of("1000\n0100\n0001\n")))), "1101\n@\n");
+}
+
+TEST(Expand, AgainstOwnOffSetNothingChanges) {
+  set_part_table({2, 2});
+  Held f(cover_of("01 01\n"));
+  Held r(cover_of("10 11\n01 10\n"));
+  EXPECT_EQ(take(expand(f, r)), "01 01\n@\n");
+  EXPECT_EQ(take(expand(f, 0)), "01 01\n@\n");
+  EXPECT_EQ(take(expand(Held(cover_of("01 01\n10 01\n")), 0)), "11 01\n@\n");
+  EXPECT_EQ(expand(0, r), 0u);
+}
+
+TEST(Expand, LastPassKeepsOutputsAndReducesThem) {
+  set_part_table({2, 2, 2});
+  // Off-set: x0=0 for output 0 only. The first cube grows in part 1 but keeps its output;
+  // the second loses output 0 to it and then grows in both inputs.
+  Held r(cover_of("10 11 10\n"));
+  Held f(cover_of("01 01 10\n01 01 11\n"));
+  EXPECT_EQ(take(expand_last_exp_red(f, r)), "01 11 10\n11 11 01\n@\n");
+}
+
+TEST(Reduce, FirstCubeLosesWhatTheSecondCovers) {
+  set_part_table({2, 2});
+  // Weights: 11 01 has 4, 01 11 has 4 too; the later cube of equal weight comes first.
+  Held f(cover_of("01 11\n11 01\n"));
+  EXPECT_EQ(take(reduce(f)), "10 01\n01 11\n@\n");
+  // Equal weights: the last cube comes first and lies inside the other two.
+  Held g(cover_of("01 11\n10 11\n11 01\n"));
+  EXPECT_EQ(take(reduce(g)), "10 11\n01 11\n@\n");
+  // The heavier cube is reduced first and keeps only what the lighter one lacks.
+  Held h(cover_of("01 01\n01 11\n"));
+  EXPECT_EQ(take(reduce(h)), "01 10\n01 01\n@\n");
+}
+
+TEST(Reduce, DontCaresTakePoints) {
+  set_part_table({2, 2});
+  Held dc(cover_of("01 11\n"));
+  replace(&DC_cover, dc.h);
+  Held f(cover_of("11 01\n"));
+  EXPECT_EQ(take(reduce(f)), "10 01\n@\n");
+  clear(&DC_cover);
+}
+
+TEST(Reshape, TradesPositionsBetweenTwoCubes) {
+  set_part_table({2, 2});
+  EXPECT_EQ(take(reshape(Held(cover_of("11 01\n01 10\n")))), "10 01\n01 11\n@\n");
+  EXPECT_EQ(take(reshape(Held(cover_of("01 01\n01 10\n")))), "01 11\n@\n");
+  EXPECT_EQ(take(reshape(Held(cover_of("11 11\n01 10\n")))), "11 11\n@\n");
+}
+
+TEST(DsjReduce, SmallestCubeOutsideTheRest) {
+  set_part_table({2, 2});
+  Held x(cover_of("11 11\n"));
+  Held rest(cover_of("11 01\n01 10\n"));
+  Obj r = dsj_reduce(car(x), rest);
+  EXPECT_EQ(cube_text(r), "10 10");
+  cube_free(r);
+}
+
+TEST(Orders, WeightsAndPartOrders) {
+  set_part_table({2, 2});
+  Held f(cover_of("11 01\n01 10\n01 01\n"));
+  EXPECT_EQ((cube_weights(f)), (std::vector<int>{1 + 3 + 2, 3 + 1, 3 + 2}));
+  EXPECT_EQ(take(order_c(f, Cmp::ascendingc)), "11 01\n01 01\n01 10\n@\n");
+  EXPECT_EQ(take(order_copy(f, Cmp::descendingc)), "01 10\n01 01\n11 01\n@\n");
+  Held c(cover_of("01 11\n"));
+  // Cubes disjoint from 01 11 in part 0: none of them; in part 1: none.
+  EXPECT_EQ(dsj_order_p(car(c), f), (std::vector<int>{0, 1}));
+  EXPECT_EQ(order_p(car(c), f), (std::vector<int>{0, 1}));
+}
+
+bool always() { return true; }
+
+TEST(Poll, AbandonedWorkLeavesNoObjectsBehind) {
+  set_part_table({2, 2, 2});
+  const int cubes = cube_inq_number(), cells = list_inq_number();
+  {
+    Held uni(cover_of("11 11 11\n"));
+    Held c(cover_of("01 01 11\n10 11 01\n"));
+    set_poll_hook(always);
+    Obj r = dsj_cover(uni, c);
+    EXPECT_TRUE(abandoned());
+    take(r);
+    take(expand(c, uni));
+    take(reduce(c));
+    take(reshape(c));
+    take(merge_one_apart(c));
+    set_poll_hook(nullptr);
+    clear_abandon();
+  }
+  EXPECT_EQ(cube_inq_number(), cubes);
+  EXPECT_EQ(list_inq_number(), cells);
+}
+
+}  // namespace
+}  // namespace velquor::cube
