@@ -1,0 +1,45 @@
+#include "sim/kernel/children.h"
+
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <unordered_set>
+
+namespace velquor::kernel {
+
+namespace {
+std::unordered_set<pid_t> waited_for;
+std::unordered_set<pid_t> abandoned;
+}  // namespace
+
+void ux_cat(pid_t pid) {
+  if (pid > 0) waited_for.insert(pid);
+}
+
+void ux_uncat(pid_t pid) {
+  if (waited_for.erase(pid) == 0) return;
+  int status;
+  if (waitpid(pid, &status, WNOHANG) == 0) abandoned.insert(pid);
+}
+
+int ux_wait(pid_t pid) {
+  if (waited_for.erase(pid) == 0) return -2;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -2;
+  }
+  return status;
+}
+
+void ux_reap_abandoned() {
+  for (auto it = abandoned.begin(); it != abandoned.end();) {
+    int status;
+    const pid_t r = waitpid(*it, &status, WNOHANG);
+    if (r == 0)
+      ++it;
+    else
+      it = abandoned.erase(it);
+  }
+}
+
+}  // namespace velquor::kernel

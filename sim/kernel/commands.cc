@@ -1,0 +1,171 @@
+#include "sim/kernel/commands.h"
+
+#include <unistd.h>
+
+#include <unordered_map>
+
+#include "sim/kernel/command_loop.h"
+#include "sim/kernel/input_levels.h"
+#include "sim/kernel/literals.h"
+#include "sim/kernel/messages.h"
+#include "sim/kernel/output_streams.h"
+#include "sim/kernel/settings.h"
+#include "sim/kernel/shell_state.h"
+#include "sim/kernel/startup.h"
+
+namespace velquor::kernel {
+
+namespace {
+
+std::vector<CommandEntry> Command_list;
+// Cmd_handlers and Cmd_names in one table: word -> position in Command_list.
+std::unordered_map<std::string, size_t> Cmd_table;
+
+constexpr Handler kNA = cmd_not_available;
+
+struct Registration {
+  const char* word;
+  Handler handler;
+  const char* name;
+};
+
+// The registration order is part of the shell's interface (listings of the words follow it).
+const Registration kWords[] = {
+    {"listen", cmd_listen, nullptr},     {"listenx", cmd_listen, nullptr},
+    {"eval", cmd_eval, nullptr},         {"evalx", cmd_eval, nullptr},
+    {"leave", cmd_leave, nullptr},       {"speak", cmd_speak, nullptr},
+    {"speaka", cmd_speak, nullptr},      {"speakp", cmd_speakp, nullptr},
+    {"speakpa", cmd_speakp, nullptr},    {"speakx", cmd_speakx, nullptr},
+    {"claim", cmd_speak, nullptr},       {"claima", cmd_speak, nullptr},
+    {"claimp", cmd_speakp, nullptr},     {"claimpa", cmd_speakp, nullptr},
+    {"claimx", cmd_speakx, nullptr},     {"flush", cmd_flush, nullptr},
+    {"vornread", kNA, nullptr},          {"vornload", kNA, nullptr},
+    {"vornsave", kNA, nullptr},          {"rename", kNA, nullptr},
+    {"lmc", kNA, nullptr},               {"li", kNA, nullptr},
+    {"autoinstall", kNA, nullptr},       {"install", kNA, nullptr},
+    {"lc", kNA, nullptr},                {"lcn", kNA, nullptr},
+    {"move", cmd_move, "module"},        {"marker", cmd_move, nullptr},
+    {"rxfer", kNA, nullptr},             {"wxfer", kNA, nullptr},
+    {"describe", kNA, nullptr},          {"tree", kNA, nullptr},
+    {"lot", kNA, nullptr},               {"fwd", kNA, nullptr},
+    {"stop", cmd_stop, nullptr},         {"time", cmd_time, nullptr},
+    {"set", kNA, nullptr},               {"memset", kNA, nullptr},
+    {"memclr", kNA, nullptr},            {"hold", kNA, nullptr},
+    {"release", kNA, nullptr},           {"stsave", kNA, nullptr},
+    {"stload", kNA, nullptr},            {"stcmp", kNA, nullptr},
+    {"print", kNA, nullptr},             {"task", kNA, nullptr},
+    {"report", kNA, nullptr},            {"rpt_add", kNA, nullptr},
+    {"rpt_rmv", kNA, nullptr},           {"rpt_mv", kNA, nullptr},
+    {"rpt_on", kNA, nullptr},            {"rpt_off", kNA, nullptr},
+    {"request", kNA, nullptr},           {"req_add", kNA, nullptr},
+    {"req_rmv", kNA, nullptr},           {"schedule", kNA, nullptr},
+    {"sch_add", kNA, nullptr},           {"sch_rmv", kNA, nullptr},
+    {"sch_mv", kNA, nullptr},            {"mkrand", kNA, nullptr},
+    {"monitor", kNA, nullptr},           {"mon_add", kNA, nullptr},
+    {"mon_off", kNA, nullptr},           {"mon_on", kNA, nullptr},
+    {"mon_rmv", kNA, nullptr},           {"mon_stat", kNA, nullptr},
+    {"define", kNA, nullptr},            {"undef", kNA, nullptr},
+    {"rmacro", kNA, nullptr},            {"shift", cmd_shift, nullptr},
+    {"setenv", kNA, nullptr},            {"dir", kNA, nullptr},
+    {"ldir", kNA, nullptr},              {"delete", kNA, nullptr},
+    {"resource", kNA, nullptr},          {"exec", kNA, nullptr},
+    {"setsvrt", cmd_setsvrt, nullptr},   {"getsvrt", cmd_getsvrt, nullptr},
+    {"error", kNA, nullptr},             {"status", cmd_status, nullptr},
+    {"message", cmd_severity, nullptr},  {"break", cmd_severity, nullptr},
+    {"abort", cmd_severity, nullptr},    {"echo", cmd_echo, nullptr},
+    {"echon", cmd_echo, nullptr},        {"echoc", cmd_echo, nullptr},
+    {"echocn", cmd_echo, nullptr},       {"if", cmd_if_handler, nullptr},
+    {"setbase", kNA, nullptr},           {"expr", kNA, nullptr},
+    {"exprn", kNA, nullptr},             {"sleep", cmd_sleep, nullptr},
+    {"verbose", cmd_verbose, nullptr},   {"help", kNA, nullptr},
+    {"bye", cmd_bye, nullptr},           {"thanks", kNA, nullptr},
+    {"version", cmd_version, nullptr},   {"trace", kNA, nullptr},
+    {"peep", kNA, nullptr},              {"genrand", kNA, nullptr},
+    {"dbgf", cmd_obsolete, nullptr},     {"init0", cmd_obsolete, nullptr},
+    {"vorndemo", cmd_obsolete, nullptr}, {"gatewrightchk", cmd_obsolete, nullptr},
+    {"gatewright", cmd_obsolete, nullptr},
+    {"else", cmd_else, nullptr},         {"endif", cmd_endif, nullptr},
+    {"which", cmd_which, nullptr},       {"memdmp", kNA, nullptr},
+    {"author", kNA, nullptr},            {"prolog", cmd_obsolete, nullptr},
+};
+
+static_assert(sizeof kWords / sizeof kWords[0] == 111, "the shell has 111 command words");
+
+}  // namespace
+
+void register_commands() {
+  if (!Command_list.empty()) return;
+  Command_list.reserve(std::size(kWords));
+  for (const Registration& r : kWords) {
+    Cmd_table.emplace(r.word, Command_list.size());
+    Command_list.push_back(CommandEntry{r.word, r.handler, r.name != nullptr ? r.name : r.word});
+  }
+}
+
+const CommandEntry* find_command(const std::string& word) {
+  const auto it = Cmd_table.find(word);
+  return it == Cmd_table.end() ? nullptr : &Command_list[it->second];
+}
+
+const std::vector<CommandEntry>& command_words() { return Command_list; }
+
+void set_command_handler(const std::string& word, Handler handler) {
+  register_commands();
+  const auto it = Cmd_table.find(word);
+  if (it != Cmd_table.end()) Command_list[it->second].handler = handler;
+}
+
+int cmd_not_available(Tokens& t) {
+  return error_print("U99", 200, "Sorry! '%s' is not available yet.\n", t[0].c_str());
+}
+
+int cmd_obsolete(Tokens&) { return error_print("U99", 200, "Sorry! This command is obsoleted.\n"); }
+
+int cmd_echo(Tokens& t) {
+  std::FILE* out = t[0].compare(0, 5, "echoc") == 0 ? claiming : speaking;
+  const bool newline = t[0].back() != 'n';
+  for (size_t i = 1; i < t.size(); ++i) {
+    if (i > 1) std::fputc(' ', out);
+    std::fputs(t[i].c_str(), out);
+  }
+  if (newline) std::fputc('\n', out);
+  return 0;
+}
+
+int cmd_which(Tokens& t) {
+  if (t.size() < 2) return error_print("U00", 200, "Usage %s {<command>}\n", Command.c_str());
+  for (size_t i = 1; i < t.size(); ++i) {
+    const std::string& w = t[i];
+    if (find_command(w) != nullptr) {
+      std::fprintf(speaking, "%s: KAIRO2 builtin.\n", w.c_str());
+      continue;
+    }
+    std::string found;
+    if (w.find('/') != std::string::npos) {
+      if (access(w.c_str(), R_OK) == 0) found = w;
+    } else {
+      found = path_get("KAIROPATH", w);
+    }
+    if (!found.empty())
+      std::fprintf(speaking, "%s\n", found.c_str());
+    else
+      error_print("U94", 1, "no %s.\n", w.c_str());
+  }
+  return 0;
+}
+
+int cmd_bye(Tokens& t) {
+  if (t.size() < 2) farewel(Last_stat);
+  const std::string& a = t[1];
+  const bool negative = !a.empty() && a[0] == '-';
+  const uint32_t* v = get_int(negative ? a.c_str() + 1 : a.c_str());
+  if (v == nullptr) return error_print("U03", 200, "'%s' is Illegal integer.\n", a.c_str());
+  farewel(negative ? -static_cast<int32_t>(*v) : static_cast<int32_t>(*v));
+}
+
+int cmd_version(Tokens&) {
+  std::fprintf(speaking, "%s\n", "2.4.1");
+  return 0;
+}
+
+}  // namespace velquor::kernel

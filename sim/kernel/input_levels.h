@@ -1,0 +1,47 @@
+// The stack of input levels: the rc file, standard input, scripts, eval strings and pipes
+// from shell commands. Only the innermost script file is open at any time.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+
+#include "sim/kernel/tokens.h"
+
+namespace velquor::kernel {
+
+// Reads the rc file and standard input as input levels; returns the last status.
+int32_t listen_init(int argc, char** argv);
+
+// Argument n of the current level (0 is the script name or the eval string), null past
+// the end; the number of argument nodes, the name included.
+const char* get_arg(int n);
+int get_argc();
+
+// Reads the next command of the current level into `out` (empty for an empty command).
+void read_command(Tokens& out);
+// True when the current level reads a string or a stream that is not a terminal (where an
+// error at the abort severity ends the level).
+bool level_aborts();
+// At the end of a stream level: forgets the end of file, so a terminal can be read again.
+void clear_level_eof();
+
+// Finds the script named `name` (script path, data directory) and runs it with the tokens
+// from `first` on as its arguments, as a new level or in place of the current one.
+int32_t listen_script(const Tokens& t, size_t first, bool replace);
+
+// Commands.
+int cmd_listen(Tokens& t);  // listen, listenx
+int cmd_eval(Tokens& t);    // eval, evalx
+int cmd_shift(Tokens& t);
+
+// Searches `name` in the directories of the variable `var` (":"-separated, an empty element
+// meaning "."), or, when the variable is not set, in the working directory. Empty when
+// nothing readable is found.
+std::string path_get(const char* var, const std::string& name);
+
+// Drops every level (tests, and the end of the run).
+void listen_reset();
+
+}  // namespace velquor::kernel

@@ -1,0 +1,43 @@
+// The speak (normal output) and claim (messages) stream stacks, and the replacement of an
+// output stream whose reader went away.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdio>
+
+#include "sim/kernel/tokens.h"
+
+namespace velquor::kernel {
+
+// Tops of the two stacks: standard output and standard error at start-up.
+extern std::FILE* speaking;
+extern std::FILE* claiming;
+
+// Makes the bottom records (standard output, standard error) and drops any others.
+void streams_init();
+
+// Opens "|command" (a pipe into the command, whose standard output is `fd`) or a file with
+// `mode`; null on failure (after an X11 message for a pipe).
+std::FILE* out_open(const char* path, pid_t* child, const char* mode, int fd);
+
+// Replaces a stream that has its error indicator set (its reader went away): speak goes to
+// /dev/null, claim to /dev/tty or /dev/null, each with an X03 message. Called between
+// commands; cheap when nothing failed.
+void check_broken_pipe();
+// Flushes the speak stream where its reader waits for each command's output (a pipe), so a
+// broken pipe shows up at the command that wrote into it.
+void flush_pipe_streams();
+// Waits for every pipe child of the output stacks (end of the run).
+void streams_finish();
+
+// Commands.
+int cmd_speak(Tokens& t);   // speak, speaka, claim, claima
+int cmd_speakp(Tokens& t);  // speakp, speakpa, claimp, claimpa
+int cmd_speakx(Tokens& t);  // speakx, claimx
+int cmd_flush(Tokens& t);
+
+// SIGPIPE: only notes the event; check_broken_pipe does the work in normal context.
+void broken_pipe(int sig);
+
+}  // namespace velquor::kernel

@@ -1,0 +1,32 @@
+// Commands over the shell's settings: severities, verbose, status, time and stop, position
+// and mark, sleep and the per-message severity overrides.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "sim/kernel/tokens.h"
+
+namespace velquor::kernel {
+
+// A severity word: E 200, F 300, I 1, W 100 (first letter, either case), else an integer
+// literal; -1 for anything else.
+int32_t get_severity(const std::string& word);
+
+// Hooks filled in by the design model: path lookup from a record, the hierarchical name of a
+// record, and the schedule's clean-up after the time moved.
+extern void* (*Path_lookup)(void* from, const char* path);
+extern std::string (*Path_name)(void* record);
+extern void (*Schedule_clear)();
+
+int cmd_severity(Tokens& t);  // break, message, abort
+int cmd_verbose(Tokens& t);
+int cmd_status(Tokens& t);
+int cmd_time(Tokens& t);
+int cmd_stop(Tokens& t);
+int cmd_move(Tokens& t);  // move, marker
+int cmd_sleep(Tokens& t);
+int cmd_setsvrt(Tokens& t);
+int cmd_getsvrt(Tokens& t);
+
+}  // namespace velquor::kernel

@@ -1,0 +1,136 @@
+#include "sim/kernel/startup.h"
+
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#include "sim/kernel/commands.h"
+#include "sim/kernel/input_levels.h"
+#include "sim/kernel/messages.h"
+#include "sim/kernel/output_streams.h"
+#include "sim/kernel/shell_state.h"
+
+namespace velquor::kernel {
+
+std::size_t (*Memory_area)() = nullptr;
+std::size_t (*Memory_used)() = nullptr;
+
+namespace {
+
+bool interactive() { return isatty(0) && isatty(2); }
+
+// Async-signal-safe text building for the fatal-signal line.
+struct Line {
+  char buf[512];
+  size_t len = 0;
+  void put(const char* s) {
+    while (*s != '\0' && len < sizeof buf) buf[len++] = *s++;
+  }
+  void put(long v) {
+    char d[24];
+    int n = 0;
+    const bool neg = v < 0;
+    unsigned long u = neg ? 0UL - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
+    do {
+      d[n++] = static_cast<char>('0' + u % 10);
+      u /= 10;
+    } while (u != 0);
+    if (neg) put("-");
+    while (n > 0 && len < sizeof buf) buf[len++] = d[--n];
+  }
+};
+
+// Fatal signals: the X00 line, then the process ends by SIGTERM. Only write(2), kill(2) and
+// sigaction(2) are used here; the message is built in a local buffer.
+void abort_by_signal(int sig) {
+  Environment.last_status = 300;
+  Line l;
+  l.put("Fatal(300):X00:");
+  l.put(Command.c_str());
+  l.put("(");
+  l.put(static_cast<long>(Cmd_seqnum));
+  l.put("):");
+  if (TOP_module != nullptr) {
+    l.put(static_cast<long>(Environment.time));
+    l.put(": ");
+  } else {
+    l.put("Genesis: ");
+  }
+  l.put("Sorry, kairo2 aborts by SIGNAL ");
+  l.put(static_cast<long>(sig));
+  l.put("!.\n");
+  ssize_t ignored = write(fileno(claiming), l.buf, l.len);
+  (void)ignored;
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(SIGTERM, &dfl, nullptr);
+  kill(getpid(), SIGTERM);
+  _exit(255);
+}
+
+void prompt_interrupt(int) { Interrupt_flag = 1; }
+
+void on_lack_of_memory(int) { lack_of_memory(); }
+
+void install(int sig, void (*handler)(int), int flags) {
+  struct sigaction sa {};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = flags;
+  sigaction(sig, &sa, nullptr);
+}
+
+}  // namespace
+
+void print_banner(std::FILE* stream, const char* name) {
+  if (stream == nullptr) return;
+  static const char kRule[] = "+-------------------------------------------------------------+";
+  const char* version = "2.4.1";
+  const char* date = "2001/12/03";
+  const char* platform = "(sparc-SunOS-5.6)";
+  const int width =
+      static_cast<int>(std::strlen(version) + std::strlen(date) + std::strlen(platform) + 3) - 59;
+  std::fprintf(stream, "\n%s\n| %*s %s %s %s |\n| %59s |\n| %59s |\n%s\n\n", kRule, width,
+               name != nullptr ? name : "(anonymous)", version, date, platform,
+               "a program of the velquor system",
+               "by the velquor developers", kRule);
+}
+
+void install_signal_handlers() {
+  for (int sig : {SIGHUP, SIGILL, SIGTRAP, SIGABRT, SIGFPE, SIGBUS, SIGSEGV, SIGSYS})
+    install(sig, abort_by_signal, 0);
+  install(SIGINT, prompt_interrupt, SA_RESTART);
+  install(SIGQUIT, prompt_interrupt, SA_RESTART);
+  install(SIGUSR1, on_lack_of_memory, 0);
+}
+
+void lack_of_memory() {
+  error_print("X99", 300, "Sorry! lack of memory.\n");
+  error_print_cont("\tallocated = %zu Bytes\n", Memory_area != nullptr ? Memory_area() : 0);
+  error_print_cont("\tused      = %zu Bytes\n", Memory_used != nullptr ? Memory_used() : 0);
+  std::fflush(claiming);
+  std::exit(255);
+}
+
+void farewel(int32_t status) {
+  std::fflush(speaking);
+  if (interactive())
+    std::fputs("\n******************************\n*  Good bye!\n******************************\n\n",
+               stderr);
+  streams_finish();
+  std::fflush(nullptr);
+  std::exit(status > 255 ? 255 : status);
+}
+
+void startup(int argc, char** argv) {
+  if (interactive()) print_banner(stderr, "KAIRO2");
+  env_init();
+  install_signal_handlers();
+  register_commands();
+  farewel(listen_init(argc, argv));
+}
+
+}  // namespace velquor::kernel

@@ -1,0 +1,29 @@
+// Entry of kairo2: banner, signal handlers, command tables, the rc file and standard input.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+namespace velquor::kernel {
+
+// Runs the shell and ends the process with its last status.
+[[noreturn]] void startup(int argc, char** argv);
+// Prints the good-bye text on a terminal and exits with `status` (255 when larger).
+[[noreturn]] void farewel(int32_t status);
+
+// The banner of the suite's programs.
+void print_banner(std::FILE* stream, const char* name);
+
+// Installs the shell's signal handlers (fatal signals, SIGINT/SIGQUIT at the prompt, SIGUSR1
+// for exhausted memory).
+void install_signal_handlers();
+
+// Allocator figures for the lack-of-memory report; null reports 0.
+extern std::size_t (*Memory_area)();
+extern std::size_t (*Memory_used)();
+
+// Prints X99 with the allocator's figures and exits with 255.
+[[noreturn]] void lack_of_memory();
+
+}  // namespace velquor::kernel
