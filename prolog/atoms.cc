@@ -1,0 +1,205 @@
+#include "prolog/atoms.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string_view>
+#include <unordered_map>
+
+#include "prolog/machine.h"
+#include "prolog/memory.h"
+#include "runtime/arena.h"
+
+namespace velquor::prolog {
+
+namespace {
+
+// Per-bucket ordered index over the trees in the word array: lookups and insertions cost
+// O(log n) however the keys arrive, while the trees themselves (which dumps and images show)
+// keep their shape. The index is rebuilt from the trees whenever the atom area changed behind
+// its back (an image load).
+using BucketIndex = std::map<std::string_view, std::uint32_t, std::less<>>;
+BucketIndex g_index[kAtomBuckets];
+std::uint32_t g_indexed_upto = 0;
+std::unordered_map<std::uint32_t, std::pair<std::uint32_t, std::uint32_t>> g_builtin_globals;
+
+void index_tree(BucketIndex& index, std::uint32_t handle) {
+  // Iterative walk: a degenerate tree may be deep.
+  std::uint32_t stack_fill = 0;
+  static std::uint32_t* stack = nullptr;
+  static std::uint32_t stack_cap = 0;
+  auto push = [&](std::uint32_t h) {
+    if (stack_fill == stack_cap) {
+      stack_cap = stack_cap ? stack_cap * 2 : 256;
+      stack = static_cast<std::uint32_t*>(std::realloc(stack, stack_cap * 4));
+    }
+    stack[stack_fill++] = h;
+  };
+  if (handle != 0) push(handle);
+  while (stack_fill != 0) {
+    std::uint32_t h = stack[--stack_fill];
+    if (!runtime::arena_handle_valid(h)) continue;
+    AtomRecord* r = atom_record(h);
+    index.emplace(std::string_view(atom_key(h)), h);
+    if (r->left != 0) push(r->left);
+    if (r->right != 0) push(r->right);
+  }
+}
+
+void ensure_index() {
+  if (g_indexed_upto == atom_append_posit) return;
+  for (auto& b : g_index) b.clear();
+  for (std::uint32_t b = 0; b < kAtomBuckets; ++b) index_tree(g_index[b], mem[MEM_SIZE + b] & kValueMask);
+  g_indexed_upto = atom_append_posit;
+}
+
+void make_key(const char* name, std::uint32_t arity, std::string& key) {
+  key.assign(name);
+  key.push_back(kArityMark);
+  key.append(std::to_string(arity));
+}
+
+}  // namespace
+
+std::uint32_t atom_bucket(const char* key) {
+  std::int32_t sum = 0;
+  for (const char* p = key; *p != 0; ++p) sum += static_cast<std::int8_t>(*p);
+  return static_cast<std::uint32_t>(sum) & (kAtomBuckets - 1);
+}
+
+void* atom_area_alloc(std::uint32_t bytes) {
+  auto raw = reinterpret_cast<std::uintptr_t>(mem + atom_append_posit);
+  std::uintptr_t aligned = (raw + 16) & ~std::uintptr_t{15};
+  std::uint32_t next = atom_append_posit + (bytes + 16 + 3) / 4;
+  if (next > MEM_SIZE + ATOM_AREA_SIZE) return nullptr;
+  atom_append_posit = next;
+  return reinterpret_cast<void*>(aligned);
+}
+
+AtomRecord* atom_record(std::uint32_t handle) {
+  return static_cast<AtomRecord*>(runtime::arena_pointer(handle & kValueMask));
+}
+
+const char* atom_key(std::uint32_t handle) {
+  return static_cast<const char*>(runtime::arena_pointer(atom_record(handle)->name));
+}
+
+std::string atom_name(std::uint32_t handle) {
+  const char* key = atom_key(handle);
+  const char* mark = std::strchr(key, kArityMark);
+  return mark ? std::string(key, mark) : std::string(key);
+}
+
+std::uint32_t atom_arity(std::uint32_t handle) { return fetch_name_args(atom_key(handle)); }
+
+void fetch_name_string(const char* key, char* buffer) {
+  while (*key != 0 && *key != kArityMark) *buffer++ = *key++;
+  *buffer = 0;
+}
+
+std::uint32_t fetch_name_args(const char* key) {
+  const char* mark = std::strchr(key, kArityMark);
+  std::uint32_t n = 0;
+  if (mark == nullptr) return 0;
+  for (const char* p = mark + 1; *p >= '0' && *p <= '9'; ++p) n = n * 10 + static_cast<std::uint32_t>(*p - '0');
+  return n;
+}
+
+std::uint32_t atom_find(const char* name, std::uint32_t arity) {
+  ensure_index();
+  std::string key;
+  make_key(name, arity, key);
+  BucketIndex& index = g_index[atom_bucket(key.c_str())];
+  auto it = index.find(std::string_view(key));
+  return it == index.end() ? 0 : it->second;
+}
+
+std::uint32_t atom_value(const char* name, std::uint32_t arity) {
+  ensure_index();
+  std::string key;
+  make_key(name, arity, key);
+  const std::uint32_t bucket = atom_bucket(key.c_str());
+  BucketIndex& index = g_index[bucket];
+  auto it = index.lower_bound(std::string_view(key));
+  if (it != index.end() && it->first == key) return it->second;
+
+  // The tree parent of a new key is its in-order predecessor when that has no right child,
+  // else its successor (which then has no left child).
+  std::uint32_t parent = 0;
+  bool as_right = false;
+  if (it != index.begin()) {
+    auto pred = std::prev(it);
+    if (atom_record(pred->second)->right == 0) {
+      parent = pred->second;
+      as_right = true;
+    }
+  }
+  if (parent == 0 && it != index.end()) parent = it->second;
+
+  char* text = static_cast<char*>(atom_area_alloc(static_cast<std::uint32_t>(key.size() + 1)));
+  if (text == nullptr) {
+    std::fputs("prolog: crash in malloc_string. no space.\n", stdout);
+    aim_abort();
+  }
+  std::memcpy(text, key.c_str(), key.size() + 1);
+  auto* rec = static_cast<AtomRecord*>(atom_area_alloc(sizeof(AtomRecord)));
+  if (rec == nullptr) {
+    std::fputs("prolog: crash in malloc_atom. no space.\n", stdout);
+    aim_abort();
+  }
+  *rec = AtomRecord{PTR_TO_PRGWORD(text), 0, 0, 0, 0};
+  const std::uint32_t handle = PTR_TO_PRGWORD(rec);
+  if (parent == 0) {
+    mem[MEM_SIZE + bucket] = handle;
+  } else if (as_right) {
+    atom_record(parent)->right = handle;
+  } else {
+    atom_record(parent)->left = handle;
+  }
+  index.emplace_hint(it, std::string_view(text), handle);
+  g_indexed_upto = atom_append_posit;
+  return handle;
+}
+
+std::uint32_t atom_builtin_slot(std::uint32_t handle) {
+  std::uint32_t v = atom_record(handle)->value;
+  return tag_of(v) == 0 ? v : 0;
+}
+
+void atom_set_builtin_slot(std::uint32_t handle, std::uint32_t slot) {
+  atom_record(handle)->value = slot;
+}
+
+bool atom_global_get(std::uint32_t handle, std::uint32_t* value, std::uint32_t* base) {
+  AtomRecord* r = atom_record(handle);
+  if (r->value != 0 && tag_of(r->value) != 0) {
+    *value = r->value;
+    *base = r->base;
+    return true;
+  }
+  if (r->value == 0) return false;
+  auto it = g_builtin_globals.find(handle & kValueMask);
+  if (it == g_builtin_globals.end()) return false;
+  *value = it->second.first;
+  *base = it->second.second;
+  return true;
+}
+
+void atom_global_set(std::uint32_t handle, std::uint32_t value, std::uint32_t base) {
+  AtomRecord* r = atom_record(handle);
+  if (r->value != 0 && tag_of(r->value) == 0) {
+    g_builtin_globals[handle & kValueMask] = {value, base};
+    return;
+  }
+  r->value = value;
+  r->base = base;
+}
+
+void atoms_reset() {
+  for (auto& b : g_index) b.clear();
+  g_indexed_upto = mem ? atom_append_posit : 0;
+  g_builtin_globals.clear();
+}
+
+}  // namespace velquor::prolog

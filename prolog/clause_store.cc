@@ -1,0 +1,134 @@
+#include "prolog/clause_store.h"
+
+#include <cstring>
+#include <unordered_set>
+#include <vector>
+
+#include "prolog/atoms.h"
+#include "prolog/machine.h"
+#include "prolog/memory.h"
+
+namespace velquor::prolog {
+
+const char* prompt = "> ";
+
+namespace {
+
+// Last clause of each directory chain, so that appending does not walk the chain. A cached
+// tail is trusted only while its N bit is clear; otherwise the walk goes on from it.
+std::vector<std::uint32_t> g_tails(kDirectoryWords, 0);
+
+// Head-name list: the newest run's functor and every functor seen.
+std::uint32_t g_head_newest = 0;
+std::unordered_set<std::uint32_t> g_heads_seen;
+
+void relocate_run(std::uint32_t from, std::uint32_t to, std::int64_t delta) {
+  // Every STRUCT word of a code run is followed by its end word, an absolute position.
+  for (std::uint32_t i = from; i < to;) {
+    if (tag_of(mem[i]) == kTagStruct) {
+      mem[i + 1] = static_cast<std::uint32_t>(mem[i + 1] + delta);
+      i += 2;
+    } else {
+      ++i;
+    }
+  }
+}
+
+}  // namespace
+
+std::uint32_t directory_entry(std::uint32_t functor) {
+  return TRAIL_STK_BTM + (handle_to_index(functor) & (kDirectoryWords - 1));
+}
+
+void clause_link(std::uint32_t p) {
+  const std::uint32_t e = directory_entry(value_of(mem[p]));
+  const std::uint32_t slot = e - TRAIL_STK_BTM;
+  mem[p] &= ~kHeadMore;
+  if (!(mem[e] & kHeadMore)) {
+    mem[e] = kHeadMore | p;
+    g_tails[slot] = p;
+    return;
+  }
+  std::uint32_t t = g_tails[slot];
+  if (t == 0) t = value_of(mem[e]);
+  while (mem[t] & kHeadMore) t = mem[t + 1];
+  mem[t] |= kHeadMore;
+  mem[t + 1] = p;
+  g_tails[slot] = p;
+}
+
+void clause_index_invalidate() { std::fill(g_tails.begin(), g_tails.end(), 0); }
+
+void head_name_reset() {
+  g_head_newest = 0;
+  g_heads_seen.clear();
+}
+
+void clause_store_reset() {
+  clause_index_invalidate();
+  head_name_reset();
+  set_clause_area_limit(0);
+}
+
+std::uint32_t consult(int mode, std::FILE* fp, std::uint32_t goal_base, std::uint32_t glbal_base,
+                      std::uint32_t trail_base, std::uint32_t top) {
+  Reader reader(fp);
+  std::uint32_t directive_bottom = top;
+  std::uint32_t declared = 0;
+  const std::uint32_t outer_limit = clause_area_limit();
+  for (;;) {
+    if (fp == stdin) {
+      std::fputs(prompt, stdout);
+      std::fflush(stdout);
+    }
+    set_clause_area_limit(directive_bottom);
+    const std::uint32_t p = db_append_posit;
+    std::uint32_t end = p;
+    const int kind = prg_assert(reader, p, directive_bottom, &end);
+    if (kind == kClauseNoSpace) {
+      std::fputs("prolog: crash in consult. no space.\n", stdout);
+      aim_abort();
+    }
+    if (kind == kClauseSyntaxError) continue;
+    if (kind == kClauseEofBefore || kind == kClauseEofInside) break;
+    if (kind == kClauseDirective || kind == kClauseQuery) {
+      const std::uint32_t len = end - (p + 2);
+      const std::uint32_t copy = directive_bottom - len;
+      std::memmove(mem + copy, mem + p + 2, std::size_t{len} * 4);
+      relocate_run(copy + 1, copy + len, static_cast<std::int64_t>(copy) - (p + 2));
+      directive_bottom = copy;
+      set_clause_area_limit(directive_bottom);
+      std::fflush(stdout);
+      aim(goal_base, glbal_base, trail_base, copy);
+      std::fflush(stdout);
+      continue;
+    }
+    const std::uint32_t functor = value_of(mem[p]);
+    if (functor != g_head_newest) {
+      if (g_heads_seen.count(functor)) {
+        std::printf(
+            "warning from assert: Same head name(%s/%u) appears in separated position. "
+            "at LINE=%d, COLUMN=%d\n",
+            atom_name(functor).c_str(), atom_arity(functor), reader.line, reader.column);
+      } else {
+        g_heads_seen.insert(functor);
+        g_head_newest = functor;
+      }
+    }
+    if (mode == 1) {
+      if (declared == kMaxBuiltinDeclarations) {
+        std::printf("prolog: crash in consult. more than %u builtins.\n", kMaxBuiltinDeclarations);
+        aim_abort();
+      }
+      ++declared;
+      mem[p] |= kHeadBuiltin | (declared == 1 ? kHeadCut : 0u);
+      atom_set_builtin_slot(functor, declared);
+    }
+    clause_link(p);
+    db_append_posit = end;
+  }
+  set_clause_area_limit(outer_limit == MEM_SIZE ? 0 : outer_limit);
+  return mode == 1 ? declared : 0;
+}
+
+}  // namespace velquor::prolog

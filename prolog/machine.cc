@@ -1,0 +1,591 @@
+#include "prolog/machine.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "prolog/builtin.h"
+#include "prolog/builtins.h"
+#include "prolog/memory.h"
+
+namespace velquor::prolog {
+
+std::uint32_t goal_posit, goal_local_base, goal_glbal_base;
+std::uint32_t goal_stk_ptr, glbal_stk_ptr, trail_stk_ptr;
+std::uint32_t brch_posit, retn_posit, previous_glbal_stk_ptr, glbal_stk_ptr_gc;
+std::uint32_t goal_stk_ptr_max, glbal_stk_ptr_max, trail_stk_ptr_max;
+std::uint32_t goal_stk_ptr_gc_max, glbal_stk_ptr_gc_max, trail_stk_ptr_gc_max;
+std::uint32_t run_goal_base, run_glbal_base, run_trail_base;
+int aim_success = 0;
+int fail_cnd_flg = 0;
+volatile std::sig_atomic_t TRANS_quit = 0;
+int TRANS_break = 0, TRANS_break_set = 0;
+
+namespace {
+
+// Words kept free below every stack: a step stops the run before passing them.
+constexpr std::uint32_t kMargin = 256;
+
+// Head word flags.
+constexpr std::uint32_t kRuleFlag = 0x40000000u;
+constexpr std::uint32_t kCutFlag = 0x20000000u;
+constexpr std::uint32_t kBuiltinFlag = 0x10000000u;
+
+enum Full { kNotFull = 0, kLocalFull, kGlobalFull, kTrailFull };
+int g_full = kNotFull;
+int clause_greater_flg = 0;
+std::uint32_t g_break_save[9];
+
+inline bool older_than_choice(std::uint32_t cell) {
+  return (cell >= brch_posit && cell < run_goal_base) ||
+         (cell >= previous_glbal_stk_ptr && cell < run_glbal_base);
+}
+
+inline void bind_word(std::uint32_t* m, std::uint32_t cell, std::uint32_t word) {
+  m[cell] = word;
+  if (older_than_choice(cell)) {
+    if (trail_stk_ptr <= GLBAL_STK_BTM + kMargin) {
+      g_full = kTrailFull;
+      return;
+    }
+    m[trail_stk_ptr--] = cell;
+  }
+}
+
+inline void bind_link(std::uint32_t* m, std::uint32_t cell, std::uint32_t pos, std::uint32_t base) {
+  m[cell + 1] = base;
+  bind_word(m, cell, make_word(kTagStrLink, pos));
+}
+
+// One side of a head match, decoded.
+enum ElemKind { kElemPsu, kElemConst, kElemCodeStruct, kElemBoundStruct, kElemUnbound };
+struct Elem {
+  int kind;
+  std::uint32_t word;  // constant or functor word, without the run flag
+  std::uint32_t pos;   // structure position
+  std::uint32_t base;  // structure base, or the unbound cell
+};
+
+inline void read_elem(std::uint32_t* m, std::uint32_t pos, std::uint32_t gbase, std::uint32_t lbase,
+                      Elem& e) {
+  for (;;) {
+    const std::uint32_t w = m[pos];
+    const std::uint32_t tag = tag_of(w);
+    switch (tag) {
+      case kTagInt:
+      case kTagAtom:
+        e.kind = kElemConst;
+        e.word = w & ~kMore;
+        return;
+      case kTagStruct:
+        e.kind = kElemCodeStruct;
+        e.word = w & ~kMore;
+        e.pos = pos;
+        e.base = gbase;
+        return;
+      case kTagLVal:
+      case kTagGVal: {
+        std::uint32_t cell = (tag == kTagLVal ? lbase : gbase) + 2 * var_number(w);
+        for (;;) {
+          const std::uint32_t c = m[cell];
+          const std::uint32_t ct = tag_of(c);
+          if (ct == kTagVrLink) {
+            cell = value_of(c);
+          } else if (ct == kTagStrLink) {
+            e.kind = kElemBoundStruct;
+            e.pos = value_of(c);
+            e.base = m[cell + 1];
+            e.word = m[e.pos] & ~kMore;
+            return;
+          } else if (ct == kTagUndef) {
+            e.kind = kElemUnbound;
+            e.base = cell;
+            return;
+          } else {
+            e.kind = kElemConst;
+            e.word = c;
+            return;
+          }
+        }
+      }
+      case kTagTokenEnd:
+        assert_vorn_token();
+        continue;
+      default:
+        e.kind = kElemPsu;
+        return;
+    }
+  }
+}
+
+// Matches the goal's argument run against the clause head's. Continuations of enclosing
+// structures are kept in the free goal stack below goal_stk_ptr, four words each.
+bool unify_args(std::uint32_t* m, std::uint32_t gpos, std::uint32_t gbase, std::uint32_t glocal,
+                std::uint32_t cpos, std::uint32_t cbase, std::uint32_t clocal) {
+  const std::uint32_t sp0 = goal_stk_ptr;
+  std::uint32_t sp = sp0;
+  Elem g{}, c{};
+  for (;;) {
+    read_elem(m, gpos, gbase, glocal, g);
+    read_elem(m, cpos, cbase, clocal, c);
+    const std::uint32_t gmore = m[gpos] & kMore;
+    const std::uint32_t cmore = m[cpos] & kMore;
+    if (gmore != cmore) {
+      if (cmore) clause_greater_flg = 1;
+      return false;
+    }
+    bool descend = false;
+    if (g.kind == kElemPsu || c.kind == kElemPsu) {
+    } else if (g.kind == kElemUnbound) {
+      if (c.kind == kElemUnbound) {
+        if (g.base != c.base) {
+          // The younger (lower) cell points to the older one.
+          if (g.base < c.base) bind_word(m, g.base, make_word(kTagVrLink, c.base));
+          else bind_word(m, c.base, make_word(kTagVrLink, g.base));
+        }
+      } else if (c.kind == kElemConst) {
+        bind_word(m, g.base, c.word);
+      } else {
+        bind_link(m, g.base, c.pos, c.base);
+      }
+    } else if (c.kind == kElemUnbound) {
+      if (g.kind == kElemConst) bind_word(m, c.base, g.word);
+      else bind_link(m, c.base, g.pos, g.base);
+    } else {
+      const std::uint32_t gt = tag_of(g.word), ct = tag_of(c.word);
+      if (gt != ct) {
+        if (ct > gt) clause_greater_flg = 1;
+        return false;
+      }
+      if (g.word != c.word) {
+        if (value_of(c.word) > value_of(g.word)) clause_greater_flg = 1;
+        return false;
+      }
+      descend = gt == kTagStruct;
+    }
+    if (g_full != kNotFull) return false;
+    if (descend) {
+      if (gmore) {
+        if (sp < kMargin + 4) {
+          g_full = kLocalFull;
+          return false;
+        }
+        sp -= 4;
+        m[sp] = (g.kind == kElemCodeStruct ? m[gpos + 1] : gpos) + 1;
+        m[sp + 1] = gbase;
+        m[sp + 2] = (c.kind == kElemCodeStruct ? m[cpos + 1] : cpos) + 1;
+        m[sp + 3] = cbase;
+      }
+      gpos = g.pos + 2;
+      gbase = g.base;
+      cpos = c.pos + 2;
+      cbase = c.base;
+      continue;
+    }
+    if (gmore) {
+      gpos = (g.kind == kElemCodeStruct ? m[gpos + 1] : gpos) + 1;
+      cpos = (c.kind == kElemCodeStruct ? m[cpos + 1] : cpos) + 1;
+      continue;
+    }
+    if (sp == sp0) return true;
+    gpos = m[sp];
+    gbase = m[sp + 1];
+    cpos = m[sp + 2];
+    cbase = m[sp + 3];
+    sp += 4;
+  }
+}
+
+// Re-pushes the trail entries between the restored position and `saved_top` that are still
+// older than the (new) newest choice point, dropping the rest.
+void tidy_trail(std::uint32_t* m, std::uint32_t saved_top) {
+  std::uint32_t w = trail_stk_ptr;
+  for (std::uint32_t t = trail_stk_ptr; t > saved_top; --t) {
+    const std::uint32_t cell = m[t];
+    if (older_than_choice(cell)) m[w--] = cell;
+  }
+  trail_stk_ptr = w;
+}
+
+void cut_to_frame(std::uint32_t* m, std::uint32_t frame) {
+  const std::uint32_t saved_top = trail_stk_ptr;
+  brch_posit = m[frame];
+  trail_stk_ptr = m[frame + 1];
+  previous_glbal_stk_ptr = m[brch_posit + 7];
+  tidy_trail(m, saved_top);
+}
+
+void end_full(int which) {
+  static const char* const kMessages[] = {"", "?? local stack full ??\n",
+                                          "?? global stack full ??\n", "?? trail stack full ??\n"};
+  std::fputs(kMessages[which], stdout);
+  g_full = kNotFull;
+  aim_success = 0;
+  print_statistics();
+}
+
+inline void track_low_marks() {
+  if (goal_stk_ptr < goal_stk_ptr_gc_max) {
+    goal_stk_ptr_gc_max = goal_stk_ptr;
+    if (goal_stk_ptr < goal_stk_ptr_max) goal_stk_ptr_max = goal_stk_ptr;
+  }
+  if (glbal_stk_ptr < glbal_stk_ptr_gc_max) {
+    glbal_stk_ptr_gc_max = glbal_stk_ptr;
+    if (glbal_stk_ptr < glbal_stk_ptr_max) glbal_stk_ptr_max = glbal_stk_ptr;
+  }
+  if (trail_stk_ptr < trail_stk_ptr_gc_max) {
+    trail_stk_ptr_gc_max = trail_stk_ptr;
+    if (trail_stk_ptr < trail_stk_ptr_max) trail_stk_ptr_max = trail_stk_ptr;
+  }
+}
+
+}  // namespace
+
+void trail_if_older(std::uint32_t cell) {
+  if (!older_than_choice(cell)) return;
+  if (trail_stk_ptr <= GLBAL_STK_BTM + kMargin) {
+    g_full = kTrailFull;
+    return;
+  }
+  mem[trail_stk_ptr--] = cell;
+}
+
+void print_statistics() {
+  const std::uint64_t local = std::uint64_t{GOAL_STK_BTM - goal_stk_ptr_max} * 100 / GOAL_STK_BTM;
+  const std::uint64_t global = std::uint64_t{GLBAL_STK_BTM - glbal_stk_ptr_max} * 100 /
+                               (GLBAL_STK_BTM - GOAL_STK_BTM);
+  const std::uint64_t trail = std::uint64_t{TRAIL_STK_BTM - trail_stk_ptr_max} * 100 /
+                              (TRAIL_STK_BTM - GLBAL_STK_BTM);
+  std::printf("!! local stack %d%% used, global stack %d%% used, trail stack %d%% used !!\n",
+              static_cast<int>(local), static_cast<int>(global), static_cast<int>(trail));
+}
+
+void aim(std::uint32_t goal_base, std::uint32_t glbal_base, std::uint32_t trail_base,
+         std::uint32_t directive) {
+  std::uint32_t* const m = mem;
+  run_goal_base = goal_base;
+  run_glbal_base = glbal_base;
+  run_trail_base = trail_base;
+  goal_stk_ptr = retn_posit = brch_posit = goal_base;
+  glbal_stk_ptr = glbal_stk_ptr_gc = previous_glbal_stk_ptr = glbal_base;
+  trail_stk_ptr = trail_base - 1;
+  // The bottom reads as a choice point and a frame: a cut at the directive's level restores
+  // the empty trail and the run's global top from it.
+  m[goal_base] = goal_base;
+  m[goal_base + 1] = trail_base - 1;
+  m[goal_base + 7] = glbal_base;
+  goal_stk_ptr_max = goal_stk_ptr_gc_max = goal_base;
+  glbal_stk_ptr_max = glbal_stk_ptr_gc_max = glbal_base;
+  trail_stk_ptr_max = trail_stk_ptr_gc_max = trail_stk_ptr;
+  goal_posit = directive + 1;
+  const std::uint32_t globals = m[directive] >> 16;
+  if (std::uint64_t{glbal_stk_ptr} < std::uint64_t{GOAL_STK_BTM} + kMargin + 2u * globals) {
+    end_full(kGlobalFull);
+    return;
+  }
+  glbal_stk_ptr -= 2 * globals;
+  for (std::uint32_t i = 0; i < globals; ++i) m[glbal_stk_ptr + 2 * i] = kWordUndef;
+  TRANS_break = 0;
+  TRANS_break_set = 0;
+  g_full = kNotFull;
+  goal_glbal_base = glbal_stk_ptr;
+  goal_local_base = goal_stk_ptr;
+  aim1(0);
+}
+
+void nest_cut(std::uint32_t n) {
+  std::uint32_t* const m = mem;
+  std::uint32_t frame = retn_posit;
+  // A count past the directive's level stops there.
+  for (std::uint32_t i = 0; i < n && frame != run_goal_base; ++i) frame = value_of(m[frame + 2]);
+  cut_to_frame(m, frame);
+}
+
+void aim1(int resume) {
+  std::uint32_t* const m = mem;
+  if (resume) {
+    goal_stk_ptr = g_break_save[0];
+    glbal_stk_ptr = g_break_save[1];
+    trail_stk_ptr = g_break_save[2];
+    brch_posit = g_break_save[3];
+    retn_posit = g_break_save[4];
+    previous_glbal_stk_ptr = g_break_save[5];
+    goal_posit = g_break_save[6];
+    goal_glbal_base = g_break_save[7];
+    goal_local_base = g_break_save[8];
+  }
+  const std::uint32_t directory = TRAIL_STK_BTM;
+  bool fresh = true;
+  std::uint32_t head_posit = 0;
+
+  for (;;) {
+    track_low_marks();
+    if (goal_stk_ptr < kMargin) g_full = kLocalFull;
+    else if (glbal_stk_ptr < GOAL_STK_BTM + kMargin) g_full = kGlobalFull;
+    else if (trail_stk_ptr < GLBAL_STK_BTM + kMargin) g_full = kTrailFull;
+    if (g_full != kNotFull) {
+      end_full(g_full);
+      return;
+    }
+    if (TRANS_quit) {
+      TRANS_quit = 0;
+      if (!TRANS_break) {
+        aim_success = 0;
+        print_statistics();
+        return;
+      }
+      TRANS_break = 0;
+      TRANS_break_set = 1;
+      g_break_save[0] = goal_stk_ptr;
+      g_break_save[1] = glbal_stk_ptr;
+      g_break_save[2] = trail_stk_ptr;
+      g_break_save[3] = brch_posit;
+      g_break_save[4] = retn_posit;
+      g_break_save[5] = previous_glbal_stk_ptr;
+      g_break_save[6] = goal_posit;
+      g_break_save[7] = goal_glbal_base;
+      g_break_save[8] = goal_local_base;
+    }
+
+    // Decode the goal.
+    const std::uint32_t goal_start = goal_posit;
+    const std::uint32_t gw = m[goal_start];
+    const std::uint32_t goal_more = gw & kMore;
+    std::uint32_t functor = 0, args = 0, abase = goal_glbal_base, alocal = goal_local_base;
+    bool code_struct = false, via_var = false;
+    std::uint32_t head_word = 0, hp = 0;
+    switch (tag_of(gw)) {
+      case kTagAtom:
+        functor = value_of(gw);
+        break;
+      case kTagStruct:
+        functor = value_of(gw);
+        args = goal_start + 2;
+        code_struct = true;
+        break;
+      case kTagLVal:
+      case kTagGVal: {
+        std::uint32_t cell = (tag_of(gw) == kTagLVal ? goal_local_base : goal_glbal_base) + 2 * var_number(gw);
+        std::uint32_t c = m[cell];
+        while (tag_of(c) == kTagVrLink) {
+          cell = value_of(c);
+          c = m[cell];
+        }
+        if (tag_of(c) == kTagAtom) {
+          functor = value_of(c);
+        } else if (tag_of(c) == kTagStrLink) {
+          const std::uint32_t pos = value_of(c);
+          functor = value_of(m[pos]);
+          args = pos + 2;
+          abase = m[cell + 1];
+          alocal = 0;
+        } else {
+          goto fail;
+        }
+        via_var = true;
+        break;
+      }
+      case kTagTokenEnd:
+        assert_vorn_token();
+        continue;
+      default:
+        goto fail;
+    }
+
+    // Select a clause of the functor in its directory chain.
+    if (fresh) {
+      const std::uint32_t d = m[directory + (handle_to_index(functor) & (kDirectoryWords - 1))];
+      if (!(d & kMore)) goto fail;
+      hp = value_of(d);
+    } else {
+      hp = head_posit;
+    }
+    for (;;) {
+      head_word = m[hp];
+      if (value_of(head_word) == functor) break;
+      if (!(head_word & kMore)) goto fail;
+      hp = m[hp + 1];
+    }
+
+    if (head_word & kCutFlag) {
+      goal_stk_ptr = goal_local_base;
+      cut_to_frame(m, retn_posit);
+      if (static_cast<std::int64_t>(glbal_stk_ptr_gc) - glbal_stk_ptr > 0x10000 &&
+          static_cast<std::int64_t>(goal_glbal_base) - glbal_stk_ptr > 0x10000) {
+        goal_posit = goal_start;
+        blt_gc();
+      }
+      goto proceed;
+    }
+
+    if (head_word & kBuiltinFlag) {
+      int result;
+      if (via_var) {
+        const std::uint32_t saved_glbal = goal_glbal_base;
+        goal_posit = args ? args : goal_start;
+        goal_glbal_base = abase;
+        result = mc68000_for_aim(3, functor);
+        goal_glbal_base = saved_glbal;
+      } else {
+        goal_posit = args ? args : goal_start;
+        result = mc68000_for_aim(3, functor);
+      }
+      goal_posit = goal_start;
+      if (g_full != kNotFull) {
+        end_full(g_full);
+        return;
+      }
+      if (result != 0) goto fail;
+      goto proceed;
+    }
+
+    {
+      // Enter the clause.
+      const std::uint32_t counts = m[hp + 2];
+      const std::uint32_t nglobal = counts >> 16, nlocal = counts & 0xFFFFu;
+      const bool rule = head_word & kRuleFlag;
+      const bool alternatives = head_word & kMore;
+      if (rule || alternatives) {
+        const std::uint32_t size = alternatives ? 8 : 6;
+        if (goal_stk_ptr < kMargin + size + 2 * nlocal) {
+          end_full(kLocalFull);
+          return;
+        }
+        const std::uint32_t f = goal_stk_ptr - size;
+        m[f] = brch_posit;
+        m[f + 1] = trail_stk_ptr;
+        m[f + 2] = retn_posit | goal_more;
+        m[f + 3] = goal_start | (code_struct ? kMore : 0);
+        m[f + 4] = goal_glbal_base;
+        m[f + 5] = goal_local_base;
+        if (alternatives) {
+          m[f + 6] = hp + 1;
+          m[f + 7] = glbal_stk_ptr;
+          brch_posit = f;
+          previous_glbal_stk_ptr = glbal_stk_ptr;
+        }
+        if (rule) retn_posit = f;
+        goal_stk_ptr = f;
+      }
+      if (goal_stk_ptr < kMargin + 2 * nlocal) {
+        end_full(kLocalFull);
+        return;
+      }
+      if (glbal_stk_ptr < GOAL_STK_BTM + kMargin + 2 * nglobal) {
+        end_full(kGlobalFull);
+        return;
+      }
+      const std::uint32_t cg = glbal_stk_ptr - 2 * nglobal;
+      const std::uint32_t cl = goal_stk_ptr - 2 * nlocal;
+      for (std::uint32_t i = 0; i < nglobal; ++i) m[cg + 2 * i] = kWordUndef;
+      for (std::uint32_t i = 0; i < nlocal; ++i) m[cl + 2 * i] = kWordUndef;
+      glbal_stk_ptr = cg;
+      goal_stk_ptr = cl;
+      std::uint32_t body = hp + 3;
+      if (args) {
+        fail_cnd_flg = clause_greater_flg;
+        clause_greater_flg = 0;
+        if (!unify_args(m, args, abase, alocal, hp + 3, cg, cl)) goto fail;
+        if (rule) {
+          for (;;) {
+            const std::uint32_t w = m[body];
+            if (tag_of(w) == kTagStruct) body = m[body + 1];
+            ++body;
+            if (!(w & kMore)) break;
+          }
+        }
+      }
+      if (rule) {
+        goal_posit = body;
+        goal_local_base = cl;
+        goal_glbal_base = cg;
+        fresh = true;
+        continue;
+      }
+    }
+
+  proceed:
+    if (goal_more) {
+      goal_posit = (code_struct ? m[goal_start + 1] : goal_start) + 1;
+    } else {
+      std::uint32_t r;
+      for (;;) {
+        if (retn_posit == run_goal_base) {
+          aim_success = 1;
+          track_low_marks();
+          print_statistics();
+          return;
+        }
+        r = retn_posit;
+        const std::uint32_t w2 = m[r + 2];
+        retn_posit = value_of(w2);
+        if (w2 & kMore) break;
+      }
+      const std::uint32_t w3 = m[r + 3];
+      goal_posit = value_of(w3);
+      goal_glbal_base = m[r + 4];
+      goal_local_base = m[r + 5];
+      if (w3 & kMore) goal_posit = m[goal_posit + 1];
+      ++goal_posit;
+    }
+    goal_stk_ptr = goal_local_base < brch_posit ? goal_local_base : brch_posit;
+    fresh = true;
+    continue;
+
+  fail:
+    if (g_full != kNotFull) {
+      end_full(g_full);
+      return;
+    }
+    if (brch_posit == run_goal_base) {
+      mc68000_for_aim(2, 0);
+      aim_success = 0;
+      print_statistics();
+      return;
+    }
+    {
+      const std::uint32_t b = brch_posit;
+      const std::uint32_t saved = m[b + 1];
+      for (std::uint32_t t = trail_stk_ptr + 1; t <= saved; ++t) m[m[t]] = kWordUndef;
+      trail_stk_ptr = saved;
+      brch_posit = m[b];
+      retn_posit = value_of(m[b + 2]);
+      goal_posit = value_of(m[b + 3]);
+      goal_glbal_base = m[b + 4];
+      goal_local_base = m[b + 5];
+      head_posit = m[m[b + 6]];
+      glbal_stk_ptr = m[b + 7];
+      goal_stk_ptr = b + 8;
+      previous_glbal_stk_ptr = m[brch_posit + 7];
+      fresh = false;
+    }
+  }
+}
+
+void aim_abort() {
+  std::fflush(stderr);
+  std::fputs("Ready to exit ?\nIf you wish to dump then type 'd' CR, Otherwise only type CR. ",
+             stdout);
+  std::fflush(stdout);
+  // Only a person at a terminal is asked: a script's next line is never taken as the answer.
+  if (!isatty(0)) std::exit(255);
+  char line[256];
+  if (std::fgets(line, sizeof line, stdin) != nullptr) {
+    line[std::strcspn(line, "\n")] = 0;
+    if (std::strcmp(line, "d") == 0 && mem != nullptr) {
+      for (std::uint32_t i = DATABASE_POSIT; i < db_append_posit; ++i) {
+        if (TRANS_quit) {
+          TRANS_quit = 0;
+          std::fflush(stdout);
+          std::exit(0);
+        }
+        std::printf("%.8x - %.8x\n", i, mem[i]);
+      }
+    }
+  }
+  std::exit(255);
+}
+
+}  // namespace velquor::prolog

@@ -1,0 +1,146 @@
+#include "prolog/toplevel.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "prolog/builtins.h"
+#include "prolog/clause_store.h"
+#include "prolog/image.h"
+#include "prolog/machine.h"
+#include "prolog/memory.h"
+
+namespace velquor::prolog {
+
+OptionSwitch c_p_matrix[kOptionSwitches];
+ImageNameFn ___image_file_path = nullptr;
+
+namespace {
+
+std::string data_path(const char* relative) {
+  const char* root = std::getenv("VELQUOR");
+  std::string path = (root != nullptr && *root != 0) ? root : "/usr/local/velquor";
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path + "/" + relative;
+}
+
+void consult_at_bottoms(int mode, std::FILE* fp) {
+  consult(mode, fp, GOAL_STK_BTM, GLBAL_STK_BTM, TRAIL_STK_BTM, MEM_SIZE);
+}
+
+void set_quit(int) { TRANS_quit = 1; }
+
+}  // namespace
+
+void clear_option_switches() {
+  for (OptionSwitch& s : c_p_matrix) s = OptionSwitch{};
+}
+
+void run_clean_up() {
+  blt_notrace();
+  blt_notracet();
+  blt_noshow();
+  if (!aim_success) {
+    blt_vorn_seen();
+    blt_search5();
+    blt_seen_all();
+    blt_intmini2();
+    TRANS_break_set = 0;
+  }
+}
+
+int aim_prolog(int argc, char** argv) {
+  aim_success = 0;
+  const int status = aim_prolog_real(argc, argv);
+  run_clean_up();
+  return status;
+}
+
+int aim_prolog_real(int argc, char** argv) {
+  std::fputs("usage:\n", stdout);
+  std::fputs("        prolog\n", stdout);
+  std::fputs("        prolog <source_file_name> ...\n", stdout);
+  std::fputs("        prolog -i <image_file_name> <source_file_name> ...\n", stdout);
+  prompt = "> ";
+  head_name_reset();
+  blt_notrace();
+  blt_notracet();
+  int status = 0;
+  int next = 1;
+  if (argc > 1 && std::string(argv[1]) == "-i") {
+    if (argc < 3) {
+      std::fputs("prolog: bad format\n", stdout);
+      return 1;
+    }
+    std::FILE* fp = std::fopen(argv[2], "rb");
+    if (fp == nullptr) {
+      std::printf("prolog: can't open '%s'\n", argv[2]);
+      return 1;
+    }
+    std::printf("loading image file(%s)....\n", argv[2]);
+    std::fflush(stdout);
+    const int loaded = image_load(fp);
+    std::fclose(fp);
+    if (loaded != 0) {
+      std::fputs("prolog: wrong image.\n", stdout);
+      return 1;
+    }
+    clause_index_invalidate();
+    next = 3;
+  } else {
+    const std::string path = data_path("com/prg_blt.pl");
+    std::FILE* fp = std::fopen(path.c_str(), "r");
+    if (fp == nullptr) {
+      std::printf("prolog: can't open '%s'\n", path.c_str());
+      return 1;
+    }
+    max_bltin_pred_id = consult(1, fp, GOAL_STK_BTM, GLBAL_STK_BTM, TRAIL_STK_BTM, MEM_SIZE);
+    std::fclose(fp);
+  }
+  db_append_start_posit = db_append_posit;
+  for (int i = next; i < argc; ++i) {
+    std::printf("loading source file(%s)....\n", argv[i]);
+    std::FILE* fp = std::fopen(argv[i], "r");
+    if (fp == nullptr) {
+      std::printf("prolog: can't open '%s' skip this\n", argv[i]);
+      status = 1;
+      continue;
+    }
+    consult_at_bottoms(0, fp);
+    std::fclose(fp);
+    const std::uint64_t clause_left = std::uint64_t{MEM_SIZE - db_append_posit} * 100 /
+                                      (MEM_SIZE - TRAIL_STK_BTM - kDirectoryWords);
+    const std::uint64_t atom_left = std::uint64_t{MEM_SIZE + ATOM_AREA_SIZE - atom_append_posit} *
+                                    100 / (ATOM_AREA_SIZE - kAtomBuckets);
+    std::printf("done!! clause area %d%% remained.\n", static_cast<int>(clause_left));
+    std::printf("atom area %d%% remained.\n", static_cast<int>(atom_left));
+  }
+  consult_at_bottoms(0, stdin);
+  std::fflush(stdout);
+  return status;
+}
+
+int call_prolog(const std::vector<std::string>& args) {
+  clear_option_switches();
+  set_model_registers(2);
+  std::vector<std::string> words;
+  words.push_back("prolog");
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  TRANS_quit = 0;
+  struct sigaction quit_action {}, old_int{}, old_quit{};
+  quit_action.sa_handler = set_quit;
+  sigemptyset(&quit_action.sa_mask);
+  sigaction(SIGINT, &quit_action, &old_int);
+  sigaction(SIGQUIT, &quit_action, &old_quit);
+  const int status = aim_prolog(static_cast<int>(words.size()), argv.data());
+  std::signal(SIGINT, SIG_DFL);
+  std::signal(SIGQUIT, SIG_DFL);
+  std::clearerr(stdin);
+  return status;
+}
+
+}  // namespace velquor::prolog
