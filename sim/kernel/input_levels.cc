@@ -310,6 +310,15 @@ int cmd_eval(Tokens& t) {
   return run_level(Command, replace);
 }
 
+int32_t eval_string(const std::string& text) {
+  Tokens t{"eval", text};
+  const std::string command = Command;
+  Command = "eval";
+  const int32_t s = cmd_eval(t);
+  Command = command;
+  return s;
+}
+
 int cmd_shift(Tokens& t) {
   ListenFrame* f = top();
   int64_t n = 1;

@@ -31,6 +31,10 @@ void clear_level_eof();
 // from `first` on as its arguments, as a new level or in place of the current one.
 int32_t listen_script(const Tokens& t, size_t first, bool replace);
 
+// Runs `text` as an eval level on top of the current one (scheduled commands, tests); the
+// last status afterwards.
+int32_t eval_string(const std::string& text);
+
 // Commands.
 int cmd_listen(Tokens& t);  // listen, listenx
 int cmd_eval(Tokens& t);    // eval, evalx

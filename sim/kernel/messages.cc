@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/hash2.h"
 #include "sim/kernel/output_streams.h"
 #include "sim/kernel/shell_state.h"
 
@@ -14,34 +15,80 @@ void (*Message_observer)(const char* id, const char* format) = nullptr;
 
 namespace {
 
-struct CommandOverride {
-  std::string command;
-  int32_t severity;
-};
-struct CodeOverrides {
-  std::string id;
-  std::vector<CommandOverride> commands;
-};
+using runtime::hash2_table;
+using runtime::hash2_word;
 
-// Kept in the order the entries were made: listings print in that order. Overrides are few
-// (a handful typed by the user), so a linear walk costs less than hashing.
-std::vector<CodeOverrides> severity_table;
+// severity_table: message id -> (command message name -> severity). Made on first use; the
+// keys are copies owned by the tables. Listings walk the tables in slot order.
+hash2_table* severity_table = nullptr;
 bool Msg_suppressed = false;
+
+constexpr hash2_word kNoCommand = runtime::hash2_noentry_minus1;
 
 const char* key(const char* s) { return (s == nullptr || *s == '\0') ? "?" : s; }
 
-CodeOverrides* find_code(const char* id) {
-  for (auto& c : severity_table)
-    if (c.id == id) return &c;
-  return nullptr;
+hash2_word word_of(const char* s) { return runtime::hash2_word_of(s); }
+const char* text_of(hash2_word w) { return runtime::hash2_ptr<const char>(w); }
+
+hash2_table* new_table(hash2_word noentry) {
+  return runtime::hash_init2(runtime::hash_string2, runtime::hash_strcmp2, noentry);
+}
+
+char* copy_key(const char* s) {
+  const size_t n = std::strlen(s) + 1;
+  char* k = new char[n];
+  std::memcpy(k, s, n);
+  return k;
+}
+
+hash2_table* command_table(const char* id) {
+  const hash2_word t = runtime::hash_get2(severity_table, word_of(id), 0);
+  return t == 0 ? nullptr : runtime::hash2_ptr<hash2_table>(t);
 }
 
 int32_t lookup(const char* id, const char* command) {
-  const CodeOverrides* c = find_code(id);
-  if (c == nullptr) return -1;
-  for (const auto& o : c->commands)
-    if (o.command == command) return o.severity;
-  return -1;
+  hash2_table* commands = command_table(id);
+  if (commands == nullptr) return -1;
+  const hash2_word s = runtime::hash_get2(commands, word_of(command), kNoCommand);
+  return s == kNoCommand ? -1 : static_cast<int32_t>(s);
+}
+
+// Removes the entry of `key` (the first match) and frees its stored key.
+void remove_key(hash2_table* table, const char* key, hash2_word noentry) {
+  const size_t slots = runtime::hash_inq_hashsize2(table);
+  for (size_t i = 0; i < slots; ++i) {
+    const hash2_word k = runtime::hash_get_key2(table, i);
+    if (k == noentry || std::strcmp(text_of(k), key) != 0) continue;
+    const hash2_word object = runtime::hash_get_obj2(table, i);
+    runtime::hash_uncat2(table, k, object);
+    delete[] runtime::hash2_ptr<char>(k);
+    return;
+  }
+}
+
+// Removes `command` (or every command when null) from one id's table; true when the table
+// became empty.
+bool unset_in(hash2_table* commands, const char* command) {
+  if (command != nullptr) {
+    if (runtime::hash_get2(commands, word_of(command), kNoCommand) != kNoCommand)
+      remove_key(commands, command, kNoCommand);
+  } else {
+    for (;;) {
+      const size_t slots = runtime::hash_inq_hashsize2(commands);
+      size_t i = 0;
+      while (i < slots && runtime::hash_get_key2(commands, i) == kNoCommand) ++i;
+      if (i == slots) break;
+      remove_key(commands, text_of(runtime::hash_get_key2(commands, i)), kNoCommand);
+    }
+  }
+  return runtime::hash_inq_entries2(commands) == 0;
+}
+
+void unset_id(const char* id, const char* command) {
+  hash2_table* commands = command_table(id);
+  if (commands == nullptr || !unset_in(commands, command)) return;
+  remove_key(severity_table, id, 0);
+  runtime::hash_clear2(commands);
 }
 
 void print_line(const char* id, const char* format, va_list ap) {
@@ -124,7 +171,7 @@ void error_print_cont(const char* format, ...) {
 }
 
 int32_t error_get_severity(const char* id, const char* command) {
-  if (severity_table.empty()) return -1;
+  if (severity_table == nullptr) return -1;
   id = key(id);
   command = key(command);
   int32_t s = lookup(id, command);
@@ -135,54 +182,56 @@ int32_t error_get_severity(const char* id, const char* command) {
 }
 
 int32_t error_unset_severity(const char* id, const char* command) {
-  for (auto c = severity_table.begin(); c != severity_table.end();) {
-    if (id != nullptr && c->id != id) {
-      ++c;
-      continue;
-    }
-    auto& list = c->commands;
-    if (command == nullptr) {
-      list.clear();
-    } else {
-      for (auto o = list.begin(); o != list.end(); ++o)
-        if (o->command == command) {
-          list.erase(o);
-          break;
-        }
-    }
-    if (list.empty())
-      c = severity_table.erase(c);
-    else
-      ++c;
+  if (severity_table == nullptr) return 0;
+  if (id != nullptr) {
+    unset_id(id, command);
+    return 0;
   }
+  // Every id: collect the names first, since removing entries renumbers the slots.
+  std::vector<std::string> ids;
+  const size_t slots = runtime::hash_inq_hashsize2(severity_table);
+  for (size_t i = 0; i < slots; ++i) {
+    const hash2_word k = runtime::hash_get_key2(severity_table, i);
+    if (k != 0) ids.emplace_back(text_of(k));
+  }
+  for (const auto& i : ids) unset_id(i.c_str(), command);
   return 0;
 }
 
 int32_t error_set_severity(const char* id, const char* command, int32_t severity) {
+  if (severity_table == nullptr) severity_table = new_table(0);
   error_unset_severity(id, command);
   if (severity < 0) return 0;
   const char* i = key(id);
   const char* c = key(command);
-  CodeOverrides* entry = find_code(i);
-  if (entry == nullptr) {
-    severity_table.push_back(CodeOverrides{i, {}});
-    entry = &severity_table.back();
+  hash2_table* commands = command_table(i);
+  if (commands == nullptr) {
+    commands = new_table(kNoCommand);
+    runtime::hash_cat2(severity_table, word_of(copy_key(i)), runtime::hash2_word_of(commands));
   }
-  entry->commands.push_back(CommandOverride{c, severity});
+  runtime::hash_cat2(commands, word_of(copy_key(c)), static_cast<hash2_word>(severity));
   return 0;
 }
 
 int32_t error_list_severity(const char* id, const char* command) {
-  for (const auto& c : severity_table) {
-    if (id != nullptr && c.id != id) continue;
-    for (const auto& o : c.commands) {
-      if (command != nullptr && o.command != command) continue;
-      std::fprintf(speaking, "setsvrt %s:%s %d ;\n", c.id.c_str(), o.command.c_str(), o.severity);
+  if (severity_table == nullptr) return 0;
+  const size_t slots = runtime::hash_inq_hashsize2(severity_table);
+  for (size_t i = 0; i < slots; ++i) {
+    const hash2_word k = runtime::hash_get_key2(severity_table, i);
+    if (k == 0 || (id != nullptr && std::strcmp(text_of(k), id) != 0)) continue;
+    hash2_table* commands = runtime::hash2_ptr<hash2_table>(runtime::hash_get_obj2(severity_table, i));
+    const size_t n = runtime::hash_inq_hashsize2(commands);
+    for (size_t j = 0; j < n; ++j) {
+      const hash2_word c = runtime::hash_get_key2(commands, j);
+      if (c == kNoCommand || (command != nullptr && std::strcmp(text_of(c), command) != 0))
+        continue;
+      std::fprintf(speaking, "setsvrt %s:%s %d ;\n", text_of(k), text_of(c),
+                   static_cast<int32_t>(runtime::hash_get_obj2(commands, j)));
     }
   }
   return 0;
 }
 
-void error_clear_severities() { severity_table.clear(); }
+void error_clear_severities() { error_unset_severity(nullptr, nullptr); }
 
 }  // namespace velquor::kernel

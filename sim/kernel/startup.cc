@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/block_alloc.h"
 #include "sim/kernel/commands.h"
 #include "sim/kernel/input_levels.h"
 #include "sim/kernel/messages.h"
@@ -13,9 +14,6 @@
 #include "sim/kernel/shell_state.h"
 
 namespace velquor::kernel {
-
-std::size_t (*Memory_area)() = nullptr;
-std::size_t (*Memory_used)() = nullptr;
 
 namespace {
 
@@ -109,8 +107,8 @@ void install_signal_handlers() {
 
 void lack_of_memory() {
   error_print("X99", 300, "Sorry! lack of memory.\n");
-  error_print_cont("\tallocated = %zu Bytes\n", Memory_area != nullptr ? Memory_area() : 0);
-  error_print_cont("\tused      = %zu Bytes\n", Memory_used != nullptr ? Memory_used() : 0);
+  error_print_cont("\tallocated = %d Bytes\n", static_cast<int>(runtime::mem_inq_area()));
+  error_print_cont("\tused      = %d Bytes\n", static_cast<int>(runtime::mem_inq_used()));
   std::fflush(claiming);
   std::exit(255);
 }
@@ -126,6 +124,7 @@ void farewel(int32_t status) {
 }
 
 void startup(int argc, char** argv) {
+  runtime::mem_init();
   if (interactive()) print_banner(stderr, "KAIRO2");
   env_init();
   install_signal_handlers();

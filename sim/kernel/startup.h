@@ -19,10 +19,6 @@ void print_banner(std::FILE* stream, const char* name);
 // for exhausted memory).
 void install_signal_handlers();
 
-// Allocator figures for the lack-of-memory report; null reports 0.
-extern std::size_t (*Memory_area)();
-extern std::size_t (*Memory_used)();
-
 // Prints X99 with the allocator's figures and exits with 255.
 [[noreturn]] void lack_of_memory();
 

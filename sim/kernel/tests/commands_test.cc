@@ -1,1 +1,110 @@
+// The command tables, and shell sessions run in-process through eval levels.
+#include <gtest/gtest.h>
 
+#include <cstdio>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sim/kernel/commands.h"
+#include "sim/kernel/input_levels.h"
+#include "sim/kernel/message_catalog.h"
+#include "sim/kernel/messages.h"
+#include "sim/kernel/output_streams.h"
+#include "sim/kernel/shell_state.h"
+
+namespace velquor::kernel {
+namespace {
+
+TEST(CommandTables, AllWordsInRegistrationOrder) {
+  register_commands();
+  const auto& words = command_words();
+  ASSERT_EQ(words.size(), 111u);
+  std::set<std::string> unique;
+  for (const auto& w : words) unique.insert(w.word);
+  EXPECT_EQ(unique.size(), 111u);
+  EXPECT_EQ(words.front().word, "listen");
+  EXPECT_EQ(words[4].word, "leave");
+  EXPECT_EQ(words[26].word, "move");
+  EXPECT_EQ(words[26].name, "module");
+  EXPECT_EQ(words[105].word, "else");
+  EXPECT_EQ(words.back().word, "prolog");
+  for (const auto& w : words) {
+    if (w.word != "move") {
+      EXPECT_EQ(w.name, w.word);
+    }
+  }
+  ASSERT_NE(find_command("speakpa"), nullptr);
+  EXPECT_EQ(find_command("speakpa")->handler, find_command("speakp")->handler);
+  EXPECT_EQ(find_command("nonsense"), nullptr);
+}
+
+// Runs command text through an eval level with both streams captured.
+class Session : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    register_commands();
+    env_init();
+    error_clear_severities();
+    listen_reset();
+    streams_init();
+    out_ = std::tmpfile();
+    err_ = std::tmpfile();
+    Tokens speak{"speak", ""}, claim{"claim", ""};
+    speaking = out_;
+    claiming = err_;
+    Environment.abort_severity = 300;
+    Command = "test";
+    Cmd_seqnum = 0;
+  }
+  void TearDown() override {
+    Message_observer = nullptr;
+    streams_init();
+    std::fclose(out_);
+    std::fclose(err_);
+  }
+  static std::string read(std::FILE* f) {
+    std::fflush(f);
+    std::rewind(f);
+    std::string s;
+    for (int c; (c = std::fgetc(f)) != EOF;) s += static_cast<char>(c);
+    return s;
+  }
+  std::FILE* out_ = nullptr;
+  std::FILE* err_ = nullptr;
+};
+
+std::vector<std::pair<std::string, std::string>> raised;
+void observe(const char* id, const char* format) { raised.emplace_back(id, format); }
+
+// Every text the shell raises is a catalogued one (the placeholder of the commands still to
+// come aside).
+TEST_F(Session, RaisedTextsAreCatalogued) {
+  raised.clear();
+  Message_observer = observe;
+  eval_string(
+      "else; endif; leave x\n"
+      "eval; shift zz; speakx; claimx; speakp /nonexistent/dir/f\n"
+      "if 01 echo; if %Bu echo; if ( bad ); if\n"
+      "abort 400; abort -2; verbose x; sleep x; stop -1; stop x; time 4; move x\n"
+      "setsvrt X01 1x; which nothing_here; dbgf\n"
+      "listen no_such_script_anywhere\n");
+  ASSERT_FALSE(raised.empty());
+  for (const auto& [id, format] : raised)
+    EXPECT_NE(catalog_find(id.c_str(), format.c_str()), nullptr) << id << " " << format;
+}
+
+TEST_F(Session, LeaveSetsTheStatusAndEndsOnlyItsLevel) {
+  eval_string("echo a; eval 'leave 7; echo no'; echo b $STATUS");
+  EXPECT_EQ(read(out_), "a\nb 7\n");
+}
+
+TEST_F(Session, IfBlocksInsideEvalStrings) {
+  eval_string("if %B0\necho no\nelse\necho yes\nendif\nif %B1 echo one-line");
+  EXPECT_EQ(read(out_), "yes\none-line\n");
+  EXPECT_EQ(If_nest, 0);
+}
+
+}  // namespace
+}  // namespace velquor::kernel

@@ -92,7 +92,8 @@ TEST_F(MessagesTest, OverridesByCodeAndCommandWithWildcards) {
   error_set_severity(nullptr, "echo", 0);
   EXPECT_EQ(error_get_severity("X99", "echo"), 0);
   error_list_severity(nullptr, nullptr);
-  EXPECT_EQ(spoken(), "setsvrt U03:? 1 ;\nsetsvrt ?:echo 0 ;\n");
+  // Table slot order: "?" hashes to 31, "U03" further along.
+  EXPECT_EQ(spoken(), "setsvrt ?:echo 0 ;\nsetsvrt U03:? 1 ;\n");
   error_set_severity("U03", nullptr, -1);
   EXPECT_EQ(error_get_severity("U03", "bye"), -1);
 }

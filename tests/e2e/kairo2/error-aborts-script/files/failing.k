@@ -1,0 +1,3 @@
+echo in failing.k with $1
+abort 999
+echo not reached either

@@ -1,0 +1,7 @@
+echo outer: $0 has $ARGC arguments: $ARGL
+echo "quoted: $2"
+listen inner.k "$1" x y z
+echo outer again: $1
+shift 2
+echo after shift 2: $ARGL
+listen

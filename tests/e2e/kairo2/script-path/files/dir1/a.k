@@ -1,0 +1,1 @@
+echo dir1/a.k

@@ -1,0 +1,1 @@
+echo dir2/a.k
