@@ -1,14 +1,386 @@
+// Listing, retraction and cross reference: list, list_arg, list_name, list_ord, list_re,
+// retract, retract_arg and cross.
+#include <regex.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "prolog/atoms.h"
+#include "prolog/builtin.h"
 #include "prolog/builtins.h"
+#include "prolog/clause_store.h"
+#include "prolog/machine.h"
+#include "prolog/memory.h"
 
 namespace velquor::prolog {
+namespace {
 
-int blt_list() { return 0; }
-int blt_cross() { return 0; }
-int blt_list_arg() { return 0; }
-int blt_retract() { return 0; }
-int blt_retract_arg() { return 0; }
-int blt_list_name() { return 0; }
-int blt_list_ord() { return 0; }
-int blt_list_re() { return 0; }
+[[noreturn]] void crash(const char* message) {
+  std::fputs(message, stdout);
+  aim_abort();
+}
+
+std::uint32_t first_clause_word() {
+  return TRAIL_STK_BTM + kDirectoryWords;
+}
+
+// Calls fn(position) for every clause of every directory chain, entry by entry; stops early
+// when fn returns false.
+template <typename Fn>
+void for_each_clause(Fn fn) {
+  for (std::uint32_t e = 0; e < kDirectoryWords; ++e) {
+    const std::uint32_t entry = mem[TRAIL_STK_BTM + e];
+    if ((entry & kMore) == 0) continue;
+    std::uint32_t p = value_of(entry);
+    for (;;) {
+      if (!fn(p)) return;
+      if ((mem[p] & kHeadMore) == 0) break;
+      p = mem[p + 1];
+    }
+  }
+}
+
+// A name as a listing shows it: plain when it is a lower-case word, else in single quotes
+// (with quotes inside doubled, so that the listing reads back).
+void put_name(std::string& out, const std::string& name) {
+  bool plain = !name.empty() && name[0] >= 'a' && name[0] <= 'z';
+  for (char c : name)
+    plain = plain && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                      (c >= '0' && c <= '9') || c == '_');
+  if (plain) {
+    out += name;
+    return;
+  }
+  out += '\'';
+  for (char c : name) {
+    if (c == '\'') out += '\'';
+    out += c;
+  }
+  out += '\'';
+}
+
+// Writes the run of code words at `pos`, its elements separated by `sep`; returns the position
+// after it. Iterative: a long list is a deep nest of "." structures.
+std::uint32_t put_run(std::string& out, std::uint32_t pos, const char* sep) {
+  std::vector<bool> open;  // the more flag of each structure being written
+  for (;;) {
+    const std::uint32_t w = mem[pos];
+    bool more = (w & kMore) != 0;
+    switch (tag_of(w)) {
+      case kTagPsu: out += '_'; break;
+      case kTagLVal: out += 'L' + std::to_string(var_number(w)); break;
+      case kTagGVal: out += 'G' + std::to_string(var_number(w)); break;
+      case kTagInt: out += std::to_string(value_of(w)); break;
+      case kTagAtom: put_name(out, atom_name(value_of(w))); break;
+      case kTagStruct:
+        put_name(out, atom_name(value_of(w)));
+        out += '(';
+        open.push_back(more);
+        pos += 2;
+        continue;
+      default:
+        crash("CRASH in dump_db\n");
+    }
+    ++pos;
+    for (;;) {
+      if (open.empty()) {
+        if (!more) return pos;
+        out += sep;
+        break;
+      }
+      if (more) {
+        out += ',';
+        break;
+      }
+      out += ')';
+      more = open.back();
+      open.pop_back();
+    }
+  }
+}
+
+void list_clause(std::uint32_t p) {
+  const std::uint32_t head = mem[p];
+  const std::uint32_t functor = value_of(head);
+  std::string out;
+  put_name(out, atom_name(functor));
+  std::uint32_t pos = p + 3;
+  if (atom_arity(functor) != 0) {
+    out += '(';
+    pos = put_run(out, pos, ",");
+    out += ')';
+  }
+  if (head & kHeadRule) {
+    out += ":-\n        ";
+    put_run(out, pos, ",\n        ");
+  }
+  out += ".\n";
+  std::fwrite(out.data(), 1, out.size(), stdout);
+}
+
+// An interrupt ends a listing quietly: the builtin succeeds.
+bool interrupted() {
+  if (!TRANS_quit) return false;
+  TRANS_quit = 0;
+  return true;
+}
+
+bool name_is(std::uint32_t functor, const std::string& name) {
+  const char* key = atom_key(functor);
+  return std::strncmp(key, name.c_str(), name.size()) == 0 && key[name.size()] == kArityMark;
+}
+
+// Unlinks from every chain the clauses for which `match(functor)` holds. Their words stay.
+template <typename Match>
+void remove_clauses(Match match) {
+  for (std::uint32_t e = 0; e < kDirectoryWords; ++e) {
+    std::uint32_t* entry = &mem[TRAIL_STK_BTM + e];
+    if ((*entry & kMore) == 0) continue;
+    std::uint32_t prev = 0;  // the last clause kept, or 0 while the entry is the link
+    std::uint32_t p = value_of(*entry);
+    for (;;) {
+      const bool has_next = (mem[p] & kHeadMore) != 0;
+      const std::uint32_t next = mem[p + 1];
+      if (match(value_of(mem[p]))) {
+        if (has_next) {
+          if (prev == 0) *entry = kMore | next;
+          else mem[prev + 1] = next;
+        } else if (prev == 0) {
+          *entry = 0;
+        } else {
+          mem[prev] &= ~kHeadMore;
+        }
+      } else {
+        prev = p;
+      }
+      if (!has_next) break;
+      p = next;
+    }
+  }
+  clause_index_invalidate();
+}
+
+}  // namespace
+
+int blt_list() {
+  for_each_clause([&](std::uint32_t p) {
+    if (interrupted()) return false;
+    if ((mem[p] & kHeadBuiltin) == 0) list_clause(p);
+    return true;
+  });
+  return 0;
+}
+
+int blt_list_arg() {
+  goal_arg_link();
+  if (!arg_is_atom()) return 1;
+  const std::string name = atom_name(goal_arg);
+  goal_arg_next();
+  if (!arg_is_int()) return 1;
+  const std::uint32_t arity = goal_arg;
+  const std::uint32_t functor = atom_value(name.c_str(), arity);
+  const std::uint32_t entry = mem[TRAIL_STK_BTM + (handle_to_index(functor) & (kDirectoryWords - 1))];
+  if ((entry & kMore) == 0) return 0;
+  for (std::uint32_t p = value_of(entry);; p = mem[p + 1]) {
+    if (value_of(mem[p]) == functor) {
+      std::printf("/* head_id=%d  args=%d */\n", static_cast<int>(p), static_cast<int>(arity));
+      list_clause(p);
+    }
+    if ((mem[p] & kHeadMore) == 0) break;
+  }
+  return 0;
+}
+
+int blt_list_name() {
+  goal_arg_link();
+  if (!arg_is_atom()) return 1;
+  const std::string name = atom_name(goal_arg);
+  for_each_clause([&](std::uint32_t p) {
+    if (name_is(value_of(mem[p]), name)) list_clause(p);
+    return true;
+  });
+  return 0;
+}
+
+int blt_list_ord() {
+  // The functors in the order their first clauses were consulted, oldest first. The clause
+  // database is filled upward, so the lowest position of a functor's clauses tells.
+  const std::uint32_t start = std::max(db_append_start_posit, first_clause_word());
+  std::unordered_map<std::uint32_t, std::uint32_t> first;
+  for_each_clause([&](std::uint32_t p) {
+    if (p < start) return true;
+    auto [it, fresh] = first.emplace(value_of(mem[p]), p);
+    if (!fresh && p < it->second) it->second = p;
+    return true;
+  });
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> order;  // (first position, functor)
+  order.reserve(first.size());
+  for (const auto& [functor, p] : first) order.emplace_back(p, functor);
+  std::sort(order.begin(), order.end());
+  for (const auto& [at, functor] : order) {
+    (void)at;
+    bool any = false;
+    const std::uint32_t entry =
+        mem[TRAIL_STK_BTM + (handle_to_index(functor) & (kDirectoryWords - 1))];
+    for (std::uint32_t p = value_of(entry);; p = mem[p + 1]) {
+      if (interrupted()) return 0;
+      if (value_of(mem[p]) == functor && (mem[p] & kHeadBuiltin) == 0) {
+        list_clause(p);
+        any = true;
+      }
+      if ((mem[p] & kHeadMore) == 0) break;
+    }
+    if (any) std::fputs("/********************************************/\n", stdout);
+  }
+  return 0;
+}
+
+int blt_list_re() {
+  goal_arg_link();
+  if (!arg_is_atom()) return 1;
+  const std::string pattern = "^" + atom_name(goal_arg) + "$";
+  struct Compiled {
+    regex_t re;
+    bool ok;
+    explicit Compiled(const char* p) : ok(regcomp(&re, p, REG_NOSUB) == 0) {}
+    ~Compiled() {
+      if (ok) regfree(&re);
+    }
+  } compiled(pattern.c_str());
+  if (!compiled.ok) return 1;
+  for_each_clause([&](std::uint32_t p) {
+    if (interrupted()) return false;
+    if (regexec(&compiled.re, atom_name(value_of(mem[p])).c_str(), 0, nullptr, 0) == 0)
+      list_clause(p);
+    return true;
+  });
+  return 0;
+}
+
+int blt_retract() {
+  goal_arg_link();
+  if (goal_work != kArgAtom) return 1;
+  const std::string name = atom_name(goal_arg);
+  remove_clauses([&](std::uint32_t functor) { return name_is(functor, name); });
+  return 0;
+}
+
+int blt_retract_arg() {
+  goal_arg_link();
+  if (!arg_is_atom()) return 1;
+  const std::string name = atom_name(goal_arg);
+  goal_arg_next();
+  if (!arg_is_int()) return 1;
+  const std::uint32_t functor = atom_find(name.c_str(), goal_arg);
+  if (functor != 0) remove_clauses([&](std::uint32_t f) { return f == functor; });
+  return 0;
+}
+
+namespace {
+
+enum : std::uint8_t { kDefined = 1, kBuiltin = 2, kCalled = 4, kData = 8 };
+using Marks = std::unordered_map<std::uint32_t, std::uint8_t>;
+
+// Marks the functor of every atom and structure of the run at `pos`, at any depth, as data;
+// returns the position after the run.
+std::uint32_t mark_data(Marks& marks, std::uint32_t pos) {
+  std::vector<bool> open;
+  for (;;) {
+    const std::uint32_t w = mem[pos];
+    bool more = (w & kMore) != 0;
+    switch (tag_of(w)) {
+      case kTagAtom: marks[value_of(w)] |= kData; break;
+      case kTagStruct:
+        marks[value_of(w)] |= kData;
+        open.push_back(more);
+        pos += 2;
+        continue;
+      case kTagInt: case kTagPsu: case kTagLVal: case kTagGVal: break;
+      default: crash("CRASH in cross.\n");
+    }
+    ++pos;
+    for (;;) {
+      if (open.empty()) {
+        if (!more) return pos;
+        break;
+      }
+      if (more) break;
+      more = open.back();
+      open.pop_back();
+    }
+  }
+}
+
+// Calls fn(handle) for every atom, bucket by bucket, each tree in order.
+template <typename Fn>
+void for_each_atom(Fn fn) {
+  std::vector<std::uint32_t> stack;
+  for (std::uint32_t b = 0; b < kAtomBuckets; ++b) {
+    std::uint32_t cur = value_of(mem[MEM_SIZE + b]);
+    while (cur != 0 || !stack.empty()) {
+      while (cur != 0) {
+        stack.push_back(cur);
+        cur = atom_record(cur)->left;
+      }
+      cur = stack.back();
+      stack.pop_back();
+      fn(cur);
+      cur = atom_record(cur)->right;
+    }
+  }
+}
+
+}  // namespace
+
+int blt_cross() {
+  Marks marks;
+  for_each_clause([&](std::uint32_t p) {
+    const std::uint32_t head = mem[p];
+    const std::uint32_t functor = value_of(head);
+    marks[functor] |= kDefined | ((head & kHeadBuiltin) ? kBuiltin : 0);
+    std::uint32_t pos = p + 3;
+    if (atom_arity(functor) != 0) pos = mark_data(marks, pos);
+    if ((head & kHeadRule) == 0) return true;
+    for (;;) {
+      const std::uint32_t w = mem[pos];
+      switch (tag_of(w)) {
+        case kTagAtom:
+          marks[value_of(w)] |= kCalled;
+          ++pos;
+          break;
+        case kTagStruct:
+          marks[value_of(w)] |= kCalled;
+          pos = mark_data(marks, pos + 2);
+          break;
+        case kTagInt: case kTagPsu: case kTagLVal: case kTagGVal:
+          ++pos;
+          break;
+        default:
+          crash("CRASH in cross.\n");
+      }
+      if ((w & kMore) == 0) break;
+    }
+    return true;
+  });
+  for_each_atom([&](std::uint32_t atom) {
+    const auto it = marks.find(atom);
+    const std::uint8_t m = it == marks.end() ? 0 : it->second;
+    const char* key = atom_key(atom);
+    if ((m & kBuiltin) && (m & kCalled))
+      std::printf("    bltin_pred:%s is refered.\n", key);
+    else if ((m & kDefined) && !(m & kCalled))
+      std::printf("%s is not refered.\n", key);
+    else if (!(m & kDefined) && (m & kCalled))
+      std::printf("%s is not defined.\n", key);
+    else if (m == 0)
+      std::printf("    %s is unkown name.\n", key);
+  });
+  return 0;
+}
 
 }  // namespace velquor::prolog

@@ -1,3 +1,5 @@
+// Terms and characters on the terminal, and term reading: display, fdisplay, disp_mc, disp_sc,
+// put, get, nl, tab, tab1 and read.
 #include <cstdio>
 #include <string>
 
@@ -6,156 +8,137 @@
 #include "prolog/builtins.h"
 #include "prolog/machine.h"
 #include "prolog/memory.h"
+#include "prolog/output_files.h"
+#include "prolog/reader.h"
+#include "prolog/term_writer.h"
 
 namespace velquor::prolog {
 
-namespace {
-
-bool g_single_line = false;
-
-void print_var(std::FILE* out, std::uint32_t cell, int level);
-
-void print_struct(std::FILE* out, std::uint32_t pos, std::uint32_t base, int level) {
-  std::fputs(atom_name(value_of(mem[pos])).c_str(), out);
-  std::fputc('(', out);
-  std::uint32_t a = pos + 2;
-  for (;;) {
-    const std::uint32_t w = mem[a];
-    if (!g_single_line) {
-      std::fputc('\n', out);
-      for (int i = 0; i <= level; ++i) std::fputc(' ', out);
-    }
-    switch (tag_of(w)) {
-      case kTagPsu:
-        std::fputc('_', out);
-        break;
-      case kTagInt:
-        std::fprintf(out, "%u", value_of(w));
-        break;
-      case kTagAtom:
-        std::fputs(atom_name(value_of(w)).c_str(), out);
-        break;
-      case kTagStruct:
-        print_struct(out, a, base, level + 1);
-        a = mem[a + 1];
-        break;
-      case kTagGVal:
-        print_var(out, base + 2 * var_number(w), level + 1);
-        break;
-      case kTagTokenEnd:
-        assert_vorn_token();
-        continue;
-      default:
-        std::fputs("CRASH in str_arg_print\n", stdout);
-        aim_abort();
-    }
-    if (!(w & kMore)) break;
-    std::fputc(',', out);
-    ++a;
-  }
-  std::fputc(')', out);
-}
-
-void print_var(std::FILE* out, std::uint32_t cell, int level) {
-  for (;;) {
-    const std::uint32_t c = mem[cell];
-    switch (tag_of(c)) {
-      case kTagVrLink:
-        cell = value_of(c);
-        continue;
-      case kTagUndef:
-        std::fputc('_', out);
-        return;
-      case kTagInt:
-        std::fprintf(out, "%u", value_of(c));
-        return;
-      case kTagAtom:
-        std::fputs(atom_name(value_of(c)).c_str(), out);
-        return;
-      case kTagStrLink:
-        print_struct(out, value_of(c), mem[cell + 1], level);
-        return;
-      default:
-        std::fputs("CRASH in var_print\n", stdout);
-        aim_abort();
-    }
-  }
-}
-
-}  // namespace
-
-// Writes the argument at goal_posit; leaves goal_posit on its last word.
-void display_term(std::FILE* out) {
-  goal_arg_link();
-  switch (goal_work) {
-    case kArgPsu:
-    case kArgUnbound:
-      std::fputc('_', out);
-      break;
-    case kArgInt:
-    case kArgVarInt:
-      std::fprintf(out, "%u", goal_arg);
-      break;
-    case kArgAtom:
-    case kArgVarAtom:
-      std::fputs(atom_name(goal_arg).c_str(), out);
-      break;
-    case kArgStruct:
-      print_struct(out, goal_posit, goal_glbal_base, 0);
-      goal_posit = mem[goal_posit + 1];
-      break;
-    case kArgVarStruct:
-      print_struct(out, goal_var_adrs, goal_nest_glbal_base, 0);
-      break;
-    default:
-      std::fputs("CRASH in arg_print\n", stdout);
-      aim_abort();
-  }
-}
-
 int blt_display() {
-  display_term(stdout);
+  goal_arg_link();
+  const std::string text = write_goal_arg(display_multi_line);
+  std::fwrite(text.data(), 1, text.size(), stdout);
   return 0;
 }
 
-int blt_fdisplay() { return 1; }
+int blt_fdisplay() {
+  std::FILE* fp = output_files().current();
+  if (!fp) {
+    std::fputs("?fdisplay: there are no opened file.\n", stdout);
+    return 1;
+  }
+  goal_arg_link();
+  const std::string text = write_goal_arg(display_multi_line);
+  std::fwrite(text.data(), 1, text.size(), fp);
+  return 0;
+}
 
 int blt_disp_mc() {
-  g_single_line = false;
+  display_multi_line = true;
   return 0;
 }
 
 int blt_disp_sc() {
-  g_single_line = true;
+  display_multi_line = false;
   return 0;
 }
 
 int blt_put() {
   goal_arg_link();
   if (!arg_is_int()) arg_mismatch("put");
-  std::fputc(static_cast<int>(goal_arg & 0xFF), stdout);
+  std::putchar(static_cast<int>(goal_arg & 0xFF));
   return 0;
 }
 
-int blt_get() { return 1; }
+int blt_get() {
+  goal_arg_link();
+  if (!arg_is_unbound() && !arg_is_psu()) {
+    std::fputs("prolog: crash in get(). argument is not var\n", stdout);
+    aim_abort();
+  }
+  std::fflush(stdout);
+  const int c = std::getchar();
+  if (arg_is_unbound()) bind_int(c == EOF ? 127u : static_cast<std::uint32_t>(c) & 0x7Fu);
+  return 0;
+}
 
 int blt_nl() {
-  std::fputc('\n', stdout);
+  std::putchar('\n');
   return 0;
 }
 
 int blt_tab() {
   goal_arg_link();
   if (!arg_is_int()) arg_mismatch("tab");
-  for (std::uint32_t i = 0; i < goal_arg; ++i) std::fputc('\t', stdout);
+  for (std::uint32_t i = 0; i < goal_arg; ++i) std::putchar('\t');
   return 0;
 }
 
 int blt_tab1() {
-  std::fputc('\t', stdout);
+  std::putchar('\t');
   return 0;
 }
 
-int blt_prg_read() { return 1; }
+namespace {
+
+// One reader on standard input for the whole run, so that its push-back survives between
+// calls.
+Reader& stdin_reader() {
+  static Reader reader(stdin);
+  return reader;
+}
+
+// Gives the variables of a term just read a block of unbound cells of their own on the global
+// stack; the term's code numbers them as globals from 0. False when the stack has no room.
+bool fresh_block(std::uint32_t globals, std::uint32_t& base) {
+  const std::uint32_t words = 2 * globals;
+  if (glbal_stk_ptr < GOAL_STK_BTM + 256 + words) return false;
+  glbal_stk_ptr -= words;
+  if (glbal_stk_ptr < glbal_stk_ptr_max) glbal_stk_ptr_max = glbal_stk_ptr;
+  for (std::uint32_t i = 0; i < globals; ++i) mem[glbal_stk_ptr + 2 * i] = kWordUndef;
+  base = glbal_stk_ptr;
+  return true;
+}
+
+}  // namespace
+
+int blt_prg_read() {
+  goal_arg_link();
+  if (!arg_is_unbound() && !arg_is_psu()) {
+    std::fputs("prolog: crash in read(). argument is not var\n", stdout);
+    aim_abort();
+  }
+  const bool keep = arg_is_unbound();
+  const std::uint32_t cell = goal_var_adrs;
+  std::uint32_t globals = 0;
+  const std::uint32_t at = assert_token(stdin_reader(), &globals);
+  if (!keep) return 0;
+  goal_var_adrs = cell;
+  if (at == 0) {
+    bind_atom(atom_value("end_of_file", 0));
+    return 0;
+  }
+  const std::uint32_t w = mem[at];
+  switch (tag_of(w)) {
+    case kTagAtom:
+      bind_atom(value_of(w));
+      break;
+    case kTagInt:
+      bind_int(value_of(w));
+      break;
+    case kTagStruct: {
+      std::uint32_t base = glbal_stk_ptr;
+      if (globals != 0 && !fresh_block(globals, base)) {
+        std::fputs("?? global stack full ??\n", stdout);
+        return 1;
+      }
+      bind_struct(at, base);
+      break;
+    }
+    default:
+      bind_atom(atom_value("error", 0));
+  }
+  return 0;
+}
 
 }  // namespace velquor::prolog
