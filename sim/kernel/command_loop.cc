@@ -139,6 +139,7 @@ int32_t cmd_if(Tokens& t, int run) {
     }
   }
   if (pos >= t.size()) {
+    if (If_nest >= kMaxNesting || -If_nest >= kMaxNesting) return nesting_overflow("If");
     const bool negative = If_nest < 0;
     If_nest = (negative ? -If_nest : If_nest) + 1;
     int32_t r = do_cmd(cond == 1 ? run : 0);

@@ -267,7 +267,12 @@ std::string path_get(const char* var, const std::string& name) {
   }
 }
 
+int32_t nesting_overflow(const char* what) {
+  return error_print("U04", 200, "%s Stack overflow.\n", what);
+}
+
 int32_t listen_script(const Tokens& t, size_t first, bool replace) {
+  if (!replace && LISTEN_stack.size() >= kMaxNesting) return nesting_overflow("Listening");
   const std::string command = Command;
   const std::string f = first < t.size() ? t[first] : std::string();
   std::optional<std::string> path;
@@ -302,6 +307,7 @@ int cmd_listen(Tokens& t) {
 int cmd_eval(Tokens& t) {
   if (t.size() < 2) return error_print("U00", 200, "Usage: %s <string> [<arg>...]\n", Command.c_str());
   const bool replace = t[0] == "evalx";
+  if (!replace && LISTEN_stack.size() >= kMaxNesting) return nesting_overflow("Listening");
   Tokens args(t.begin() + 1, t.end());
   if (replace)
     change_stack(std::nullopt, std::move(args), -1, nullptr, true);

@@ -11,6 +11,12 @@
 
 namespace velquor::kernel {
 
+// Input levels and if blocks nest by recursion of the command loop; past this depth a new
+// level or block is refused (a script that runs itself would otherwise exhaust the stack).
+inline constexpr int kMaxNesting = 1000;
+// Prints the refusal of a level or block past kMaxNesting and returns its status.
+int32_t nesting_overflow(const char* what);
+
 // Reads the rc file and standard input as input levels; returns the last status.
 int32_t listen_init(int argc, char** argv);
 

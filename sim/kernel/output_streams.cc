@@ -141,12 +141,13 @@ void check_broken_pipe() {
 void streams_finish() {
   for (StreamStack* s : {&speak_stack, &claim_stack}) {
     std::fflush(*s->current);
-    while (s->recs.size() > 1) {
+    while (!s->recs.empty()) {
       StreamRec& top = s->recs.back();
       close_stream(*s, top);
       if (top.child >= 0) ux_wait(top.child);
       s->recs.pop_back();
     }
+    s->recs.push_back(StreamRec{std::nullopt, s->standard, -1});
     settle(*s);
   }
 }

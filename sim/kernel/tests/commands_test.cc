@@ -1,7 +1,10 @@
 // The command tables, and shell sessions run in-process through eval levels.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <utility>
@@ -104,6 +107,25 @@ TEST_F(Session, IfBlocksInsideEvalStrings) {
   eval_string("if %B0\necho no\nelse\necho yes\nendif\nif %B1 echo one-line");
   EXPECT_EQ(read(out_), "yes\none-line\n");
   EXPECT_EQ(If_nest, 0);
+}
+
+// A script that runs itself is refused past the nesting limit instead of exhausting the stack.
+TEST_F(Session, RunawayRecursionIsRefused) {
+  char dir[] = "/tmp/kairo2-selfXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string script = std::string(dir) + "/self.k";
+  std::FILE* f = std::fopen(script.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fprintf(f, "listen %s\n", script.c_str());
+  std::fclose(f);
+  Environment.abort_severity = 200;
+  eval_string("listen " + script);
+  const std::string err = read(err_);
+  EXPECT_NE(err.find("U04:listen("), std::string::npos);
+  EXPECT_NE(err.find("Listening Stack overflow.\n"), std::string::npos);
+  EXPECT_EQ(Environment.last_status, 200);
+  std::remove(script.c_str());
+  rmdir(dir);
 }
 
 }  // namespace
