@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Runs prime on every PLA file of the benchmark sets and checks each answer.
+#
+#   bench-prime.sh [bench-dir]
+#
+# bench-dir (or VELQUOR_BENCH) holds pla-mcnc/ and pla-berkeley/; the default is ../shared/bench
+# beside the repository. prime comes from $VELQUOR/com (default: the repository's install/),
+# the test tools placonv and covercheck from $BUILD (default: build/). PRIME_TIMEOUT is prime's
+# time-out option without the "-t" (default v60: a minute of user CPU time).
+#
+# One line per file: inputs, outputs, cubes in (the on-set rows), cubes out, input literals out,
+# CPU seconds of prime (user + system), and whether the answer is equivalent to the file within
+# its don't-care set, as covercheck (not prime) finds it; "timeout" marks a fallback answer.
+[ -n "$BASH_VERSION" ] || exec bash "$0" "$@"
+set -u
+root=$(cd "$(dirname "$0")/../../.." && pwd)
+data=${1:-${VELQUOR_BENCH:-$root/../shared/bench}}
+build=${BUILD:-build}
+[[ $build = /* ]] || build=$root/$build
+prime=${VELQUOR:-$root/install}/com/prime
+tools=$build/synth/twolevel
+limit=${PRIME_TIMEOUT:-v60}
+for t in "$prime" "$tools/placonv" "$tools/covercheck"; do
+  [ -x "$t" ] || { echo "bench-prime: $t is missing (build and install first)" >&2; exit 1; }
+done
+[ -d "$data/pla-mcnc" ] || { echo "bench-prime: no pla-mcnc/ under $data" >&2; exit 1; }
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/bench-prime.XXXXXX") || exit 1
+trap 'rm -rf "$tmp"' EXIT
+
+printf '%-22s %4s %4s %7s %7s %8s %8s %s\n' file in out cubes-in cubes-out literals cpu-s equivalent
+n=0 ok=0 late=0 sum_in=0 sum_out=0 sum_lit=0 sum_cpu=0
+for f in "$data"/pla-mcnc/* "$data"/pla-berkeley/*; do
+  [ -f "$f" ] || continue
+  name=$(basename "$(dirname "$f")")/$(basename "$f")
+  if ! "$tools/placonv" to-cover "$f" >"$tmp/in" 2>"$tmp/conv"; then
+    printf '%-22s unreadable: %s\n' "$name" "$(cat "$tmp/conv")"
+    continue
+  fi
+  TIMEFORMAT='%3U %3S'
+  { time "$prime" "-t$limit" "$tmp/in" >"$tmp/ans" 2>"$tmp/log"; } 2>"$tmp/time"
+  read -r user sys <"$tmp/time"
+  cpu=$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.2f", u + s }')
+  inputs=$(awk 'NR == 1 { print NF - 2; exit }' "$tmp/in")
+  outputs=$(awk 'NR == 1 { print $NF; exit }' "$tmp/in")
+  cubes_in=$(awk -F'= ' '/F-cover/ { split($2, a, " "); print a[1]; exit }' "$tmp/log")
+  check=$("$tools/covercheck" "$f" "$tmp/ans")
+  cubes_out=$(sed -n 's/.*cubes=\([0-9]*\).*/\1/p' <<<"$check")
+  literals=$(sed -n 's/.*literals=\([0-9]*\).*/\1/p' <<<"$check")
+  equivalent=$(sed -n 's/.*equivalent=\([a-z]*\).*/\1/p' <<<"$check")
+  note=
+  grep -q 'Timer Expired' "$tmp/log" && { note=' timeout'; late=$((late + 1)); }
+  printf '%-22s %4s %4s %7s %7s %8s %8s %s%s\n' "$name" "$inputs" "$outputs" "$cubes_in" \
+    "${cubes_out:-?}" "${literals:-?}" "$cpu" "${equivalent:-error}" "$note"
+  n=$((n + 1))
+  [ "$equivalent" = yes ] && ok=$((ok + 1))
+  sum_in=$((sum_in + ${cubes_in:-0}))
+  sum_out=$((sum_out + ${cubes_out:-0}))
+  sum_lit=$((sum_lit + ${literals:-0}))
+  sum_cpu=$(awk -v a="$sum_cpu" -v b="$cpu" 'BEGIN { printf "%.2f", a + b }')
+done
+printf '%-22s %4s %4s %7s %7s %8s %8s %s\n' "total ($n files)" - - "$sum_in" "$sum_out" \
+  "$sum_lit" "$sum_cpu" "$ok/$n equivalent, $late timed out"
+[ "$ok" = "$n" ]

@@ -1,0 +1,292 @@
+// prime: the two-level minimizer.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "synth/cube/algorithms.h"
+#include "synth/cube/cover_text.h"
+#include "synth/cube/poll.h"
+#include "synth/twolevel/filter.h"
+#include "synth/twolevel/pool.h"
+
+namespace velquor::twolevel {
+
+using namespace velquor::cube;
+
+int run_inputs(Session& s, int argc, char** argv, int first, int (*problem)(Session&, std::FILE*));
+
+namespace {
+
+Session* g_prime = nullptr;
+
+[[noreturn]] void prime_lack_of_memory() {
+  Session& s = *g_prime;
+  std::fputs("prime: Sorry lack of memory!", s.err);
+  status_report(s);
+  std::fflush(s.out);
+  std::exit(2);
+}
+
+// The poll point of the algorithms: the report and the lack-of-memory exit that the signals
+// asked for, and the time-out once the problem has been read.
+bool prime_poll() {
+  Session& s = *g_prime;
+  if (g_memory_exhausted) prime_lack_of_memory();
+  if (g_report_requested) {
+    g_report_requested = 0;
+    status_report(s);
+  }
+  if (!s.timer_live || !s.has_timeout) return false;
+  return s.timer ? s.timer->expired() : g_timer_fired != 0;
+}
+
+void counts_line(std::FILE* err, int f, int dc, int fb) {
+  std::fprintf(err, "\tF-cover  = %d : DC-cover = %d : FB-cover = %d\n", f, dc, fb);
+}
+
+void phase(Session& s, const char* message, const char* process) {
+  std::fputs(message, s.err);
+  std::fflush(s.err);
+  s.Process = process;
+}
+
+void done(Session& s) {
+  std::fputs("Done!\n", s.err);
+  std::fflush(s.err);
+}
+
+// Takes an algorithm's result into `holder` unless the work was abandoned meanwhile, in which
+// case the result is released and false returned.
+bool take(Obj* holder, Obj result) {
+  if (abandoned()) {
+    Obj tmp = 0;
+    replace(&tmp, result);
+    clear(&tmp);
+    return false;
+  }
+  replace(holder, result);
+  return true;
+}
+
+// Releases everything a problem holds and its part table.
+void clear_covers(Session& s, Obj* F) {
+  clear(F);
+  clear(&s.placeholder);
+  clear(&DC_cover);
+  clear(&FB_cover);
+  clear(&F_cover);
+  clear(&Cube_null);
+  clear(&Cube_univ);
+  clear(&Universe);
+  clear(&Alt_cover);
+  F_tail = DC_tail = FB_tail = 0;
+  free_part_table();
+}
+
+// The answer after a time-out: the smaller of the merged input and the final pass over the
+// last snapshot, with empty DC and FB covers.
+void timer_expired(Session& s) {
+  s.timer_live = false;
+  clear_abandon();
+  std::fputs("(prime)Timer Expired!!!\n", s.err);
+  if (F_cover != 0) {
+    replace(&F_cover, expand_last_exp_red(F_cover, FB_cover));
+    if (cover_nof_cubes(F_cover) < cover_nof_cubes(Alt_cover)) replace(&Alt_cover, F_cover);
+  }
+  counts_line(s.err, cover_nof_cubes(Alt_cover), 0, 0);
+  print_part_table(s.out);
+  print_cover(s.out, Alt_cover);
+  print_cover(s.out, 0);
+  print_cover(s.out, 0);
+}
+
+}  // namespace
+
+int solve_problem(Session& s, std::FILE* in) {
+  s.Start = user_ticks();
+  s.timer_live = false;
+  std::fputs("(prime)reading cubes....", s.err);
+  std::fflush(s.err);
+  s.Iteration = 0;
+  s.Process = "reading";
+  replace(&s.placeholder, string_make("prime"));
+  const int header = make_part_table(in);
+  if (header != 0) {
+    if (header == -2) {
+      std::fputs("bad part sizes in the header\n", s.err);
+      s.failed = true;
+    } else {
+      std::fputs("End of data\n", s.err);
+    }
+    clear(&s.placeholder);
+    return 0;
+  }
+  replace(&Cube_null, cube_zero());
+  replace(&Cube_univ, cube_one());
+  replace(&Universe, cons(Cube_univ, 0));
+  Obj F = 0;
+  replace(&F, read_cover(in));
+  s.Solution = cover_nof_cubes(F);
+  replace(&DC_cover, read_cover(in));
+  replace(&FB_cover, read_cover(in));
+  done(s);
+  counts_line(s.err, cover_nof_cubes(F), cover_nof_cubes(DC_cover), cover_nof_cubes(FB_cover));
+
+  phase(s, "(prime)initially merging F cover....", "initail merging");
+  replace(&F, merge_one_apart(F));
+  replace(&Alt_cover, cover_copy(F));
+  done(s);
+
+  phase(s, "(prime)merging F and DC cover....", "secondary merging");
+  if (DC_cover != 0) {
+    DC_tail = cover_last(DC_cover);
+    cell(DC_tail)->cdr = F;
+    Obj merged = merge_one_apart(DC_cover);
+    cell(DC_tail)->cdr = 0;
+    DC_tail = 0;
+    replace(&F, merged);
+  }
+  done(s);
+  if (cover_nof_cubes(F) < cover_nof_cubes(Alt_cover)) replace(&Alt_cover, cover_copy(F));
+
+  // From here on the time-out counts.
+  s.timer_live = true;
+  bool ok = !poll_point();
+
+  if (ok) {
+    phase(s, "(prime)computing FB cover....", "dsj(#) for FB");
+    ok = take(&FB_cover, dsj_cover(Universe, F));
+  }
+  if (ok) {
+    done(s);
+    phase(s, "(prime)expanding FB cover....", "expanding FB");
+    ok = take(&FB_cover, expand(FB_cover, F));
+  }
+  if (ok) {
+    done(s);
+    phase(s, "(prime)re computing F cover....", "dsj(#) for F");
+    Obj complement;
+    if (DC_cover != 0) {
+      DC_tail = cover_last(DC_cover);
+      cell(DC_tail)->cdr = FB_cover;
+      complement = dsj_cover(Universe, DC_cover);
+      cell(DC_tail)->cdr = 0;
+      DC_tail = 0;
+    } else {
+      complement = dsj_cover(Universe, FB_cover);
+    }
+    ok = take(&F, complement);
+  }
+  if (ok) {
+    done(s);
+    phase(s, "(prime)first expanding F cover....", "first expanding F");
+    ok = take(&F, expand(F, FB_cover));
+  }
+  if (ok) {
+    s.Solution = cover_nof_cubes(F);
+    done(s);
+    for (;;) {
+      ++s.Iteration;
+      replace(&F_cover, cover_copy(F));  // the snapshot of the best cover so far
+      phase(s, "(prime)reducing F cover....", "reducing");
+      if (!(ok = take(&F, reduce(F)))) break;
+      done(s);
+      phase(s, "(prime)reshaping F cover....", "reshaping");
+      if (!(ok = take(&F, reshape(F)))) break;
+      done(s);
+      phase(s, "(prime)reexpanding F cover....", "expanding F");
+      if (!(ok = take(&F, expand(F, FB_cover)))) break;
+      const int n = cover_nof_cubes(F);
+      done(s);
+      if (s.Solution <= n) break;
+      s.Solution = n;
+    }
+  }
+  if (!ok) {
+    timer_expired(s);
+    clear_covers(s, &F);
+    return 1;
+  }
+
+  s.timer_live = false;
+  clear(&F);
+  s.Process = "final expanding";
+  std::fputs("(prime)final-expanding F cover....", s.err);
+  std::fflush(s.err);
+  replace(&F_cover, expand_last_exp_red(F_cover, FB_cover));
+  done(s);
+  counts_line(s.err, cover_nof_cubes(F_cover), cover_nof_cubes(DC_cover), cover_nof_cubes(FB_cover));
+
+  phase(s, "(prime)clean up....", "terminating");
+  print_part_table(s.out);
+  print_f_cover(s.out);
+  print_dc_cover(s.out);
+  print_fb_cover(s.out);
+  clear_covers(s, &F);
+  done(s);
+  return 1;
+}
+
+void status_report(Session& s) {
+  static const char rule[] = "-----------------------------------------------------------------------\n";
+  std::FILE* e = s.err;
+  // The placeholder string counts only while a problem is being solved.
+  const int own = s.placeholder != 0 ? 1 : 0;
+  const double tps = ticks_per_second();
+  const long now = user_ticks();
+  std::fputs(rule, e);
+  std::fprintf(e, "memory                    = %16d::%16d bytes\n", static_cast<int>(mem_inq_area2()),
+               static_cast<int>(mem_inq_used2()));
+  std::fprintf(e, "cons cells                = %16d::%16d\n", list_inq_max(), list_inq_number());
+  std::fprintf(e, "cubes                     = %16d::%16d\n", cube_inq_max(), cube_inq_number());
+  std::fprintf(e, "strings                   = %16d::%16d\n", string_inq_max() - own,
+               string_inq_number() - own);
+  std::fprintf(e, "CPU time                  = %16.3f seconds\n", static_cast<double>(now - s.Start) / tps);
+  std::fprintf(e, "total CPU time            = %16.3f seconds\n",
+               static_cast<double>(now - s.Start_all) / tps);
+  std::fputs("\n", e);
+  std::fprintf(e, "CURRENT PROCESS       = %16s\n", s.Process.c_str());
+  std::fprintf(e, "ITERATION             = %16d\n", s.Iteration);
+  std::fprintf(e, "SOLUTION( nof cubes ) = %16d\n", s.Solution);
+  std::fputs("***F_cover***\n", e);
+  print_f_cover(e);
+  std::fputs("***DC_cover***\n", e);
+  print_dc_cover(e);
+  std::fputs("***FB_cover***\n", e);
+  print_fb_cover(e);
+  std::fputs(rule, e);
+  std::fflush(e);
+  if (s.prompt_in == nullptr || !isatty(fileno(s.prompt_in))) return;
+  for (;;) {
+    std::fputs("continue? ", s.out);
+    std::fflush(s.out);
+    char line[82];
+    // The end of input answers like "n": nobody is left to answer.
+    if (std::fgets(line, sizeof line, s.prompt_in) == nullptr) std::exit(1);
+    if (line[0] == 'y' || line[0] == 'Y') return;
+    if (line[0] == 'n' || line[0] == 'N') std::exit(1);
+    if (std::strchr(line, '\n') == nullptr) {
+      int ch;
+      while ((ch = std::fgetc(s.prompt_in)) != EOF && ch != '\n') {
+      }
+    }
+  }
+}
+
+int prime_main(int argc, char** argv, Session& s) {
+  s.name = "prime";
+  s.Process = "idle";
+  s.Start_all = user_ticks();
+  int first = 1;
+  if (const int bad = parse_command_line(s, argc, argv, &first)) return bad;
+  g_prime = &s;
+  install_flag_handler(SIGUSR1, on_memory_signal);
+  install_flag_handler(SIGINT, on_report_signal);
+  install_flag_handler(SIGQUIT, on_report_signal);
+  set_out_of_memory_handler(prime_lack_of_memory);
+  set_poll_hook(prime_poll);
+  return run_inputs(s, argc, argv, first, solve_problem);
+}
+
+}  // namespace velquor::twolevel
