@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/block_alloc.h"
 #include "runtime/hash2.h"
 #include "sim/kernel/output_streams.h"
 #include "sim/kernel/shell_state.h"
@@ -34,12 +35,15 @@ hash2_table* new_table(hash2_word noentry) {
   return runtime::hash_init2(runtime::hash_string2, runtime::hash_strcmp2, noentry);
 }
 
+// Keys live in the block allocator beside the tables that hold them.
 char* copy_key(const char* s) {
   const size_t n = std::strlen(s) + 1;
-  char* k = new char[n];
+  char* k = static_cast<char*>(runtime::mem_alloc(n));
   std::memcpy(k, s, n);
   return k;
 }
+
+void free_key(char* k) { runtime::mem_free(k, std::strlen(k) + 1); }
 
 hash2_table* command_table(const char* id) {
   const hash2_word t = runtime::hash_get2(severity_table, word_of(id), 0);
@@ -61,7 +65,7 @@ void remove_key(hash2_table* table, const char* key, hash2_word noentry) {
     if (k == noentry || std::strcmp(text_of(k), key) != 0) continue;
     const hash2_word object = runtime::hash_get_obj2(table, i);
     runtime::hash_uncat2(table, k, object);
-    delete[] runtime::hash2_ptr<char>(k);
+    free_key(runtime::hash2_ptr<char>(k));
     return;
   }
 }
