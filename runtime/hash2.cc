@@ -11,10 +11,13 @@
 #include <vector>
 
 #include "runtime/block_alloc.h"
+#include "runtime/common_alloc.h"
 
 namespace velquor::runtime {
 
 const hash2_allocator hash2_block_allocator = {mem_alloc, mem_free};
+const hash2_allocator hash2_aligned_allocator = {
+    velquor_ptr16B_malloc, [](void* block, std::size_t) { velquor_ptr16B_free(block); }};
 
 namespace {
 

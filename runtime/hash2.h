@@ -33,6 +33,8 @@ struct hash2_allocator {
 };
 // mem_alloc / mem_free of the block allocator.
 extern const hash2_allocator hash2_block_allocator;
+// velquor_ptr16B_malloc / velquor_ptr16B_free, for programs without the block allocator.
+extern const hash2_allocator hash2_aligned_allocator;
 
 struct hash2_chain;
 
