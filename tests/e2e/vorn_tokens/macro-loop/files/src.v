@@ -1,0 +1,3 @@
+%d A A
+%d B x B
+A ; B ;

@@ -1,0 +1,3 @@
+ab c
+%d M x y
+M z
