@@ -1,0 +1,83 @@
+// velwhere: prints one of the install directories, or searches them for partial paths and
+// prints every full path that can be opened.
+#include <cstdio>
+
+#include "netlist/utils/getopt.h"
+#include "runtime/install_tree.h"
+
+namespace {
+
+namespace rt = velquor::runtime;
+namespace opt = velquor::getopt;
+
+constexpr const char* kVersion = "2.4.1";
+
+// Searched in this order; prefix, data and library directories are one directory, so a hit
+// there is printed three times.
+constexpr rt::velquor_dir_fn kDirectories[] = {
+    rt::velquor_prefix, rt::velquor_bindir, rt::velquor_libexecdir, rt::velquor_datadir,
+    rt::velquor_libdir,
+};
+
+void usage(const char* program) {
+  std::fprintf(stderr,
+               "velwhere, with %s version %s\n"
+               "usage: %s [options] [what-to-search]\n"
+               " options must be one of the followings:\n"
+               "  -h    prints this messages.\n"
+               "  -v    prints ${VERSION}\n"
+               "  -p    treats ${velquor_prefix}\n"
+               "  -b    treats ${velquor_bindir}\n"
+               "  -e    treats ${velquor_libexec}\n"
+               "  -l    treats ${velquor_libdir}\n"
+               "  -d    treats ${velquor_datadir}\n"
+               " what-to-search is optional and means a partial path if specified.\n",
+               "velquor", kVersion, program);
+}
+
+void print_if_readable(rt::velquor_dir_fn dir, const char* word) {
+  char path[1025];
+  rt::velquor_path(path, sizeof path, dir, word);
+  if (std::FILE* f = std::fopen(path, "r")) {
+    std::printf("%s\n", path);
+    std::fclose(f);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "velwhere";
+  rt::velquor_dir_fn chosen = nullptr;
+  opt::opterr = 0;
+  for (int c; (c = opt::getopt(argc, argv, "hvpbeld")) != -1;) {
+    switch (c) {
+      case 'h':
+        usage(program);
+        return 0;
+      case 'v':
+        std::fputs(kVersion, stdout);
+        return 0;
+      case 'p': chosen = rt::velquor_prefix; break;
+      case 'b': chosen = rt::velquor_bindir; break;
+      case 'e': chosen = rt::velquor_libexecdir; break;
+      case 'l': chosen = rt::velquor_libdir; break;
+      case 'd': chosen = rt::velquor_datadir; break;
+      default:
+        usage(program);
+        return 255;
+    }
+  }
+  if (opt::optind >= argc) {
+    if (chosen != nullptr) std::printf("%s\n", chosen());
+    return 0;
+  }
+  for (int i = opt::optind; i < argc; ++i) {
+    if (chosen != nullptr) {
+      print_if_readable(chosen, argv[i]);
+    } else {
+      for (rt::velquor_dir_fn dir : kDirectories) print_if_readable(dir, argv[i]);
+    }
+  }
+  return 0;
+}
