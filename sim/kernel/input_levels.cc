@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "runtime/install_tree.h"
 #include "sim/kernel/children.h"
 #include "sim/kernel/command_loop.h"
-#include "sim/kernel/install_paths.h"
 #include "sim/kernel/literals.h"
 #include "sim/kernel/messages.h"
 #include "sim/kernel/output_streams.h"
@@ -282,7 +282,11 @@ int32_t listen_script(const Tokens& t, size_t first, bool replace) {
     std::string p;
     if (f[0] == '|' || f.find('/') != std::string::npos) p = f;
     if (p.empty()) p = path_get("KAIROPATH", f);
-    if (p.empty()) p = install_data_path("lib/kairo2") + "/" + f;
+    if (p.empty()) {
+      char dir[1024];
+      runtime::velquor_path(dir, sizeof dir, runtime::velquor_datadir, "lib/kairo2");
+      p = std::string(dir) + "/" + f;
+    }
     stream = in_open(p, &child);
     if (!stream) return error_print("X01", 200, "Failed to open '%s'.\n", p.c_str());
     path = p;

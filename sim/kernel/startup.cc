@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/banner.h"
 #include "runtime/block_alloc.h"
 #include "sim/kernel/commands.h"
 #include "sim/kernel/input_levels.h"
@@ -83,20 +84,6 @@ void install(int sig, void (*handler)(int), int flags) {
 
 }  // namespace
 
-void print_banner(std::FILE* stream, const char* name) {
-  if (stream == nullptr) return;
-  static const char kRule[] = "+-------------------------------------------------------------+";
-  const char* version = "2.4.1";
-  const char* date = "2001/12/03";
-  const char* platform = "(sparc-SunOS-5.6)";
-  const int width =
-      static_cast<int>(std::strlen(version) + std::strlen(date) + std::strlen(platform) + 3) - 59;
-  std::fprintf(stream, "\n%s\n| %*s %s %s %s |\n| %59s |\n| %59s |\n%s\n\n", kRule, width,
-               name != nullptr ? name : "(anonymous)", version, date, platform,
-               "a program of the velquor system",
-               "by the velquor developers", kRule);
-}
-
 void install_signal_handlers() {
   for (int sig : {SIGHUP, SIGILL, SIGTRAP, SIGABRT, SIGFPE, SIGBUS, SIGSEGV, SIGSYS})
     install(sig, abort_by_signal, 0);
@@ -125,7 +112,8 @@ void farewel(int32_t status) {
 
 void startup(int argc, char** argv) {
   runtime::mem_init();
-  if (interactive()) print_banner(stderr, "KAIRO2");
+  messages_attach();
+  if (interactive()) runtime::velherald(stderr, "KAIRO2", nullptr, nullptr);
   env_init();
   install_signal_handlers();
   register_commands();

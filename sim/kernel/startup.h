@@ -12,9 +12,6 @@ namespace velquor::kernel {
 // Prints the good-bye text on a terminal and exits with `status` (255 when larger).
 [[noreturn]] void farewel(int32_t status);
 
-// The banner of the suite's programs.
-void print_banner(std::FILE* stream, const char* name);
-
 // Installs the shell's signal handlers (fatal signals, SIGINT/SIGQUIT at the prompt, SIGUSR1
 // for exhausted memory).
 void install_signal_handlers();

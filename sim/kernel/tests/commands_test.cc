@@ -49,6 +49,7 @@ class Session : public ::testing::Test {
   void SetUp() override {
     register_commands();
     env_init();
+    messages_attach();
     error_clear_severities();
     listen_reset();
     streams_init();

@@ -15,6 +15,7 @@ class MessagesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     env_init();
+    messages_attach();
     error_clear_severities();
     Command = "bye";
     Cmd_seqnum = 7;
