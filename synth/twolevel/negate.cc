@@ -160,8 +160,12 @@ int negate_main(int argc, char** argv, Session& s) {
   g_negate = &s;
   install_flag_handler(SIGUSR1, on_memory_signal);
   set_out_of_memory_handler(negate_lack_of_memory);
-  set_poll_hook(negate_poll);
-  return run_inputs(s, argc, argv, first, negate_problem);
+  const PollHook old_hook = set_poll_hook(negate_poll);
+  const int status = run_inputs(s, argc, argv, first, negate_problem);
+  set_poll_hook(old_hook);
+  set_out_of_memory_handler(nullptr);
+  g_negate = nullptr;
+  return status;
 }
 
 }  // namespace velquor::twolevel

@@ -285,8 +285,12 @@ int prime_main(int argc, char** argv, Session& s) {
   install_flag_handler(SIGINT, on_report_signal);
   install_flag_handler(SIGQUIT, on_report_signal);
   set_out_of_memory_handler(prime_lack_of_memory);
-  set_poll_hook(prime_poll);
-  return run_inputs(s, argc, argv, first, solve_problem);
+  const PollHook old_hook = set_poll_hook(prime_poll);
+  const int status = run_inputs(s, argc, argv, first, solve_problem);
+  set_poll_hook(old_hook);
+  set_out_of_memory_handler(nullptr);
+  g_prime = nullptr;
+  return status;
 }
 
 }  // namespace velquor::twolevel
