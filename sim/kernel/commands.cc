@@ -2,8 +2,8 @@
 
 #include <unistd.h>
 
-#include <unordered_map>
 
+#include "runtime/hash2.h"
 #include "sim/kernel/command_loop.h"
 #include "sim/kernel/input_levels.h"
 #include "sim/kernel/literals.h"
@@ -17,9 +17,10 @@ namespace velquor::kernel {
 
 namespace {
 
+// The registered commands in registration order; the entries never move once filled.
 std::vector<CommandEntry> Command_list;
-// Cmd_handlers and Cmd_names in one table: word -> position in Command_list.
-std::unordered_map<std::string, size_t> Cmd_table;
+// Command word -> its entry, which holds the handler and the message name.
+runtime::hash2_table* Cmd_handlers = nullptr;
 
 constexpr Handler kNA = cmd_not_available;
 
@@ -96,23 +97,27 @@ static_assert(sizeof kWords / sizeof kWords[0] == 111, "the shell has 111 comman
 void register_commands() {
   if (!Command_list.empty()) return;
   Command_list.reserve(std::size(kWords));
-  for (const Registration& r : kWords) {
-    Cmd_table.emplace(r.word, Command_list.size());
+  for (const Registration& r : kWords)
     Command_list.push_back(CommandEntry{r.word, r.handler, r.name != nullptr ? r.name : r.word});
+  Cmd_handlers = runtime::hash_init2(runtime::hash_string2, runtime::hash_strcmp2, 0);
+  for (const CommandEntry& e : Command_list) {
+    runtime::hash_cat2(Cmd_handlers, runtime::hash2_word_of(e.word.c_str()),
+                       runtime::hash2_word_of(&e));
   }
 }
 
 const CommandEntry* find_command(const std::string& word) {
-  const auto it = Cmd_table.find(word);
-  return it == Cmd_table.end() ? nullptr : &Command_list[it->second];
+  if (Cmd_handlers == nullptr) return nullptr;
+  return runtime::hash2_ptr<const CommandEntry>(
+      runtime::hash_get2(Cmd_handlers, runtime::hash2_word_of(word.c_str()), 0));
 }
 
 const std::vector<CommandEntry>& command_words() { return Command_list; }
 
 void set_command_handler(const std::string& word, Handler handler) {
   register_commands();
-  const auto it = Cmd_table.find(word);
-  if (it != Cmd_table.end()) Command_list[it->second].handler = handler;
+  for (CommandEntry& e : Command_list)
+    if (e.word == word) e.handler = handler;
 }
 
 int cmd_not_available(Tokens& t) {

@@ -19,7 +19,7 @@ struct CommandEntry {
   std::string name;  // message name: the word, except "module" for move
 };
 
-// Fills the command tables (Cmd_handlers and Cmd_names) once.
+// Fills the command table once.
 void register_commands();
 // The registered command of a word, or null.
 const CommandEntry* find_command(const std::string& word);
