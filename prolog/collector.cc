@@ -1,8 +1,243 @@
+// The collector compacts the part of the global stack made since the current clause was
+// entered: it keeps the variable blocks that the remaining goals and the return frames can
+// reach, slides them up against the current clause's global block and rewrites the links to
+// them. Its records live outside the word array; nothing in the array is marked.
+#include <algorithm>
+#include <cstdio>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "prolog/builtin.h"
 #include "prolog/builtins.h"
+#include "prolog/machine.h"
+#include "prolog/memory.h"
 
 namespace velquor::prolog {
 
-int blt_gc() { return 0; }
-int blt_garbage() { return 0; }
+namespace {
+
+struct Ref {
+  bool vrlink;          // a VRLINK cell into the block, else a STRLINK cell naming it as base
+  std::uint32_t cell;   // the referencing cell
+  std::uint32_t offset; // of the referenced cell inside the block
+};
+
+struct Record {
+  std::uint32_t first;  // first cell
+  bool block;           // variable block of a structure, else a single cell
+  std::int64_t maxvar;  // highest variable number used
+  std::vector<Ref> refs;
+};
+
+struct Walk {
+  std::uint32_t pos, gbase, lbase;
+  int ctx;              // index into contexts, or -1
+  bool finish;          // close the structure context instead of walking
+};
+
+struct Context {
+  std::uint32_t base;
+  std::int64_t maxvar;
+  std::uint32_t link;   // the STRLINK cell that led here
+};
+
+class Collector {
+ public:
+  Collector(std::uint32_t lo, std::uint32_t hi) : lo_(lo), hi_(hi) {}
+
+  void root(std::uint32_t pos, std::uint32_t gbase, std::uint32_t lbase) {
+    stack_.push_back(Walk{pos, gbase, lbase, -1, false});
+    run();
+  }
+
+  // Returns the new lowest global word.
+  std::uint32_t compact() {
+    std::vector<Record*> order;
+    order.reserve(records_.size());
+    for (Record& r : records_) order.push_back(&r);
+    std::sort(order.begin(), order.end(), [](const Record* a, const Record* b) { return a->first < b->first; });
+    std::vector<Record*> kept;
+    Record* range = nullptr;
+    std::uint32_t range_end = 0;
+    for (Record* r : order) {
+      if (r->block) {
+        range = r;
+        range_end = r->first + static_cast<std::uint32_t>(2 * (r->maxvar + 1));
+        kept.push_back(r);
+      } else if (range != nullptr && r->first < range_end) {
+        for (Ref ref : r->refs) {
+          ref.offset = r->first - range->first;
+          range->refs.push_back(ref);
+        }
+      } else {
+        r->maxvar = 0;
+        kept.push_back(r);
+      }
+    }
+    std::uint32_t top = hi_;
+    std::vector<std::uint32_t> new_base(kept.size());
+    for (std::size_t i = kept.size(); i-- > 0;) {
+      Record* r = kept[i];
+      top -= static_cast<std::uint32_t>(2 * (r->maxvar + 1));
+      new_base[i] = top;
+      for (const Ref& ref : r->refs) {
+        if (ref.vrlink) mem[ref.cell] = make_word(kTagVrLink, top + ref.offset);
+        else mem[ref.cell + 1] = top;
+      }
+    }
+    for (std::size_t i = kept.size(); i-- > 0;) {
+      const Record* r = kept[i];
+      if (new_base[i] != r->first)
+        std::copy_backward(mem + r->first, mem + r->first + 2 * (r->maxvar + 1),
+                           mem + new_base[i] + 2 * (r->maxvar + 1));
+    }
+    return top;
+  }
+
+ private:
+  bool in_area(std::uint32_t cell) const { return cell >= lo_ && cell < hi_; }
+
+  Record& record_at(std::uint32_t cell, bool* created) {
+    auto [it, fresh] = index_.try_emplace(cell, static_cast<std::uint32_t>(records_.size()));
+    if (fresh) records_.push_back(Record{cell, false, 0, {}});
+    *created = fresh;
+    return records_[it->second];
+  }
+
+  void visit_cell(std::uint32_t cell) {
+    for (;;) {
+      const std::uint32_t c = mem[cell];
+      const std::uint32_t tag = tag_of(c);
+      if (tag == kTagVrLink) {
+        const std::uint32_t next = value_of(c);
+        if (in_area(next)) {
+          bool created;
+          Record& r = record_at(next, &created);
+          r.refs.push_back(Ref{true, cell, 0});
+          if (!created) return;
+        }
+        cell = next;
+        continue;
+      }
+      if (tag == kTagStrLink) {
+        if (!followed_.insert(cell).second) return;
+        contexts_.push_back(Context{mem[cell + 1], -1, cell});
+        const int ctx = static_cast<int>(contexts_.size()) - 1;
+        stack_.push_back(Walk{0, 0, 0, ctx, true});
+        stack_.push_back(Walk{value_of(c) + 2, mem[cell + 1], 0, ctx, false});
+      }
+      return;
+    }
+  }
+
+  void finish(const Context& ctx) {
+    if (!in_area(ctx.base)) return;
+    if (ctx.maxvar < 0) {
+      // A ground structure reads no variable of its base: any base outside the area does.
+      mem[ctx.link + 1] = hi_;
+      return;
+    }
+    bool created;
+    Record& r = record_at(ctx.base, &created);
+    if (created || !r.block) r.maxvar = std::max<std::int64_t>(r.maxvar, ctx.maxvar);
+    else r.maxvar = std::max(r.maxvar, ctx.maxvar);
+    r.block = true;
+    r.refs.push_back(Ref{false, ctx.link, 0});
+  }
+
+  void run() {
+    while (!stack_.empty()) {
+      Walk& top = stack_.back();
+      if (top.finish) {
+        const Context ctx = contexts_[static_cast<std::size_t>(top.ctx)];
+        stack_.pop_back();
+        finish(ctx);
+        continue;
+      }
+      const std::uint32_t pos = top.pos, gbase = top.gbase, lbase = top.lbase;
+      const int ctx = top.ctx;
+      const std::uint32_t w = mem[pos];
+      const std::uint32_t tag = tag_of(w);
+      if (!(w & kMore) || tag == kTagTokenEnd) stack_.pop_back();
+      else top.pos = (tag == kTagStruct ? mem[pos + 1] : pos) + 1;
+      switch (tag) {
+        case kTagStruct:
+          stack_.push_back(Walk{pos + 2, gbase, lbase, ctx, false});
+          break;
+        case kTagGVal:
+          if (ctx >= 0) {
+            Context& c = contexts_[static_cast<std::size_t>(ctx)];
+            c.maxvar = std::max<std::int64_t>(c.maxvar, var_number(w));
+          }
+          visit_cell(gbase + 2 * var_number(w));
+          break;
+        case kTagLVal:
+          visit_cell(lbase + 2 * var_number(w));
+          break;
+        default:
+          break;
+      }
+    }
+  }
+
+  std::uint32_t lo_, hi_;
+  std::vector<Walk> stack_;
+  std::vector<Context> contexts_;
+  std::vector<Record> records_;
+  std::unordered_map<std::uint32_t, std::uint32_t> index_;
+  std::unordered_set<std::uint32_t> followed_;
+};
+
+int percent(std::uint32_t used, std::uint32_t size) {
+  return static_cast<int>(std::uint64_t{used} * 100 / size);
+}
+
+}  // namespace
+
+int blt_gc() {
+  if (brch_posit < goal_local_base) return 0;
+  const std::uint32_t local_size = GOAL_STK_BTM;
+  const std::uint32_t global_size = GLBAL_STK_BTM - GOAL_STK_BTM;
+  const std::uint32_t trail_size = TRAIL_STK_BTM - GLBAL_STK_BTM;
+  std::printf(
+      "!! local stack %d%%(p: %d%%) used, global stack %d%%(p: %d%%) used, trail stack "
+      "%d%%(p: %d%%) used !!\n",
+      percent(GOAL_STK_BTM - goal_stk_ptr, local_size), percent(GOAL_STK_BTM - goal_stk_ptr_gc_max, local_size),
+      percent(GLBAL_STK_BTM - glbal_stk_ptr, global_size),
+      percent(GLBAL_STK_BTM - glbal_stk_ptr_gc_max, global_size),
+      percent(TRAIL_STK_BTM - trail_stk_ptr, trail_size),
+      percent(TRAIL_STK_BTM - trail_stk_ptr_gc_max, trail_size));
+
+  const std::uint32_t old_top = glbal_stk_ptr;
+  Collector collector(glbal_stk_ptr, goal_glbal_base);
+  collector.root(goal_posit, goal_glbal_base, goal_local_base);
+  for (std::uint32_t frame = retn_posit; frame != run_goal_base; frame = value_of(mem[frame + 2]))
+    collector.root(value_of(mem[frame + 3]), mem[frame + 4], mem[frame + 5]);
+  const std::uint32_t new_top = collector.compact();
+
+  glbal_stk_ptr = glbal_stk_ptr_gc = new_top;
+  goal_stk_ptr_gc_max = GOAL_STK_BTM;
+  glbal_stk_ptr_gc_max = GLBAL_STK_BTM;
+  trail_stk_ptr_gc_max = TRAIL_STK_BTM - 1;
+  std::printf("!! gc free %d words !!\n", static_cast<int>(new_top - old_top));
+  std::printf(
+      "!! local stack %d%%(t: %d%%) used, global stack %d%%(t: %d%%) used, trail stack "
+      "%d%%(t: %d%%) used !!\n",
+      percent(GOAL_STK_BTM - goal_stk_ptr, local_size), percent(GOAL_STK_BTM - goal_stk_ptr_max, local_size),
+      percent(GLBAL_STK_BTM - glbal_stk_ptr, global_size),
+      percent(GLBAL_STK_BTM - glbal_stk_ptr_max, global_size),
+      percent(TRAIL_STK_BTM - trail_stk_ptr, trail_size),
+      percent(TRAIL_STK_BTM - trail_stk_ptr_max, trail_size));
+  return 0;
+}
+
+int blt_garbage() {
+  if (brch_posit < goal_local_base) {
+    std::fputs("Warning! cannot garbage display here.\n", stdout);
+    return 0;
+  }
+  return 0;
+}
 
 }  // namespace velquor::prolog

@@ -445,6 +445,7 @@ struct Parser {
   }
 
   int syntax_error() {
+    ++syntax_error_count;
     std::printf("prolog: syntax error at LINE=%d, COLUMN=%d\n", r.line, r.column);
     if (tok.kind == 6) return kClauseEofInside;
     while (!is_end() && tok.kind != 6) advance();
@@ -453,6 +454,8 @@ struct Parser {
 };
 
 }  // namespace
+
+int syntax_error_count = 0;
 
 std::uint32_t clause_area_limit() { return g_clause_limit ? g_clause_limit : MEM_SIZE; }
 void set_clause_area_limit(std::uint32_t limit) { g_clause_limit = limit; }

@@ -48,6 +48,9 @@ int prg_assert(Reader& reader, std::uint32_t position, std::uint32_t limit, std:
 // distinct variables (numbered as globals in order of first occurrence).
 std::uint32_t assert_token(Reader& reader, std::uint32_t* globals);
 
+// Syntax errors reported since the program started.
+extern int syntax_error_count;
+
 // Lowest word the clause area may reach (the bottom of the running consult's directive copies).
 std::uint32_t clause_area_limit();
 void set_clause_area_limit(std::uint32_t limit);

@@ -10,6 +10,7 @@
 #include "prolog/image.h"
 #include "prolog/machine.h"
 #include "prolog/memory.h"
+#include "prolog/reader.h"
 
 namespace velquor::prolog {
 
@@ -118,7 +119,8 @@ int aim_prolog_real(int argc, char** argv) {
   }
   consult_at_bottoms(0, stdin);
   std::fflush(stdout);
-  return status;
+  // A source that could not be read or had syntax errors makes the run a failure for scripts.
+  return (status != 0 || syntax_error_count != 0) ? 1 : 0;
 }
 
 int call_prolog(const std::vector<std::string>& args) {

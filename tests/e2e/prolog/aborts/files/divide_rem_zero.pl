@@ -1,0 +1,1 @@
+:- divide_rem(7, 0, Q, R).

@@ -1,0 +1,1 @@
+:- multiply(X, 2, Y).

@@ -1,0 +1,1 @@
+:- string_cat(a, 1, X).

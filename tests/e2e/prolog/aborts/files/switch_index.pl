@@ -1,0 +1,1 @@
+:- switch_set(x, atom, 13).

@@ -1,0 +1,1 @@
+:- switch_set(x, float, 1).

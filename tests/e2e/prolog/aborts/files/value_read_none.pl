@@ -1,0 +1,1 @@
+:- atom_value_read(never_set, Y).

@@ -1,0 +1,1 @@
+:- atom_value_set(x, Y).

@@ -1,0 +1,3 @@
+k(1).
+:- k(X), display(X), nl.
+last(1).

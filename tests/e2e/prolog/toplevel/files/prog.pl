@@ -1,0 +1,1 @@
+hello :- display(hello), nl.
