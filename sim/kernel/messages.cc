@@ -21,7 +21,7 @@ void messages_attach() {
   };
   shell.command = [] { return Command.c_str(); };
   shell.command_seq = [] { return Cmd_seqnum; };
-  shell.claim_stream = [] { return claiming; };
+  shell.claim_stream = [] { return claim_stream(); };
   shell.speak_stream = [] { return speaking; };
   runtime::message_shell_set(shell);
 }

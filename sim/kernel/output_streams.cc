@@ -1,6 +1,7 @@
 #include "sim/kernel/output_streams.h"
 
 #include <stdio_ext.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -75,7 +76,17 @@ bool open_for(StreamStack& s, const Tokens& t, const char* mode, StreamRec& out,
   return true;
 }
 
-void settle(StreamStack& s) { *s.current = s.recs.back().stream; }
+// True while the speak and claim streams write to one file (as with 2>&1): messages then
+// flush the speak stream first, so that the file keeps the order of events.
+bool Shared_output = false;
+
+void settle(StreamStack& s) {
+  *s.current = s.recs.back().stream;
+  struct stat a, b;
+  Shared_output = speaking != nullptr && claiming != nullptr &&
+                  fstat(fileno(speaking), &a) == 0 && fstat(fileno(claiming), &b) == 0 &&
+                  a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 void replace_with_sink(StreamStack& s, const char* first, const char* second) {
   StreamRec& top = s.recs.back();
@@ -121,6 +132,11 @@ std::FILE* out_open(const char* path, pid_t* child, const char* mode, int fd) {
 }
 
 void broken_pipe(int) { Pipe_broken = 1; }
+
+std::FILE* claim_stream() {
+  if (Shared_output) std::fflush(speaking);
+  return claiming;
+}
 
 void flush_pipe_streams() {
   if (speak_stack.recs.back().child >= 0) std::fflush(speaking);

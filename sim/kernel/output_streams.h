@@ -14,6 +14,10 @@ namespace velquor::kernel {
 extern std::FILE* speaking;
 extern std::FILE* claiming;
 
+// The claim stream for a message: when both streams write to one file, pending speak output
+// is flushed first so that the file keeps the order of events.
+std::FILE* claim_stream();
+
 // Makes the bottom records (standard output, standard error) and drops any others.
 void streams_init();
 
