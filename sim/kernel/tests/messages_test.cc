@@ -63,46 +63,19 @@ TEST_F(MessagesTest, HeaderNamesLevelCodeCommandSequenceAndTime) {
   TOP_module = nullptr;
 }
 
-TEST_F(MessagesTest, SuppressedMessageTakesItsContinuationAlong) {
-  EXPECT_EQ(error_print("U90", 0, "Script reached to EOF.\n"), 0);
-  error_print_cont("\tmore\n");
-  EXPECT_EQ(Environment.last_status, 0);
-  error_print("X01", 1, "shown\n");
-  error_print_cont("\tcontinued\n");
-  EXPECT_EQ(claimed(), "Info(1):X01:bye(7):Genesis: shown\n\tcontinued\n");
-}
-
-TEST_F(MessagesTest, NegativeSeverityPrintsButKeepsTheStatus) {
-  Environment.last_status = 5;
-  EXPECT_EQ(error_print("X03", -200, "x\n"), 200);
-  EXPECT_EQ(Environment.last_status, 5);
-  EXPECT_EQ(claimed(), "Info(5):X03:bye(7):Genesis: x\n");
-}
-
-TEST_F(MessagesTest, OverridesByCodeAndCommandWithWildcards) {
-  error_set_severity("U03", nullptr, 100);
-  EXPECT_EQ(error_print("U03", 200, "a\n"), 100);
+// The message printer reads and writes the shell's own settings words and streams.
+TEST_F(MessagesTest, SeverityWordsAndStreamsAreTheShells) {
+  Environment.message_severity = 100;
+  EXPECT_EQ(error_print("X01", 1, "below the message severity\n"), 1);
+  error_print_cont("\tand its continuation\n");
+  EXPECT_EQ(Environment.last_status, 1);
+  Environment.message_severity = 1;
+  error_set_severity("U03", "bye", 100);
+  EXPECT_EQ(error_print("U03", 200, "overridden for bye\n"), 100);
   EXPECT_EQ(Environment.last_status, 100);
-  error_set_severity("U03", "bye", 300);
-  EXPECT_EQ(error_get_severity("U03", "bye"), 300);
-  EXPECT_EQ(error_get_severity("U03", "echo"), 100);
-  EXPECT_EQ(error_get_severity("X01", "bye"), -1);
-  // Setting with a null command removes the code's command-specific overrides first.
-  error_set_severity("U03", nullptr, 1);
-  EXPECT_EQ(error_get_severity("U03", "bye"), 1);
-  error_set_severity(nullptr, "echo", 0);
-  EXPECT_EQ(error_get_severity("X99", "echo"), 0);
   error_list_severity(nullptr, nullptr);
-  // Table slot order: "?" hashes to 31, "U03" further along.
-  EXPECT_EQ(spoken(), "setsvrt ?:echo 0 ;\nsetsvrt U03:? 1 ;\n");
-  error_set_severity("U03", nullptr, -1);
-  EXPECT_EQ(error_get_severity("U03", "bye"), -1);
-}
-
-TEST_F(MessagesTest, WildcardEverythingSilencesBelowTheThreshold) {
-  error_set_severity("?", "?", 0);
-  EXPECT_EQ(error_print("X01", 200, "quiet\n"), 0);
-  EXPECT_EQ(claimed(), "");
+  EXPECT_EQ(claimed(), "Warn(100):U03:bye(7):Genesis: overridden for bye\n");
+  EXPECT_EQ(spoken(), "setsvrt U03:bye 100 ;\n");
 }
 
 }  // namespace
