@@ -50,18 +50,6 @@ int blt_put() {
   return 0;
 }
 
-int blt_get() {
-  goal_arg_link();
-  if (!arg_is_unbound() && !arg_is_psu()) {
-    std::fputs("prolog: crash in get(). argument is not var\n", stdout);
-    aim_abort();
-  }
-  std::fflush(stdout);
-  const int c = std::getchar();
-  if (arg_is_unbound()) bind_int(c == EOF ? 127u : static_cast<std::uint32_t>(c) & 0x7Fu);
-  return 0;
-}
-
 int blt_nl() {
   std::putchar('\n');
   return 0;
@@ -88,6 +76,20 @@ Reader& stdin_reader() {
   return reader;
 }
 
+// The next character of standard input, through the reader that read uses, so that get and
+// read share one position and one line count.
+int next_char(Reader& r) {
+  if (r.npushed > 0) return r.pushed[--r.npushed];
+  const int c = std::fgetc(r.fp);
+  if (c == '\n') {
+    ++r.line;
+    r.column = 0;
+  } else if (c != EOF) {
+    ++r.column;
+  }
+  return c;
+}
+
 // Gives the variables of a term just read a block of unbound cells of their own on the global
 // stack; the term's code numbers them as globals from 0. False when the stack has no room.
 bool fresh_block(std::uint32_t globals, std::uint32_t& base) {
@@ -101,6 +103,18 @@ bool fresh_block(std::uint32_t globals, std::uint32_t& base) {
 }
 
 }  // namespace
+
+int blt_get() {
+  goal_arg_link();
+  if (!arg_is_unbound() && !arg_is_psu()) {
+    std::fputs("prolog: crash in get(). argument is not var\n", stdout);
+    aim_abort();
+  }
+  std::fflush(stdout);
+  const int c = next_char(stdin_reader());
+  if (arg_is_unbound()) bind_int(c == EOF ? 127u : static_cast<std::uint32_t>(c) & 0x7Fu);
+  return 0;
+}
 
 int blt_prg_read() {
   goal_arg_link();

@@ -1,0 +1,16 @@
+# Runs every *.pl of the working directory (in name order) through the installed prolog and
+# prints, per program, its name, its standard output without the four usage lines, and its
+# exit status. A first line "% model: <name>" chooses the memory model (default s); a file
+# <name>.in beside the program becomes its standard input.
+for f in $(ls *.pl | LC_ALL=C sort); do
+  model=$(sed -n '1s/^% model: *\([a-z]*\).*/\1/p' "$f")
+  input=/dev/null
+  [ -f "${f%.pl}.in" ] && input=${f%.pl}.in
+  echo "== $f"
+  prolog -mem "${model:-s}" "$f" <"$input" >out.txt 2>/dev/null
+  status=$?
+  sed '1,4d' out.txt
+  echo
+  echo "== status $status"
+done
+rm -f out.txt
