@@ -43,161 +43,6 @@ inline bool older_than_choice(std::uint32_t cell) {
          (cell >= previous_glbal_stk_ptr && cell < run_glbal_base);
 }
 
-inline void bind_word(std::uint32_t* m, std::uint32_t cell, std::uint32_t word) {
-  m[cell] = word;
-  if (older_than_choice(cell)) {
-    if (trail_stk_ptr <= GLBAL_STK_BTM + kMargin) {
-      g_full = kTrailFull;
-      return;
-    }
-    m[trail_stk_ptr--] = cell;
-  }
-}
-
-inline void bind_link(std::uint32_t* m, std::uint32_t cell, std::uint32_t pos, std::uint32_t base) {
-  m[cell + 1] = base;
-  bind_word(m, cell, make_word(kTagStrLink, pos));
-}
-
-// One side of a head match, decoded.
-enum ElemKind { kElemPsu, kElemConst, kElemCodeStruct, kElemBoundStruct, kElemUnbound };
-struct Elem {
-  int kind;
-  std::uint32_t word;  // constant or functor word, without the run flag
-  std::uint32_t pos;   // structure position
-  std::uint32_t base;  // structure base, or the unbound cell
-};
-
-inline void read_elem(std::uint32_t* m, std::uint32_t pos, std::uint32_t gbase, std::uint32_t lbase,
-                      Elem& e) {
-  for (;;) {
-    const std::uint32_t w = m[pos];
-    const std::uint32_t tag = tag_of(w);
-    switch (tag) {
-      case kTagInt:
-      case kTagAtom:
-        e.kind = kElemConst;
-        e.word = w & ~kMore;
-        return;
-      case kTagStruct:
-        e.kind = kElemCodeStruct;
-        e.word = w & ~kMore;
-        e.pos = pos;
-        e.base = gbase;
-        return;
-      case kTagLVal:
-      case kTagGVal: {
-        std::uint32_t cell = (tag == kTagLVal ? lbase : gbase) + 2 * var_number(w);
-        for (;;) {
-          const std::uint32_t c = m[cell];
-          const std::uint32_t ct = tag_of(c);
-          if (ct == kTagVrLink) {
-            cell = value_of(c);
-          } else if (ct == kTagStrLink) {
-            e.kind = kElemBoundStruct;
-            e.pos = value_of(c);
-            e.base = m[cell + 1];
-            e.word = m[e.pos] & ~kMore;
-            return;
-          } else if (ct == kTagUndef) {
-            e.kind = kElemUnbound;
-            e.base = cell;
-            return;
-          } else {
-            e.kind = kElemConst;
-            e.word = c;
-            return;
-          }
-        }
-      }
-      case kTagTokenEnd:
-        assert_vorn_token();
-        continue;
-      default:
-        e.kind = kElemPsu;
-        return;
-    }
-  }
-}
-
-// Matches the goal's argument run against the clause head's. Continuations of enclosing
-// structures are kept in the free goal stack below goal_stk_ptr, four words each.
-bool unify_args(std::uint32_t* m, std::uint32_t gpos, std::uint32_t gbase, std::uint32_t glocal,
-                std::uint32_t cpos, std::uint32_t cbase, std::uint32_t clocal) {
-  const std::uint32_t sp0 = goal_stk_ptr;
-  std::uint32_t sp = sp0;
-  Elem g{}, c{};
-  for (;;) {
-    read_elem(m, gpos, gbase, glocal, g);
-    read_elem(m, cpos, cbase, clocal, c);
-    const std::uint32_t gmore = m[gpos] & kMore;
-    const std::uint32_t cmore = m[cpos] & kMore;
-    if (gmore != cmore) {
-      if (cmore) clause_greater_flg = 1;
-      return false;
-    }
-    bool descend = false;
-    if (g.kind == kElemPsu || c.kind == kElemPsu) {
-    } else if (g.kind == kElemUnbound) {
-      if (c.kind == kElemUnbound) {
-        if (g.base != c.base) {
-          // The younger (lower) cell points to the older one.
-          if (g.base < c.base) bind_word(m, g.base, make_word(kTagVrLink, c.base));
-          else bind_word(m, c.base, make_word(kTagVrLink, g.base));
-        }
-      } else if (c.kind == kElemConst) {
-        bind_word(m, g.base, c.word);
-      } else {
-        bind_link(m, g.base, c.pos, c.base);
-      }
-    } else if (c.kind == kElemUnbound) {
-      if (g.kind == kElemConst) bind_word(m, c.base, g.word);
-      else bind_link(m, c.base, g.pos, g.base);
-    } else {
-      const std::uint32_t gt = tag_of(g.word), ct = tag_of(c.word);
-      if (gt != ct) {
-        if (ct > gt) clause_greater_flg = 1;
-        return false;
-      }
-      if (g.word != c.word) {
-        if (value_of(c.word) > value_of(g.word)) clause_greater_flg = 1;
-        return false;
-      }
-      descend = gt == kTagStruct;
-    }
-    if (g_full != kNotFull) return false;
-    if (descend) {
-      if (gmore) {
-        if (sp < kMargin + 4) {
-          g_full = kLocalFull;
-          return false;
-        }
-        sp -= 4;
-        m[sp] = (g.kind == kElemCodeStruct ? m[gpos + 1] : gpos) + 1;
-        m[sp + 1] = gbase;
-        m[sp + 2] = (c.kind == kElemCodeStruct ? m[cpos + 1] : cpos) + 1;
-        m[sp + 3] = cbase;
-      }
-      gpos = g.pos + 2;
-      gbase = g.base;
-      cpos = c.pos + 2;
-      cbase = c.base;
-      continue;
-    }
-    if (gmore) {
-      gpos = (g.kind == kElemCodeStruct ? m[gpos + 1] : gpos) + 1;
-      cpos = (c.kind == kElemCodeStruct ? m[cpos + 1] : cpos) + 1;
-      continue;
-    }
-    if (sp == sp0) return true;
-    gpos = m[sp];
-    gbase = m[sp + 1];
-    cpos = m[sp + 2];
-    cbase = m[sp + 3];
-    sp += 4;
-  }
-}
-
 // Re-pushes the trail entries between the restored position and `saved_top` that are still
 // older than the (new) newest choice point, dropping the rest.
 void tidy_trail(std::uint32_t* m, std::uint32_t saved_top) {
@@ -303,6 +148,72 @@ void nest_cut(std::uint32_t n) {
   cut_to_frame(m, frame);
 }
 
+namespace {
+
+// One side of a head match, decoded.
+enum ElemKind { kElemPsu, kElemConst, kElemCodeStruct, kElemBoundStruct, kElemUnbound };
+struct Elem {
+  int kind;
+  std::uint32_t word;  // constant or functor word, without the run flag
+  std::uint32_t pos;   // structure position
+  std::uint32_t base;  // structure base, or the unbound cell
+};
+
+// Reads one element of a run; a tag-7 word asks the token reader for more first.
+inline void read_elem(std::uint32_t* m, std::uint32_t pos, std::uint32_t gbase,
+                      std::uint32_t lbase, Elem& e) {
+  for (;;) {
+    const std::uint32_t w = m[pos];
+    const std::uint32_t tag = tag_of(w);
+    if (tag == kTagLVal || tag == kTagGVal) {
+      std::uint32_t cell = (tag == kTagLVal ? lbase : gbase) + 2 * var_number(w);
+      for (;;) {
+        const std::uint32_t c = m[cell];
+        const std::uint32_t ct = tag_of(c);
+        if (ct == kTagVrLink) {
+          cell = value_of(c);
+        } else if (ct == kTagStrLink) {
+          e.kind = kElemBoundStruct;
+          e.pos = value_of(c);
+          e.base = m[cell + 1];
+          e.word = m[e.pos] & ~kMore;
+          return;
+        } else if (ct == kTagUndef) {
+          e.kind = kElemUnbound;
+          e.base = cell;
+          return;
+        } else {
+          e.kind = kElemConst;
+          e.word = c;
+          return;
+        }
+      }
+    }
+    if (tag == kTagInt || tag == kTagAtom) {
+      e.kind = kElemConst;
+      e.word = w & ~kMore;
+      return;
+    }
+    if (tag == kTagStruct) {
+      e.kind = kElemCodeStruct;
+      e.word = w & ~kMore;
+      e.pos = pos;
+      e.base = gbase;
+      return;
+    }
+    if (tag == kTagTokenEnd) {
+      assert_vorn_token();
+      continue;
+    }
+    e.kind = kElemPsu;
+    return;
+  }
+}
+
+}  // namespace
+
+// The registers live in locals while the loop runs (stores into the word array could otherwise
+// alias them); they are written back before anything outside the loop looks at them.
 void aim1(int resume) {
   std::uint32_t* const m = mem;
   if (resume) {
@@ -317,43 +228,101 @@ void aim1(int resume) {
     goal_local_base = g_break_save[8];
   }
   const std::uint32_t directory = TRAIL_STK_BTM;
+  const std::uint32_t run_goal = run_goal_base, run_glbal = run_glbal_base;
+  const std::uint32_t local_floor = kMargin;
+  const std::uint32_t global_floor = GOAL_STK_BTM + kMargin;
+  const std::uint32_t trail_floor = GLBAL_STK_BTM + kMargin;
+  const std::uint32_t mem_offset = mem_base_offset;
+
+  std::uint32_t gp = goal_posit, glb = goal_glbal_base, lcb = goal_local_base;
+  std::uint32_t gsp = goal_stk_ptr, gls = glbal_stk_ptr, tsp = trail_stk_ptr;
+  std::uint32_t bp = brch_posit, rp = retn_posit, pgs = previous_glbal_stk_ptr;
+  std::uint32_t gsp_max = goal_stk_ptr_max, gls_max = glbal_stk_ptr_max, tsp_max = trail_stk_ptr_max;
+  std::uint32_t gsp_gc = goal_stk_ptr_gc_max, gls_gc = glbal_stk_ptr_gc_max, tsp_gc = trail_stk_ptr_gc_max;
+  int full = kNotFull;
+
+#define VQ_SYNC_OUT()                                                                   \
+  do {                                                                                  \
+    goal_posit = gp, goal_glbal_base = glb, goal_local_base = lcb;                      \
+    goal_stk_ptr = gsp, glbal_stk_ptr = gls, trail_stk_ptr = tsp;                       \
+    brch_posit = bp, retn_posit = rp, previous_glbal_stk_ptr = pgs;                     \
+    goal_stk_ptr_max = gsp_max, glbal_stk_ptr_max = gls_max, trail_stk_ptr_max = tsp_max; \
+    goal_stk_ptr_gc_max = gsp_gc, glbal_stk_ptr_gc_max = gls_gc, trail_stk_ptr_gc_max = tsp_gc; \
+    g_full = full;                                                                      \
+  } while (0)
+#define VQ_SYNC_IN()                                                                    \
+  do {                                                                                  \
+    gp = goal_posit, glb = goal_glbal_base, lcb = goal_local_base;                      \
+    gsp = goal_stk_ptr, gls = glbal_stk_ptr, tsp = trail_stk_ptr;                       \
+    bp = brch_posit, rp = retn_posit, pgs = previous_glbal_stk_ptr;                     \
+    gsp_max = goal_stk_ptr_max, gls_max = glbal_stk_ptr_max, tsp_max = trail_stk_ptr_max; \
+    gsp_gc = goal_stk_ptr_gc_max, gls_gc = glbal_stk_ptr_gc_max, tsp_gc = trail_stk_ptr_gc_max; \
+    full = g_full;                                                                      \
+  } while (0)
+#define VQ_END_FULL(which) \
+  do {                     \
+    VQ_SYNC_OUT();         \
+    end_full(which);       \
+    return;                \
+  } while (0)
+
+  auto bind_word = [&](std::uint32_t cell, std::uint32_t word) __attribute__((always_inline)) {
+    m[cell] = word;
+    if ((cell >= bp && cell < run_goal) || (cell >= pgs && cell < run_glbal)) {
+      if (tsp <= trail_floor) {
+        full = kTrailFull;
+        return;
+      }
+      m[tsp--] = cell;
+    }
+  };
+
   bool fresh = true;
   std::uint32_t head_posit = 0;
 
   for (;;) {
-    track_low_marks();
-    if (goal_stk_ptr < kMargin) g_full = kLocalFull;
-    else if (glbal_stk_ptr < GOAL_STK_BTM + kMargin) g_full = kGlobalFull;
-    else if (trail_stk_ptr < GLBAL_STK_BTM + kMargin) g_full = kTrailFull;
-    if (g_full != kNotFull) {
-      end_full(g_full);
-      return;
+    if (gsp < gsp_gc) {
+      gsp_gc = gsp;
+      if (gsp < gsp_max) gsp_max = gsp;
     }
+    if (gls < gls_gc) {
+      gls_gc = gls;
+      if (gls < gls_max) gls_max = gls;
+    }
+    if (tsp < tsp_gc) {
+      tsp_gc = tsp;
+      if (tsp < tsp_max) tsp_max = tsp;
+    }
+    if (gsp < local_floor) full = kLocalFull;
+    else if (gls < global_floor) full = kGlobalFull;
+    else if (tsp < trail_floor) full = kTrailFull;
+    if (full != kNotFull) VQ_END_FULL(full);
     if (TRANS_quit) {
       TRANS_quit = 0;
       if (!TRANS_break) {
+        VQ_SYNC_OUT();
         aim_success = 0;
         print_statistics();
         return;
       }
       TRANS_break = 0;
       TRANS_break_set = 1;
-      g_break_save[0] = goal_stk_ptr;
-      g_break_save[1] = glbal_stk_ptr;
-      g_break_save[2] = trail_stk_ptr;
-      g_break_save[3] = brch_posit;
-      g_break_save[4] = retn_posit;
-      g_break_save[5] = previous_glbal_stk_ptr;
-      g_break_save[6] = goal_posit;
-      g_break_save[7] = goal_glbal_base;
-      g_break_save[8] = goal_local_base;
+      g_break_save[0] = gsp;
+      g_break_save[1] = gls;
+      g_break_save[2] = tsp;
+      g_break_save[3] = bp;
+      g_break_save[4] = rp;
+      g_break_save[5] = pgs;
+      g_break_save[6] = gp;
+      g_break_save[7] = glb;
+      g_break_save[8] = lcb;
     }
 
     // Decode the goal.
-    const std::uint32_t goal_start = goal_posit;
+    const std::uint32_t goal_start = gp;
     const std::uint32_t gw = m[goal_start];
     const std::uint32_t goal_more = gw & kMore;
-    std::uint32_t functor = 0, args = 0, abase = goal_glbal_base, alocal = goal_local_base;
+    std::uint32_t functor = 0, args = 0, abase = glb, alocal = lcb;
     bool code_struct = false, via_var = false;
     std::uint32_t head_word = 0, hp = 0;
     switch (tag_of(gw)) {
@@ -367,7 +336,7 @@ void aim1(int resume) {
         break;
       case kTagLVal:
       case kTagGVal: {
-        std::uint32_t cell = (tag_of(gw) == kTagLVal ? goal_local_base : goal_glbal_base) + 2 * var_number(gw);
+        std::uint32_t cell = (tag_of(gw) == kTagLVal ? lcb : glb) + 2 * var_number(gw);
         std::uint32_t c = m[cell];
         while (tag_of(c) == kTagVrLink) {
           cell = value_of(c);
@@ -388,7 +357,9 @@ void aim1(int resume) {
         break;
       }
       case kTagTokenEnd:
+        VQ_SYNC_OUT();
         assert_vorn_token();
+        VQ_SYNC_IN();
         continue;
       default:
         goto fail;
@@ -396,7 +367,8 @@ void aim1(int resume) {
 
     // Select a clause of the functor in its directory chain.
     if (fresh) {
-      const std::uint32_t d = m[directory + (handle_to_index(functor) & (kDirectoryWords - 1))];
+      const std::uint32_t index = (functor * 16u - mem_offset) / 4u;
+      const std::uint32_t d = m[directory + (index & (kDirectoryWords - 1))];
       if (!(d & kMore)) goto fail;
       hp = value_of(d);
     } else {
@@ -409,34 +381,44 @@ void aim1(int resume) {
       hp = m[hp + 1];
     }
 
-    if (head_word & kCutFlag) {
-      goal_stk_ptr = goal_local_base;
-      cut_to_frame(m, retn_posit);
-      if (static_cast<std::int64_t>(glbal_stk_ptr_gc) - glbal_stk_ptr > 0x10000 &&
-          static_cast<std::int64_t>(goal_glbal_base) - glbal_stk_ptr > 0x10000) {
-        goal_posit = goal_start;
-        blt_gc();
+    if (head_word & (kCutFlag | kBuiltinFlag)) {
+      if (head_word & kCutFlag) {
+        gsp = lcb;
+        const std::uint32_t saved_top = tsp;
+        bp = m[rp];
+        tsp = m[rp + 1];
+        pgs = m[bp + 7];
+        std::uint32_t w = tsp;
+        for (std::uint32_t t = tsp; t > saved_top; --t) {
+          const std::uint32_t cell = m[t];
+          if ((cell >= bp && cell < run_goal) || (cell >= pgs && cell < run_glbal)) m[w--] = cell;
+        }
+        tsp = w;
+        if (static_cast<std::int64_t>(glbal_stk_ptr_gc) - gls > 0x10000 &&
+            static_cast<std::int64_t>(glb) - gls > 0x10000) {
+          gp = goal_start;
+          VQ_SYNC_OUT();
+          blt_gc();
+          VQ_SYNC_IN();
+        }
+        goto proceed;
       }
-      goto proceed;
-    }
-
-    if (head_word & kBuiltinFlag) {
       int result;
+      gp = args ? args : goal_start;
       if (via_var) {
-        const std::uint32_t saved_glbal = goal_glbal_base;
-        goal_posit = args ? args : goal_start;
-        goal_glbal_base = abase;
+        const std::uint32_t saved_glbal = glb;
+        glb = abase;
+        VQ_SYNC_OUT();
         result = mc68000_for_aim(3, functor);
-        goal_glbal_base = saved_glbal;
+        VQ_SYNC_IN();
+        glb = saved_glbal;
       } else {
-        goal_posit = args ? args : goal_start;
+        VQ_SYNC_OUT();
         result = mc68000_for_aim(3, functor);
+        VQ_SYNC_IN();
       }
-      goal_posit = goal_start;
-      if (g_full != kNotFull) {
-        end_full(g_full);
-        return;
-      }
+      gp = goal_start;
+      if (full != kNotFull) VQ_END_FULL(full);
       if (result != 0) goto fail;
       goto proceed;
     }
@@ -449,45 +431,114 @@ void aim1(int resume) {
       const bool alternatives = head_word & kMore;
       if (rule || alternatives) {
         const std::uint32_t size = alternatives ? 8 : 6;
-        if (goal_stk_ptr < kMargin + size + 2 * nlocal) {
-          end_full(kLocalFull);
-          return;
-        }
-        const std::uint32_t f = goal_stk_ptr - size;
-        m[f] = brch_posit;
-        m[f + 1] = trail_stk_ptr;
-        m[f + 2] = retn_posit | goal_more;
+        if (gsp < local_floor + size + 2 * nlocal) VQ_END_FULL(kLocalFull);
+        const std::uint32_t f = gsp - size;
+        m[f] = bp;
+        m[f + 1] = tsp;
+        m[f + 2] = rp | goal_more;
         m[f + 3] = goal_start | (code_struct ? kMore : 0);
-        m[f + 4] = goal_glbal_base;
-        m[f + 5] = goal_local_base;
+        m[f + 4] = glb;
+        m[f + 5] = lcb;
         if (alternatives) {
           m[f + 6] = hp + 1;
-          m[f + 7] = glbal_stk_ptr;
-          brch_posit = f;
-          previous_glbal_stk_ptr = glbal_stk_ptr;
+          m[f + 7] = gls;
+          bp = f;
+          pgs = gls;
         }
-        if (rule) retn_posit = f;
-        goal_stk_ptr = f;
+        if (rule) rp = f;
+        gsp = f;
       }
-      if (goal_stk_ptr < kMargin + 2 * nlocal) {
-        end_full(kLocalFull);
-        return;
-      }
-      if (glbal_stk_ptr < GOAL_STK_BTM + kMargin + 2 * nglobal) {
-        end_full(kGlobalFull);
-        return;
-      }
-      const std::uint32_t cg = glbal_stk_ptr - 2 * nglobal;
-      const std::uint32_t cl = goal_stk_ptr - 2 * nlocal;
+      if (gsp < local_floor + 2 * nlocal) VQ_END_FULL(kLocalFull);
+      if (gls < global_floor + 2 * nglobal) VQ_END_FULL(kGlobalFull);
+      const std::uint32_t cg = gls - 2 * nglobal;
+      const std::uint32_t cl = gsp - 2 * nlocal;
       for (std::uint32_t i = 0; i < nglobal; ++i) m[cg + 2 * i] = kWordUndef;
       for (std::uint32_t i = 0; i < nlocal; ++i) m[cl + 2 * i] = kWordUndef;
-      glbal_stk_ptr = cg;
-      goal_stk_ptr = cl;
+      gls = cg;
+      gsp = cl;
       std::uint32_t body = hp + 3;
       if (args) {
         fail_cnd_flg = clause_greater_flg;
         clause_greater_flg = 0;
-        if (!unify_args(m, args, abase, alocal, hp + 3, cg, cl)) goto fail;
+        // Head matching. Continuations of enclosing structures wait in the free goal stack
+        // below gsp, four words each.
+        std::uint32_t gpos = args, gbase = abase, cpos = hp + 3, cbase = cg;
+        std::uint32_t sp = gsp;
+        Elem g{}, c{};
+        for (;;) {
+          read_elem(m, gpos, gbase, alocal, g);
+          read_elem(m, cpos, cbase, cl, c);
+          const std::uint32_t gmore = m[gpos] & kMore;
+          const std::uint32_t cmore = m[cpos] & kMore;
+          if (gmore != cmore) {
+            if (cmore) clause_greater_flg = 1;
+            goto fail;
+          }
+          bool descend = false;
+          if (g.kind == kElemPsu || c.kind == kElemPsu) {
+          } else if (g.kind == kElemUnbound) {
+            if (c.kind == kElemUnbound) {
+              if (g.base != c.base) {
+                // The younger (lower) cell points to the older one.
+                if (g.base < c.base) bind_word(g.base, make_word(kTagVrLink, c.base));
+                else bind_word(c.base, make_word(kTagVrLink, g.base));
+              }
+            } else if (c.kind == kElemConst) {
+              bind_word(g.base, c.word);
+            } else {
+              m[g.base + 1] = c.base;
+              bind_word(g.base, make_word(kTagStrLink, c.pos));
+            }
+          } else if (c.kind == kElemUnbound) {
+            if (g.kind == kElemConst) {
+              bind_word(c.base, g.word);
+            } else {
+              m[c.base + 1] = g.base;
+              bind_word(c.base, make_word(kTagStrLink, g.pos));
+            }
+          } else {
+            const std::uint32_t gt = tag_of(g.word), ct = tag_of(c.word);
+            if (gt != ct) {
+              if (ct > gt) clause_greater_flg = 1;
+              goto fail;
+            }
+            if (g.word != c.word) {
+              if (value_of(c.word) > value_of(g.word)) clause_greater_flg = 1;
+              goto fail;
+            }
+            descend = gt == kTagStruct;
+          }
+          if (full != kNotFull) goto fail;
+          if (descend) {
+            if (gmore) {
+              if (sp < local_floor + 4) {
+                full = kLocalFull;
+                goto fail;
+              }
+              sp -= 4;
+              m[sp] = (g.kind == kElemCodeStruct ? m[gpos + 1] : gpos) + 1;
+              m[sp + 1] = gbase;
+              m[sp + 2] = (c.kind == kElemCodeStruct ? m[cpos + 1] : cpos) + 1;
+              m[sp + 3] = cbase;
+            }
+            gpos = g.pos + 2;
+            gbase = g.base;
+            cpos = c.pos + 2;
+            cbase = c.base;
+            continue;
+          }
+          if (gmore) {
+            gpos = (g.kind == kElemCodeStruct ? m[gpos + 1] : gpos) + 1;
+            cpos = (c.kind == kElemCodeStruct ? m[cpos + 1] : cpos) + 1;
+            continue;
+          }
+          if (sp == gsp) break;
+          gpos = m[sp];
+          gbase = m[sp + 1];
+          cpos = m[sp + 2];
+          cbase = m[sp + 3];
+          sp += 4;
+        }
         if (rule) {
           for (;;) {
             const std::uint32_t w = m[body];
@@ -498,9 +549,9 @@ void aim1(int resume) {
         }
       }
       if (rule) {
-        goal_posit = body;
-        goal_local_base = cl;
-        goal_glbal_base = cg;
+        gp = body;
+        lcb = cl;
+        glb = cg;
         fresh = true;
         continue;
       }
@@ -508,60 +559,62 @@ void aim1(int resume) {
 
   proceed:
     if (goal_more) {
-      goal_posit = (code_struct ? m[goal_start + 1] : goal_start) + 1;
+      gp = (code_struct ? m[goal_start + 1] : goal_start) + 1;
     } else {
       std::uint32_t r;
       for (;;) {
-        if (retn_posit == run_goal_base) {
+        if (rp == run_goal) {
+          VQ_SYNC_OUT();
           aim_success = 1;
           track_low_marks();
           print_statistics();
           return;
         }
-        r = retn_posit;
+        r = rp;
         const std::uint32_t w2 = m[r + 2];
-        retn_posit = value_of(w2);
+        rp = value_of(w2);
         if (w2 & kMore) break;
       }
       const std::uint32_t w3 = m[r + 3];
-      goal_posit = value_of(w3);
-      goal_glbal_base = m[r + 4];
-      goal_local_base = m[r + 5];
-      if (w3 & kMore) goal_posit = m[goal_posit + 1];
-      ++goal_posit;
+      gp = value_of(w3);
+      glb = m[r + 4];
+      lcb = m[r + 5];
+      if (w3 & kMore) gp = m[gp + 1];
+      ++gp;
     }
-    goal_stk_ptr = goal_local_base < brch_posit ? goal_local_base : brch_posit;
+    gsp = lcb < bp ? lcb : bp;
     fresh = true;
     continue;
 
   fail:
-    if (g_full != kNotFull) {
-      end_full(g_full);
-      return;
-    }
-    if (brch_posit == run_goal_base) {
+    if (full != kNotFull) VQ_END_FULL(full);
+    if (bp == run_goal) {
+      VQ_SYNC_OUT();
       mc68000_for_aim(2, 0);
       aim_success = 0;
       print_statistics();
       return;
     }
     {
-      const std::uint32_t b = brch_posit;
+      const std::uint32_t b = bp;
       const std::uint32_t saved = m[b + 1];
-      for (std::uint32_t t = trail_stk_ptr + 1; t <= saved; ++t) m[m[t]] = kWordUndef;
-      trail_stk_ptr = saved;
-      brch_posit = m[b];
-      retn_posit = value_of(m[b + 2]);
-      goal_posit = value_of(m[b + 3]);
-      goal_glbal_base = m[b + 4];
-      goal_local_base = m[b + 5];
+      for (std::uint32_t t = tsp + 1; t <= saved; ++t) m[m[t]] = kWordUndef;
+      tsp = saved;
+      bp = m[b];
+      rp = value_of(m[b + 2]);
+      gp = value_of(m[b + 3]);
+      glb = m[b + 4];
+      lcb = m[b + 5];
       head_posit = m[m[b + 6]];
-      glbal_stk_ptr = m[b + 7];
-      goal_stk_ptr = b + 8;
-      previous_glbal_stk_ptr = m[brch_posit + 7];
+      gls = m[b + 7];
+      gsp = b + 8;
+      pgs = m[bp + 7];
       fresh = false;
     }
   }
+#undef VQ_SYNC_OUT
+#undef VQ_SYNC_IN
+#undef VQ_END_FULL
 }
 
 void aim_abort() {
