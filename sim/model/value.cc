@@ -5,6 +5,8 @@
 #include <new>
 #include <utility>
 
+#include "runtime/binary_field.h"
+#include "runtime/block_alloc.h"
 #include "sim/model/value_ops.h"
 
 namespace velquor::model {
@@ -30,16 +32,18 @@ int VORN_func_status = 1;
 // ---------------------------------------------------------------------------------------------
 // Storage
 
+// Values live in the block allocator, whose accounting the resource report shows.
 void* value_block_alloc(std::size_t bytes) {
-  void* p = std::malloc(bytes);
+  void* p = runtime::mem_alloc(bytes);
   if (p == nullptr) {
-    std::fputs("velquor: out of memory for values\n", stderr);
-    std::abort();
+    // The allocator's out-of-memory handler returned: nothing sensible can go on.
+    std::fputs("Lack of memory for values.\n", stderr);
+    std::_Exit(255);
   }
   return p;
 }
 
-void value_block_free(void* p, std::size_t) { std::free(p); }
+void value_block_free(void* p, std::size_t bytes) { runtime::mem_free(p, bytes); }
 
 VALUE::VALUE(int w) { reshape(w); }
 
@@ -287,18 +291,14 @@ bool value_has_pseudo(const VALUE* v) { return scan(v, true).found; }
 
 namespace {
 int put16(std::FILE* f, std::uint32_t v) {
-  const unsigned char b[2] = {static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)};
-  return std::fwrite(b, 1, 2, f) == 2 ? 0 : -1;
+  return runtime::save_uint16T(f, static_cast<std::uint16_t>(v));
 }
-// False at the end of the stream (the value read is then 0, as a field read at end of file).
+// False when the stream ends inside the field (the value is then 0).
 bool get16(std::FILE* f, std::uint32_t* v) {
-  unsigned char b[2];
-  if (std::fread(b, 1, 2, f) != 2) {
-    *v = 0;
-    return false;
-  }
-  *v = (static_cast<std::uint32_t>(b[0]) << 8) | b[1];
-  return true;
+  std::uint16_t u;
+  const bool ok = runtime::load_uint16T(f, &u) == 0;
+  *v = u;
+  return ok;
 }
 }  // namespace
 

@@ -317,9 +317,9 @@ TEST_F(CrossCheck, ComparisonsAndReductions) {
       AssocOp op;
       int want;
     } cases[] = {
-        {"eq", func_eq, eq_ref(a, b)},         {"ne", func_ne, com1(eq_ref(a, b))},
-        {"lt", func_lt, lt_ref(a, b)},         {"gt", func_gt, lt_ref(b, a)},
-        {"le", func_le, le_ref(a, b)},         {"ge", func_ge, le_ref(b, a)},
+        {"eq", func_eq, eq_ref(a, b)}, {"ne", func_ne, com1(eq_ref(a, b))},
+        {"lt", func_lt, lt_ref(a, b)}, {"gt", func_gt, lt_ref(b, a)},
+        {"le", func_le, le_ref(a, b)}, {"ge", func_ge, le_ref(b, a)},
     };
     for (const Case& c : cases) {
       ASSERT_EQ(text(c.op(&va, &vb, &r)), text(Bits{c.want}))
@@ -344,11 +344,13 @@ TEST_F(CrossCheck, FieldsExtensionAndShiftCores) {
         << text(a) << " " << first << " " << last;
     const int ew = std::uniform_int_distribution<int>(1, 320)(rng);
     ASSERT_EQ(text(vorn_exp(&va, ew, &r)), text(exp_ref(a, ew)));
-    const std::uint32_t n = round % 7 == 0 ? 0xFFFFFFF0u + round % 16
-                                           : std::uniform_int_distribution<std::uint32_t>(0, w + 5)(rng);
+    const std::uint32_t n = round % 7 == 0
+                                ? 0xFFFFFFF0u + round % 16
+                                : std::uniform_int_distribution<std::uint32_t>(0, w + 5)(rng);
     for (int mode = 0; mode < 3; ++mode) {
       if (mode != 1) {
-        ASSERT_EQ(text(shift_left(&va, n, &r, mode)), text(shl_ref(a, n, mode))) << mode << " " << n;
+        ASSERT_EQ(text(shift_left(&va, n, &r, mode)), text(shl_ref(a, n, mode)))
+            << mode << " " << n;
       }
       ASSERT_EQ(text(shift_right(&va, n, &r, mode)), text(shr_ref(a, n, mode))) << mode << " " << n;
     }
@@ -361,8 +363,11 @@ TEST_F(CrossCheck, UncertainShiftAmounts) {
     AssocOp op;
     bool left;
     int mode;
-  } entries[] = {{vorn_sft_ll, true, 0},  {vorn_sft_lr, true, 2},  {vorn_sft_rl, false, 0},
-                 {vorn_sft_ra, false, 1}, {vorn_sft_rr, false, 2}};
+  } entries[] = {{vorn_sft_ll, true, 0},
+                 {vorn_sft_lr, true, 2},
+                 {vorn_sft_rl, false, 0},
+                 {vorn_sft_ra, false, 1},
+                 {vorn_sft_rr, false, 2}};
   for (int round = 0; round < 160; ++round) {
     const int w = round % 4 == 0 ? width() : small_width();
     const Bits v = random(w);
@@ -371,7 +376,8 @@ TEST_F(CrossCheck, UncertainShiftAmounts) {
     if (round % 3 != 0) d &= 0x3F;
     const int uncertain = std::uniform_int_distribution<int>(1, 11)(rng);
     const int span = round % 2 ? 32 : 9;
-    for (int k = 0; k < uncertain; ++k) x |= 1u << std::uniform_int_distribution<int>(0, span - 1)(rng);
+    for (int k = 0; k < uncertain; ++k)
+      x |= 1u << std::uniform_int_distribution<int>(0, span - 1)(rng);
     if (round % 5 == 0) d &= ~x;  // unknown only
     if (round % 5 == 1) d |= x;   // pseudo only
     const int aw = round % 3 == 0 ? 32 : std::uniform_int_distribution<int>(span, 40)(rng);

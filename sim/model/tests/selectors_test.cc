@@ -167,8 +167,8 @@ TEST(Selectors, BoundedShiftEqualsEveryCandidate) {
         VALUE* want = vorn_shift_every_candidate(core, mode, &amount, &v, nullptr);
         const int want_status = VORN_func_status;
         VALUE* got = vorn_shift(core, mode, &amount, &v, nullptr);
-        ASSERT_EQ(text(got), text(want)) << "mode " << mode << " value " << text(&v) << " amount "
-                                         << text(&amount);
+        ASSERT_EQ(text(got), text(want))
+            << "mode " << mode << " value " << text(&v) << " amount " << text(&amount);
         ASSERT_EQ(VORN_func_status, want_status);
         value_free(want);
         value_free(got);

@@ -70,10 +70,10 @@ TEST(ValueOps, UnaryTable) {
     const char* a;
     const char* want;
   } cases[] = {
-      {"com", vorn_com, "u?01", "u?10"},  {"rand", func_rand, "1?u1", "?"},
-      {"ror", func_ror, "0u?0", "?"},     {"ror", func_ror, "0u10", "1"},
-      {"rxor", func_rxor, "1011", "1"},   {"rxor", func_rxor, "1u?1", "u"},
-      {"rand", func_rand, "1111", "1"},   {"rand", func_rand, "11u1", "u"},
+      {"com", vorn_com, "u?01", "u?10"}, {"rand", func_rand, "1?u1", "?"},
+      {"ror", func_ror, "0u?0", "?"},    {"ror", func_ror, "0u10", "1"},
+      {"rxor", func_rxor, "1011", "1"},  {"rxor", func_rxor, "1u?1", "u"},
+      {"rand", func_rand, "1111", "1"},  {"rand", func_rand, "11u1", "u"},
   };
   for (const Case& c : cases) {
     VALUE* a = V(c.a);

@@ -120,8 +120,8 @@ TEST(Value, EventCheckTable) {
     const char* second;
     int want;
   } cases[] = {
-      {"01", "01", 0},  {"?1", "01", 2}, {"01", "?1", -1}, {"00", "01", -2},
-      {"??", "?1", 1},  {"?1", "?1", 0}, {"u1", "01", -2}, {"1?", "?0", -1},
+      {"01", "01", 0}, {"?1", "01", 2}, {"01", "?1", -1}, {"00", "01", -2},
+      {"??", "?1", 1}, {"?1", "?1", 0}, {"u1", "01", -2}, {"1?", "?0", -1},
   };
   for (const Case& c : cases) {
     VALUE* a = V(c.first);
@@ -197,8 +197,8 @@ TEST(Value, SavedFormIsBigEndianAndRoundTrips) {
   VALUE* v = V("1u01?" + std::string(14, '0') + "1");  // 20 bits
   const std::vector<unsigned char> bytes = saved(v);
   ASSERT_EQ(bytes.size(), 10u);
-  const std::vector<unsigned char> want = {0x00, 0x14, 0x80, 0x00, 0x80, 0x01,
-                                           0x00, 0x04, 0x00, 0x09};
+  const std::vector<unsigned char> want = {0x00, 0x14, 0x80, 0x00, 0x80,
+                                           0x01, 0x00, 0x04, 0x00, 0x09};
   EXPECT_EQ(bytes, want);
   std::FILE* f = stream_of(bytes);
   VALUE* back = value_load(f);
