@@ -70,10 +70,12 @@ int current_input_fd() {
   if (f != nullptr) {
     if (InStream* in = frame_input(*f)) {
       in->sync();
+      in->shared_with_child = true;
       return in->fd();
     }
   }
   stdin_stream().sync();
+  stdin_stream().shared_with_child = true;
   return 0;
 }
 
@@ -99,7 +101,9 @@ void push_stack(std::optional<std::string> path, Tokens args, pid_t child,
       cur->saved_state = LISTEN_state + 0x100;
     } else {
       cur->saved_state = LISTEN_state;
-      if (is_script_file(*cur)) {
+      // A script stays open while a child reads it, so that it goes on after what the child
+      // consumed.
+      if (is_script_file(*cur) && !cur->stream->shared_with_child) {
         cur->saved_offset = cur->stream->tell();
         cur->stream.reset();
         cur->closed = true;
@@ -162,6 +166,10 @@ int32_t pop_stack() {
       LISTEN_state = 3;
       status = error_print("X02", 200, "Failed to re-open '%s'.\n", f->path->c_str());
     }
+  }
+  if (InStream* in = frame_input(*f); in != nullptr && in->shared_with_child) {
+    in->shared_with_child = false;
+    in->resume();
   }
   VAR_root = std::move(f->saved_macros);
   f->saved_macros.clear();

@@ -54,6 +54,14 @@ bool InStream::seek(off_t offset) {
   return true;
 }
 
+void InStream::resume() {
+  const off_t at = lseek(fd_, 0, SEEK_CUR);
+  if (at < 0) return;
+  buf_start_ = at;
+  pos_ = len_ = 0;
+  eof_ = false;
+}
+
 void InStream::sync() {
   const off_t at = tell();
   if (lseek(fd_, at, SEEK_SET) < 0) return;

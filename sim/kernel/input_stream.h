@@ -41,6 +41,11 @@ class InStream {
   // Moves the descriptor's own offset to tell() and drops the read-ahead (before a child
   // process reads the same descriptor). Does nothing on pipes and terminals.
   void sync();
+  // After a child process read from the shared descriptor: go on where it stopped.
+  void resume();
+
+  // Set while a "|command" level's child reads this stream's descriptor.
+  bool shared_with_child = false;
 
  private:
   int refill();
