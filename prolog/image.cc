@@ -99,9 +99,27 @@ bool save_image(const std::string& path) {
   return true;
 }
 
+// An image older than the builtin declarations of the install tree was made for another
+// numbering of the builtins: its calls would reach the wrong slots.
+bool stale(std::FILE* fp) {
+  const char* env = std::getenv("VELQUOR");
+  std::string declarations = env && *env ? env : "/usr/local/velquor";
+  declarations += "/com/prg_blt.pl";
+  struct stat image, source;
+  if (fstat(fileno(fp), &image) != 0 || !S_ISREG(image.st_mode) ||
+      stat(declarations.c_str(), &source) != 0)
+    return false;
+  // Whole seconds: copies made by an install keep the seconds of a time stamp only.
+  return source.st_mtim.tv_sec > image.st_mtim.tv_sec;
+}
+
 }  // namespace
 
 int image_load(std::FILE* fp) {
+  if (stale(fp)) {
+    forget_image();
+    return -1;
+  }
   const ImagePlace place = current_place();
   ImageHeader header;
   std::string why;
