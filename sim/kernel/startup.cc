@@ -20,7 +20,7 @@ namespace {
 
 bool interactive() { return isatty(0) && isatty(2); }
 
-// Async-signal-safe text building for the fatal-signal line.
+// Async-signal-safe text building for the fatal lines.
 struct Line {
   char buf[512];
   size_t len = 0;
@@ -41,12 +41,13 @@ struct Line {
   }
 };
 
-// Fatal signals: the X00 line, then the process ends by SIGTERM. Only write(2), kill(2) and
-// sigaction(2) are used here; the message is built in a local buffer.
-void abort_by_signal(int sig) {
+// The header of a fatal message (status 300), built without stdio or allocation: these lines
+// are written from signal handlers.
+void fatal_header(Line& l, const char* code) {
   Environment.last_status = 300;
-  Line l;
-  l.put("Fatal(300):X00:");
+  l.put("Fatal(300):");
+  l.put(code);
+  l.put(":");
   l.put(Command.c_str());
   l.put("(");
   l.put(static_cast<long>(Cmd_seqnum));
@@ -57,11 +58,22 @@ void abort_by_signal(int sig) {
   } else {
     l.put("Genesis: ");
   }
+}
+
+void write_line(const Line& l) {
+  ssize_t ignored = write(fileno(claiming), l.buf, l.len);
+  (void)ignored;
+}
+
+// Fatal signals: the X00 line, then the process ends by SIGTERM. Only write(2), kill(2) and
+// sigaction(2) are used here.
+void abort_by_signal(int sig) {
+  Line l;
+  fatal_header(l, "X00");
   l.put("Sorry, kairo2 aborts by SIGNAL ");
   l.put(static_cast<long>(sig));
   l.put("!.\n");
-  ssize_t ignored = write(fileno(claiming), l.buf, l.len);
-  (void)ignored;
+  write_line(l);
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
@@ -92,12 +104,17 @@ void install_signal_handlers() {
   install(SIGUSR1, on_lack_of_memory, 0);
 }
 
+// Reached from the allocator's SIGUSR1, so it writes with write(2) and ends with _exit.
 void lack_of_memory() {
-  error_print("X99", 300, "Sorry! lack of memory.\n");
-  error_print_cont("\tallocated = %d Bytes\n", static_cast<int>(runtime::mem_inq_area()));
-  error_print_cont("\tused      = %d Bytes\n", static_cast<int>(runtime::mem_inq_used()));
-  std::fflush(claiming);
-  std::exit(255);
+  Line l;
+  fatal_header(l, "X99");
+  l.put("Sorry! lack of memory.\n\tallocated = ");
+  l.put(static_cast<long>(runtime::mem_inq_area()));
+  l.put(" Bytes\n\tused      = ");
+  l.put(static_cast<long>(runtime::mem_inq_used()));
+  l.put(" Bytes\n");
+  write_line(l);
+  _exit(255);
 }
 
 void farewel(int32_t status) {
