@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "prolog/atoms.h"
@@ -22,31 +23,43 @@ VornListAtoms g_atoms;
 
 // The reader's state belongs to one engine memory. A marker atom made in that memory tells
 // whether the memory is still the same one: a released or newly allocated memory has a fresh
-// atom table without it, and the macros and the open source are then forgotten.
-std::string g_marker;
+// atom area without it, and the macros and the open source are then forgotten. The marker's
+// key text is compared in place, which costs less than a lookup on every token.
+std::string g_marker_key;        // "name\x1F0"
+std::uint32_t g_marker_text = 0;  // word index of the key text in the atom area
 unsigned g_generation = 0;
 
 std::uint32_t area_begin() { return MEM_SIZE + ATOM_AREA_SIZE; }
 std::uint32_t area_end() { return MEM_SIZE + ATOM_AREA_SIZE + VORN_AREA_SIZE; }
 
-void check_memory() {
-  if (g_marker.empty()) return;
-  if (mem == nullptr || INIT_MEM_CHK != 1 || atom_find(g_marker.c_str(), 0) == 0) {
-    vorn_reader_forget();
+bool marker_present() {
+  if (mem == nullptr || INIT_MEM_CHK != 1) return false;
+  const std::uint32_t words = static_cast<std::uint32_t>(g_marker_key.size() + 4) / 4;
+  if (g_marker_text < MEM_SIZE + kAtomBuckets || g_marker_text + words > atom_append_posit) {
+    return false;
   }
+  return std::memcmp(mem + g_marker_text, g_marker_key.c_str(), g_marker_key.size() + 1) == 0;
 }
 
-void mark_memory() {
-  if (!g_marker.empty() && atom_find(g_marker.c_str(), 0) != 0) return;
-  // The process id keeps a marker saved in a memory image from matching another process's.
-  g_marker = "vorn reader " + std::to_string(getpid()) + "." + std::to_string(++g_generation);
-  atom_value(g_marker.c_str(), 0);
+void check_memory() {
+  if (!g_marker_key.empty() && !marker_present()) vorn_reader_forget();
 }
 
 void intern_list_atoms() {
   g_atoms.konst = atom_value("const", 0);
   g_atoms.dot = atom_value(".", 2);
   g_atoms.nil = atom_value("[]", 0);
+}
+
+void mark_memory() {
+  if (!g_marker_key.empty() && marker_present()) return;
+  // The process id keeps a marker saved in a memory image from matching another process's.
+  std::string name = "vorn reader " + std::to_string(getpid()) + "." + std::to_string(++g_generation);
+  const std::uint32_t atom = atom_value(name.c_str(), 0);
+  const std::uint64_t text = (std::uint64_t{atom_record(atom)->name} << 4) - mem_arena_offset();
+  g_marker_key = name + kArityMark + "0";
+  g_marker_text = static_cast<std::uint32_t>(text / 4);
+  intern_list_atoms();
 }
 
 [[noreturn]] void crash(const char* message) {
@@ -72,7 +85,8 @@ VornLexer& vorn_lexer() {
 
 void vorn_reader_forget() {
   vorn_lexer().forget_memory();
-  g_marker.clear();
+  g_marker_key.clear();
+  g_marker_text = 0;
   g_append = 0;
   g_atoms = {};
 }
@@ -115,7 +129,6 @@ int blt_vorn_seen() {
 int blt_vorn_get_token() {
   check_memory();
   if (!vorn_lexer().is_open()) return 1;
-  intern_list_atoms();
   goal_arg_link();
   if (!arg_is_unbound()) crash("?get_token: crash in vorn_get_token. X is not a variable.\n");
   if (g_append < area_begin() || g_append >= area_end()) g_append = area_begin();
