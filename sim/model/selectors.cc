@@ -17,6 +17,7 @@ struct Low32 {
 
 Low32 low32(const VALUE* v) {
   Low32 r;
+  if (v->width < 1) return r;
   const std::uint32_t* w = v->words();
   r.x = plane_x(w[0]);
   r.d = plane_d(w[0]);
@@ -373,7 +374,7 @@ constexpr int kDirectBits = 6;
 VALUE* vorn_shift_every_candidate(ShiftCore core, int mode, const VALUE* amount, const VALUE* v,
                                   VALUE* destination) {
   const Low32 a = low32(amount);
-  if (a.x == 0) return shift_known(core, mode, a.d, v, destination);
+  if (a.x == 0 || v->width < 1) return shift_known(core, mode, a.d, v, destination);
   const int width = v->width;
   const bool alias = destination == v || destination == amount;
   return into_destination(destination, width, alias, [&](VALUE* r) {
@@ -401,7 +402,8 @@ VALUE* vorn_shift_every_candidate(ShiftCore core, int mode, const VALUE* amount,
 VALUE* vorn_shift(ShiftCore core, int mode, const VALUE* amount, const VALUE* v,
                   VALUE* destination) {
   const Low32 a = low32(amount);
-  if (a.x == 0) return shift_known(core, mode, a.d, v, destination);
+  // An empty value has one result whatever the amount.
+  if (a.x == 0 || v->width < 1) return shift_known(core, mode, a.d, v, destination);
   if (std::popcount(a.x) <= kDirectBits) {
     return vorn_shift_every_candidate(core, mode, amount, v, destination);
   }
@@ -467,10 +469,10 @@ VALUE* func_dec(const VALUE* v, VALUE* destination) {
   const std::uint32_t all = (1u << n) - 1;
   const std::uint32_t x = plane_x(w0), d = plane_d(w0);
   return into_destination(destination, width, destination == v, [&](VALUE* r) {
-    if ((x & d) == all) {
+    if (n > 0 && (x & d) == all) {
       value_set_pseudo(r);
       VORN_func_status = 2;
-    } else if ((x & ~d & all) == all) {
+    } else if (n > 0 && (x & ~d & all) == all) {
       value_set_unknown(r);
       VORN_func_status = 1;
     } else {

@@ -21,15 +21,27 @@ std::uint32_t chunk(const std::uint32_t* w, int n, int pos) {
   return make_word(x, d);
 }
 
+namespace {
+// Both planes' mask of the positions of word j that lie in [from, end).
+std::uint32_t span_mask(int j, int from, int end) {
+  const int lo = std::max(from, j << 4) - (j << 4);
+  const int hi = std::min(end, (j + 1) << 4) - (j << 4);
+  const std::uint32_t m = ((hi == 16 ? 0xFFFFu : (1u << hi) - 1u) & ~((1u << lo) - 1u)) & 0xFFFFu;
+  return (m << 16) | m;
+}
+}  // namespace
+
 void copy(std::uint32_t* dst, int dst_pos, const std::uint32_t* src, int src_n, int src_pos,
           int count) {
   if (count <= 0) return;
   const int end = dst_pos + count;
-  for (int j = dst_pos >> 4; (j << 4) < end; ++j) {
-    const int lo = std::max(dst_pos, j << 4) - (j << 4);
-    const int hi = std::min(end, (j + 1) << 4) - (j << 4);
-    const std::uint32_t m = ((hi == 16 ? 0xFFFFu : (1u << hi) - 1u) & ~((1u << lo) - 1u)) & 0xFFFFu;
-    const std::uint32_t mask = (m << 16) | m;
+  int j = dst_pos >> 4;
+  if (((dst_pos | src_pos) & 15) == 0) {
+    // Word-aligned: whole words move as they are.
+    for (int i = src_pos >> 4; ((j + 1) << 4) <= end; ++j, ++i) dst[j] = i < src_n ? src[i] : 0;
+  }
+  for (; (j << 4) < end; ++j) {
+    const std::uint32_t mask = span_mask(j, dst_pos, end);
     const std::uint32_t c = chunk(src, src_n, src_pos + ((j << 4) - dst_pos));
     dst[j] = (dst[j] & ~mask) | (c & mask);
   }
@@ -40,10 +52,7 @@ void fill(std::uint32_t* dst, int dst_pos, int count, std::uint32_t state) {
   const std::uint32_t word = (state & 0x00010000u ? 0xFFFF0000u : 0u) | (state & 1u ? 0xFFFFu : 0u);
   const int end = dst_pos + count;
   for (int j = dst_pos >> 4; (j << 4) < end; ++j) {
-    const int lo = std::max(dst_pos, j << 4) - (j << 4);
-    const int hi = std::min(end, (j + 1) << 4) - (j << 4);
-    const std::uint32_t m = ((hi == 16 ? 0xFFFFu : (1u << hi) - 1u) & ~((1u << lo) - 1u)) & 0xFFFFu;
-    const std::uint32_t mask = (m << 16) | m;
+    const std::uint32_t mask = span_mask(j, dst_pos, end);
     dst[j] = (dst[j] & ~mask) | (word & mask);
   }
 }
@@ -453,7 +462,8 @@ VALUE* vorn_exp(const VALUE* v, int width, VALUE* destination) {
     std::uint32_t* wr = r->words();
     std::memset(wr, 0, sizeof(std::uint32_t) * r->nwords());
     bits::copy(wr, 0, v->words(), v->nwords(), 0, v->width);
-    bits::fill(wr, v->width, width - v->width, bits::get(v->words(), v->width - 1));
+    const std::uint32_t top = v->width > 0 ? bits::get(v->words(), v->width - 1) : 0;
+    bits::fill(wr, v->width, width - v->width, top);
     value_status(r);
   });
 }
@@ -472,6 +482,7 @@ VALUE* shift_left(const VALUE* v, std::uint32_t n, VALUE* destination, int mode)
   const std::uint32_t* wv = v->words();
   const int nv = v->nwords();
   std::memset(wr, 0, sizeof(std::uint32_t) * r->nwords());
+  if (w == 0) return r;
   if (mode == 2) {
     const int k = static_cast<int>(n % static_cast<std::uint32_t>(w));
     bits::copy(wr, k, wv, nv, 0, w - k);
@@ -490,6 +501,7 @@ VALUE* shift_right(const VALUE* v, std::uint32_t n, VALUE* destination, int mode
   const std::uint32_t* wv = v->words();
   const int nv = v->nwords();
   std::memset(wr, 0, sizeof(std::uint32_t) * r->nwords());
+  if (w == 0) return r;
   if (mode == 2) {
     const int k = static_cast<int>(n % static_cast<std::uint32_t>(w));
     bits::copy(wr, 0, wv, nv, k, w - k);

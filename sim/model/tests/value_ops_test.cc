@@ -193,6 +193,29 @@ TEST(ValueOps, WidthsStayWithinTheLimit) {
   EXPECT_EQ(func_lt(&full, &zero, nullptr), VALUE_zero);
 }
 
+// The empty bit string gives a value of width 0; no operator may trip over it.
+TEST(ValueOps, WidthZeroOperands) {
+  VALUE empty;
+  VALUE* one = V("1");
+  VALUE r;
+  for (AssocOp op : funcs_assoc) {
+    if (op == nullptr) continue;
+    op(&empty, &empty, &r);
+    op(one, &empty, &r);
+    op(&empty, one, &r);
+  }
+  for (MonaryOp op : funcs_monary) {
+    if (op != nullptr) op(&empty, &r);
+  }
+  for (AssocOp op : {vorn_sft_rr, vorn_sft_ll, vorn_sft_ra}) {
+    EXPECT_EQ(op(VALUE_unknown, &empty, &r)->width, 0);
+    EXPECT_EQ(op(VALUE_pseudo, &empty, &r)->width, 0);
+  }
+  EXPECT_EQ(text(vorn_exp(&empty, 3, &r)), "000");
+  EXPECT_EQ(text(vorn_cat(one, &empty, &r)), "1");
+  value_free(one);
+}
+
 TEST(ValueOps, Tables) {
   EXPECT_EQ(funcs_monary[2], &vorn_com);
   EXPECT_EQ(funcs_monary[7], &func_dec);
