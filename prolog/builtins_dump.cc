@@ -9,6 +9,7 @@
 #include "prolog/builtin.h"
 #include "prolog/builtins.h"
 #include "prolog/clause_store.h"
+#include "prolog/database_walk.h"
 #include "prolog/machine.h"
 #include "prolog/memory.h"
 
@@ -288,20 +289,7 @@ int blt_dump_hash() {
 
 int blt_dump_atom() {
   banner("DUMP ATOM");
-  std::vector<std::uint32_t> stack;
-  for (std::uint32_t b = 0; b < kAtomBuckets; ++b) {
-    std::uint32_t cur = value_of(mem[MEM_SIZE + b]);
-    while (cur != 0 || !stack.empty()) {
-      while (cur != 0) {
-        stack.push_back(cur);
-        cur = atom_record(cur)->left;
-      }
-      cur = stack.back();
-      stack.pop_back();
-      std::printf("%s\n", atom_key(cur));
-      cur = atom_record(cur)->right;
-    }
-  }
+  for_each_atom([](std::uint32_t atom) { std::printf("%s\n", atom_key(atom)); });
   return 0;
 }
 

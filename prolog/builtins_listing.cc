@@ -14,6 +14,7 @@
 #include "prolog/builtin.h"
 #include "prolog/builtins.h"
 #include "prolog/clause_store.h"
+#include "prolog/database_walk.h"
 #include "prolog/machine.h"
 #include "prolog/memory.h"
 
@@ -27,22 +28,6 @@ namespace {
 
 std::uint32_t first_clause_word() {
   return TRAIL_STK_BTM + kDirectoryWords;
-}
-
-// Calls fn(position) for every clause of every directory chain, entry by entry; stops early
-// when fn returns false.
-template <typename Fn>
-void for_each_clause(Fn fn) {
-  for (std::uint32_t e = 0; e < kDirectoryWords; ++e) {
-    const std::uint32_t entry = mem[TRAIL_STK_BTM + e];
-    if ((entry & kMore) == 0) continue;
-    std::uint32_t p = value_of(entry);
-    for (;;) {
-      if (!fn(p)) return;
-      if ((mem[p] & kHeadMore) == 0) break;
-      p = mem[p + 1];
-    }
-  }
 }
 
 // A name as a listing shows it: plain when it is a lower-case word, else in single quotes
@@ -312,25 +297,6 @@ std::uint32_t mark_data(Marks& marks, std::uint32_t pos) {
       if (more) break;
       more = open.back();
       open.pop_back();
-    }
-  }
-}
-
-// Calls fn(handle) for every atom, bucket by bucket, each tree in order.
-template <typename Fn>
-void for_each_atom(Fn fn) {
-  std::vector<std::uint32_t> stack;
-  for (std::uint32_t b = 0; b < kAtomBuckets; ++b) {
-    std::uint32_t cur = value_of(mem[MEM_SIZE + b]);
-    while (cur != 0 || !stack.empty()) {
-      while (cur != 0) {
-        stack.push_back(cur);
-        cur = atom_record(cur)->left;
-      }
-      cur = stack.back();
-      stack.pop_back();
-      fn(cur);
-      cur = atom_record(cur)->right;
     }
   }
 }
