@@ -6,7 +6,7 @@
 #include "sim/kernel/commands.h"
 #include "sim/kernel/condition.h"
 #include "sim/kernel/input_levels.h"
-#include "sim/kernel/literals.h"
+#include "sim/model/literals.h"
 #include "sim/kernel/messages.h"
 #include "sim/kernel/output_streams.h"
 #include "sim/kernel/shell_state.h"
@@ -115,7 +115,7 @@ int32_t do_cmd(int run) {
 
 int32_t cmd_if(Tokens& t, int run) {
   size_t pos = 1;
-  const CondKind kind = Condition_reader(t, pos, run != 0);
+  const CondKind kind = read_condition(t, pos, run != 0);
   int cond = 0;
   int32_t err = 0;
   if (kind == CondKind::Unreadable) pos = t.size();
@@ -172,7 +172,7 @@ int cmd_leave(Tokens& t) {
   if (t.size() >= 2) {
     const std::string& a = t[1];
     const bool negative = !a.empty() && a[0] == '-';
-    const uint32_t* v = get_int(negative ? a.c_str() + 1 : a.c_str());
+    const uint32_t* v = model::get_int(negative ? a.c_str() + 1 : a.c_str());
     if (v != nullptr) {
       Environment.last_status = negative ? -static_cast<int32_t>(*v) : static_cast<int32_t>(*v);
     } else {

@@ -5,8 +5,9 @@
 
 #include "runtime/hash2.h"
 #include "sim/kernel/command_loop.h"
+#include "sim/kernel/expr_host.h"
 #include "sim/kernel/input_levels.h"
-#include "sim/kernel/literals.h"
+#include "sim/model/literals.h"
 #include "sim/kernel/messages.h"
 #include "sim/kernel/output_streams.h"
 #include "sim/kernel/settings.h"
@@ -76,8 +77,8 @@ const Registration kWords[] = {
     {"abort", cmd_severity, nullptr},    {"echo", cmd_echo, nullptr},
     {"echon", cmd_echo, nullptr},        {"echoc", cmd_echo, nullptr},
     {"echocn", cmd_echo, nullptr},       {"if", cmd_if_handler, nullptr},
-    {"setbase", kNA, nullptr},           {"expr", kNA, nullptr},
-    {"exprn", kNA, nullptr},             {"sleep", cmd_sleep, nullptr},
+    {"setbase", cmd_setbase, nullptr},   {"expr", cmd_expr, nullptr},
+    {"exprn", cmd_expr, nullptr},             {"sleep", cmd_sleep, nullptr},
     {"verbose", cmd_verbose, nullptr},   {"help", kNA, nullptr},
     {"bye", cmd_bye, nullptr},           {"thanks", kNA, nullptr},
     {"version", cmd_version, nullptr},   {"trace", kNA, nullptr},
@@ -163,7 +164,7 @@ int cmd_bye(Tokens& t) {
   if (t.size() < 2) farewel(Last_stat);
   const std::string& a = t[1];
   const bool negative = !a.empty() && a[0] == '-';
-  const uint32_t* v = get_int(negative ? a.c_str() + 1 : a.c_str());
+  const uint32_t* v = model::get_int(negative ? a.c_str() + 1 : a.c_str());
   if (v == nullptr) return error_print("U03", 200, "'%s' is Illegal integer.\n", a.c_str());
   farewel(negative ? -static_cast<int32_t>(*v) : static_cast<int32_t>(*v));
 }

@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "sim/kernel/literals.h"
+#include "sim/model/literals.h"
 #include "sim/kernel/messages.h"
 #include "sim/kernel/output_streams.h"
 #include "sim/kernel/shell_state.h"
@@ -40,7 +40,7 @@ TimeArg get_time(const Tokens& t) {
     a.sign = text[0] == '-' ? -1 : 1;
     text.erase(0, 1);
   }
-  const uint32_t* v = get_int(text.c_str());
+  const uint32_t* v = model::get_int(text.c_str());
   if (v == nullptr) return a;
   a.value = *v;
   a.ok = true;
@@ -68,7 +68,7 @@ int32_t get_severity(const std::string& word) {
     case 'W': case 'w': return 100;
     default: break;
   }
-  const uint32_t* v = get_int(word.c_str());
+  const uint32_t* v = model::get_int(word.c_str());
   if (v == nullptr || *v > INT32_MAX) return -1;
   return static_cast<int32_t>(*v);
 }
@@ -180,7 +180,7 @@ int cmd_move(Tokens& t) {
 
 int cmd_sleep(Tokens& t) {
   if (t.size() < 2) return 0;
-  const uint32_t* v = get_int(t[1].c_str());
+  const uint32_t* v = model::get_int(t[1].c_str());
   if (v == nullptr) return error_print("U00", 200, "Usage: %s <seconds>\n", Command.c_str());
   std::fflush(speaking);
   std::fflush(claiming);
@@ -204,7 +204,7 @@ int cmd_setsvrt(Tokens& t) {
       case 'W': case 'w': severity = 100; break;
       default: {
         const bool negative = w[0] == '-';
-        const uint32_t* v = get_int(negative ? w.c_str() + 1 : w.c_str());
+        const uint32_t* v = model::get_int(negative ? w.c_str() + 1 : w.c_str());
         if (v == nullptr || (!negative && *v > 300))
           return error_print("U03", 200, "'%s' is Illegal integer.\n", w.c_str());
         severity = negative ? -1 : static_cast<int32_t>(*v);

@@ -1,0 +1,21 @@
+// The shell's side of the expression language: the services expressions use (messages, time,
+// status, the speak stream, the installed design) and the expr, exprn and setbase commands.
+#pragma once
+
+#include "sim/model/design_view.h"
+#include "sim/model/expr.h"
+#include "sim/kernel/tokens.h"
+
+namespace velquor::kernel {
+
+// The installed design as expressions see it; null until a design is installed.
+extern model::DesignView* Design_view;
+
+// The host through which the shell parses and evaluates expressions. A quiet host prints
+// nothing and leaves the status alone (reading an expression only to skip it).
+model::ExprHost& shell_expr_host(bool quiet = false);
+
+int cmd_expr(Tokens& t);     // expr, exprn
+int cmd_setbase(Tokens& t);  // setbase
+
+}  // namespace velquor::kernel
