@@ -1,6 +1,9 @@
 #include "prolog/clause_store.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -11,12 +14,61 @@
 namespace velquor::prolog {
 
 const char* prompt = "> ";
+std::uint8_t directory_shared[kDirectoryWordsForIndex];
 
 namespace {
 
 // Last clause of each directory chain, so that appending does not walk the chain. A cached
 // tail is trusted only while its N bit is clear; otherwise the walk goes on from it.
 std::vector<std::uint32_t> g_tails(kDirectoryWords, 0);
+
+// Selection index: first and last clause of each functor and the next clause of the same
+// functor, kept for every chain; `g_entry_functor` is the functor of a chain not (yet) shared.
+std::unordered_map<std::uint32_t, std::uint32_t> g_first, g_last, g_next_same;
+std::vector<std::uint32_t> g_entry_functor(kDirectoryWords, 0);
+bool g_index_stale = false;
+std::uint32_t g_index_db_end = 0;
+
+void index_add(std::uint32_t p, std::uint32_t slot, std::uint32_t functor) {
+  auto [last, fresh] = g_last.try_emplace(functor, p);
+  if (fresh) {
+    g_first[functor] = p;
+  } else {
+    g_next_same[last->second] = p;
+    last->second = p;
+  }
+  if (g_entry_functor[slot] == 0) g_entry_functor[slot] = functor;
+  else if (g_entry_functor[slot] != functor) directory_shared[slot] = 1;
+}
+
+void index_clear() {
+  g_first.clear();
+  g_last.clear();
+  g_next_same.clear();
+  std::fill(g_entry_functor.begin(), g_entry_functor.end(), 0);
+  std::fill(std::begin(directory_shared), std::end(directory_shared), 0);
+  std::fill(g_tails.begin(), g_tails.end(), 0);
+}
+
+// Rebuilds the index and the chain tails from the directory (after an image load, a
+// retraction or terms read into the database).
+void index_refresh() {
+  if (!g_index_stale && g_index_db_end == db_append_posit) return;
+  index_clear();
+  for (std::uint32_t slot = 0; slot < kDirectoryWords; ++slot) {
+    const std::uint32_t e = mem[TRAIL_STK_BTM + slot];
+    if (!(e & kHeadMore)) continue;
+    std::uint32_t p = value_of(e);
+    for (;;) {
+      index_add(p, slot, value_of(mem[p]));
+      if (!(mem[p] & kHeadMore)) break;
+      p = mem[p + 1];
+    }
+    g_tails[slot] = p;
+  }
+  g_index_stale = false;
+  g_index_db_end = db_append_posit;
+}
 
 // Head-name list: the newest run's functor and every functor seen.
 std::uint32_t g_head_newest = 0;
@@ -40,10 +92,23 @@ std::uint32_t directory_entry(std::uint32_t functor) {
   return TRAIL_STK_BTM + (handle_to_index(functor) & (kDirectoryWords - 1));
 }
 
+std::uint32_t first_clause_of(std::uint32_t functor) {
+  auto it = g_first.find(functor);
+  return it == g_first.end() ? 0 : it->second;
+}
+
+std::uint32_t next_clause_of(std::uint32_t clause) {
+  auto it = g_next_same.find(clause);
+  return it == g_next_same.end() ? 0 : it->second;
+}
+
 void clause_link(std::uint32_t p) {
-  const std::uint32_t e = directory_entry(value_of(mem[p]));
+  index_refresh();
+  const std::uint32_t functor = value_of(mem[p]);
+  const std::uint32_t e = directory_entry(functor);
   const std::uint32_t slot = e - TRAIL_STK_BTM;
   mem[p] &= ~kHeadMore;
+  index_add(p, slot, functor);
   if (!(mem[e] & kHeadMore)) {
     mem[e] = kHeadMore | p;
     g_tails[slot] = p;
@@ -57,7 +122,10 @@ void clause_link(std::uint32_t p) {
   g_tails[slot] = p;
 }
 
-void clause_index_invalidate() { std::fill(g_tails.begin(), g_tails.end(), 0); }
+void clause_index_invalidate() {
+  index_clear();
+  g_index_stale = true;
+}
 
 void head_name_reset() {
   g_head_newest = 0;
@@ -65,7 +133,9 @@ void head_name_reset() {
 }
 
 void clause_store_reset() {
-  clause_index_invalidate();
+  index_clear();
+  g_index_stale = false;
+  g_index_db_end = mem ? db_append_posit : 0;
   head_name_reset();
   set_clause_area_limit(0);
 }
@@ -125,7 +195,7 @@ std::uint32_t consult(int mode, std::FILE* fp, std::uint32_t goal_base, std::uin
       atom_set_builtin_slot(functor, declared);
     }
     clause_link(p);
-    db_append_posit = end;
+    db_append_posit = g_index_db_end = end;
   }
   set_clause_area_limit(outer_limit == MEM_SIZE ? 0 : outer_limit);
   return mode == 1 ? declared : 0;

@@ -22,6 +22,7 @@ inline constexpr std::uint32_t kHeadCut = 0x20000000u;
 inline constexpr std::uint32_t kHeadBuiltin = 0x10000000u;
 // Builtin slots 2..115 plus the cut's declaration.
 inline constexpr std::uint32_t kMaxBuiltinDeclarations = 115;
+inline constexpr std::uint32_t kDirectoryWordsForIndex = 4096;
 
 // The prompt written before each clause read from standard input.
 extern const char* prompt;
@@ -32,6 +33,15 @@ std::uint32_t directory_entry(std::uint32_t functor);
 void clause_link(std::uint32_t p);
 // Chains were changed other than by clause_link (clauses unlinked, an image loaded).
 void clause_index_invalidate();
+
+// Selection index over shared chains. A directory word whose chain holds clauses of more than
+// one functor is marked here; for those the machine steps from one clause of a functor to the
+// next of the same functor directly instead of scanning the others. Choice points and their
+// order stay exactly those of the chain. After clause_index_invalidate() no chain is marked
+// (plain scanning) until the next consult rebuilds the index.
+extern std::uint8_t directory_shared[kDirectoryWordsForIndex];
+std::uint32_t first_clause_of(std::uint32_t functor);
+std::uint32_t next_clause_of(std::uint32_t clause);
 
 // Reads and stores clauses of fp until its end; directives run as they are read. Mode 1
 // declares builtins and returns their number; mode 0 returns 0.

@@ -8,6 +8,7 @@
 
 #include "prolog/builtin.h"
 #include "prolog/builtins.h"
+#include "prolog/clause_store.h"
 #include "prolog/memory.h"
 
 namespace velquor::prolog {
@@ -278,7 +279,7 @@ void aim1(int resume) {
   };
 
   bool fresh = true;
-  std::uint32_t head_posit = 0;
+  std::uint32_t resume_clause = 0;  // the clause whose alternatives a backtrack resumes
 
   for (;;) {
     if (gsp < gsp_gc) {
@@ -366,13 +367,18 @@ void aim1(int resume) {
     }
 
     // Select a clause of the functor in its directory chain.
-    if (fresh) {
-      const std::uint32_t index = (functor * 16u - mem_offset) / 4u;
-      const std::uint32_t d = m[directory + (index & (kDirectoryWords - 1))];
-      if (!(d & kMore)) goto fail;
-      hp = value_of(d);
-    } else {
-      hp = head_posit;
+    {
+      const std::uint32_t slot = ((functor * 16u - mem_offset) / 4u) & (kDirectoryWords - 1);
+      if (directory_shared[slot]) {
+        hp = fresh ? first_clause_of(functor) : next_clause_of(resume_clause);
+        if (hp == 0) goto fail;
+      } else if (fresh) {
+        const std::uint32_t d = m[directory + slot];
+        if (!(d & kMore)) goto fail;
+        hp = value_of(d);
+      } else {
+        hp = m[resume_clause + 1];
+      }
     }
     for (;;) {
       head_word = m[hp];
@@ -605,7 +611,7 @@ void aim1(int resume) {
       gp = value_of(m[b + 3]);
       glb = m[b + 4];
       lcb = m[b + 5];
-      head_posit = m[m[b + 6]];
+      resume_clause = m[b + 6] - 1;
       gls = m[b + 7];
       gsp = b + 8;
       pgs = m[bp + 7];
