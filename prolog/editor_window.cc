@@ -6,21 +6,17 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+
+#include "runtime/install_tree.h"
 
 extern char** environ;
 
 namespace velquor::prolog {
 
 std::string vorn_edit_path() {
-  const char* env = std::getenv("VELQUOR");
-  std::string root = env != nullptr ? env : "/usr/local/velquor";
-  for (char& ch : root) {
-    if (ch == '\\') ch = '/';
-  }
-  if (root.size() > 1 && root.back() == '/') root.pop_back();
-  return root + "/com/vorn_edit";
+  char buffer[4096];
+  return runtime::velquor_path(buffer, sizeof buffer, runtime::velquor_libexecdir, "vorn_edit");
 }
 
 int open_editor_window(const std::string& editor, const std::string& file, int line, int column) {

@@ -3,7 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdlib>
+
+#include "runtime/install_tree.h"
 
 namespace velquor::prolog {
 
@@ -99,15 +100,8 @@ constexpr const char* kSkipLine = "            skip this line.\n";
 std::uint8_t vorn_class(int c) { return c < 0 ? kVornEnd : kClasses[c & 0xFF]; }
 
 std::string vorn_library_dir() {
-  // The root is read on every call, as the install-tree accessors do; one trailing slash of
-  // the root is dropped before the join.
-  const char* env = std::getenv("VELQUOR");
-  std::string root = env != nullptr ? env : "/usr/local/velquor";
-  for (char& ch : root) {
-    if (ch == '\\') ch = '/';
-  }
-  if (root.size() > 1 && root.back() == '/') root.pop_back();
-  return root + "/vorn_lib.dir";
+  char buffer[4096];
+  return runtime::velquor_path(buffer, sizeof buffer, runtime::velquor_datadir, "vorn_lib.dir");
 }
 
 VornLexer::VornLexer(std::FILE* messages) : messages_(messages), library_dir_(vorn_library_dir) {}
