@@ -169,7 +169,7 @@ int blt_list_arg() {
   if (!arg_is_int()) return 1;
   const std::uint32_t arity = goal_arg;
   const std::uint32_t functor = atom_value(name.c_str(), arity);
-  const std::uint32_t entry = mem[TRAIL_STK_BTM + (handle_to_index(functor) & (kDirectoryWords - 1))];
+  const std::uint32_t entry = mem[directory_entry(functor)];
   if ((entry & kMore) == 0) return 0;
   for (std::uint32_t p = value_of(entry);; p = mem[p + 1]) {
     if (value_of(mem[p]) == functor) {
@@ -211,7 +211,7 @@ int blt_list_ord() {
     (void)at;
     bool any = false;
     const std::uint32_t entry =
-        mem[TRAIL_STK_BTM + (handle_to_index(functor) & (kDirectoryWords - 1))];
+        mem[directory_entry(functor)];
     for (std::uint32_t p = value_of(entry);; p = mem[p + 1]) {
       if (interrupted()) return 0;
       if (value_of(mem[p]) == functor && (mem[p] & kHeadBuiltin) == 0) {
