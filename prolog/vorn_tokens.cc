@@ -96,7 +96,9 @@ std::uint32_t vorn_append_position() { return g_append; }
 void assert_vorn_token() {
   check_memory();
   if (g_atoms.dot == 0) intern_list_atoms();
-  if (g_append < area_begin() || g_append >= area_end()) g_append = area_begin();
+  // A position outside the area means none was set in this memory; at the area's end the
+  // append below reports the full area.
+  if (g_append < area_begin() || g_append > area_end()) g_append = area_begin();
   VornToken token;
   if (vorn_lexer().next(token) == VornStatus::kAbort) aim_abort();
   VornTokenArea area(mem, area_begin(), area_end(), g_atoms,
@@ -131,7 +133,7 @@ int blt_vorn_get_token() {
   if (!vorn_lexer().is_open()) return 1;
   goal_arg_link();
   if (!arg_is_unbound()) crash("?get_token: crash in vorn_get_token. X is not a variable.\n");
-  if (g_append < area_begin() || g_append >= area_end()) g_append = area_begin();
+  if (g_append < area_begin() || g_append > area_end()) g_append = area_begin();
   // The token list carries no variables, so its base is never read.
   bind_struct(g_append, goal_glbal_base);
   assert_vorn_token();
