@@ -1,10 +1,9 @@
 #include "sim/model/selectors.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
-#include <set>
-#include <unordered_map>
 #include <vector>
 
 namespace velquor::model {
@@ -44,6 +43,8 @@ class Words {
 };
 
 }  // namespace
+
+std::size_t Rotate_memory_budget = std::size_t{32} << 20;
 
 // ---------------------------------------------------------------------------------------------
 // Candidates
@@ -265,109 +266,200 @@ std::uint32_t code_mask(const std::uint16_t* planes, int st) {
   return b0 & b1 & b2;
 }
 
-class ShiftEnumerator {
- public:
-  ShiftEnumerator(ShiftCore core, int mode, const VALUE* v, std::uint32_t umask)
-      : core_(core), mode_(mode), v_(v), w_(v->width), nw_(v->nwords()) {
-    for (int p = 0; p < 32; ++p) {
-      if (umask & (1u << p)) positions_.push_back(p);
-    }
-  }
+// One transform word: for each of the seven start states, the three code planes of the state
+// each position ends in.
+using TransformWord = std::array<std::uint16_t, kStates * 3>;
 
-  std::uint32_t cls(std::uint64_t amount) const {
-    if (mode_ == 2) return static_cast<std::uint32_t>(amount % static_cast<std::uint64_t>(w_));
-    return static_cast<std::uint32_t>(std::min<std::uint64_t>(amount, w_));
-  }
-
-  // The merged result of the unknown pass from a base of class `c` into `out`.
-  void pass(std::uint32_t c, std::uint32_t* out) {
-    const std::vector<std::uint16_t>& t = transform(static_cast<int>(positions_.size()), c);
-    for (int i = 0; i < nw_; ++i) {
-      const std::uint16_t* planes = &t[(i * kStates + 0) * 3];
-      std::uint32_t word = 0;
-      for (int st = 1; st < kStates; ++st) {
-        const std::uint32_t m = code_mask(planes, st);
-        word |= state_word(st).v & ((m << 16) | m);
-      }
-      out[i] = word & value_word_mask(w_, i);
-    }
-  }
-
- private:
-  using Transform = std::vector<std::uint16_t>;
-
-  const Transform& transform(int level, std::uint32_t c) {
-    const std::uint64_t key = (static_cast<std::uint64_t>(level) << 32) | c;
-    auto it = memo_.find(key);
-    if (it != memo_.end()) return it->second;
-    Transform t;
-    if (level == 0) {
-      t = leaf(c);
+TransformWord leaf_word(std::uint32_t s) {
+  TransformWord t{};
+  for (int st = 0; st < kStates; ++st) {
+    const StatePlanes sp = state_word(st);
+    std::uint32_t v = sp.v, aid = sp.aid;
+    if (sp.e) {
+      v = s;
+      aid = 0;
     } else {
-      const std::uint32_t hi =
-          cls(static_cast<std::uint64_t>(c) + (std::uint64_t{1} << positions_[level - 1]));
-      const Transform& first = transform(level - 1, c);
-      const Transform& second = transform(level - 1, hi);
-      t = compose(second, first);
+      merge_unknown_word(v, aid, s);
     }
-    return memo_.emplace(key, std::move(t)).first->second;
+    encode(0, v, aid, &t[st * 3]);
   }
+  return t;
+}
 
-  Transform leaf(std::uint32_t c) {
-    VALUE r;
-    core_(v_, c, &r, mode_);
-    const std::uint32_t* s = r.words();
-    Transform t(static_cast<std::size_t>(nw_) * kStates * 3);
-    for (int i = 0; i < nw_; ++i) {
-      for (int st = 0; st < kStates; ++st) {
-        const StatePlanes sp = state_word(st);
-        std::uint32_t v = sp.v, aid = sp.aid;
-        if (sp.e) {
-          v = s[i];
-          aid = 0;
-        } else {
-          merge_unknown_word(v, aid, s[i]);
-        }
-        encode(0, v, aid, &t[(i * kStates + st) * 3]);
+// `second` applied after `first`.
+TransformWord compose_word(const TransformWord& second, const TransformWord& first) {
+  TransformWord t{};
+  for (int st = 0; st < kStates; ++st) {
+    const std::uint16_t* mid = &first[st * 3];
+    std::uint32_t o0 = 0, o1 = 0, o2 = 0;
+    for (int k = 0; k < kStates; ++k) {
+      const std::uint32_t m = code_mask(mid, k);
+      if (m == 0) continue;
+      o0 |= second[k * 3] & m;
+      o1 |= second[k * 3 + 1] & m;
+      o2 |= second[k * 3 + 2] & m;
+    }
+    t[st * 3] = static_cast<std::uint16_t>(o0);
+    t[st * 3 + 1] = static_cast<std::uint16_t>(o1);
+    t[st * 3 + 2] = static_cast<std::uint16_t>(o2);
+  }
+  return t;
+}
+
+// The value word a transform leaves from the start state E.
+std::uint32_t result_word(const TransformWord& t) {
+  std::uint32_t word = 0;
+  for (int st = 1; st < kStates; ++st) {
+    const std::uint32_t m = code_mask(&t[0], st);
+    word |= state_word(st).v & ((m << 16) | m);
+  }
+  return word;
+}
+
+// Rotation over a width that is not a power of two: the result of a candidate depends on it
+// modulo the width, which every enumerated position changes. The run of candidates below an
+// enumerated position, started from a residue, acts on the merge state the same way wherever
+// it occurs; such runs are computed once per residue and level, bottom-up, and composed. Words
+// are done in slices so that two levels of transforms stay within a fixed memory budget.
+void rotate_by_residues(ShiftCore core, std::uint32_t x, std::uint32_t d, const VALUE* v,
+                        VALUE* r) {
+  const std::uint32_t w = static_cast<std::uint32_t>(v->width);
+  const int nw = r->nwords();
+  const std::uint32_t umask = x & ~d, pmask = x & d, data = d & ~x;
+  std::vector<int> positions;
+  for (int p = 0; p < 32; ++p) {
+    if (umask & (1u << p)) positions.push_back(p);
+  }
+  const int m = static_cast<int>(positions.size());
+  auto step = [&](std::uint32_t c, int p) {
+    return static_cast<std::uint32_t>((c + (std::uint64_t{1} << p)) % w);
+  };
+  // Residues of the outer (pseudo) bases, then those each level needs.
+  std::vector<char> seen(w, 0);
+  std::vector<std::uint32_t> outer = {data % w};
+  seen[data % w] = 1;
+  for (int p = 0; p < 32; ++p) {
+    if (!(pmask & (1u << p))) continue;
+    for (std::size_t i = 0, n = outer.size(); i < n; ++i) {
+      const std::uint32_t c = step(outer[i], p);
+      if (!seen[c]) {
+        seen[c] = 1;
+        outer.push_back(c);
       }
     }
-    return t;
   }
-
-  // `second` applied after `first`.
-  Transform compose(const Transform& second, const Transform& first) const {
-    Transform t(first.size());
-    for (int i = 0; i < nw_; ++i) {
-      for (int st = 0; st < kStates; ++st) {
-        const std::uint16_t* mid = &first[(i * kStates + st) * 3];
-        std::uint32_t o0 = 0, o1 = 0, o2 = 0;
-        for (int k = 0; k < kStates; ++k) {
-          const std::uint32_t m = code_mask(mid, k);
-          if (m == 0) continue;
-          const std::uint16_t* f = &second[(i * kStates + k) * 3];
-          o0 |= f[0] & m;
-          o1 |= f[1] & m;
-          o2 |= f[2] & m;
-        }
-        std::uint16_t* out = &t[(i * kStates + st) * 3];
-        out[0] = static_cast<std::uint16_t>(o0);
-        out[1] = static_cast<std::uint16_t>(o1);
-        out[2] = static_cast<std::uint16_t>(o2);
+  std::vector<std::vector<std::uint32_t>> needed(m + 1);
+  needed[m] = outer;
+  for (int j = m; j > 0; --j) {
+    std::fill(seen.begin(), seen.end(), 0);
+    for (std::uint32_t c : needed[j]) seen[c] = 1;
+    needed[j - 1] = needed[j];
+    for (std::uint32_t c : needed[j]) {
+      const std::uint32_t h = step(c, positions[j - 1]);
+      if (!seen[h]) {
+        seen[h] = 1;
+        needed[j - 1].push_back(h);
       }
     }
-    return t;
   }
 
-  ShiftCore core_;
-  int mode_;
-  const VALUE* v_;
-  int w_, nw_;
-  std::vector<int> positions_;
-  std::unordered_map<std::uint64_t, Transform> memo_;
-};
+  const std::size_t per_word = sizeof(TransformWord) * 2 * needed[0].size();
+  const int slice = static_cast<int>(std::max<std::size_t>(1, Rotate_memory_budget / per_word));
+  std::vector<int> slot(w, -1);
+  VALUE rotated(v->width);
+  std::vector<TransformWord> below, level;
+  for (int i0 = 0; i0 < nw; i0 += slice) {
+    const int cw = std::min(slice, nw - i0);
+    // Level 0: one candidate per residue.
+    below.assign(needed[0].size() * cw, TransformWord{});
+    for (std::size_t k = 0; k < needed[0].size(); ++k) {
+      slot[needed[0][k]] = static_cast<int>(k);
+      core(v, needed[0][k], &rotated, 2);
+      for (int i = 0; i < cw; ++i) below[k * cw + i] = leaf_word(rotated.words()[i0 + i]);
+    }
+    for (int j = 1; j <= m; ++j) {
+      level.assign(needed[j].size() * cw, TransformWord{});
+      for (std::size_t k = 0; k < needed[j].size(); ++k) {
+        const std::uint32_t c = needed[j][k];
+        const int lo = slot[c], hi = slot[step(c, positions[j - 1])];
+        for (int i = 0; i < cw; ++i) {
+          level[k * cw + i] = compose_word(below[hi * cw + i], below[lo * cw + i]);
+        }
+      }
+      for (std::size_t k = 0; k < needed[j].size(); ++k) slot[needed[j][k]] = static_cast<int>(k);
+      below.swap(level);
+    }
+    // `below` now holds the passes of the outer residues, in their order; the pseudo merge works
+    // position by position, so each slice is merged on its own.
+    for (std::size_t k = 0; k < outer.size(); ++k) {
+      for (int i = 0; i < cw; ++i) {
+        const std::uint32_t word =
+            result_word(below[k * cw + i]) & value_word_mask(v->width, i0 + i);
+        r->words()[i0 + i] = k == 0 ? word : merge_pseudo_word(r->words()[i0 + i], word);
+      }
+    }
+  }
+  VORN_func_status = value_has_pseudo(r) ? 2 : 1;
+}
 
 // Up to 2^kDirectBits candidates the shift is enumerated one by one.
 constexpr int kDirectBits = 6;
+
+}  // namespace
+
+namespace {
+
+// Candidates come in increasing order (the counting order of the enumerated positions keeps it).
+// For a logical or arithmetic shift every amount at or above the width gives one result, F, and
+// they all come after the smaller ones; for a rotate by a power of two the positions at or above
+// the width do not change the result, so the run of the lower ones repeats. The unknown merge
+// of a result or of a run with itself is settled after the second time, and the pseudo merge
+// ignores order and repetition; so each pass stops after at most two copies of what repeats.
+void shift_in_order(ShiftCore core, int mode, std::uint32_t x, std::uint32_t d, const VALUE* v,
+                    VALUE* r) {
+  const std::uint32_t w = static_cast<std::uint32_t>(v->width);
+  const std::uint32_t umask = x & ~d, pmask = x & d, data = d & ~x;
+  const bool rotate = mode == 2;
+  const std::uint32_t low = rotate ? w - 1 : 0xFFFFFFFFu;  // positions that change the result
+  VALUE scratch(v->width), acc(v->width);
+  Words aid(r->nwords());
+  int merged = 0;
+  auto merge = [&](std::uint32_t amount) {
+    core(v, amount, &scratch, mode);
+    cand_reg_unknown(&acc, scratch.words(), aid.data(), merged++);
+  };
+  auto inner = [&](std::uint32_t base) {
+    merged = 0;
+    if (rotate) {
+      const CANDIDATE c{umask & low, base, std::popcount(umask & low)};
+      const int repeats = (umask & ~low) != 0 ? 2 : 1;
+      for (int k = 0; k < repeats; ++k) {
+        std::uint32_t cur = base;
+        do merge(cur);
+        while (cand_next(&cur, c, cur));
+      }
+      return;
+    }
+    const CANDIDATE c{umask, base, std::popcount(umask)};
+    std::uint64_t below = 0;
+    for (std::uint32_t cur = base; cur < w; ++below) {
+      merge(cur);
+      if (!cand_next(&cur, c, cur)) break;
+    }
+    const std::uint64_t at_or_above = (std::uint64_t{1} << c.count) - below;
+    for (std::uint64_t k = 0; k < std::min<std::uint64_t>(at_or_above, 2); ++k) merge(w);
+  };
+  const CANDIDATE outer{pmask & low, data, std::popcount(pmask & low)};
+  std::uint32_t base = data;
+  bool pseudo = false;
+  for (int n = 0;; ++n) {
+    inner(base);
+    pseudo = cand_reg_pseudo(r, acc.words(), n);
+    // Past the width every outer base gives the same pass as this one.
+    if ((!rotate && base >= w) || !cand_next(&base, outer, base)) break;
+  }
+  VORN_func_status = pseudo ? 2 : 1;
+}
 
 }  // namespace
 
@@ -409,28 +501,12 @@ VALUE* vorn_shift(ShiftCore core, int mode, const VALUE* amount, const VALUE* v,
   }
   const int width = v->width;
   const bool alias = destination == v || destination == amount;
-  return into_destination(destination, width, alias, [&](VALUE* r) {
-    const std::uint32_t umask = a.x & ~a.d, pmask = a.x & a.d, data = a.d & ~a.x;
-    ShiftEnumerator e(core, mode, v, umask);
-
-    // The pseudo merge ignores order and repetition, so each class of outer
-    // base counts once.
-    std::set<std::uint32_t> bases = {e.cls(data)};
-    for (int p = 0; p < 32; ++p) {
-      if (!(pmask & (1u << p))) continue;
-      std::set<std::uint32_t> more = bases;
-      for (std::uint32_t b : bases) more.insert(e.cls(static_cast<std::uint64_t>(b) + (1ull << p)));
-      bases.swap(more);
-    }
-    Words acc(r->nwords());
-    bool pseudo = false;
-    int n = 0;
-    for (std::uint32_t b : bases) {
-      e.pass(b, acc.data());
-      pseudo = cand_reg_pseudo(r, acc.data(), n++);
-    }
-    VORN_func_status = pseudo ? 2 : 1;
-  });
+  if (mode != 2 || std::has_single_bit(static_cast<unsigned>(width))) {
+    return into_destination(destination, width, alias,
+                            [&](VALUE* r) { shift_in_order(core, mode, a.x, a.d, v, r); });
+  }
+  return into_destination(destination, width, alias,
+                          [&](VALUE* r) { rotate_by_residues(core, a.x, a.d, v, r); });
 }
 
 VALUE* vorn_sft_ll(const VALUE* amount, const VALUE* v, VALUE* destination) {

@@ -151,7 +151,9 @@ TEST(Selectors, BoundedShiftEqualsEveryCandidate) {
   std::mt19937 rng(7);
   const ShiftCore cores[] = {shift_left, shift_right};
   for (int round = 0; round < 300; ++round) {
-    const int w = std::uniform_int_distribution<int>(1, 70)(rng);
+    // Every third width a power of two: rotates by those take a path of their own.
+    const int w =
+        round % 3 == 0 ? 1 << (round / 3 % 7) : std::uniform_int_distribution<int>(1, 70)(rng);
     VALUE v;
     testing::to_value(testing::random_bits(rng, w), &v);
     std::uint32_t x = 0;
@@ -177,6 +179,27 @@ TEST(Selectors, BoundedShiftEqualsEveryCandidate) {
   }
 }
 
+// Wide rotations over a width that is not a power of two, done in slices of words.
+TEST(Selectors, RotateInSlicesEqualsEveryCandidate) {
+  std::mt19937 rng(11);
+  const std::size_t saved = Rotate_memory_budget;
+  for (std::size_t budget : {std::size_t{1}, std::size_t{20000}, saved}) {
+    Rotate_memory_budget = budget;
+    VALUE v;
+    testing::to_value(testing::random_bits(rng, 301), &v);
+    VALUE amount;
+    testing::to_value(testing::word_bits(0x0A0004D5u, 0x08000041u, 32), &amount);
+    for (ShiftCore core : {shift_left, shift_right}) {
+      VALUE* want = vorn_shift_every_candidate(core, 2, &amount, &v, nullptr);
+      VALUE* got = vorn_shift(core, 2, &amount, &v, nullptr);
+      EXPECT_EQ(text(got), text(want)) << budget;
+      value_free(want);
+      value_free(got);
+    }
+  }
+  Rotate_memory_budget = saved;
+}
+
 // A fully unknown or pseudo 32-bit amount finishes at once.
 TEST(Selectors, FullyUncertainAmountIsBounded) {
   VALUE v(256);
@@ -197,6 +220,11 @@ TEST(Selectors, FullyUncertainAmountIsBounded) {
   value_set_unknown(&amount);
   r = vorn_sft_lr(&amount, &odd, r);
   EXPECT_EQ(text(r), std::string(12, 'u'));
+  VALUE wide_odd(1000);
+  value_set_one(&wide_odd);
+  wide_odd.words()[0] = 0xFFFE;  // bit 0 zero
+  r = vorn_sft_rr(&amount, &wide_odd, r);
+  EXPECT_EQ(text(r), std::string(1000, 'u'));
   value_free(r);
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20));
 }
