@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "prolog/atoms.h"
 #include "prolog/builtin.h"
 #include "prolog/builtins.h"
 #include "prolog/machine.h"
@@ -232,11 +233,114 @@ int blt_gc() {
   return 0;
 }
 
+namespace {
+
+// The readable walk of blt_garbage: prints a run and remembers every stack cell it reaches.
+class GarbageDisplay {
+ public:
+  explicit GarbageDisplay(std::unordered_set<std::uint32_t>& reached) : reached_(reached) {}
+
+  void run(std::uint32_t pos, std::uint32_t gbase, std::uint32_t lbase) {
+    for (;;) {
+      const std::uint32_t w = mem[pos];
+      element(pos, gbase, lbase, 0);
+      if (!(w & kMore) || tag_of(w) == kTagTokenEnd) break;
+      std::fputs(",\n", stdout);
+      pos = (tag_of(w) == kTagStruct ? mem[pos + 1] : pos) + 1;
+    }
+    std::fputs(".\n", stdout);
+  }
+
+ private:
+  static void indent(int level) {
+    for (int i = 0; i < level; ++i) std::fputc(' ', stdout);
+  }
+
+  void structure(std::uint32_t pos, std::uint32_t base, std::uint32_t lbase, int level) {
+    std::fputs(atom_name(value_of(mem[pos])).c_str(), stdout);
+    std::fputs("(\n", stdout);
+    std::uint32_t a = pos + 2;
+    for (;;) {
+      const std::uint32_t w = mem[a];
+      indent(level + 1);
+      element(a, base, lbase, level + 1);
+      if (!(w & kMore) || tag_of(w) == kTagTokenEnd) break;
+      std::fputs(",\n", stdout);
+      a = (tag_of(w) == kTagStruct ? mem[a + 1] : a) + 1;
+    }
+    std::fputc('\n', stdout);
+    indent(level);
+    std::fputc(')', stdout);
+  }
+
+  void cell(std::uint32_t at, int level) {
+    std::fputs("v:", stdout);
+    for (;;) {
+      const bool again = !reached_.insert(at).second;
+      const std::uint32_t c = mem[at];
+      switch (tag_of(c)) {
+        case kTagVrLink:
+          std::fputs("-link-", stdout);
+          at = value_of(c);
+          continue;
+        case kTagUndef:
+          std::fputc('_', stdout);
+          return;
+        case kTagInt:
+          std::printf("%u", value_of(c));
+          return;
+        case kTagAtom:
+          std::fputs(atom_name(value_of(c)).c_str(), stdout);
+          return;
+        case kTagStrLink:
+          if (again) {
+            // Already shown: a cyclic term would print for ever.
+            std::printf("%s(...)", atom_name(value_of(mem[value_of(c)])).c_str());
+            return;
+          }
+          structure(value_of(c), mem[at + 1], 0, level);
+          return;
+        default:
+          std::printf("%#x", c);
+          return;
+      }
+    }
+  }
+
+  void element(std::uint32_t pos, std::uint32_t gbase, std::uint32_t lbase, int level) {
+    const std::uint32_t w = mem[pos];
+    switch (tag_of(w)) {
+      case kTagPsu: std::fputc('_', stdout); break;
+      case kTagInt: std::printf("%u", value_of(w)); break;
+      case kTagAtom: std::fputs(atom_name(value_of(w)).c_str(), stdout); break;
+      case kTagStruct: structure(pos, gbase, lbase, level); break;
+      case kTagGVal: cell(gbase + 2 * var_number(w), level); break;
+      case kTagLVal: cell(lbase + 2 * var_number(w), level); break;
+      default: std::fputs("...", stdout); break;
+    }
+  }
+
+  std::unordered_set<std::uint32_t>& reached_;
+};
+
+}  // namespace
+
 int blt_garbage() {
   if (brch_posit < goal_local_base) {
     std::fputs("Warning! cannot garbage display here.\n", stdout);
     return 0;
   }
+  std::unordered_set<std::uint32_t> reached;
+  GarbageDisplay display(reached);
+  std::fputs("--after garbage position--\n", stdout);
+  display.run(goal_posit, goal_glbal_base, goal_local_base);
+  std::fputs("--after return position--\n", stdout);
+  for (std::uint32_t frame = retn_posit; frame != run_goal_base; frame = value_of(mem[frame + 2]))
+    display.run(value_of(mem[frame + 3]), mem[frame + 4], mem[frame + 5]);
+  // What nothing reaches is destroyed, so that a later use of it shows at once.
+  for (std::uint32_t c = glbal_stk_ptr; c + 1 < goal_glbal_base; c += 2)
+    if (reached.count(c) == 0) mem[c] = 0xC0000000u;
+  blt_dump_glbal_stack();
   return 0;
 }
 

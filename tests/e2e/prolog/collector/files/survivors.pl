@@ -14,4 +14,5 @@ t(L, S0) :- mk(12000, L0), sum(L0, 0, S0), !, rev(L0, [], L), !.
 alt.
 alt.
 :- alt, gc, display(no_collection), nl.
+:- alt, garbage, display(no_display), nl.
 :- gc, display(nothing_to_keep), nl.
