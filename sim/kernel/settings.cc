@@ -3,14 +3,14 @@
 #include <unistd.h>
 
 #include "sim/model/literals.h"
+#include "sim/kernel/expr_host.h"
 #include "sim/kernel/messages.h"
+#include "sim/model/names.h"
 #include "sim/kernel/output_streams.h"
 #include "sim/kernel/shell_state.h"
 
 namespace velquor::kernel {
 
-void* (*Path_lookup)(void* from, const char* path) = nullptr;
-std::string (*Path_name)(void* record) = nullptr;
 void (*Schedule_clear)() = nullptr;
 
 namespace {
@@ -162,17 +162,18 @@ int cmd_stop(Tokens& t) {
 }
 
 int cmd_move(Tokens& t) {
-  void*& record = t[0] == "marker" ? Environment.mark : Environment.position;
+  const model::FACILITY*& record = t[0] == "marker" ? Environment.mark : Environment.position;
   if (t.size() < 2) {
-    if (record != nullptr && Path_name != nullptr)
-      std::fprintf(speaking, "%s %s ;\n", Command.c_str(), Path_name(record).c_str());
+    if (record != nullptr && Design_view != nullptr)
+      std::fprintf(speaking, "%s %s ;\n", Command.c_str(),
+                   model::print_vorn(*Design_view, record).c_str());
     else
       std::fputs("#Chaos\n", speaking);
     return 0;
   }
-  if (Environment.position == nullptr || Path_lookup == nullptr)
+  if (Environment.position == nullptr || Design_view == nullptr)
     return error_print("I00", 200, "Yet no space dimension.\n");
-  void* found = Path_lookup(Environment.position, t[1].c_str());
+  const model::FACILITY* found = Design_view->lookup(t[1]);
   if (found == nullptr) return error_print("I01", 200, "'%s' is unknown node.\n", t[1].c_str());
   record = found;
   return 0;

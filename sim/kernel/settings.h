@@ -13,10 +13,7 @@ namespace velquor::kernel {
 // literal; -1 for anything else.
 int32_t get_severity(const std::string& word);
 
-// Hooks filled in by the design model: path lookup from a record, the hierarchical name of a
-// record, and the schedule's clean-up after the time moved.
-extern void* (*Path_lookup)(void* from, const char* path);
-extern std::string (*Path_name)(void* record);
+// The schedule's clean-up after the time moved; null until schedules join the shell.
 extern void (*Schedule_clear)();
 
 int cmd_severity(Tokens& t);  // break, message, abort

@@ -8,13 +8,17 @@
 #include <cstdint>
 #include <string>
 
+namespace velquor::model {
+struct FACILITY;
+}
+
 namespace velquor::kernel {
 
-// The sixteen settings words shared by the shell and the simulator. The record pointers stay
-// opaque here: the design model and the report, request and monitor lists own their types.
+// The sixteen settings words shared by the shell and the simulator. The list heads stay
+// opaque here: the report, request and monitor lists own their types.
 struct EnvironmentRecord {
-  void* position = nullptr;          // word 0: current instance (move)
-  void* mark = nullptr;              // word 1: remembered instance (marker)
+  const model::FACILITY* position = nullptr;  // word 0: current instance (move)
+  const model::FACILITY* mark = nullptr;      // word 1: remembered instance (marker)
   void* reports = nullptr;           // word 2
   void* requests = nullptr;          // word 3
   void* monitors = nullptr;          // word 4

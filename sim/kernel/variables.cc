@@ -5,21 +5,22 @@
 #include <cstdlib>
 #include <memory>
 
+#include "sim/kernel/expr_host.h"
 #include "sim/kernel/input_levels.h"
+#include "sim/model/names.h"
 #include "sim/kernel/shell_state.h"
 
 namespace velquor::kernel {
 
 VarList VAR_root;
 VarList ENV_root;
-RecordNameFn Record_name = nullptr;
 int (*Monitor_status)() = nullptr;
 
 namespace {
 
-std::string record_or_chaos(void* record) {
-  if (TOP_module == nullptr || record == nullptr || Record_name == nullptr) return "Chaos";
-  return Record_name(record);
+std::string record_or_chaos(const model::FACILITY* record) {
+  if (TOP_module == nullptr || record == nullptr || Design_view == nullptr) return "Chaos";
+  return model::print_vorn(*Design_view, record);
 }
 
 bool special_var(const std::string& name, std::string& value) {

@@ -18,10 +18,6 @@ extern VarList ENV_root;
 // The value of a variable; false when no source knows the name.
 bool get_var(const std::string& name, std::string& value);
 
-// Hook for the hierarchical name of a design record (position and mark); without an
-// installed design the special variables print "Chaos".
-using RecordNameFn = std::string (*)(void* record);
-extern RecordNameFn Record_name;
 // Hook for the monitor status (0 false, 1 unknown, 2 true).
 extern int (*Monitor_status)();
 
