@@ -475,26 +475,9 @@ VALUE* vorn_expand(const VALUE* width, const VALUE* v, VALUE* destination) {
 // ---------------------------------------------------------------------------------------------
 // Shift cores
 
-VALUE* shift_left(const VALUE* v, std::uint32_t n, VALUE* destination, int mode) {
-  const int w = v->width;
-  VALUE* r = value_dest(destination, w);
-  std::uint32_t* wr = r->words();
-  const std::uint32_t* wv = v->words();
-  const int nv = v->nwords();
-  std::memset(wr, 0, sizeof(std::uint32_t) * r->nwords());
-  if (w == 0) return r;
-  if (mode == 2) {
-    const int k = static_cast<int>(n % static_cast<std::uint32_t>(w));
-    bits::copy(wr, k, wv, nv, 0, w - k);
-    bits::copy(wr, 0, wv, nv, w - k, k);
-  } else if (n < static_cast<std::uint32_t>(w)) {
-    const int k = static_cast<int>(n);
-    bits::copy(wr, k, wv, nv, 0, w - k);
-  }
-  return r;
-}
+namespace {
 
-VALUE* shift_right(const VALUE* v, std::uint32_t n, VALUE* destination, int mode) {
+VALUE* shift_core(const VALUE* v, std::uint32_t n, VALUE* destination, int mode, bool left) {
   const int w = v->width;
   VALUE* r = value_dest(destination, w);
   std::uint32_t* wr = r->words();
@@ -503,15 +486,31 @@ VALUE* shift_right(const VALUE* v, std::uint32_t n, VALUE* destination, int mode
   std::memset(wr, 0, sizeof(std::uint32_t) * r->nwords());
   if (w == 0) return r;
   if (mode == 2) {
+    // Rotate: the bits that leave one end come back at the other.
     const int k = static_cast<int>(n % static_cast<std::uint32_t>(w));
-    bits::copy(wr, 0, wv, nv, k, w - k);
-    bits::copy(wr, w - k, wv, nv, 0, k);
+    const int from = left ? w - k : k;  // source bit of result bit 0
+    bits::copy(wr, 0, wv, nv, from, w - from);
+    bits::copy(wr, w - from, wv, nv, 0, from);
+    return r;
+  }
+  const int k = n < static_cast<std::uint32_t>(w) ? static_cast<int>(n) : w;
+  if (left) {
+    bits::copy(wr, k, wv, nv, 0, w - k);
   } else {
-    const int k = n < static_cast<std::uint32_t>(w) ? static_cast<int>(n) : w;
     bits::copy(wr, 0, wv, nv, k, w - k);
     if (mode == 1) bits::fill(wr, w - k, k, bits::get(wv, w - 1));
   }
   return r;
+}
+
+}  // namespace
+
+VALUE* shift_left(const VALUE* v, std::uint32_t n, VALUE* destination, int mode) {
+  return shift_core(v, n, destination, mode, true);
+}
+
+VALUE* shift_right(const VALUE* v, std::uint32_t n, VALUE* destination, int mode) {
+  return shift_core(v, n, destination, mode, false);
 }
 
 // ---------------------------------------------------------------------------------------------
