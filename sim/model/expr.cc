@@ -182,6 +182,9 @@ std::string take(char* s) {
 // ---------------------------------------------------------------------------------------------
 // Parsing
 
+// Deepest nesting of forms.
+constexpr int kMaxDepth = 1000;
+
 class Parser {
  public:
   Parser(ExprHost& host, const ExprTokens& tokens, std::size_t& pos)
@@ -224,6 +227,7 @@ class Parser {
   DesignView* d_;
   const ExprTokens& tokens_;
   std::size_t& pos_;
+  int depth_ = 0;
 };
 
 ExprTree Parser::bit_string(const std::string& token, const char* text, int mode) {
@@ -371,6 +375,13 @@ int pattern_mode(std::uint16_t code, int place) {
 }
 
 ExprTree Parser::form() {
+  // Parsing, evaluating and freeing all recurse once per level of parentheses.
+  struct Level {
+    int& depth;
+    explicit Level(int& d) : depth(++d) {}
+    ~Level() { --depth; }
+  } level(depth_);
+  if (depth_ > kMaxDepth) return fail("U05", "Illegal expression.\n");
   const std::string* t = next_token();
   if (t == nullptr) return fail("U11", "Unexpected end of expression.\n");
   const auto& table = functors_by_name();

@@ -186,6 +186,16 @@ TEST_F(Expr, ParseErrorsTable) {
   for (const ExprCase& c : cases) check(c);
 }
 
+TEST_F(Expr, DeepNestingIsRefusedNotOverflowed) {
+  std::string line;
+  for (int i = 0; i < 1000; ++i) line += "( comp ";
+  line += "%B1";
+  for (int i = 0; i < 1000; ++i) line += " )";
+  check({line.c_str(), "%B1%1\n", "", 0});
+  line = "( comp " + line + " )";
+  check({line.c_str(), "", "U05 Illegal expression.\n", 200});
+}
+
 TEST_F(Expr, CommandsAndBase) {
   EXPECT_EQ(cmd_expr(host, words("expr")), 200);
   EXPECT_EQ(host.messages, "U00 Usage: expr <expression>\n");
