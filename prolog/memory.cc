@@ -44,6 +44,15 @@ const InitMemPolicy kDefaultInitMemPolicy = {
     "% Insufficient memory \n",
 };
 
+const InitMemPolicy kSynthesizerInitMemPolicy = {
+    {"Memory M size", "Memory L size", "Memory N Size", "Memory S Size", "Memory SS size",
+     "Memeory SSS size", "Memory LL size", "Memory LLL size", "Memory M size"},
+    true,
+    "% No memory model in init_mem\n",
+    true,
+    "% Insufficient memory \n",
+};
+
 namespace {
 
 InitMemPolicy g_policy = kDefaultInitMemPolicy;

@@ -93,7 +93,9 @@ struct InitMemPolicy {
   bool exit_on_unknown_model;   // else init_mem returns 1
   const char* insufficient;     // message of a failed allocation in mode 2
 };
+// The vornread form (the default) and the synthesizers' form.
 extern const InitMemPolicy kDefaultInitMemPolicy;
+extern const InitMemPolicy kSynthesizerInitMemPolicy;
 void set_init_mem_policy(const InitMemPolicy& policy);
 
 // Sets up the engine memory for a model; 0 when the memory is (or already was) allocated.

@@ -125,6 +125,11 @@ int aim_prolog_real(int argc, char** argv) {
 
 int call_prolog(const std::vector<std::string>& args) {
   clear_option_switches();
+  // The areas of model n must fit the array that was allocated.
+  if (INIT_MEM_CHK != 1 || current_memory_model() != 2) {
+    std::fputs("prolog: the memory of model n is not allocated\n", stdout);
+    return 1;
+  }
   set_model_registers(2);
   std::vector<std::string> words;
   words.push_back("prolog");
