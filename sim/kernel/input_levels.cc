@@ -182,14 +182,14 @@ int32_t pop_stack() {
 int32_t run_level(const std::string& command, bool replaced) {
   const int32_t r = do_cmd(1);
   Command = command;
-  if (r != 310) pop_stack();
-  if (r == 314) {
+  if (r != kStatusReplaced) pop_stack();
+  if (r == kStatusEnd) {
     error_print("U90", 0, "Script reached to EOF.\n");
-  } else if (r == 315) {
+  } else if (r == kStatusAbort) {
     const int32_t s = Environment.last_status;
     error_print("U91", s, "Script is broken by error(s). Status=%d.\n", s);
   }
-  return replaced ? 310 : Environment.last_status;
+  return replaced ? kStatusReplaced : Environment.last_status;
 }
 
 std::string home_directory() {
