@@ -5,8 +5,9 @@
 // 11 pseudo (don't care). Positions above the width in the last word are 0 in both planes.
 //
 // Storage: a value of 64 bits or fewer keeps its four words inside the record, so it can live on
-// the stack or inside another record and never touches the heap. Wider values take their words
-// through value_words_alloc/value_words_free, the one allocation seam of this library.
+// the stack or inside another record and is computed without any allocation. Wider values take
+// their words, and value_alloc its records, through value_block_alloc/value_block_free, the one
+// allocation seam of this library (the block allocator).
 //
 // Results follow the destination rule: a null destination makes the operation allocate the result
 // (value_alloc); any other destination is reshaped to the result width in place and returned. The
