@@ -34,6 +34,17 @@ bool interrupted(const char* name) {
   return true;
 }
 
+// Whether a handle names a record of the atom area: stack words left over from earlier goals
+// are shown as they are, and must not lead the dump out of the memory.
+bool names_atom(std::uint32_t handle) {
+  const std::uint32_t record = handle_to_index(handle);
+  return record >= MEM_SIZE + kAtomBuckets && record + 5 <= atom_append_posit;
+}
+
+std::string stack_atom_name(std::uint32_t handle) {
+  return names_atom(handle) ? atom_name(handle) : std::string("?");
+}
+
 // Where the readable dumps of the database start.
 std::uint32_t readable_start() {
   return std::max(db_append_start_posit, TRAIL_STK_BTM + kDirectoryWords);
@@ -54,6 +65,8 @@ class ClauseDumper {
     if (p + 3 > end) return 0;
     const std::uint32_t head = mem[p];
     const std::uint32_t functor = value_of(head);
+    // Terms stored by read lie between the clauses and do not read as clauses.
+    if (!names_atom(functor)) crash(crash_);
     line_start("");
     std::printf("[********* CLAUSE *********]\n");
     at(p);
@@ -156,7 +169,7 @@ void cell_lines(std::uint32_t& pos, const char* crash_text, bool global) {
     return;
   }
   switch (tag_of(w)) {
-    case kTagAtom: std::printf("[V]atom     =%s\n", atom_name(value_of(w)).c_str()); break;
+    case kTagAtom: std::printf("[V]atom     =%s\n", stack_atom_name(value_of(w)).c_str()); break;
     case kTagInt: std::printf("[V]int      =%.7x\n", value_of(w)); break;
     case kTagUndef: std::printf("[V]undef\n"); break;
     case kTagVrLink: std::printf("[V]vrlink   =%.7x\n", value_of(w)); break;
