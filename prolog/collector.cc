@@ -194,21 +194,28 @@ int percent(std::uint32_t used, std::uint32_t size) {
   return static_cast<int>(std::uint64_t{used} * 100 / size);
 }
 
-}  // namespace
-
-int blt_gc() {
-  if (brch_posit < goal_local_base) return 0;
+// One line of stack use: each stack's current use and, after `mark`, the given peak.
+void print_use(const char* mark, std::uint32_t goal_peak, std::uint32_t glbal_peak,
+               std::uint32_t trail_peak) {
   const std::uint32_t local_size = GOAL_STK_BTM;
   const std::uint32_t global_size = GLBAL_STK_BTM - GOAL_STK_BTM;
   const std::uint32_t trail_size = TRAIL_STK_BTM - GLBAL_STK_BTM;
   std::printf(
-      "!! local stack %d%%(p: %d%%) used, global stack %d%%(p: %d%%) used, trail stack "
-      "%d%%(p: %d%%) used !!\n",
-      percent(GOAL_STK_BTM - goal_stk_ptr, local_size), percent(GOAL_STK_BTM - goal_stk_ptr_gc_max, local_size),
-      percent(GLBAL_STK_BTM - glbal_stk_ptr, global_size),
-      percent(GLBAL_STK_BTM - glbal_stk_ptr_gc_max, global_size),
-      percent(TRAIL_STK_BTM - trail_stk_ptr, trail_size),
-      percent(TRAIL_STK_BTM - trail_stk_ptr_gc_max, trail_size));
+      "!! local stack %d%%(%s %d%%) used, global stack %d%%(%s %d%%) used, trail stack "
+      "%d%%(%s %d%%) used !!\n",
+      percent(GOAL_STK_BTM - goal_stk_ptr, local_size), mark,
+      percent(GOAL_STK_BTM - goal_peak, local_size),
+      percent(GLBAL_STK_BTM - glbal_stk_ptr, global_size), mark,
+      percent(GLBAL_STK_BTM - glbal_peak, global_size),
+      percent(TRAIL_STK_BTM - trail_stk_ptr, trail_size), mark,
+      percent(TRAIL_STK_BTM - trail_peak, trail_size));
+}
+
+}  // namespace
+
+int blt_gc() {
+  if (brch_posit < goal_local_base) return 0;
+  print_use("p:", goal_stk_ptr_gc_max, glbal_stk_ptr_gc_max, trail_stk_ptr_gc_max);
 
   const std::uint32_t old_top = glbal_stk_ptr;
   Collector collector(glbal_stk_ptr, goal_glbal_base);
@@ -222,14 +229,7 @@ int blt_gc() {
   glbal_stk_ptr_gc_max = GLBAL_STK_BTM;
   trail_stk_ptr_gc_max = TRAIL_STK_BTM - 1;
   std::printf("!! gc free %d words !!\n", static_cast<int>(new_top - old_top));
-  std::printf(
-      "!! local stack %d%%(t: %d%%) used, global stack %d%%(t: %d%%) used, trail stack "
-      "%d%%(t: %d%%) used !!\n",
-      percent(GOAL_STK_BTM - goal_stk_ptr, local_size), percent(GOAL_STK_BTM - goal_stk_ptr_max, local_size),
-      percent(GLBAL_STK_BTM - glbal_stk_ptr, global_size),
-      percent(GLBAL_STK_BTM - glbal_stk_ptr_max, global_size),
-      percent(TRAIL_STK_BTM - trail_stk_ptr, trail_size),
-      percent(TRAIL_STK_BTM - trail_stk_ptr_max, trail_size));
+  print_use("t:", goal_stk_ptr_max, glbal_stk_ptr_max, trail_stk_ptr_max);
   return 0;
 }
 

@@ -72,21 +72,6 @@ void end_full(int which) {
   print_statistics();
 }
 
-inline void track_low_marks() {
-  if (goal_stk_ptr < goal_stk_ptr_gc_max) {
-    goal_stk_ptr_gc_max = goal_stk_ptr;
-    if (goal_stk_ptr < goal_stk_ptr_max) goal_stk_ptr_max = goal_stk_ptr;
-  }
-  if (glbal_stk_ptr < glbal_stk_ptr_gc_max) {
-    glbal_stk_ptr_gc_max = glbal_stk_ptr;
-    if (glbal_stk_ptr < glbal_stk_ptr_max) glbal_stk_ptr_max = glbal_stk_ptr;
-  }
-  if (trail_stk_ptr < trail_stk_ptr_gc_max) {
-    trail_stk_ptr_gc_max = trail_stk_ptr;
-    if (trail_stk_ptr < trail_stk_ptr_max) trail_stk_ptr_max = trail_stk_ptr;
-  }
-}
-
 }  // namespace
 
 void trail_if_older(std::uint32_t cell) {
@@ -281,7 +266,7 @@ void aim1(int resume) {
   bool fresh = true;
   std::uint32_t resume_clause = 0;  // the clause whose alternatives a backtrack resumes
 
-  for (;;) {
+  auto track_low_marks = [&]() __attribute__((always_inline)) {
     if (gsp < gsp_gc) {
       gsp_gc = gsp;
       if (gsp < gsp_max) gsp_max = gsp;
@@ -294,6 +279,10 @@ void aim1(int resume) {
       tsp_gc = tsp;
       if (tsp < tsp_max) tsp_max = tsp;
     }
+  };
+
+  for (;;) {
+    track_low_marks();
     if (gsp < local_floor) full = kLocalFull;
     else if (gls < global_floor) full = kGlobalFull;
     else if (tsp < trail_floor) full = kTrailFull;
@@ -570,9 +559,9 @@ void aim1(int resume) {
       std::uint32_t r;
       for (;;) {
         if (rp == run_goal) {
+          track_low_marks();
           VQ_SYNC_OUT();
           aim_success = 1;
-          track_low_marks();
           print_statistics();
           return;
         }
