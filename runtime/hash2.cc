@@ -46,7 +46,15 @@ struct hash2_chain {
     std::uint32_t pos;
     std::uint32_t count;
   };
-  std::unordered_map<std::uint64_t, std::vector<Holder>> holders;
+  // Nearly always one table per signature: that one is kept inline, without a heap block to
+  // chase; `many` holds them all once there are two or more.
+  struct Holders {
+    Holder one{};
+    std::vector<Holder> many;
+    const Holder* begin() const { return many.empty() ? &one : many.data(); }
+    const Holder* end() const { return many.empty() ? &one + 1 : many.data() + many.size(); }
+  };
+  std::unordered_map<std::uint64_t, Holders> holders;
   // Insertion: positions with a free overflow slot, and per level and hashed slot number the
   // positions where that slot is empty. The first table that can take a key is the lowest of
   // these candidates, as a walk along the chain would find it.
@@ -118,27 +126,48 @@ void ix_untrack(hash2_chain* ix, const hash2_table* t) {
   ix->free_overflow.erase(t->chain_pos);
 }
 
+bool by_pos(const hash2_chain::Holder& x, std::uint32_t p) { return x.pos < p; }
+
 void ix_holder_add(hash2_chain* ix, std::uint64_t h, std::uint32_t pos) {
-  auto& v = ix->holders[h];
-  auto it = std::lower_bound(v.begin(), v.end(), pos,
-                             [](const hash2_chain::Holder& x, std::uint32_t p) { return x.pos < p; });
-  if (it != v.end() && it->pos == pos)
-    ++it->count;
-  else
-    v.insert(it, {pos, 1});
   ++ix->entries;
+  auto [it, fresh] = ix->holders.try_emplace(h);
+  hash2_chain::Holders& hs = it->second;
+  if (fresh) {
+    hs.one = {pos, 1};
+    return;
+  }
+  if (hs.many.empty()) {
+    if (hs.one.pos == pos) {
+      ++hs.one.count;
+      return;
+    }
+    hs.many.push_back(hs.one);
+  }
+  auto at = std::lower_bound(hs.many.begin(), hs.many.end(), pos, by_pos);
+  if (at != hs.many.end() && at->pos == pos)
+    ++at->count;
+  else
+    hs.many.insert(at, {pos, 1});
 }
 
 void ix_holder_remove(hash2_chain* ix, std::uint64_t h, std::uint32_t pos) {
   auto found = ix->holders.find(h);
   if (found == ix->holders.end()) return;
-  auto& v = found->second;
-  auto it = std::lower_bound(v.begin(), v.end(), pos,
-                             [](const hash2_chain::Holder& x, std::uint32_t p) { return x.pos < p; });
-  if (it == v.end() || it->pos != pos) return;
-  if (--it->count == 0) v.erase(it);
-  if (v.empty()) ix->holders.erase(found);
+  hash2_chain::Holders& hs = found->second;
+  if (hs.many.empty()) {
+    if (hs.one.pos != pos) return;
+    --ix->entries;
+    if (--hs.one.count == 0) ix->holders.erase(found);
+    return;
+  }
+  auto at = std::lower_bound(hs.many.begin(), hs.many.end(), pos, by_pos);
+  if (at == hs.many.end() || at->pos != pos) return;
   --ix->entries;
+  if (--at->count == 0) hs.many.erase(at);
+  if (hs.many.size() == 1) {
+    hs.one = hs.many.front();
+    hs.many = {};
+  }
 }
 
 // --- one table ------------------------------------------------------------------------------

@@ -11,12 +11,15 @@ namespace {
 
 constexpr std::size_t kKeys = 100000;
 
-// 10^5 string keys: the table grows to its last level and then chains.
+// 10^5 string keys: the table grows to its last level and then chains. Argument 0: short
+// names ("n12345"), whose six hashed characters differ; 1: hierarchical names that differ only
+// in the middle, where the string hash collides and every lookup scans a full overflow area.
 void BM_Hash2LookupStrings(benchmark::State& state) {
   mem_init();
   std::vector<std::string> keys;
   keys.reserve(kKeys);
-  for (std::size_t i = 0; i < kKeys; ++i) keys.push_back("top/core/u" + std::to_string(i) + "/q");
+  for (std::size_t i = 0; i < kKeys; ++i)
+    keys.push_back(state.range(0) == 0 ? "n" + std::to_string(i) : "top/core/u" + std::to_string(i) + "/q");
   hash2_table* t = hash_init2(hash_string2, hash_strcmp2, 0);
   for (std::size_t i = 0; i < kKeys; ++i) hash_cat2(t, hash2_word_of(keys[i].c_str()), i + 1);
   std::size_t i = 0;
@@ -27,7 +30,7 @@ void BM_Hash2LookupStrings(benchmark::State& state) {
   state.counters["tables"] = static_cast<double>(hash_inq_hashsize2(t)) / 255.0;
   hash_clear2(t);
 }
-BENCHMARK(BM_Hash2LookupStrings);
+BENCHMARK(BM_Hash2LookupStrings)->Arg(0)->Arg(1);
 
 // 10^5 word keys (process ids, pins), hits and misses.
 void BM_Hash2LookupWords(benchmark::State& state) {
