@@ -52,11 +52,11 @@ std::string pad(std::string body, const Conversion& c) {
 
 std::string integer_text(const Conversion& c, std::uint32_t v) {
   if (c.conv == 'c') return pad(std::string(1, static_cast<char>(v & 0xFF)), c);
-  std::string spec = "%" + c.flags;
-  if (c.has_width) spec += std::to_string(c.width);
-  if (c.has_prec) spec += "." + std::to_string(c.prec);
-  spec += "ll";
-  spec += c.conv;
+  std::string cformat = "%" + c.flags;
+  if (c.has_width) cformat += std::to_string(c.width);
+  if (c.has_prec) cformat += "." + std::to_string(c.prec);
+  cformat += "ll";
+  cformat += c.conv;
   const bool is_signed = c.conv == 'd' || c.conv == 'i';
   long long s = static_cast<std::int32_t>(v);
   unsigned long long u = v;
@@ -68,8 +68,8 @@ std::string integer_text(const Conversion& c, std::uint32_t v) {
     u = static_cast<unsigned short>(v);
   }
   char buf[2 * kMaxWidth + 64];
-  const int n = is_signed ? std::snprintf(buf, sizeof buf, spec.c_str(), s)
-                          : std::snprintf(buf, sizeof buf, spec.c_str(), u);
+  const int n = is_signed ? std::snprintf(buf, sizeof buf, cformat.c_str(), s)
+                          : std::snprintf(buf, sizeof buf, cformat.c_str(), u);
   return n < 0 ? std::string() : std::string(buf, static_cast<std::size_t>(n));
 }
 
