@@ -47,6 +47,9 @@ class Collector {
  public:
   Collector(std::uint32_t lo, std::uint32_t hi) : lo_(lo), hi_(hi) {}
 
+  // Every stack cell the walks reach is added to `touched` (for the display).
+  void set_touched(std::unordered_set<std::uint32_t>* touched) { touched_ = touched; }
+
   void root(std::uint32_t pos, std::uint32_t gbase, std::uint32_t lbase) {
     stack_.push_back(Walk{pos, gbase, lbase, -1, false});
     run();
@@ -108,6 +111,7 @@ class Collector {
 
   void visit_cell(std::uint32_t cell) {
     for (;;) {
+      if (touched_ != nullptr) touched_->insert(cell);
       const std::uint32_t c = mem[cell];
       const std::uint32_t tag = tag_of(c);
       if (tag == kTagVrLink) {
@@ -188,6 +192,7 @@ class Collector {
   std::vector<Record> records_;
   std::unordered_map<std::uint32_t, std::uint32_t> index_;
   std::unordered_set<std::uint32_t> followed_;
+  std::unordered_set<std::uint32_t>* touched_ = nullptr;
 };
 
 int percent(std::uint32_t used, std::uint32_t size) {
@@ -235,6 +240,10 @@ int blt_gc() {
 
 namespace {
 
+// Structures deeper than this print as "..." (long lists would otherwise nest the printer as
+// deep as they are long).
+constexpr int kShownDepth = 200;
+
 // The readable walk of blt_garbage: prints a run and remembers every stack cell it reaches.
 class GarbageDisplay {
  public:
@@ -257,6 +266,10 @@ class GarbageDisplay {
   }
 
   void structure(std::uint32_t pos, std::uint32_t base, std::uint32_t lbase, int level) {
+    if (level > kShownDepth) {
+      std::fputs("...", stdout);
+      return;
+    }
     std::fputs(atom_name(value_of(mem[pos])).c_str(), stdout);
     std::fputs("(\n", stdout);
     std::uint32_t a = pos + 2;
@@ -338,6 +351,11 @@ int blt_garbage() {
   for (std::uint32_t frame = retn_posit; frame != run_goal_base; frame = value_of(mem[frame + 2]))
     display.run(value_of(mem[frame + 3]), mem[frame + 4], mem[frame + 5]);
   // What nothing reaches is destroyed, so that a later use of it shows at once.
+  Collector reach(glbal_stk_ptr, goal_glbal_base);
+  reach.set_touched(&reached);
+  reach.root(goal_posit, goal_glbal_base, goal_local_base);
+  for (std::uint32_t frame = retn_posit; frame != run_goal_base; frame = value_of(mem[frame + 2]))
+    reach.root(value_of(mem[frame + 3]), mem[frame + 4], mem[frame + 5]);
   for (std::uint32_t c = glbal_stk_ptr; c + 1 < goal_glbal_base; c += 2)
     if (reached.count(c) == 0) mem[c] = 0xC0000000u;
   blt_dump_glbal_stack();

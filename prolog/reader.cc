@@ -258,6 +258,8 @@ Token read_token(Reader& r) {
   return t;
 }
 
+constexpr int kMaxNesting = 5000;
+
 struct Var {
   std::string name;
   std::vector<std::uint32_t> positions;
@@ -371,6 +373,9 @@ struct Parser {
 
   bool term(int level, std::uint32_t* first) {
     *first = out;
+    // Nesting is read recursively: a term nested deeper than any program writes is refused
+    // rather than allowed to exhaust the process stack.
+    if (level > kMaxNesting) return false;
     switch (tok.kind) {
       case 1:
         if (tok.opens_args) return compound(level);
