@@ -53,5 +53,10 @@ Obj reduce(Obj F);
 Obj dsj_reduce(Obj x, Obj rest);
 // Pairs of cubes rearranged into pairs that cover the same points.
 Obj reshape(Obj F);
+// Same cubes (shared) without those that lie inside the union of the others and the global
+// DC_cover; the smallest cubes are tried first, survivors keep their order.
+Obj irredundant(Obj F);
+// Whether cube c (words) lies inside the union of the cubes of `cover`.
+bool cube_in_union(const std::uint32_t* c, const std::vector<const std::uint32_t*>& cover);
 
 }  // namespace velquor::cube

@@ -92,6 +92,7 @@ void timer_expired(Session& s) {
   std::fputs("(prime)Timer Expired!!!\n", s.err);
   if (F_cover != 0) {
     replace(&F_cover, expand_last_exp_red(F_cover, FB_cover));
+    replace(&F_cover, irredundant(F_cover));
     if (cover_nof_cubes(F_cover) < cover_nof_cubes(Alt_cover)) replace(&Alt_cover, F_cover);
   }
   counts_line(s.err, cover_nof_cubes(Alt_cover), 0, 0);
@@ -215,6 +216,9 @@ int solve_problem(Session& s, std::FILE* in) {
   std::fputs("(prime)final-expanding F cover....", s.err);
   std::fflush(s.err);
   replace(&F_cover, expand_last_exp_red(F_cover, FB_cover));
+  // The final pass can leave a cube that the others and the don't-cares cover together;
+  // dropping such cubes only shortens the answer.
+  replace(&F_cover, irredundant(F_cover));
   done(s);
   counts_line(s.err, cover_nof_cubes(F_cover), cover_nof_cubes(DC_cover), cover_nof_cubes(FB_cover));
 

@@ -150,3 +150,35 @@ TEST(Poll, AbandonedWorkLeavesNoObjectsBehind) {
 
 }  // namespace
 }  // namespace velquor::cube
+
+namespace velquor::cube {
+namespace {
+using namespace testing;
+
+TEST(Irredundant, DropsACubeThatTheOthersCoverTogether) {
+  set_part_table({2, 2, 2});
+  // x0 x1 + x0' x2 + x1 x2: the consensus term goes.
+  Held f(cover_of("11 01 01\n01 01 11\n10 11 01\n"));
+  EXPECT_EQ(take(irredundant(f)), "01 01 11\n10 11 01\n@\n");
+  Held g(cover_of("01 11 11\n10 11 11\n"));
+  EXPECT_EQ(take(irredundant(g)), "01 11 11\n10 11 11\n@\n");
+}
+
+TEST(Irredundant, DontCaresCountAndMultipleValuedParts) {
+  set_part_table({3, 2});
+  Held dc(cover_of("100 11\n"));
+  replace(&DC_cover, dc.h);
+  Held f(cover_of("110 01\n011 11\n"));
+  EXPECT_EQ(take(irredundant(f)), "011 11\n@\n");
+  clear(&DC_cover);
+  Held c(cover_of("111 01\n"));
+  Held parts(cover_of("100 11\n010 01\n001 11\n"));
+  std::vector<const std::uint32_t*> u;
+  for (Obj x = parts; x != 0; x = cdr(x)) u.push_back(words(car(x)));
+  EXPECT_TRUE(cube_in_union(words(car(c)), u));
+  u.pop_back();
+  EXPECT_FALSE(cube_in_union(words(car(c)), u));
+}
+
+}  // namespace
+}  // namespace velquor::cube

@@ -70,6 +70,18 @@ TEST(Property, PrimeKeepsTheFunctionAndGivesTheOffSet) {
     ASSERT_EQ(ans.size(), 1u) << text << r.out;
     expect_valid_answer(in[0], ans[0], true, text);
     EXPECT_EQ(ans[0].covers[1], in[0].covers[1]) << "DC must pass through\n" << text;
+    // No cube of the answer lies inside the others and the don't-cares.
+    const auto& f = ans[0].covers[0];
+    for (std::size_t k = 0; k < f.size(); ++k) {
+      bool needed = false;
+      for_each_point(sizes, [&](const std::vector<int>& pt) {
+        if (needed || !holds(sizes, f[k], pt) || in_cover(sizes, in[0].covers[1], pt)) return;
+        bool other = false;
+        for (std::size_t j = 0; j < f.size() && !other; ++j) other = j != k && holds(sizes, f[j], pt);
+        needed = !other;
+      });
+      EXPECT_TRUE(needed) << "redundant cube " << f[k] << "\n" << text << r.out;
+    }
     EXPECT_EQ(cube::cube_inq_number(), 0) << text;
     EXPECT_EQ(cube::list_inq_number(), 0) << text;
     if (::testing::Test::HasFailure()) break;
