@@ -397,6 +397,51 @@ TEST_F(CrossCheck, UncertainShiftAmounts) {
   }
 }
 
+// A memory whose every address has a word of its own; addresses past the end read unknown.
+class WordMemory : public MemoryReader {
+ public:
+  WordMemory(int width, std::vector<Bits> words) : width_(width), words_(std::move(words)) {}
+  int width() const override { return width_; }
+  std::uint32_t length() const override { return static_cast<std::uint32_t>(words_.size()); }
+  void restart() override {}
+  std::uint32_t read(std::uint32_t address, std::uint32_t* out) override {
+    VALUE v;
+    to_value(words_.at(address), &v);
+    for (int i = 0; i < v.nwords(); ++i) out[i] = v.words()[i];
+    return address;
+  }
+  Bits word(std::uint32_t c) const { return c < words_.size() ? words_[c] : Bits(width_, U); }
+
+ private:
+  int width_;
+  std::vector<Bits> words_;
+};
+
+TEST_F(CrossCheck, MemoryReadsWithUncertainAddresses) {
+  for (int round = 0; round < 300; ++round) {
+    const int w = small_width();
+    const int length = std::uniform_int_distribution<int>(1, 100)(rng);
+    std::vector<Bits> words;
+    for (int a = 0; a < length; ++a) words.push_back(random(w));
+    WordMemory memory(w, words);
+    std::uint32_t x = 0, d = std::uniform_int_distribution<std::uint32_t>(0, 127)(rng);
+    const int uncertain = std::uniform_int_distribution<int>(0, 10)(rng);
+    const int span = round % 4 == 0 ? 32 : 8;
+    for (int k = 0; k < uncertain; ++k) {
+      x |= 1u << std::uniform_int_distribution<int>(0, span - 1)(rng);
+    }
+    if (round % 3 == 0) d &= ~x;
+    const Bits address = testing::word_bits(x, d, round % 2 ? 32 : 40);
+    VALUE va, r;
+    to_value(address, &va);
+    const Bits want = enumerate_ref(address, [&](std::uint32_t c) { return memory.word(c); });
+    ASSERT_EQ(text(read_mem(memory, &va, &r)), text(want)) << text(address) << " length " << length;
+    if (x != 0) {
+      ASSERT_EQ(VORN_func_status, status_of(want));
+    }
+  }
+}
+
 TEST_F(CrossCheck, DecoderOnEveryFourBitInput) {
   for (int n = 1; n <= 4; ++n) {
     int total = 1;
