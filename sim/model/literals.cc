@@ -115,11 +115,8 @@ VALUE* get_bits_real(const char* text) {
   const char* p = text;
   while (*p != '\0') {
     Segment s;
-    if (is_base_letter(*p)) {
-      s.base = *p++;
-    } else if (!segments.empty()) {
-      return nullptr;  // cannot happen: a segment ends only at a base letter
-    }
+    // Only the first segment can lack its letter: the others start where a letter ends the last.
+    if (is_base_letter(*p)) s.base = *p++;
     if (*p == '%') {
       ++p;
       long w = 0;
