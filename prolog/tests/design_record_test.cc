@@ -106,8 +106,10 @@ TEST_F(DesignRecordTest, NestedListsAreFlattenedInline) {
 TEST_F(DesignRecordTest, BoundResultFailsWithoutCallingTheModel) {
   std::string out = run(":- eq(R, [2, 0]), trn_fac_exp(R, 5), show(reached).\n"
                         ":- eq(R, [2, 0]), eq(X, done), trn_fac_exp(R, X).\n"
-                        ":- eq(R, [2, 0]), trn_fac_exp(R, X), trn_fac_exp(R, X).\n");
-  EXPECT_EQ(out, "no\nno\nno\n");
+                        ":- eq(R, [2, 0]), trn_fac_exp(R, X), trn_fac_exp(R, X).\n"
+                        // The result is looked at before the record's shape.
+                        ":- eq(R, [9, 9]), trn_fac_exp(R, 5).\n");
+  EXPECT_EQ(out, "no\nno\nno\nno\n");
   // The third directive ran the record once, then failed on the bound result.
   EXPECT_EQ(g_records.size(), 1u);
 }
