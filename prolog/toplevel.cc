@@ -11,6 +11,7 @@
 #include "prolog/machine.h"
 #include "prolog/memory.h"
 #include "prolog/reader.h"
+#include "runtime/install_tree.h"
 
 namespace velquor::prolog {
 
@@ -20,10 +21,8 @@ ImageNameFn ___image_file_path = nullptr;
 namespace {
 
 std::string data_path(const char* relative) {
-  const char* root = std::getenv("VELQUOR");
-  std::string path = (root != nullptr && *root != 0) ? root : "/usr/local/velquor";
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return path + "/" + relative;
+  char path[4096];
+  return runtime::velquor_path(path, sizeof path, runtime::velquor_datadir, relative);
 }
 
 void consult_at_bottoms(int mode, std::FILE* fp) {
@@ -38,11 +37,12 @@ void clear_option_switches() {
   for (OptionSwitch& s : c_p_matrix) s = OptionSwitch{};
 }
 
-void run_clean_up() {
+void run_clean_up(bool succeeded) {
+  std::fflush(stdout);
   blt_notrace();
   blt_notracet();
   blt_noshow();
-  if (!aim_success) {
+  if (!succeeded) {
     blt_vorn_seen();
     blt_search5();
     blt_seen_all();
@@ -54,7 +54,7 @@ void run_clean_up() {
 int aim_prolog(int argc, char** argv) {
   aim_success = 0;
   const int status = aim_prolog_real(argc, argv);
-  run_clean_up();
+  run_clean_up(aim_success != 0);
   return status;
 }
 

@@ -30,6 +30,6 @@ int call_prolog(const std::vector<std::string>& args);
 
 // Switches off trace, tracet and show, and after a failed run closes the vorn source, forgets
 // the search tables, closes the output files and releases the minimizer's state.
-void run_clean_up();
+void run_clean_up(bool succeeded);
 
 }  // namespace velquor::prolog
