@@ -10,6 +10,7 @@
 #include "prolog/machine.h"
 #include "prolog/memory.h"
 #include "runtime/arena.h"
+#include "runtime/common_alloc.h"
 
 namespace velquor::prolog {
 
@@ -69,12 +70,11 @@ std::uint32_t atom_bucket(const char* key) {
 }
 
 void* atom_area_alloc(std::uint32_t bytes) {
-  auto raw = reinterpret_cast<std::uintptr_t>(mem + atom_append_posit);
-  std::uintptr_t aligned = (raw + 16) & ~std::uintptr_t{15};
-  std::uint32_t next = atom_append_posit + (bytes + 16 + 3) / 4;
+  const std::uint32_t next = atom_append_posit + (bytes + 16 + 3) / 4;
   if (next > MEM_SIZE + ATOM_AREA_SIZE) return nullptr;
+  void* aligned = runtime::velquor_ptr16B_real_to_aligned(mem + atom_append_posit);
   atom_append_posit = next;
-  return reinterpret_cast<void*>(aligned);
+  return aligned;
 }
 
 AtomRecord* atom_record(std::uint32_t handle) {
