@@ -408,7 +408,7 @@ VornStatus VornLexer::next(VornToken& token) {
       } else if (d.c == 'd') {
         s = define_macro();
       } else {
-        if (d.c >= 0) {
+        if (d.c >= 0 && d.c != '\n') {
           std::fprintf(messages_, "?get_token: %%%c is not available.\n", d.c);
         } else {
           std::fputs("?get_token: % is not available.\n", messages_);

@@ -132,6 +132,9 @@ TEST_F(VornLexerTest, TokensOfSmallSources) {
       {"%d M xy\nMz M", "Mz xy []", ""},
       {"%x junk here\nb", "b []",
        "?get_token: %x is not available.\n            skip this lne .\n"},
+      // A "%" that ends its line drops nothing of the next one.
+      {"%\nb", "b []", "?get_token: % is not available.\n            skip this lne .\n"},
+      {"a %", "a []", "?get_token: % is not available.\n            skip this lne .\n"},
       {"%d 9 body\nb", "b []",
        "?get_token: macro name should start a letter character.\n            skip this line.\n"},
       {"a\x7f" "b", "a []", ""},
