@@ -102,6 +102,31 @@ void timer_expired(Session& s) {
   print_cover(s.out, 0);
 }
 
+// The same minimization started again from the merged input instead of the complement of the
+// off-set, silently; it often ends in fewer cubes where the input was already close to a good
+// cover. Returns the result (count 0), or null when the work was abandoned.
+Obj from_the_input() {
+  Obj F = 0, snapshot = 0;
+  replace(&F, expand(Alt_cover, FB_cover));
+  int best = cover_nof_cubes(F);
+  while (!abandoned()) {
+    replace(&snapshot, cover_copy(F));
+    replace(&F, reduce(F));
+    replace(&F, reshape(F));
+    replace(&F, expand(F, FB_cover));
+    const int n = cover_nof_cubes(F);
+    if (best <= n) break;
+    best = n;
+  }
+  clear(&F);
+  if (!abandoned()) {
+    replace(&snapshot, expand_last_exp_red(snapshot, FB_cover));
+    replace(&snapshot, irredundant(snapshot));
+  }
+  if (abandoned()) clear(&snapshot);
+  return release_to_caller(&snapshot);
+}
+
 }  // namespace
 
 int solve_problem(Session& s, std::FILE* in) {
@@ -219,6 +244,14 @@ int solve_problem(Session& s, std::FILE* in) {
   // The final pass can leave a cube that the others and the don't-cares cover together;
   // dropping such cubes only shortens the answer.
   replace(&F_cover, irredundant(F_cover));
+  // The second start may run into the time-out: the answer above is complete, so it stands.
+  s.timer_live = true;
+  Obj other = 0;
+  replace(&other, from_the_input());
+  s.timer_live = false;
+  clear_abandon();
+  if (other != 0 && cover_nof_cubes(other) < cover_nof_cubes(F_cover)) replace(&F_cover, other);
+  clear(&other);
   done(s);
   counts_line(s.err, cover_nof_cubes(F_cover), cover_nof_cubes(DC_cover), cover_nof_cubes(FB_cover));
 
