@@ -15,6 +15,13 @@ namespace {
 
 using testing::EngineSession;
 
+// In a death test: the fatal stop writes on standard output, and must find no terminal.
+void prepare_stop() {
+  std::fflush(stdout);
+  dup2(2, 1);
+  if (std::freopen("/dev/null", "r", stdin) == nullptr) std::exit(2);
+}
+
 TEST(MemoryModels, RegistersAndTotalsFollowTheTable) {
   struct Row {
     int model;
@@ -110,6 +117,25 @@ TEST(Atoms, ManyAtomsStayFindableAndTheTreesStayOrdered) {
   EXPECT_GE(count, 20000);
 }
 
+TEST(Atoms, AFullAtomAreaStopsTheEngine) {
+  EngineSession session;
+  // Room for a short name but not for its record.
+  atom_append_posit = MEM_SIZE + ATOM_AREA_SIZE - 10;
+  EXPECT_EXIT(
+      {
+        prepare_stop();
+        atom_value("ab", 0);
+      },
+      ::testing::ExitedWithCode(255), "prolog: crash in malloc_atom. no space.");
+  atom_append_posit = MEM_SIZE + ATOM_AREA_SIZE - 2;
+  EXPECT_EXIT(
+      {
+        prepare_stop();
+        atom_value("ab", 0);
+      },
+      ::testing::ExitedWithCode(255), "prolog: crash in malloc_string. no space.");
+}
+
 TEST(Declarations, TheCutComesFirstAndSlotsFollowFileOrder) {
   EngineSession session;
   EXPECT_EQ(max_bltin_pred_id, 115u);
@@ -168,17 +194,13 @@ TEST(Dispatch, SlotsOutsideTheTableStopTheEngine) {
   atom_set_builtin_slot(f, 200);
   EXPECT_EXIT(
       {
-        std::fflush(stdout);
-        dup2(2, 1);
-        std::freopen("/dev/null", "r", stdin);
+        prepare_stop();
         mc68000_for_aim(3, f);
       },
       ::testing::ExitedWithCode(255), "prolog: crash in mc68000");
   EXPECT_EXIT(
       {
-        std::fflush(stdout);
-        dup2(2, 1);
-        std::freopen("/dev/null", "r", stdin);
+        prepare_stop();
         mc68000_for_aim(7, f);
       },
       ::testing::ExitedWithCode(255), "prolog: crash in mc68000");
