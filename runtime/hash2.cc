@@ -55,6 +55,9 @@ struct hash2_chain {
     const Holder* end() const { return many.empty() ? &one + 1 : many.data() + many.size(); }
   };
   std::unordered_map<std::uint64_t, Holders> holders;
+  // The signature of every occupied slot, per table: a probe skips slots of other keys without
+  // touching their key text.
+  std::vector<std::vector<std::uint64_t>> sigs;
   // Insertion: positions with a free overflow slot, and per level and hashed slot number the
   // positions where that slot is empty. The first table that can take a key is the lowest of
   // these candidates, as a walk along the chain would find it.
@@ -71,8 +74,18 @@ bool is_empty(const hash2_table* t, std::size_t s) { return t->keys[s] == t->noe
 bool same_key(const hash2_table* t, hash2_word stored, hash2_word key) {
   return t->cmp != nullptr ? t->cmp(stored, key) == 0 : stored == key;
 }
-bool holds(const hash2_table* t, std::size_t s, hash2_word key) {
-  return !is_empty(t, s) && same_key(t, t->keys[s], key);
+// What a lookup looks for; in a chained table also the key's signature and the table's row of
+// slot signatures.
+struct Probe {
+  hash2_word key;
+  std::uint32_t h;
+  const std::uint64_t* sigs;
+  std::uint64_t sig;
+};
+
+bool holds(const hash2_table* t, std::size_t s, const Probe& p) {
+  return !is_empty(t, s) && (p.sigs == nullptr || p.sigs[s] == p.sig) &&
+         same_key(t, t->keys[s], p.key);
 }
 std::size_t slot1(const hash2_table* t, std::uint32_t h) {
   return h % static_cast<std::uint32_t>(t->area1);
@@ -112,6 +125,10 @@ std::uint64_t signature(const hash2_table* t, hash2_word key) {
 // --- index upkeep -------------------------------------------------------------------------
 
 void ix_track(hash2_chain* ix, const hash2_table* t) {
+  auto& row = ix->sigs[t->chain_pos];
+  row.assign(t->slots, 0);
+  for (std::size_t s = 0; s < t->slots; ++s)
+    if (!is_empty(t, s)) row[s] = signature(t, t->keys[s]);
   auto& sets = ix->empty[t->level];
   const std::size_t hashed = overflow_begin(t);
   if (sets.empty()) sets.resize(hashed);
@@ -187,7 +204,9 @@ bool try_place(hash2_table* t, hash2_chain* ix, std::uint32_t h, hash2_word key,
   t->objects[s] = obj;
   ++t->entries;
   if (ix != nullptr) {
-    ix_holder_add(ix, signature(t, key), t->chain_pos);
+    const std::uint64_t sig = signature(t, key);
+    ix->sigs[t->chain_pos][s] = sig;
+    ix_holder_add(ix, sig, t->chain_pos);
     if (s < overflow_begin(t))
       ix->empty[t->level][s].erase(t->chain_pos);
     else if (t->overflow_used >= t->overflow)
@@ -251,34 +270,34 @@ bool resize(hash2_table* t, unsigned level) {
 
 // Slot of the first match at or after `phase` (0 area 1, 1 area 2, 2 + i overflow slot i);
 // -1 when this table holds no further match.
-long find_from(const hash2_table* t, hash2_word key, std::uint32_t h, std::size_t phase) {
+long find_from(const hash2_table* t, const Probe& p, std::size_t phase) {
   if (phase == 0) {
-    const std::size_t s = slot1(t, h);
-    if (holds(t, s, key)) return static_cast<long>(s);
+    const std::size_t s = slot1(t, p.h);
+    if (holds(t, s, p)) return static_cast<long>(s);
     phase = 1;
   }
   if (phase == 1) {
-    const std::size_t s = slot2(t, h);
+    const std::size_t s = slot2(t, p.h);
     if (is_empty(t, s)) return -1;
-    if (same_key(t, t->keys[s], key)) return static_cast<long>(s);
+    if (holds(t, s, p)) return static_cast<long>(s);
     phase = 2;
   }
   const std::size_t ob = overflow_begin(t);
   for (std::size_t i = phase - 2; i < t->overflow_used; ++i)
-    if (holds(t, ob + i, key)) return static_cast<long>(ob + i);
+    if (holds(t, ob + i, p)) return static_cast<long>(ob + i);
   return -1;
 }
 
 // Slot of the entry with a matching key and this object, in lookup order; -1 when none.
-long find_entry(const hash2_table* t, hash2_word key, std::uint32_t h, hash2_word obj) {
-  std::size_t s = slot1(t, h);
-  if (holds(t, s, key) && t->objects[s] == obj) return static_cast<long>(s);
-  s = slot2(t, h);
+long find_entry(const hash2_table* t, const Probe& p, hash2_word obj) {
+  std::size_t s = slot1(t, p.h);
+  if (holds(t, s, p) && t->objects[s] == obj) return static_cast<long>(s);
+  s = slot2(t, p.h);
   if (is_empty(t, s)) return -1;
-  if (same_key(t, t->keys[s], key) && t->objects[s] == obj) return static_cast<long>(s);
+  if (holds(t, s, p) && t->objects[s] == obj) return static_cast<long>(s);
   const std::size_t ob = overflow_begin(t);
   for (std::size_t i = 0; i < t->overflow_used; ++i)
-    if (holds(t, ob + i, key) && t->objects[ob + i] == obj) return static_cast<long>(ob + i);
+    if (holds(t, ob + i, p) && t->objects[ob + i] == obj) return static_cast<long>(ob + i);
   return -1;
 }
 
@@ -302,6 +321,7 @@ void remove_slot(hash2_table* t, hash2_chain* ix, std::size_t s) {
       if ((first_area ? slot1(t, hi) : slot2(t, hi)) == s) {
         t->keys[s] = t->keys[ob + i];
         t->objects[s] = t->objects[ob + i];
+        if (ix != nullptr) ix->sigs[t->chain_pos][s] = ix->sigs[t->chain_pos][ob + i];
         vacated = static_cast<long>(ob + i);
         break;
       }
@@ -319,6 +339,7 @@ void remove_slot(hash2_table* t, hash2_chain* ix, std::size_t s) {
     if (static_cast<std::size_t>(vacated) != last) {
       t->keys[vacated] = t->keys[last];
       t->objects[vacated] = t->objects[last];
+      if (ix != nullptr) ix->sigs[t->chain_pos][vacated] = ix->sigs[t->chain_pos][last];
     }
     t->keys[last] = t->noentry;
     t->objects[last] = t->noentry;
@@ -358,6 +379,7 @@ hash2_table* add_chained(hash2_table* head, hash2_table* last) {
     head->chain = ix;
     head->chain_pos = 0;
     ix->tables.push_back(head);
+    ix->sigs.emplace_back();
     ix->start.push_back(0);
     for (std::size_t s = 0; s < head->slots; ++s)
       if (!is_empty(head, s)) ix_holder_add(ix, signature(head, head->keys[s]), 0);
@@ -367,6 +389,7 @@ hash2_table* add_chained(hash2_table* head, hash2_table* last) {
   t->chain_pos = static_cast<std::uint32_t>(ix->tables.size());
   ix->start.push_back(ix->start.back() + ix->tables.back()->slots);
   ix->tables.push_back(t);
+  ix->sigs.emplace_back();
   ix_track(ix, t);
   return t;
 }
@@ -432,28 +455,29 @@ hash2_word hash_cat2(hash2_table* table, hash2_word key, hash2_word object) {
 
 hash2_word hash_get2(hash2_table* table, hash2_word key, hash2_word after) {
   if (table == nullptr) return 0;
-  const std::uint32_t h = hash_of(table, key);
-  const bool first = after == table->noentry;
-  auto visit = [&](const hash2_table* t, bool& seeking) -> long {
-    if (!seeking) return find_from(t, key, h, 0);
-    const long s = find_entry(t, key, h, after);
+  Probe probe{key, hash_of(table, key), nullptr, 0};
+  bool seeking = after != table->noentry;
+  auto visit = [&](const hash2_table* t) -> long {
+    if (!seeking) return find_from(t, probe, 0);
+    const long s = find_entry(t, probe, after);
     if (s < 0) return -1;
     seeking = false;
-    return find_from(t, key, h, phase_after(t, static_cast<std::size_t>(s)));
+    return find_from(t, probe, phase_after(t, static_cast<std::size_t>(s)));
   };
-  bool seeking = !first;
   if (const hash2_chain* ix = table->chain) {
-    const auto found = ix->holders.find(signature(table, key));
+    probe.sig = signature(table, key);
+    const auto found = ix->holders.find(probe.sig);
     if (found == ix->holders.end()) return table->noentry;
     for (const auto& holder : found->second) {
       const hash2_table* t = ix->tables[holder.pos];
-      const long s = visit(t, seeking);
+      probe.sigs = ix->sigs[holder.pos].data();
+      const long s = visit(t);
       if (s >= 0) return t->objects[s];
     }
     return table->noentry;
   }
   for (const hash2_table* t = table; t != nullptr; t = t->next) {
-    const long s = visit(t, seeking);
+    const long s = visit(t);
     if (s >= 0) return t->objects[s];
   }
   return table->noentry;
@@ -461,14 +485,16 @@ hash2_word hash_get2(hash2_table* table, hash2_word key, hash2_word after) {
 
 hash2_word hash_uncat2(hash2_table* table, hash2_word key, hash2_word object) {
   if (table == nullptr) return 0;
-  const std::uint32_t h = hash_of(table, key);
+  Probe probe{key, hash_of(table, key), nullptr, 0};
   hash2_chain* ix = table->chain;
   if (ix != nullptr) {
-    const auto found = ix->holders.find(signature(table, key));
+    probe.sig = signature(table, key);
+    const auto found = ix->holders.find(probe.sig);
     if (found == ix->holders.end()) return table->noentry;
     for (const auto& holder : found->second) {
       hash2_table* t = ix->tables[holder.pos];
-      const long s = find_entry(t, key, h, object);
+      probe.sigs = ix->sigs[holder.pos].data();
+      const long s = find_entry(t, probe, object);
       if (s >= 0) {
         remove_slot(t, ix, static_cast<std::size_t>(s));
         return object;
@@ -477,7 +503,7 @@ hash2_word hash_uncat2(hash2_table* table, hash2_word key, hash2_word object) {
     return table->noentry;
   }
   for (hash2_table* t = table; t != nullptr; t = t->next) {
-    const long s = find_entry(t, key, h, object);
+    const long s = find_entry(t, probe, object);
     if (s >= 0) {
       remove_slot(t, nullptr, static_cast<std::size_t>(s));
       return object;

@@ -158,6 +158,41 @@ TEST(Hash2, ChainedTablesAgreeWithAModel) {
   hash_clear2(t);
 }
 
+// The same with string keys under the suite's weak string hash, looked up through copies.
+TEST(Hash2, ChainedStringTablesAgreeWithAModel) {
+  std::vector<std::string> names, probes;
+  for (int i = 0; i < 400; ++i) names.push_back("top/u" + std::to_string(i) + "/q");
+  probes = names;  // other pointers, same texts
+  hash2_table* t = hash_init2(hash_string2, hash_strcmp2, 0);
+  std::multimap<std::string, hash2_word> model;
+  std::mt19937 rng(777);
+  hash2_word next_obj = 1;
+  for (int step = 0; step < 12000; ++step) {
+    const std::size_t k = rng() % names.size();
+    if (rng() % 4 != 0 || model.empty()) {
+      hash_cat2(t, hash2_word_of(names[k].c_str()), next_obj);
+      model.insert({names[k], next_obj++});
+    } else {
+      auto range = model.equal_range(names[k]);
+      if (range.first == range.second) continue;
+      const hash2_word obj = range.first->second;
+      ASSERT_EQ(hash_uncat2(t, hash2_word_of(probes[k].c_str()), obj), obj);
+      model.erase(range.first);
+    }
+  }
+  ASSERT_NE(t->next, nullptr);
+  EXPECT_EQ(hash_inq_entries2(t), model.size());
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    std::multiset<hash2_word> want, got;
+    auto range = model.equal_range(names[k]);
+    for (auto it = range.first; it != range.second; ++it) want.insert(it->second);
+    const hash2_word key = hash2_word_of(probes[k].c_str());
+    for (hash2_word a = hash_get2(t, key, 0); a != 0; a = hash_get2(t, key, a)) got.insert(a);
+    EXPECT_EQ(got, want) << names[k];
+  }
+  hash_clear2(t);
+}
+
 // The aligned-block seam: every block the table takes is given back by hash_clear2.
 std::map<void*, std::size_t> live_blocks;
 void* counting_alloc(std::size_t bytes) {
