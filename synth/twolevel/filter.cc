@@ -1,5 +1,7 @@
 #include "synth/twolevel/filter.h"
 
+#include "synth/twolevel/problem.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>

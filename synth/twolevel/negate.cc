@@ -5,12 +5,11 @@
 #include "synth/cube/cover_text.h"
 #include "synth/cube/poll.h"
 #include "synth/twolevel/filter.h"
+#include "synth/twolevel/problem.h"
 
 namespace velquor::twolevel {
 
 using namespace velquor::cube;
-
-int run_inputs(Session& s, int argc, char** argv, int first, int (*problem)(Session&, std::FILE*));
 
 namespace {
 
@@ -25,42 +24,12 @@ Session* g_negate = nullptr;
 bool negate_poll() {
   Session& s = *g_negate;
   if (g_memory_exhausted) negate_lack_of_memory();
-  if (!s.timer_live || !s.has_timeout) return false;
-  return s.timer ? s.timer->expired() : g_timer_fired != 0;
-}
-
-void counts_line(std::FILE* err, int f, int dc, int fb) {
-  std::fprintf(err, "\tF-cover  = %d : DC-cover = %d : FB-cover = %d\n", f, dc, fb);
+  return timed_out(s);
 }
 
 void progress(Session& s, const char* message) {
   std::fputs(message, s.err);
   std::fflush(s.err);
-}
-
-bool take(Obj* holder, Obj result) {
-  if (abandoned()) {
-    Obj tmp = 0;
-    replace(&tmp, result);
-    clear(&tmp);
-    return false;
-  }
-  replace(holder, result);
-  return true;
-}
-
-void clear_covers(Session& s, Obj* local) {
-  clear(local);
-  clear(&s.placeholder);
-  clear(&DC_cover);
-  clear(&FB_cover);
-  clear(&F_cover);
-  clear(&Cube_null);
-  clear(&Cube_univ);
-  clear(&Universe);
-  clear(&Alt_cover);
-  F_tail = DC_tail = FB_tail = 0;
-  free_part_table();
 }
 
 // The answer after a time-out: F and DC as far as they got, and as FB the expanded complement,
@@ -86,21 +55,7 @@ void timer_expired(Session& s) {
 int negate_problem(Session& s, std::FILE* in) {
   s.timer_live = false;
   progress(s, "(negate)reading cubes....");
-  replace(&s.placeholder, string_make("negate"));
-  const int header = make_part_table(in);
-  if (header != 0) {
-    if (header == -2) {
-      std::fputs("bad part sizes in the header\n", s.err);
-      s.failed = true;
-    } else {
-      std::fputs("End of data\n", s.err);
-    }
-    clear(&s.placeholder);
-    return 0;
-  }
-  replace(&Cube_null, cube_zero());
-  replace(&Cube_univ, cube_one());
-  replace(&Universe, cons(Cube_univ, 0));
+  if (!begin_problem(s, in, "negate")) return 0;
   Obj local = 0;
   replace(&F_cover, read_cover(in));
   replace(&DC_cover, read_cover(in));
@@ -112,17 +67,7 @@ int negate_problem(Session& s, std::FILE* in) {
   bool ok = !poll_point();
   if (ok) {
     progress(s, "(negate)initialy merging....");
-    Obj merged;
-    if (DC_cover != 0) {
-      DC_tail = cover_last(DC_cover);
-      cell(DC_tail)->cdr = F_cover;
-      merged = merge_one_apart(DC_cover);
-      cell(DC_tail)->cdr = 0;
-      DC_tail = 0;
-    } else {
-      merged = merge_one_apart(F_cover);
-    }
-    ok = take(&F_cover, merged);
+    ok = take(&F_cover, with_dont_cares(merge_one_apart, F_cover));
   }
   if (ok) {
     std::fputs("Done!\n", s.err);
@@ -158,12 +103,7 @@ int negate_main(int argc, char** argv, Session& s) {
   int first = 1;
   if (const int bad = parse_command_line(s, argc, argv, &first)) return bad;
   g_negate = &s;
-  install_flag_handler(SIGUSR1, on_memory_signal);
-  set_out_of_memory_handler(negate_lack_of_memory);
-  const PollHook old_hook = set_poll_hook(negate_poll);
-  const int status = run_inputs(s, argc, argv, first, negate_problem);
-  set_poll_hook(old_hook);
-  set_out_of_memory_handler(nullptr);
+  const int status = run_tool(s, argc, argv, first, negate_poll, negate_lack_of_memory, negate_problem);
   g_negate = nullptr;
   return status;
 }

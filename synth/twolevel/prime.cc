@@ -8,13 +8,12 @@
 #include "synth/cube/cover_text.h"
 #include "synth/cube/poll.h"
 #include "synth/twolevel/filter.h"
+#include "synth/twolevel/problem.h"
 #include "synth/twolevel/pool.h"
 
 namespace velquor::twolevel {
 
 using namespace velquor::cube;
-
-int run_inputs(Session& s, int argc, char** argv, int first, int (*problem)(Session&, std::FILE*));
 
 namespace {
 
@@ -37,12 +36,7 @@ bool prime_poll() {
     g_report_requested = 0;
     status_report(s);
   }
-  if (!s.timer_live || !s.has_timeout) return false;
-  return s.timer ? s.timer->expired() : g_timer_fired != 0;
-}
-
-void counts_line(std::FILE* err, int f, int dc, int fb) {
-  std::fprintf(err, "\tF-cover  = %d : DC-cover = %d : FB-cover = %d\n", f, dc, fb);
+  return timed_out(s);
 }
 
 void phase(Session& s, const char* message, const char* process) {
@@ -54,34 +48,6 @@ void phase(Session& s, const char* message, const char* process) {
 void done(Session& s) {
   std::fputs("Done!\n", s.err);
   std::fflush(s.err);
-}
-
-// Takes an algorithm's result into `holder` unless the work was abandoned meanwhile, in which
-// case the result is released and false returned.
-bool take(Obj* holder, Obj result) {
-  if (abandoned()) {
-    Obj tmp = 0;
-    replace(&tmp, result);
-    clear(&tmp);
-    return false;
-  }
-  replace(holder, result);
-  return true;
-}
-
-// Releases everything a problem holds and its part table.
-void clear_covers(Session& s, Obj* F) {
-  clear(F);
-  clear(&s.placeholder);
-  clear(&DC_cover);
-  clear(&FB_cover);
-  clear(&F_cover);
-  clear(&Cube_null);
-  clear(&Cube_univ);
-  clear(&Universe);
-  clear(&Alt_cover);
-  F_tail = DC_tail = FB_tail = 0;
-  free_part_table();
 }
 
 // The answer after a time-out: the smaller of the merged input and the final pass over the
@@ -127,6 +93,8 @@ Obj from_the_input() {
   return release_to_caller(&snapshot);
 }
 
+Obj complement(Obj cover) { return dsj_cover(Universe, cover); }
+
 }  // namespace
 
 int solve_problem(Session& s, std::FILE* in) {
@@ -136,21 +104,7 @@ int solve_problem(Session& s, std::FILE* in) {
   std::fflush(s.err);
   s.Iteration = 0;
   s.Process = "reading";
-  replace(&s.placeholder, string_make("prime"));
-  const int header = make_part_table(in);
-  if (header != 0) {
-    if (header == -2) {
-      std::fputs("bad part sizes in the header\n", s.err);
-      s.failed = true;
-    } else {
-      std::fputs("End of data\n", s.err);
-    }
-    clear(&s.placeholder);
-    return 0;
-  }
-  replace(&Cube_null, cube_zero());
-  replace(&Cube_univ, cube_one());
-  replace(&Universe, cons(Cube_univ, 0));
+  if (!begin_problem(s, in, "prime")) return 0;
   Obj F = 0;
   replace(&F, read_cover(in));
   s.Solution = cover_nof_cubes(F);
@@ -165,14 +119,7 @@ int solve_problem(Session& s, std::FILE* in) {
   done(s);
 
   phase(s, "(prime)merging F and DC cover....", "secondary merging");
-  if (DC_cover != 0) {
-    DC_tail = cover_last(DC_cover);
-    cell(DC_tail)->cdr = F;
-    Obj merged = merge_one_apart(DC_cover);
-    cell(DC_tail)->cdr = 0;
-    DC_tail = 0;
-    replace(&F, merged);
-  }
+  if (DC_cover != 0) replace(&F, with_dont_cares(merge_one_apart, F));
   done(s);
   if (cover_nof_cubes(F) < cover_nof_cubes(Alt_cover)) replace(&Alt_cover, cover_copy(F));
 
@@ -192,17 +139,7 @@ int solve_problem(Session& s, std::FILE* in) {
   if (ok) {
     done(s);
     phase(s, "(prime)re computing F cover....", "dsj(#) for F");
-    Obj complement;
-    if (DC_cover != 0) {
-      DC_tail = cover_last(DC_cover);
-      cell(DC_tail)->cdr = FB_cover;
-      complement = dsj_cover(Universe, DC_cover);
-      cell(DC_tail)->cdr = 0;
-      DC_tail = 0;
-    } else {
-      complement = dsj_cover(Universe, FB_cover);
-    }
-    ok = take(&F, complement);
+    ok = take(&F, with_dont_cares(complement, FB_cover));
   }
   if (ok) {
     done(s);
@@ -318,14 +255,9 @@ int prime_main(int argc, char** argv, Session& s) {
   int first = 1;
   if (const int bad = parse_command_line(s, argc, argv, &first)) return bad;
   g_prime = &s;
-  install_flag_handler(SIGUSR1, on_memory_signal);
   install_flag_handler(SIGINT, on_report_signal);
   install_flag_handler(SIGQUIT, on_report_signal);
-  set_out_of_memory_handler(prime_lack_of_memory);
-  const PollHook old_hook = set_poll_hook(prime_poll);
-  const int status = run_inputs(s, argc, argv, first, solve_problem);
-  set_poll_hook(old_hook);
-  set_out_of_memory_handler(nullptr);
+  const int status = run_tool(s, argc, argv, first, prime_poll, prime_lack_of_memory, solve_problem);
   g_prime = nullptr;
   return status;
 }
