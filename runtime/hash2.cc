@@ -221,11 +221,11 @@ bool resize(hash2_table* t, unsigned level) {
   for (; level < kLevels.size(); ++level) {
     const Level& L = kLevels[level];
     const std::size_t slots = static_cast<std::size_t>(L.area1 + L.area2 + L.overflow);
-    hash2_word* keys = new_array(t->allocator, slots, t->noentry);
-    hash2_word* objects = new_array(t->allocator, slots, t->noentry);
+    hash2_word* keys = new_array(&t->allocator, slots, t->noentry);
+    hash2_word* objects = new_array(&t->allocator, slots, t->noentry);
     if (keys == nullptr || objects == nullptr) {
-      free_array(t->allocator, keys, slots);
-      free_array(t->allocator, objects, slots);
+      free_array(&t->allocator, keys, slots);
+      free_array(&t->allocator, objects, slots);
       return false;
     }
     std::size_t used = 0;
@@ -248,12 +248,12 @@ bool resize(hash2_table* t, unsigned level) {
       objects[d] = t->objects[s];
     }
     if (!fits) {
-      free_array(t->allocator, keys, slots);
-      free_array(t->allocator, objects, slots);
+      free_array(&t->allocator, keys, slots);
+      free_array(&t->allocator, objects, slots);
       continue;
     }
-    free_array(t->allocator, t->keys, t->slots);
-    free_array(t->allocator, t->objects, t->slots);
+    free_array(&t->allocator, t->keys, t->slots);
+    free_array(&t->allocator, t->objects, t->slots);
     t->keys = keys;
     t->objects = objects;
     t->level = static_cast<std::uint8_t>(level);
@@ -365,13 +365,13 @@ hash2_table* make_table(const hash2_allocator* a, hash2_hash_fn hash_fn, hash2_c
     return nullptr;
   }
   *t = hash2_table{hash_fn, cmp_fn, noentry, nullptr, 0, static_cast<std::uint16_t>(slots),
-                   L.area1, L.area2, L.overflow, 0, 0, objects, keys, a, nullptr, 0};
+                   L.area1, L.area2, L.overflow, 0, 0, objects, keys, *a, nullptr, 0};
   return t;
 }
 
 // Links a new chained table behind `last`; the first chaining of a table starts its index.
 hash2_table* add_chained(hash2_table* head, hash2_table* last) {
-  hash2_table* t = make_table(last->allocator, last->hash, last->cmp, last->noentry);
+  hash2_table* t = make_table(&last->allocator, last->hash, last->cmp, last->noentry);
   if (t == nullptr) return nullptr;
   hash2_chain* ix = head->chain;
   if (ix == nullptr) {
@@ -517,10 +517,10 @@ int hash_clear2(hash2_table* table) {
   delete table->chain;
   for (hash2_table* t = table; t != nullptr;) {
     hash2_table* next = t->next;
-    const hash2_allocator* a = t->allocator;
-    free_array(a, t->keys, t->slots);
-    free_array(a, t->objects, t->slots);
-    a->release(t, sizeof(hash2_table));
+    const hash2_allocator a = t->allocator;
+    free_array(&a, t->keys, t->slots);
+    free_array(&a, t->objects, t->slots);
+    a.release(t, sizeof(hash2_table));
     t = next;
   }
   return 0;

@@ -53,7 +53,7 @@ struct hash2_table {
   std::uint8_t overflow_used;  // packed at the front of the overflow area
   hash2_word* objects;
   hash2_word* keys;            // the no-entry value in an empty slot
-  const hash2_allocator* allocator;
+  hash2_allocator allocator;  // a copy: the caller's record need not outlive the table
   hash2_chain* chain;          // first table only, once it has chained
   std::uint32_t chain_pos;     // position in the chain
 };

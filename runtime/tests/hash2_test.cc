@@ -207,8 +207,8 @@ void counting_release(void* p, std::size_t bytes) {
 }
 
 TEST(Hash2, OwnAllocatorGetsEveryBlockBack) {
-  const hash2_allocator seam = {counting_alloc, counting_release};
-  hash2_table* t = hash_init2(seam, nullptr, nullptr, hash2_noentry_minus1);
+  hash2_table* t = hash_init2(hash2_allocator{counting_alloc, counting_release}, nullptr, nullptr,
+                              hash2_noentry_minus1);
   for (hash2_word pin = 0x1000; pin < 0x1000 + 16 * 700; pin += 16) hash_cat2(t, pin, (pin - 0x1000) / 16);
   ASSERT_NE(t->next, nullptr);
   for (hash2_word pin = 0x1000; pin < 0x1000 + 16 * 700; pin += 16)
@@ -217,6 +217,16 @@ TEST(Hash2, OwnAllocatorGetsEveryBlockBack) {
   EXPECT_FALSE(live_blocks.empty());
   hash_clear2(t);
   EXPECT_TRUE(live_blocks.empty());
+}
+
+TEST(Hash2, AlignedAllocatorServesTablesWithoutTheBlockAllocator) {
+  mem_init();
+  hash2_table* t = hash_init2(hash2_aligned_allocator, nullptr, nullptr, hash2_noentry_minus1);
+  for (hash2_word pin = 1; pin <= 1000; ++pin) hash_cat2(t, pin * 16, pin);
+  EXPECT_EQ(hash_get2(t, 500 * 16, hash2_noentry_minus1), 500u);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(t) % 16, 0u);
+  EXPECT_EQ(mem_inq_used(), 0u);
+  hash_clear2(t);
 }
 
 TEST(Hash2, BlockAllocatorAccountsForTheTable) {
