@@ -614,11 +614,14 @@ void aim1(int resume) {
 
 void aim_abort() {
   std::fflush(stderr);
+  // Only a person at a terminal is asked: a script's next line is never taken as the answer.
+  if (!isatty(0)) {
+    std::fflush(stdout);
+    std::exit(255);
+  }
   std::fputs("Ready to exit ?\nIf you wish to dump then type 'd' CR, Otherwise only type CR. ",
              stdout);
   std::fflush(stdout);
-  // Only a person at a terminal is asked: a script's next line is never taken as the answer.
-  if (!isatty(0)) std::exit(255);
   char line[256];
   if (std::fgets(line, sizeof line, stdin) != nullptr) {
     line[std::strcspn(line, "\n")] = 0;
