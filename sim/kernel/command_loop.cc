@@ -6,7 +6,6 @@
 #include "sim/kernel/commands.h"
 #include "sim/kernel/condition.h"
 #include "sim/kernel/input_levels.h"
-#include "sim/model/literals.h"
 #include "sim/kernel/messages.h"
 #include "sim/kernel/output_streams.h"
 #include "sim/kernel/shell_state.h"
@@ -170,14 +169,12 @@ int cmd_if_handler(Tokens& t) { return cmd_if(t, 1); }
 
 int cmd_leave(Tokens& t) {
   if (t.size() >= 2) {
-    const std::string& a = t[1];
-    const bool negative = !a.empty() && a[0] == '-';
-    const uint32_t* v = model::get_int(negative ? a.c_str() + 1 : a.c_str());
-    if (v != nullptr) {
-      Environment.last_status = negative ? -static_cast<int32_t>(*v) : static_cast<int32_t>(*v);
+    int64_t status;
+    if (get_signed_int(t[1], status)) {
+      Environment.last_status = static_cast<int32_t>(status);
     } else {
       const int32_t before = Environment.last_status;
-      const int32_t s = error_print("U03", 200, "'%s' is Illegal integer.\n", a.c_str());
+      const int32_t s = error_print("U03", 200, "'%s' is Illegal integer.\n", t[1].c_str());
       Environment.last_status = std::max(before, s);
     }
   }

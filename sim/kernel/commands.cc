@@ -7,7 +7,6 @@
 #include "sim/kernel/command_loop.h"
 #include "sim/kernel/expr_host.h"
 #include "sim/kernel/input_levels.h"
-#include "sim/model/literals.h"
 #include "sim/kernel/messages.h"
 #include "sim/kernel/output_streams.h"
 #include "sim/kernel/settings.h"
@@ -162,11 +161,10 @@ int cmd_which(Tokens& t) {
 
 int cmd_bye(Tokens& t) {
   if (t.size() < 2) farewel(Last_stat);
-  const std::string& a = t[1];
-  const bool negative = !a.empty() && a[0] == '-';
-  const uint32_t* v = model::get_int(negative ? a.c_str() + 1 : a.c_str());
-  if (v == nullptr) return error_print("U03", 200, "'%s' is Illegal integer.\n", a.c_str());
-  farewel(negative ? -static_cast<int32_t>(*v) : static_cast<int32_t>(*v));
+  int64_t status;
+  if (!get_signed_int(t[1], status))
+    return error_print("U03", 200, "'%s' is Illegal integer.\n", t[1].c_str());
+  farewel(static_cast<int32_t>(status));
 }
 
 int cmd_version(Tokens&) {

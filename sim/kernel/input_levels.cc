@@ -13,7 +13,6 @@
 #include "runtime/install_tree.h"
 #include "sim/kernel/children.h"
 #include "sim/kernel/command_loop.h"
-#include "sim/model/literals.h"
 #include "sim/kernel/messages.h"
 #include "sim/kernel/output_streams.h"
 #include "sim/kernel/pipes.h"
@@ -341,11 +340,8 @@ int cmd_shift(Tokens& t) {
   ListenFrame* f = top();
   int64_t n = 1;
   if (t.size() >= 2) {
-    const std::string& a = t[1];
-    const bool negative = !a.empty() && a[0] == '-';
-    const uint32_t* v = model::get_int(negative ? a.c_str() + 1 : a.c_str());
-    if (v == nullptr) return error_print("U03", 200, "'%s' is illegal integer.\n", a.c_str());
-    n = negative ? -static_cast<int64_t>(*v) : static_cast<int64_t>(*v);
+    if (!get_signed_int(t[1], n))
+      return error_print("U03", 200, "'%s' is illegal integer.\n", t[1].c_str());
   }
   if (f == nullptr || f->args.size() <= 1) return 0;
   const size_t have = f->args.size() - 1;

@@ -198,18 +198,13 @@ int cmd_setsvrt(Tokens& t) {
   int32_t severity = -1;
   if (t.size() >= 3 && t[2] != "default") {
     const std::string& w = t[2];
-    switch (w[0]) {
-      case 'E': case 'e': severity = 200; break;
-      case 'F': case 'f': severity = 300; break;
-      case 'I': case 'i': severity = 1; break;
-      case 'W': case 'w': severity = 100; break;
-      default: {
-        const bool negative = w[0] == '-';
-        const uint32_t* v = model::get_int(negative ? w.c_str() + 1 : w.c_str());
-        if (v == nullptr || (!negative && *v > 300))
-          return error_print("U03", 200, "'%s' is Illegal integer.\n", w.c_str());
-        severity = negative ? -1 : static_cast<int32_t>(*v);
-      }
+    int64_t negative;
+    if (w[0] == '-' && get_signed_int(w, negative)) {
+      severity = -1;  // removes the override, as "default" does
+    } else {
+      severity = get_severity(w);
+      if (severity < 0 || severity > 300)
+        return error_print("U03", 200, "'%s' is Illegal integer.\n", w.c_str());
     }
   }
   return error_set_severity(has_code ? code.c_str() : nullptr,

@@ -1,6 +1,7 @@
 // The token list of one command line; the first token is the command word.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -15,5 +16,9 @@ void put_string(std::FILE* stream, const char* text);
 inline void put_string(std::FILE* stream, const std::string& text) {
   put_string(stream, text.c_str());
 }
+
+// A command argument read as a signed integer: an optional "-", then an integer literal
+// (at most 32 unsigned bits, any base letter). False when the word is no such integer.
+bool get_signed_int(const std::string& word, int64_t& value);
 
 }  // namespace velquor::kernel

@@ -16,6 +16,7 @@
 #include "sim/kernel/messages.h"
 #include "sim/kernel/output_streams.h"
 #include "sim/kernel/shell_state.h"
+#include "sim/kernel/tokens.h"
 
 namespace velquor::kernel {
 namespace {
@@ -41,6 +42,28 @@ TEST(CommandTables, AllWordsInRegistrationOrder) {
   ASSERT_NE(find_command("speakpa"), nullptr);
   EXPECT_EQ(find_command("speakpa")->handler, find_command("speakp")->handler);
   EXPECT_EQ(find_command("nonsense"), nullptr);
+}
+
+TEST(SignedArguments, OptionalMinusThenAnIntegerLiteral) {
+  struct Case {
+    const char* word;
+    bool ok;
+    int64_t value;
+  };
+  const Case cases[] = {
+      {"5", true, 5},           {"-5", true, -5},     {"-X10", true, -16},
+      {"B101", true, 5},        {"-0", true, 0},      {"4294967295", true, 4294967295},
+      {"-4294967295", true, -4294967295},             {"-2147483648", true, -2147483648},
+      {"4294967296", false, 0}, {"-", false, 0},      {"", false, 0},
+      {"--1", false, 0},        {"+1", false, 0},     {"-Xff ", false, 0},
+  };
+  for (const Case& c : cases) {
+    int64_t v = 0;
+    EXPECT_EQ(get_signed_int(c.word, v), c.ok) << c.word;
+    if (c.ok) {
+      EXPECT_EQ(v, c.value) << c.word;
+    }
+  }
 }
 
 // Runs command text through an eval level with both streams captured.
@@ -102,6 +125,18 @@ TEST_F(Session, RaisedTextsAreCatalogued) {
 TEST_F(Session, LeaveSetsTheStatusAndEndsOnlyItsLevel) {
   eval_string("echo a; eval 'leave 7; echo no'; echo b $STATUS");
   EXPECT_EQ(read(out_), "a\nb 7\n");
+}
+
+// Severity words of an override: letters, integers up to 300, and a negative integer that
+// removes the override as "default" does.
+TEST_F(Session, SeverityOverrideWords) {
+  eval_string(
+      "setsvrt X01 W; setsvrt U03:shift 300; setsvrt U92 i; setsvrt X01 -7; setsvrt U92 default\n"
+      "setsvrt U03:shift 301; setsvrt U03:shift -; setsvrt U03:shift -x; getsvrt");
+  EXPECT_EQ(read(out_), "setsvrt U03:shift 300 ;\n");
+  const std::string err = read(err_);
+  for (const char* word : {"'301'", "'-'", "'-x'"})
+    EXPECT_NE(err.find(std::string(word) + " is Illegal integer.\n"), std::string::npos) << word;
 }
 
 TEST_F(Session, IfBlocksInsideEvalStrings) {
