@@ -91,10 +91,13 @@ void settle(StreamStack& s) {
 void replace_with_sink(StreamStack& s, const char* first, const char* second) {
   StreamRec& top = s.recs.back();
   if (top.stream != nullptr) {
-    if (is_standard(s, top.stream))
+    if (is_standard(s, top.stream)) {
+      // The X03 line reports this loss; the end of the run must not report it again.
       __fpurge(top.stream);
-    else
+      std::clearerr(top.stream);
+    } else {
       std::fclose(top.stream);
+    }
   }
   if (top.child >= 0) ux_uncat(top.child);
   top.child = -1;
