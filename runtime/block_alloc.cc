@@ -31,7 +31,9 @@ Allocator& state() {
   return a;
 }
 
-std::size_t granules(std::size_t size) { return size == 0 ? 1 : (size + kGranule - 1) / kGranule; }
+std::size_t granules(std::size_t size) {
+  return size == 0 ? 1 : size / kGranule + (size % kGranule != 0 ? 1 : 0);
+}
 
 bool legal(const Allocator& a, const void* p) {
   const char* c = static_cast<const char*>(p);
@@ -138,6 +140,8 @@ void* mem_init() {
 void* mem_alloc(std::size_t size) {
   Allocator& a = state();
   if (!a.ready) mem_init();
+  // More than the whole arena can never be had: exhaustion, without arithmetic that wraps.
+  if (size > kArenaSpan) return out_of_memory();
   const std::size_t n = granules(size);
   if (n <= kClasses) {
     if (mem_list_node* node = pop_class(a, n - 1)) {

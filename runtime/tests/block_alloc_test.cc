@@ -158,6 +158,9 @@ TEST_F(BlockAlloc, ExhaustionRaisesSigusr1AndReturnsNull) {
   usr1_seen = 0;
   EXPECT_EQ(mem_alloc(8 * 8192), nullptr);
   EXPECT_EQ(usr1_seen, 1);
+  usr1_seen = 0;
+  EXPECT_EQ(mem_alloc(SIZE_MAX), nullptr);  // no wrap to a small request
+  EXPECT_EQ(usr1_seen, 1);
   // Small requests still fit under the limit.
   usr1_seen = 0;
   EXPECT_NE(mem_alloc(64), nullptr);
