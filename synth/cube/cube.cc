@@ -11,6 +11,7 @@ std::int32_t Nof_positions = 0;
 std::int32_t Cube_size = 4;
 std::int32_t Cube_words = 0;
 std::vector<PartSpan> Part_spans;
+std::int32_t Binary_parts = 0;
 
 Obj Cube_null = 0, Cube_univ = 0, Universe = 0;
 Obj F_cover = 0, DC_cover = 0, FB_cover = 0, Alt_cover = 0;
@@ -46,6 +47,8 @@ void set_part_table(const std::vector<std::int32_t>& sizes) {
     pos += sizes[i];
   }
   Nof_positions = pos;
+  Binary_parts = 0;
+  while (Binary_parts < Nof_parts && sizes[static_cast<std::size_t>(Binary_parts)] == 2) ++Binary_parts;
   Cube_words = (pos + 31) / 32;
   Cube_size = 4 + 4 * Cube_words;
 }
@@ -55,6 +58,7 @@ void free_part_table() {
   Part_sizes.clear();
   Part_starts.clear();
   Part_spans.clear();
+  Binary_parts = 0;
   Nof_positions = 0;
   Cube_words = 0;
   Cube_size = 4;

@@ -27,6 +27,9 @@ struct PartSpan {
   std::uint32_t m0, m1;
 };
 extern std::vector<PartSpan> Part_spans;
+// Number of leading parts of two positions: they lie as aligned bit pairs in the first words,
+// so whole words of them are tested at once.
+extern std::int32_t Binary_parts;
 
 extern const std::uint32_t UMLP_tbl[32];
 extern const std::uint32_t UPLM_tbl[32];
@@ -117,16 +120,36 @@ inline void part_copy(const std::uint32_t* src, std::uint32_t* dst, int i) {
   for (int w = s.w0 + 1; w < s.w1; ++w) dst[w] = src[w];
   dst[s.w1] = (dst[s.w1] & ~s.m1) | (src[s.w1] & s.m1);
 }
-// Number of parts in which v has a bit set; `which` gets the last such part.
-inline int nonzero_parts(const std::uint32_t* v, int* which) {
+inline int bit_count(std::uint32_t x) {
+  x = x - ((x >> 1) & 0x55555555u);
+  x = (x & 0x33333333u) + ((x >> 2) & 0x33333333u);
+  return static_cast<int>((((x + (x >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24);
+}
+
+// Number of parts in which v has a bit set (want_set) or none (!want_set); `which` gets one
+// such part (the last of them).
+inline int count_parts(const std::uint32_t* v, bool want_set, int* which) {
   int n = 0;
-  for (int i = 0; i < Nof_parts; ++i)
-    if (!part_zero(v, i)) {
+  const int pairs_words = (2 * Binary_parts + 31) / 32;
+  for (int w = 0; w < pairs_words; ++w) {
+    const int left = Binary_parts - 16 * w;
+    const std::uint32_t valid = left >= 16 ? 0xAAAAAAAAu : (0xAAAAAAAAu & ~(0xFFFFFFFFu >> (2 * left)));
+    const std::uint32_t set = (v[w] | (v[w] << 1)) & valid;
+    const std::uint32_t hit = want_set ? set : (~set & valid);
+    if (hit) {
+      n += bit_count(hit);
+      *which = 16 * w + (31 - __builtin_ctz(hit)) / 2;
+    }
+  }
+  for (int i = Binary_parts; i < Nof_parts; ++i)
+    if (part_zero(v, i) != want_set) {
       ++n;
       *which = i;
     }
   return n;
 }
+inline int nonzero_parts(const std::uint32_t* v, int* which) { return count_parts(v, true, which); }
+inline int zero_parts(const std::uint32_t* v, int* which) { return count_parts(v, false, which); }
 inline bool all_zero(const std::uint32_t* v) {
   for (int w = 0; w < Cube_words; ++w)
     if (v[w]) return false;
@@ -138,7 +161,13 @@ inline bool covered(const std::uint32_t* a, const std::uint32_t* b) {
   return true;
 }
 inline bool is_null(const std::uint32_t* v) {
-  for (int i = 0; i < Nof_parts; ++i)
+  const int pairs_words = (2 * Binary_parts + 31) / 32;
+  for (int w = 0; w < pairs_words; ++w) {
+    const int left = Binary_parts - 16 * w;
+    const std::uint32_t valid = left >= 16 ? 0xAAAAAAAAu : (0xAAAAAAAAu & ~(0xFFFFFFFFu >> (2 * left)));
+    if (~(v[w] | (v[w] << 1)) & valid) return true;
+  }
+  for (int i = Binary_parts; i < Nof_parts; ++i)
     if (part_zero(v, i)) return true;
   return false;
 }

@@ -21,13 +21,11 @@ void grow(std::uint32_t* c, const std::vector<Obj>& chain, std::size_t xi,
   // zero[r]: parts in which r AND c is empty; r blocks part q while that is q alone.
   std::vector<int> zero(nr, 0);
   Scratch blocked, free;
+  Scratch meet;
   for (std::size_t k = 0; k < nr; ++k) {
-    int q = -1, n = 0;
-    for (int i = 0; i < Nof_parts; ++i)
-      if (raw::and_part_zero(R[k], c, i)) {
-        ++n;
-        q = i;
-      }
+    for (int w = 0; w < Cube_words; ++w) (*meet)[w] = R[k][w] & c[w];
+    int q = -1;
+    const int n = raw::zero_parts(*meet, &q);
     zero[k] = n;
     if (n != 1) continue;
     // The free positions: none that a cube of R, missing c in this part alone, uses there.
