@@ -6,7 +6,8 @@
 # bench-dir (or VELQUOR_BENCH) holds pla-mcnc/ and pla-berkeley/; the default is ../shared/bench
 # beside the repository. prime comes from $VELQUOR/com (default: the repository's install/),
 # the test tools placonv and covercheck from $BUILD (default: build/). PRIME_TIMEOUT is prime's
-# time-out option without the "-t" (default v60: a minute of user CPU time).
+# time-out option without the "-t" (default v10: ten seconds of user CPU time; a file that runs
+# into it is answered with the fallback cover and marked "timeout").
 #
 # One line per file: inputs, outputs, cubes in (the on-set rows), cubes out, input literals out,
 # CPU seconds of prime (user + system), and whether the answer is equivalent to the file within
@@ -19,7 +20,7 @@ build=${BUILD:-build}
 [[ $build = /* ]] || build=$root/$build
 prime=${VELQUOR:-$root/install}/com/prime
 tools=$build/synth/twolevel
-limit=${PRIME_TIMEOUT:-v60}
+limit=${PRIME_TIMEOUT:-v10}
 for t in "$prime" "$tools/placonv" "$tools/covercheck"; do
   [ -x "$t" ] || { echo "bench-prime: $t is missing (build and install first)" >&2; exit 1; }
 done
