@@ -2,12 +2,10 @@
 // retract, retract_arg and cross.
 #include <regex.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "prolog/atoms.h"
@@ -24,10 +22,6 @@ namespace {
 [[noreturn]] void crash(const char* message) {
   std::fputs(message, stdout);
   aim_abort();
-}
-
-std::uint32_t first_clause_word() {
-  return TRAIL_STK_BTM + kDirectoryWords;
 }
 
 // A name as a listing shows it: plain when it is a lower-case word, else in single quotes
@@ -193,25 +187,10 @@ int blt_list_name() {
 }
 
 int blt_list_ord() {
-  // The functors in the order their first clauses were consulted, oldest first. The clause
-  // database is filled upward, so the lowest position of a functor's clauses tells.
-  const std::uint32_t start = std::max(db_append_start_posit, first_clause_word());
-  std::unordered_map<std::uint32_t, std::uint32_t> first;
-  for_each_clause([&](std::uint32_t p) {
-    if (p < start) return true;
-    auto [it, fresh] = first.emplace(value_of(mem[p]), p);
-    if (!fresh && p < it->second) it->second = p;
-    return true;
-  });
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> order;  // (first position, functor)
-  order.reserve(first.size());
-  for (const auto& [functor, p] : first) order.emplace_back(p, functor);
-  std::sort(order.begin(), order.end());
-  for (const auto& [at, functor] : order) {
-    (void)at;
+  for (const std::uint32_t functor : head_names()) {
+    const std::uint32_t entry = mem[directory_entry(functor)];
+    if ((entry & kMore) == 0) continue;  // every clause of the entry was retracted
     bool any = false;
-    const std::uint32_t entry =
-        mem[directory_entry(functor)];
     for (std::uint32_t p = value_of(entry);; p = mem[p + 1]) {
       if (interrupted()) return 0;
       if (value_of(mem[p]) == functor && (mem[p] & kHeadBuiltin) == 0) {

@@ -70,9 +70,12 @@ void index_refresh() {
   g_index_db_end = db_append_posit;
 }
 
-// Head-name list: the newest run's functor and every functor seen.
-std::uint32_t g_head_newest = 0;
+// Head-name list: every functor seen, in the order its first clause was consulted (list_ord
+// lists by it, and a retraction does not move a functor in it), the set of them for the lookup,
+// and the newest run's functor.
+std::vector<std::uint32_t> g_head_names;
 std::unordered_set<std::uint32_t> g_heads_seen;
+std::uint32_t g_head_newest = 0;
 
 void relocate_run(std::uint32_t from, std::uint32_t to, std::int64_t delta) {
   // Every STRUCT word of a code run is followed by its end word, an absolute position.
@@ -130,7 +133,10 @@ void clause_index_invalidate() {
 void head_name_reset() {
   g_head_newest = 0;
   g_heads_seen.clear();
+  g_head_names.clear();
 }
+
+const std::vector<std::uint32_t>& head_names() { return g_head_names; }
 
 void clause_store_reset() {
   index_clear();
@@ -182,6 +188,7 @@ std::uint32_t consult(int mode, std::FILE* fp, std::uint32_t goal_base, std::uin
             atom_name(functor).c_str(), atom_arity(functor), reader.line, reader.column);
       } else {
         g_heads_seen.insert(functor);
+        g_head_names.push_back(functor);
         g_head_newest = functor;
       }
     }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "prolog/reader.h"
 
@@ -48,8 +49,10 @@ std::uint32_t next_clause_of(std::uint32_t clause);
 std::uint32_t consult(int mode, std::FILE* fp, std::uint32_t goal_base, std::uint32_t glbal_base,
                       std::uint32_t trail_base, std::uint32_t top);
 
-// The list of head names seen since the top level or driver started.
+// The list of head names seen since the top level or driver started: each functor once, in the
+// order its first clause was consulted, oldest first.
 void head_name_reset();
+const std::vector<std::uint32_t>& head_names();
 
 void clause_store_reset();
 
