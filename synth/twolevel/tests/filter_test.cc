@@ -5,6 +5,7 @@
 #include <random>
 
 #include "synth/cube/cube.h"
+#include "runtime/arena.h"
 #include "synth/twolevel/tests/problem_text.h"
 
 namespace velquor::twolevel {
@@ -222,6 +223,36 @@ TEST(Report, LinesWhileIdleCountNoPlaceholder) {
                       "***FB_cover***\n@\n" + rule + "\n"),
             std::string::npos)
       << text;
+}
+
+}  // namespace
+}  // namespace velquor::twolevel
+
+namespace velquor::twolevel {
+namespace {
+
+TEST(LackOfMemory, ArenaExhaustionReportsAndExitsWithTwo) {
+  const std::string big = [] {
+    // Eighteen two-literal products on disjoint inputs: the complement has 2^18 pieces.
+    std::string t = "#";
+    for (int i = 0; i < 36; ++i) t += " 2";
+    t += " 1\n";
+    for (int k = 0; k < 18; ++k) {
+      for (int i = 0; i < 36; ++i) t += (i / 2 == k) ? "01 " : "11 ";
+      t += "1\n";
+    }
+    return t + "@\n@\n@\n";
+  }();
+  EXPECT_EXIT(
+      {
+        runtime::arena_set_limit(static_cast<std::size_t>(static_cast<char*>(runtime::arena_break()) -
+                                                          static_cast<char*>(runtime::arena_base())) +
+                                 (8u << 20));
+        Session s;
+        FilterRun r;
+        run_main(prime_main, s, big, {"FILE"}, &r);
+      },
+      ::testing::ExitedWithCode(2), "");
 }
 
 }  // namespace
