@@ -18,11 +18,12 @@ namespace {
 
 // Per-bucket ordered index over the trees in the word array: lookups and insertions cost
 // O(log n) however the keys arrive, while the trees themselves (which dumps and images show)
-// keep their shape. The index is rebuilt from the trees whenever the atom area changed behind
-// its back (an image load).
+// keep their shape. The index is rebuilt from the trees when it was declared stale (an image
+// load) or when the atom area grew other than through atom_value.
 using BucketIndex = std::map<std::string_view, std::uint32_t, std::less<>>;
 BucketIndex g_index[kAtomBuckets];
 std::uint32_t g_indexed_upto = 0;
+bool g_index_stale = false;
 std::unordered_map<std::uint32_t, std::pair<std::uint32_t, std::uint32_t>> g_builtin_globals;
 
 void index_tree(BucketIndex& index, std::uint32_t handle) {
@@ -49,10 +50,16 @@ void index_tree(BucketIndex& index, std::uint32_t handle) {
 }
 
 void ensure_index() {
-  if (g_indexed_upto == atom_append_posit) return;
+  if (!g_index_stale && g_indexed_upto == atom_append_posit) return;
   for (auto& b : g_index) b.clear();
   for (std::uint32_t b = 0; b < kAtomBuckets; ++b) index_tree(g_index[b], mem[MEM_SIZE + b] & kValueMask);
   g_indexed_upto = atom_append_posit;
+  g_index_stale = false;
+}
+
+void forget_index() {
+  for (auto& b : g_index) b.clear();
+  g_builtin_globals.clear();
 }
 
 void make_key(const char* name, std::uint32_t arity, std::string& key) {
@@ -197,9 +204,14 @@ void atom_global_set(std::uint32_t handle, std::uint32_t value, std::uint32_t ba
 }
 
 void atoms_reset() {
-  for (auto& b : g_index) b.clear();
+  forget_index();
   g_indexed_upto = mem ? atom_append_posit : 0;
-  g_builtin_globals.clear();
+  g_index_stale = false;
+}
+
+void atoms_reindex() {
+  forget_index();
+  g_index_stale = true;
 }
 
 }  // namespace velquor::prolog

@@ -48,7 +48,12 @@ void atom_set_builtin_slot(std::uint32_t handle, std::uint32_t slot);
 bool atom_global_get(std::uint32_t handle, std::uint32_t* value, std::uint32_t* base);
 void atom_global_set(std::uint32_t handle, std::uint32_t value, std::uint32_t base);
 
-// Forgets the lookup index (engine memory allocated or released).
+// Forgets the lookup index and the values kept beside builtin atoms, for an atom area that was
+// just emptied (engine memory allocated or released, its buckets cleared).
 void atoms_reset();
+// The same for an atom area whose trees were replaced as a whole (an image loaded, or a refused
+// one cleared): the index is rebuilt from the trees in the word array at the next lookup, even
+// when the new area happens to end where the old one did.
+void atoms_reindex();
 
 }  // namespace velquor::prolog

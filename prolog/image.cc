@@ -33,20 +33,14 @@ ImagePlace current_place() {
   return p;
 }
 
-// Tells the atom lookup that the atom area changed behind its back.
-void atoms_reloaded(std::uint32_t new_append_posit) {
-  atom_append_posit = 0;
-  atoms_reset();
-  atom_append_posit = new_append_posit;
-}
-
 // A refused image leaves an empty directory and atom table behind, never half an image.
 void forget_image() {
   for (std::uint32_t i = 0; i < kDirectoryWords; ++i) mem[TRAIL_STK_BTM + i] = 0;
   for (std::uint32_t i = 0; i < kAtomBuckets; ++i) mem[MEM_SIZE + i] = 0;
   db_append_posit = TRAIL_STK_BTM + kDirectoryWords;
   max_bltin_pred_id = 0;
-  atoms_reloaded(MEM_SIZE + kAtomBuckets);
+  atom_append_posit = MEM_SIZE + kAtomBuckets;
+  atoms_reset();
   clause_index_invalidate();
 }
 
@@ -130,7 +124,8 @@ int image_load(std::FILE* fp) {
   }
   db_append_posit = header.db_append_posit;
   max_bltin_pred_id = header.max_bltin_pred_id;
-  atoms_reloaded(header.atom_append_posit);
+  atom_append_posit = header.atom_append_posit;
+  atoms_reindex();
   clause_index_invalidate();
   std::fwrite(kImageTrailer.data(), 1, kImageTrailer.size(), stdout);
   return 0;

@@ -105,6 +105,32 @@ TEST_F(ImageEngineTest, ReloadedImageListsAndAnswersAsBefore) {
   }
 }
 
+TEST_F(ImageEngineTest, ImageLoadedOverAnAtomAreaOfTheSameLengthIsLookedUpAfresh) {
+  fresh(3);
+  run(kProgram);
+  run("?- image_save('" + image_ + "').\n");
+  // Another program whose atoms fill exactly as many words: the loaded area ends where the
+  // replaced one did, yet a lookup must find the image's atoms and not the replaced ones.
+  fresh(3);
+  std::string other = kProgram;
+  for (std::size_t at; (at = other.find("colour")) != std::string::npos;)
+    other.replace(at, 6, "cooler");
+  run(other);
+  run("?- atom('" + std::string(image_.size(), 'z') + "').\n");  // as long as the image's path
+  const std::uint32_t replaced_end = atom_append_posit;
+  std::FILE* fp = std::fopen(image_.c_str(), "rb");
+  ASSERT_NE(fp, nullptr);
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(image_load(fp), 0);
+  testing::internal::GetCapturedStdout();
+  std::fclose(fp);
+  ASSERT_EQ(atom_append_posit, replaced_end);
+  EXPECT_NE(atom_find("colour", 1), 0u);
+  EXPECT_EQ(atom_find("cooler", 1), 0u);
+  EXPECT_NE(run("?- pair(a, P), disp_sc, display(P), nl.\n").find("af(red,.(1,.(2,[])))\n"),
+            std::string::npos);
+}
+
 TEST_F(ImageEngineTest, ImageOfAnotherModelIsRefusedAndLeavesAnEmptyStore) {
   fresh(3);
   run(kProgram);
