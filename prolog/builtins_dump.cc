@@ -116,11 +116,11 @@ class ClauseDumper {
   }
 
   std::uint32_t run(std::uint32_t pos, std::uint32_t end) {
-    std::vector<bool> open;
+    RunNesting nesting;
     for (;;) {
       if (pos >= end) return 0;
       const std::uint32_t w = mem[pos];
-      bool more = (w & kMore) != 0;
+      const bool more = (w & kMore) != 0;
       at(pos);
       std::printf("%s", more ? "[N] " : "[ ] ");
       pat(pos, w);
@@ -136,22 +136,14 @@ class ClauseDumper {
           at(pos + 1);
           std::printf("    NEXT=%.7x\n", mem[pos + 1]);
           pat(pos + 1, mem[pos + 1]);
-          open.push_back(more);
+          nesting.open(more);
           pos += 2;
           continue;
         default:
           crash(crash_);
       }
       ++pos;
-      for (;;) {
-        if (open.empty()) {
-          if (!more) return pos;
-          break;
-        }
-        if (more) break;
-        more = open.back();
-        open.pop_back();
-      }
+      if (!nesting.next(more)) return pos;
     }
   }
 
@@ -336,10 +328,10 @@ void dump_var(std::uint32_t cell) {
 
 // A structure's STRUCT word and argument run, its global variables against `base`.
 void dump_structure(std::uint32_t pos, std::uint32_t base, const char* crash_text) {
-  std::vector<bool> open;
+  RunNesting nesting;
   for (;;) {
     const std::uint32_t w = mem[pos];
-    bool more = (w & kMore) != 0;
+    const bool more = (w & kMore) != 0;
     std::printf("%.8x - %.8x : ", pos, w);
     switch (tag_of(w)) {
       case kTagAtom: std::printf("[D]ATOM=%s\n", atom_name(value_of(w)).c_str()); break;
@@ -350,20 +342,17 @@ void dump_structure(std::uint32_t pos, std::uint32_t base, const char* crash_tex
         break;
       case kTagStruct:
         std::printf("[D]STRUCT=%s\n", atom_name(value_of(w)).c_str());
-        open.push_back(more);
+        nesting.open(more);
         pos += 2;
         continue;
       default:
         crash(crash_text);
     }
     ++pos;
-    for (;;) {
-      if (open.empty()) return;
-      if (more) break;
-      more = open.back();
-      open.pop_back();
-      if (open.empty()) return;
-    }
+    // One term only: done when its outermost structure closes, whatever follows it.
+    if (nesting.depth() == 0) return;
+    nesting.next(more);
+    if (nesting.depth() == 0) return;
   }
 }
 

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
-#include <vector>
 
 #include "prolog/atoms.h"
 #include "prolog/builtin.h"
@@ -46,7 +45,7 @@ void put_name(std::string& out, const std::string& name) {
 // Writes the run of code words at `pos`, its elements separated by `sep`; returns the position
 // after it. Iterative: a long list is a deep nest of "." structures.
 std::uint32_t put_run(std::string& out, std::uint32_t pos, const char* sep) {
-  std::vector<bool> open;  // the more flag of each structure being written
+  RunNesting nesting;
   for (;;) {
     const std::uint32_t w = mem[pos];
     bool more = (w & kMore) != 0;
@@ -59,27 +58,15 @@ std::uint32_t put_run(std::string& out, std::uint32_t pos, const char* sep) {
       case kTagStruct:
         put_name(out, atom_name(value_of(w)));
         out += '(';
-        open.push_back(more);
+        nesting.open(more);
         pos += 2;
         continue;
       default:
         crash("CRASH in dump_db\n");
     }
     ++pos;
-    for (;;) {
-      if (open.empty()) {
-        if (!more) return pos;
-        out += sep;
-        break;
-      }
-      if (more) {
-        out += ',';
-        break;
-      }
-      out += ')';
-      more = open.back();
-      open.pop_back();
-    }
+    if (!nesting.next(more, [&] { out += ')'; })) return pos;
+    out += nesting.depth() != 0 ? "," : sep;
   }
 }
 
@@ -253,30 +240,22 @@ using Marks = std::unordered_map<std::uint32_t, std::uint8_t>;
 // Marks the functor of every atom and structure of the run at `pos`, at any depth, as data;
 // returns the position after the run.
 std::uint32_t mark_data(Marks& marks, std::uint32_t pos) {
-  std::vector<bool> open;
+  RunNesting nesting;
   for (;;) {
     const std::uint32_t w = mem[pos];
-    bool more = (w & kMore) != 0;
+    const bool more = (w & kMore) != 0;
     switch (tag_of(w)) {
       case kTagAtom: marks[value_of(w)] |= kData; break;
       case kTagStruct:
         marks[value_of(w)] |= kData;
-        open.push_back(more);
+        nesting.open(more);
         pos += 2;
         continue;
       case kTagInt: case kTagPsu: case kTagLVal: case kTagGVal: break;
       default: crash("CRASH in cross.\n");
     }
     ++pos;
-    for (;;) {
-      if (open.empty()) {
-        if (!more) return pos;
-        break;
-      }
-      if (more) break;
-      more = open.back();
-      open.pop_back();
-    }
+    if (!nesting.next(more)) return pos;
   }
 }
 

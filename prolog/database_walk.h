@@ -2,6 +2,7 @@
 // reference and the dumps show them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -43,5 +44,34 @@ void for_each_atom(Fn fn) {
     }
   }
 }
+
+// The structures still open while a run of code words is walked element by element without
+// recursion (a long list is a deep nest of "." structures). The walker calls open() at a STRUCT
+// word, whose argument run then follows, and next() when any other element, or a structure's
+// last argument, has been stepped over.
+class RunNesting {
+ public:
+  // A STRUCT word whose own run bit is `more`.
+  void open(bool more) { open_.push_back(more); }
+  std::size_t depth() const { return open_.size(); }
+  // An element whose run bit is `more` is done: every structure it ends is closed, oldest last,
+  // with closed() called for each. True when another element follows, at depth(); false when
+  // the outermost run has ended.
+  template <typename Closed>
+  bool next(bool more, Closed closed) {
+    while (!more && !open_.empty()) {
+      more = open_.back();
+      open_.pop_back();
+      closed();
+    }
+    return more;
+  }
+  bool next(bool more) {
+    return next(more, [] {});
+  }
+
+ private:
+  std::vector<bool> open_;
+};
 
 }  // namespace velquor::prolog
