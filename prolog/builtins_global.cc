@@ -63,6 +63,16 @@ bool structure_arg(std::uint32_t* pos, std::uint32_t* base) {
   return true;
 }
 
+// The first two arguments of search2 and search3: a live table's number and an atom key. Leaves
+// the argument cursor on the key; nullptr when either is wrong.
+SearchTable* table_and_key() {
+  goal_arg_link();
+  if (!arg_is_int()) return nullptr;
+  SearchTable* t = table_of(goal_arg);
+  goal_arg_next();
+  return t != nullptr && arg_is_atom() ? t : nullptr;
+}
+
 }  // namespace
 
 int blt_atom_value_set() {
@@ -131,11 +141,8 @@ int blt_search1() {
 }
 
 int blt_search2() {
-  goal_arg_link();
-  if (!arg_is_int()) return 1;
-  SearchTable* t = table_of(goal_arg);
-  goal_arg_next();
-  if (t == nullptr || !arg_is_atom()) return 1;
+  SearchTable* t = table_and_key();
+  if (t == nullptr) return 1;
   const std::uint32_t key = goal_arg;
   goal_arg_next();
   std::uint32_t pos, base;
@@ -152,11 +159,8 @@ int blt_search2() {
 }
 
 int blt_search3() {
-  goal_arg_link();
-  if (!arg_is_int()) return 1;
-  SearchTable* t = table_of(goal_arg);
-  goal_arg_next();
-  if (t == nullptr || !arg_is_atom()) return 1;
+  SearchTable* t = table_and_key();
+  if (t == nullptr) return 1;
   std::uint32_t last;
   SearchEntry* e = table_find(t, goal_arg, &last);
   goal_arg_next();
