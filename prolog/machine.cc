@@ -220,30 +220,28 @@ void aim1(int resume) {
   const std::uint32_t trail_floor = GLBAL_STK_BTM + kMargin;
   const std::uint32_t mem_offset = mem_base_offset;
 
-  std::uint32_t gp = goal_posit, glb = goal_glbal_base, lcb = goal_local_base;
-  std::uint32_t gsp = goal_stk_ptr, gls = glbal_stk_ptr, tsp = trail_stk_ptr;
-  std::uint32_t bp = brch_posit, rp = retn_posit, pgs = previous_glbal_stk_ptr;
-  std::uint32_t gsp_max = goal_stk_ptr_max, gls_max = glbal_stk_ptr_max, tsp_max = trail_stk_ptr_max;
-  std::uint32_t gsp_gc = goal_stk_ptr_gc_max, gls_gc = glbal_stk_ptr_gc_max, tsp_gc = trail_stk_ptr_gc_max;
+  // The machine registers that the loop keeps in locals, each beside the global it mirrors.
+#define VQ_REGISTERS(X)                                                                      \
+  X(gp, goal_posit) X(glb, goal_glbal_base) X(lcb, goal_local_base)                          \
+  X(gsp, goal_stk_ptr) X(gls, glbal_stk_ptr) X(tsp, trail_stk_ptr)                            \
+  X(bp, brch_posit) X(rp, retn_posit) X(pgs, previous_glbal_stk_ptr)                         \
+  X(gsp_max, goal_stk_ptr_max) X(gls_max, glbal_stk_ptr_max) X(tsp_max, trail_stk_ptr_max)   \
+  X(gsp_gc, goal_stk_ptr_gc_max) X(gls_gc, glbal_stk_ptr_gc_max) X(tsp_gc, trail_stk_ptr_gc_max)
+#define VQ_DECLARE(local, global) std::uint32_t local = global;
+#define VQ_STORE(local, global) global = local;
+#define VQ_LOAD(local, global) local = global;
+  VQ_REGISTERS(VQ_DECLARE)
   int full = kNotFull;
 
-#define VQ_SYNC_OUT()                                                                   \
-  do {                                                                                  \
-    goal_posit = gp, goal_glbal_base = glb, goal_local_base = lcb;                      \
-    goal_stk_ptr = gsp, glbal_stk_ptr = gls, trail_stk_ptr = tsp;                       \
-    brch_posit = bp, retn_posit = rp, previous_glbal_stk_ptr = pgs;                     \
-    goal_stk_ptr_max = gsp_max, glbal_stk_ptr_max = gls_max, trail_stk_ptr_max = tsp_max; \
-    goal_stk_ptr_gc_max = gsp_gc, glbal_stk_ptr_gc_max = gls_gc, trail_stk_ptr_gc_max = tsp_gc; \
-    g_full = full;                                                                      \
+#define VQ_SYNC_OUT()    \
+  do {                   \
+    VQ_REGISTERS(VQ_STORE) \
+    g_full = full;       \
   } while (0)
-#define VQ_SYNC_IN()                                                                    \
-  do {                                                                                  \
-    gp = goal_posit, glb = goal_glbal_base, lcb = goal_local_base;                      \
-    gsp = goal_stk_ptr, gls = glbal_stk_ptr, tsp = trail_stk_ptr;                       \
-    bp = brch_posit, rp = retn_posit, pgs = previous_glbal_stk_ptr;                     \
-    gsp_max = goal_stk_ptr_max, gls_max = glbal_stk_ptr_max, tsp_max = trail_stk_ptr_max; \
-    gsp_gc = goal_stk_ptr_gc_max, gls_gc = glbal_stk_ptr_gc_max, tsp_gc = trail_stk_ptr_gc_max; \
-    full = g_full;                                                                      \
+#define VQ_SYNC_IN()     \
+  do {                   \
+    VQ_REGISTERS(VQ_LOAD) \
+    full = g_full;       \
   } while (0)
 #define VQ_END_FULL(which) \
   do {                     \
@@ -609,6 +607,10 @@ void aim1(int resume) {
   }
 #undef VQ_SYNC_OUT
 #undef VQ_SYNC_IN
+#undef VQ_REGISTERS
+#undef VQ_DECLARE
+#undef VQ_STORE
+#undef VQ_LOAD
 #undef VQ_END_FULL
 }
 
