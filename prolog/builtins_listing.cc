@@ -131,6 +131,18 @@ void remove_clauses(Match match) {
   clause_index_invalidate();
 }
 
+// The Name and Arity arguments of list_arg and retract_arg; false when Name is not an atom or
+// Arity not an integer.
+bool name_and_arity(std::string* name, std::uint32_t* arity) {
+  goal_arg_link();
+  if (!arg_is_atom()) return false;
+  *name = atom_name(goal_arg);
+  goal_arg_next();
+  if (!arg_is_int()) return false;
+  *arity = goal_arg;
+  return true;
+}
+
 }  // namespace
 
 int blt_list() {
@@ -143,22 +155,14 @@ int blt_list() {
 }
 
 int blt_list_arg() {
-  goal_arg_link();
-  if (!arg_is_atom()) return 1;
-  const std::string name = atom_name(goal_arg);
-  goal_arg_next();
-  if (!arg_is_int()) return 1;
-  const std::uint32_t arity = goal_arg;
-  const std::uint32_t functor = atom_value(name.c_str(), arity);
-  const std::uint32_t entry = mem[directory_entry(functor)];
-  if ((entry & kMore) == 0) return 0;
-  for (std::uint32_t p = value_of(entry);; p = mem[p + 1]) {
-    if (value_of(mem[p]) == functor) {
-      std::printf("/* head_id=%d  args=%d */\n", static_cast<int>(p), static_cast<int>(arity));
-      list_clause(p);
-    }
-    if ((mem[p] & kHeadMore) == 0) break;
-  }
+  std::string name;
+  std::uint32_t arity;
+  if (!name_and_arity(&name, &arity)) return 1;
+  for_each_clause_of(atom_value(name.c_str(), arity), [&](std::uint32_t p) {
+    std::printf("/* head_id=%d  args=%d */\n", static_cast<int>(p), static_cast<int>(arity));
+    list_clause(p);
+    return true;
+  });
   return 0;
 }
 
@@ -175,17 +179,19 @@ int blt_list_name() {
 
 int blt_list_ord() {
   for (const std::uint32_t functor : head_names()) {
-    const std::uint32_t entry = mem[directory_entry(functor)];
-    if ((entry & kMore) == 0) continue;  // every clause of the entry was retracted
-    bool any = false;
-    for (std::uint32_t p = value_of(entry);; p = mem[p + 1]) {
-      if (interrupted()) return 0;
-      if (value_of(mem[p]) == functor && (mem[p] & kHeadBuiltin) == 0) {
+    bool any = false, stopped = false;
+    for_each_clause_of(functor, [&](std::uint32_t p) {
+      if (interrupted()) {
+        stopped = true;
+        return false;
+      }
+      if ((mem[p] & kHeadBuiltin) == 0) {
         list_clause(p);
         any = true;
       }
-      if ((mem[p] & kHeadMore) == 0) break;
-    }
+      return true;
+    });
+    if (stopped) return 0;
     if (any) std::fputs("/********************************************/\n", stdout);
   }
   return 0;
@@ -222,12 +228,10 @@ int blt_retract() {
 }
 
 int blt_retract_arg() {
-  goal_arg_link();
-  if (!arg_is_atom()) return 1;
-  const std::string name = atom_name(goal_arg);
-  goal_arg_next();
-  if (!arg_is_int()) return 1;
-  const std::uint32_t functor = atom_find(name.c_str(), goal_arg);
+  std::string name;
+  std::uint32_t arity;
+  if (!name_and_arity(&name, &arity)) return 1;
+  const std::uint32_t functor = atom_find(name.c_str(), arity);
   if (functor != 0) remove_clauses([&](std::uint32_t f) { return f == functor; });
   return 0;
 }

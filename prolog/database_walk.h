@@ -26,6 +26,18 @@ void for_each_clause(Fn fn) {
   }
 }
 
+// Calls fn(position) for every clause of `functor`, in the order of its directory chain; stops
+// early when fn returns false.
+template <typename Fn>
+void for_each_clause_of(std::uint32_t functor, Fn fn) {
+  const std::uint32_t entry = mem[directory_entry(functor)];
+  if ((entry & kMore) == 0) return;
+  for (std::uint32_t p = value_of(entry);; p = mem[p + 1]) {
+    if (value_of(mem[p]) == functor && !fn(p)) return;
+    if ((mem[p] & kHeadMore) == 0) break;
+  }
+}
+
 // Calls fn(handle) for every atom, bucket by bucket, each tree in order (left, record, right).
 template <typename Fn>
 void for_each_atom(Fn fn) {
