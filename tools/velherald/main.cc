@@ -5,6 +5,7 @@
 
 #include "netlist/utils/getopt.h"
 #include "runtime/banner.h"
+#include "runtime/output_check.h"
 
 namespace {
 
@@ -54,5 +55,5 @@ int main(int argc, char** argv) {
     }
   }
   velquor::runtime::velherald(stdout, name.get(), version.get(), date.get());
-  return 0;
+  return velquor::runtime::finish_standard_output("velherald", 0);
 }

@@ -1,9 +1,13 @@
 // velwhere: prints one of the install directories, or searches them for partial paths and
 // prints every full path that can be opened.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "netlist/utils/getopt.h"
 #include "runtime/install_tree.h"
+#include "runtime/output_check.h"
 
 namespace {
 
@@ -38,9 +42,11 @@ void usage(const char* program) {
 void print_if_readable(rt::velquor_dir_fn dir, const char* word) {
   char path[1025];
   rt::velquor_path(path, sizeof path, dir, word);
-  if (std::FILE* f = std::fopen(path, "r")) {
+  // Without O_NONBLOCK a named pipe in the tree would stop the search until a writer came.
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) {
     std::printf("%s\n", path);
-    std::fclose(f);
+    close(fd);
   }
 }
 
@@ -57,7 +63,7 @@ int main(int argc, char** argv) {
         return 0;
       case 'v':
         std::fputs(kVersion, stdout);
-        return 0;
+        return rt::finish_standard_output("velwhere", 0);
       case 'p': chosen = rt::velquor_prefix; break;
       case 'b': chosen = rt::velquor_bindir; break;
       case 'e': chosen = rt::velquor_libexecdir; break;
@@ -70,7 +76,7 @@ int main(int argc, char** argv) {
   }
   if (opt::optind >= argc) {
     if (chosen != nullptr) std::printf("%s\n", chosen());
-    return 0;
+    return rt::finish_standard_output("velwhere", 0);
   }
   for (int i = opt::optind; i < argc; ++i) {
     if (chosen != nullptr) {
@@ -79,5 +85,5 @@ int main(int argc, char** argv) {
       for (rt::velquor_dir_fn dir : kDirectories) print_if_readable(dir, argv[i]);
     }
   }
-  return 0;
+  return rt::finish_standard_output("velwhere", 0);
 }
