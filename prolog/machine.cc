@@ -20,6 +20,7 @@ std::uint32_t goal_stk_ptr_max, glbal_stk_ptr_max, trail_stk_ptr_max;
 std::uint32_t goal_stk_ptr_gc_max, glbal_stk_ptr_gc_max, trail_stk_ptr_gc_max;
 std::uint32_t run_goal_base, run_glbal_base, run_trail_base;
 int aim_success = 0;
+int stack_full_count = 0;
 int fail_cnd_flg = 0;
 volatile std::sig_atomic_t TRANS_quit = 0;
 int TRANS_break = 0, TRANS_break_set = 0;
@@ -67,6 +68,7 @@ void end_full(int which) {
   static const char* const kMessages[] = {"", "?? local stack full ??\n",
                                           "?? global stack full ??\n", "?? trail stack full ??\n"};
   std::fputs(kMessages[which], stdout);
+  ++stack_full_count;
   g_full = kNotFull;
   aim_success = 0;
   print_statistics();
@@ -629,10 +631,10 @@ void aim_abort() {
     line[std::strcspn(line, "\n")] = 0;
     if (std::strcmp(line, "d") == 0 && mem != nullptr) {
       for (std::uint32_t i = DATABASE_POSIT; i < db_append_posit; ++i) {
-        if (TRANS_quit) {
+        if (TRANS_quit) {  // an interrupted dump ends the stop early, still as a failure
           TRANS_quit = 0;
           std::fflush(stdout);
-          std::exit(0);
+          std::exit(1);
         }
         std::printf("%.8x - %.8x\n", i, mem[i]);
       }

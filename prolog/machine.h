@@ -20,6 +20,8 @@ extern std::uint32_t goal_stk_ptr_gc_max, glbal_stk_ptr_gc_max, trail_stk_ptr_gc
 // The bases of the running directive.
 extern std::uint32_t run_goal_base, run_glbal_base, run_trail_base;
 extern int aim_success;
+// Runs that ended on a full stack; the top level's exit status reports them.
+extern int stack_full_count;
 extern int fail_cnd_flg;
 // Set from signal handlers and by the quit and break builtins; polled once per step.
 extern volatile std::sig_atomic_t TRANS_quit;

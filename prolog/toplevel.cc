@@ -119,8 +119,9 @@ int aim_prolog_real(int argc, char** argv) {
   }
   consult_at_bottoms(0, stdin);
   std::fflush(stdout);
-  // A source that could not be read or had syntax errors makes the run a failure for scripts.
-  return (status != 0 || syntax_error_count != 0) ? 1 : 0;
+  // A source that could not be read, a syntax error or a run that filled a stack makes the
+  // whole run a failure for scripts.
+  return (status != 0 || syntax_error_count != 0 || stack_full_count != 0) ? 1 : 0;
 }
 
 int call_prolog(const std::vector<std::string>& args) {

@@ -1,12 +1,17 @@
 // Engine memory, atoms, declarations, directory chains and dispatch, run in process.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <map>
 #include <string>
 
 #include "prolog/atoms.h"
 #include "prolog/builtin.h"
 #include "prolog/clause_store.h"
+#include "prolog/machine.h"
 #include "prolog/memory.h"
 #include "prolog/tests/engine_session.h"
 
@@ -210,6 +215,24 @@ TEST(Dispatch, ZeroDivisorStopsTheEngine) {
   EngineSession session;
   EXPECT_EXIT(session.run_to_stop(":- divide(1, 0, X).\n"), ::testing::ExitedWithCode(255),
               "prolog: crash in divide\\(\\). argument are miss match");
+}
+
+// The fatal stop at a terminal, answered "d", with an interrupt already pending: the dump ends
+// at once and the process still reports a failure.
+TEST(FatalStop, AnInterruptedDumpStillEndsAsAFailure) {
+  EngineSession session;
+  EXPECT_EXIT(
+      {
+        std::fflush(stdout);
+        dup2(2, 1);
+        const int master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) std::exit(2);
+        const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+        if (terminal < 0 || dup2(terminal, 0) < 0 || write(master, "d\n", 2) != 2) std::exit(2);
+        TRANS_quit = 1;
+        aim_abort();
+      },
+      ::testing::ExitedWithCode(1), "Ready to exit");
 }
 
 }  // namespace
