@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/block_alloc.h"
@@ -18,8 +19,12 @@ void BM_Hash2LookupStrings(benchmark::State& state) {
   mem_init();
   std::vector<std::string> keys;
   keys.reserve(kKeys);
-  for (std::size_t i = 0; i < kKeys; ++i)
-    keys.push_back(state.range(0) == 0 ? "n" + std::to_string(i) : "top/core/u" + std::to_string(i) + "/q");
+  for (std::size_t i = 0; i < kKeys; ++i) {
+    std::string key = state.range(0) == 0 ? "n" : "top/core/u";
+    key += std::to_string(i);
+    if (state.range(0) != 0) key += "/q";
+    keys.push_back(std::move(key));
+  }
   hash2_table* t = hash_init2(hash_string2, hash_strcmp2, 0);
   for (std::size_t i = 0; i < kKeys; ++i) hash_cat2(t, hash2_word_of(keys[i].c_str()), i + 1);
   std::size_t i = 0;
