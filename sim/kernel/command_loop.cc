@@ -152,7 +152,14 @@ int32_t cmd_if(Tokens& t, int run) {
     Command = "if";
     if (r == kStatusReplaced || r == kStatusLeave || r == kStatusAbort) return r;
     if (r == kStatusEnd) {
-      error_print("U93", 200, "Unexpected End of script encountered(endif required).\n");
+      const int32_t s =
+          error_print("U93", 200, "Unexpected End of script encountered(endif required).\n");
+      // A script cut off inside an if block has failed: at the abort severity its level ends
+      // as broken, so that the failure is not lost to the status of a plain end of script.
+      if (s >= Environment.abort_severity && level_aborts()) {
+        Environment.last_status = s;
+        return kStatusAbort;
+      }
       return kStatusEnd;
     }
     if (err > Environment.last_status) Environment.last_status = err;

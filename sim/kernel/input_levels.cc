@@ -181,13 +181,16 @@ int32_t pop_stack() {
 int32_t run_level(const std::string& command, bool replaced) {
   const int32_t r = do_cmd(1);
   Command = command;
-  if (r != kStatusReplaced) pop_stack();
+  const int32_t reopen = r != kStatusReplaced ? pop_stack() : 0;
   if (r == kStatusEnd) {
     error_print("U90", 0, "Script reached to EOF.\n");
   } else if (r == kStatusAbort) {
     const int32_t s = Environment.last_status;
     error_print("U91", s, "Script is broken by error(s). Status=%d.\n", s);
   }
+  // The enclosing script could not be reopened and loses its remaining commands: that
+  // failure stays the status, which the end message above would otherwise reset.
+  if (reopen > Environment.last_status) Environment.last_status = reopen;
   return replaced ? kStatusReplaced : Environment.last_status;
 }
 

@@ -30,6 +30,7 @@ void place(int fd, int target) {
 // Writes "<header>error #<errno>\n" with async-signal-safe calls only: the child of a fork
 // must not touch the stdio buffers it shares with kairo2.
 [[noreturn]] void child_fail(const std::string& header, int claim_fd) {
+  if (header.empty()) _exit(200);
   char digits[16];
   int n = 0;
   unsigned v = static_cast<unsigned>(errno);
@@ -49,14 +50,19 @@ void place(int fd, int target) {
   _exit(200);
 }
 
-// Header text of the X11 line the child would print, made before the fork.
+// Header text of the X11 line the child would print, made before the fork under the user's
+// overrides and message severity; empty when the line is suppressed.
 std::string x11_header() {
+  const int o = error_get_severity("X11", Command.c_str());
+  const int s = o >= 0 ? o : 200;
+  if (s < Environment.message_severity) return std::string();
+  const char* level = s == 0 ? "OK" : s < 100 ? "Info" : s < 200 ? "Warn" : s < 300 ? "Error" : "Fatal";
   char buf[256];
   if (TOP_module != nullptr)
-    std::snprintf(buf, sizeof buf, "Error(200):X11:%s(%d):%u: ", Command.c_str(), Cmd_seqnum,
-                  Environment.time);
+    std::snprintf(buf, sizeof buf, "%s(%d):X11:%s(%d):%u: ", level, s, Command.c_str(),
+                  Cmd_seqnum, Environment.time);
   else
-    std::snprintf(buf, sizeof buf, "Error(200):X11:%s(%d):Genesis: ", Command.c_str(),
+    std::snprintf(buf, sizeof buf, "%s(%d):X11:%s(%d):Genesis: ", level, s, Command.c_str(),
                   Cmd_seqnum);
   return buf;
 }

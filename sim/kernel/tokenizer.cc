@@ -69,11 +69,10 @@ class Reader {
           make_token(force_);
           LISTEN_state = 3;
           return;
+        // Only blank and tab separate words: other white space (a carriage return of a
+        // CRLF line) belongs to the word, as any ordinary character does.
         case ' ':
         case '\t':
-        case '\r':
-        case '\f':
-        case '\v':
           make_token(force_);
           force_ = false;
           break;

@@ -43,6 +43,8 @@ TEST_F(TokenizerTest, Words) {
   const Case cases[] = {
       {"echo a b", {"echo", "a", "b"}},
       {"  echo\t a  ", {"echo", "a"}},
+      // Only blank and tab part words; a CRLF line keeps its carriage return in the last word.
+      {"\r\v echo a\r b\fc\r", {"echo", "a\r", "b\fc\r"}},
       {"echo '' \"\"", {"echo", "", ""}},
       {"echo ab'c d'e", {"echo", "abc de"}},
       {"echo 'it\\'s' 'a\\\\b' 'a\\nb'", {"echo", "it's", "a\\b", "a\\nb"}},

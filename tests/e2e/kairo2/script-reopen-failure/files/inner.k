@@ -1,0 +1,3 @@
+echo inner removes outer.k while outer.k is closed
+listen '|rm outer.k'
+echo inner end

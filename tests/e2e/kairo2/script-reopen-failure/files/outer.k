@@ -1,0 +1,3 @@
+echo outer start
+listen inner.k
+echo outer after the nested script
