@@ -154,7 +154,9 @@ VALUE* vorn_xor(const VALUE* a, const VALUE* b, VALUE* destination) {
 
 VALUE* vorn_com(const VALUE* a, VALUE* destination) {
   const int n = a->nwords();
-  VALUE* r = destination == a ? destination : value_dest(destination, a->width);
+  // In place when the operand is its own destination, unless it is a shared constant.
+  VALUE* r = destination == a && !value_is_constant(a) ? destination
+                                                       : value_dest(destination, a->width);
   const std::uint32_t* wa = a->words();
   std::uint32_t* wr = r->words();
   std::uint32_t p = 0;

@@ -199,7 +199,10 @@ std::vector<std::uint32_t> candidates(std::uint32_t start, const std::vector<int
   return r;
 }
 
-Bits enumerate_ref(const Bits& sel, const std::function<Bits(std::uint32_t)>& f) {
+// A read that lands in a run of addresses holding one shared word goes on with the first
+// candidate above the run (`run_end` gives the run's last address).
+Bits enumerate_ref(const Bits& sel, const std::function<Bits(std::uint32_t)>& f,
+                   const std::function<std::uint32_t(std::uint32_t)>& run_end = nullptr) {
   std::uint32_t data = 0;
   std::vector<int> un, ps;
   for (int i = 0; i < std::min<int>(32, static_cast<int>(sel.size())); ++i) {
@@ -212,7 +215,10 @@ Bits enumerate_ref(const Bits& sel, const std::function<Bits(std::uint32_t)>& f)
   for (std::uint32_t base : candidates(data, ps)) {
     Bits acc;
     bool first = true;
+    std::uint64_t next = 0;  // candidates below this one were skipped as part of a run
     for (std::uint32_t c : candidates(base, un)) {
+      if (c < next) continue;
+      next = run_end ? std::uint64_t{run_end(c)} + 1 : 0;
       const Bits r = f(c);
       if (first) {
         acc = r;
@@ -251,6 +257,68 @@ Bits dec_ref(const Bits& v) {
   }
   for (std::uint32_t c : candidates(data, xs)) r[c] = pseudo ? P : U;
   return r;
+}
+
+// Priority encoder: scan from the top; unknown and pseudo bits above the first known 1 are
+// candidates whose set bits turn the position field's bits unknown (pseudo once a pseudo bit was
+// met); a full field of unknown or pseudo bits stops merging and lets known ones pass.
+Bits enc_ref(const Bits& v) {
+  const int n = static_cast<int>(v.size());
+  int b = 0;
+  while ((1 << b) <= n - 1) ++b;
+  std::vector<int> field(b, Z);
+  bool met = false, pseudo_met = false;
+  auto full = [&] {
+    return b > 0 && std::all_of(field.begin(), field.end(), [](int s) { return s >= U; });
+  };
+  auto merge = [&](int p) {
+    for (int j = 0; j < b; ++j) {
+      field[j] = umerge(field[j], ((p >> j) & 1) ? (pseudo_met ? P : U) : Z);
+    }
+    met = true;
+  };
+  int ended = -1;
+  for (int i = n - 1; i >= 0; --i) {
+    if (v[i] == Z) continue;
+    if (v[i] == O) {
+      if (full()) continue;
+      ended = i;
+      break;
+    }
+    if (v[i] == P) pseudo_met = true;
+    if (!full()) merge(i);
+  }
+  int flag;
+  if (ended >= 0) {
+    if (met) {
+      merge(ended);
+    } else {
+      for (int j = 0; j < b; ++j) field[j] = (ended >> j) & 1;
+    }
+    flag = Z;
+  } else {
+    flag = !met ? O : pseudo_met ? P : U;
+  }
+  Bits r(b + 1);
+  for (int j = 0; j < b; ++j) r[j] = plain(field[j]);
+  r[b] = flag;
+  return r;
+}
+
+// value_event_check(new, old): a position differs where new is not pseudo and the states differ
+// or old is pseudo there.
+int event_ref(const Bits& now, const Bits& old) {
+  bool differ = false;
+  const bool now_pseudo = std::find(now.begin(), now.end(), P) != now.end();
+  const bool old_pseudo = std::find(old.begin(), old.end(), P) != old.end();
+  bool pseudo_where_old_none = false;
+  for (std::size_t i = 0; i < now.size(); ++i) {
+    if (now[i] != P && (now[i] != old[i] || old[i] == P)) differ = true;
+    if (now[i] == P && old[i] != P) pseudo_where_old_none = true;
+  }
+  if (!old_pseudo) return differ ? -2 : now_pseudo ? 2 : 0;
+  if (differ) return -1;
+  return pseudo_where_old_none ? 1 : 0;
 }
 
 int status_of(const Bits& b) { return std::find(b.begin(), b.end(), P) != b.end() ? 2 : 1; }
@@ -442,6 +510,68 @@ TEST_F(CrossCheck, MemoryReadsWithUncertainAddresses) {
   }
 }
 
+// Runs of addresses that share one word: a read skips the rest of its run.
+class RunWordMemory : public MemoryReader {
+ public:
+  RunWordMemory(int width, std::vector<Bits> runs, std::vector<std::uint32_t> lasts)
+      : width_(width), runs_(std::move(runs)), lasts_(std::move(lasts)) {}
+  int width() const override { return width_; }
+  std::uint32_t length() const override { return lasts_.back() + 1; }
+  void restart() override {}
+  std::uint32_t read(std::uint32_t address, std::uint32_t* out) override {
+    const std::size_t k = run_of(address);
+    VALUE v;
+    to_value(runs_[k], &v);
+    for (int i = 0; i < v.nwords(); ++i) out[i] = v.words()[i];
+    return lasts_[k];
+  }
+  Bits word(std::uint32_t c) const { return c < length() ? runs_[run_of(c)] : Bits(width_, U); }
+  std::uint32_t last(std::uint32_t c) const { return c < length() ? lasts_[run_of(c)] : ~0u; }
+
+ private:
+  std::size_t run_of(std::uint32_t c) const {
+    return static_cast<std::size_t>(std::lower_bound(lasts_.begin(), lasts_.end(), c) -
+                                    lasts_.begin());
+  }
+  int width_;
+  std::vector<Bits> runs_;
+  std::vector<std::uint32_t> lasts_;
+};
+
+TEST_F(CrossCheck, MemoryReadsOverRunsOfOneWord) {
+  for (int round = 0; round < 400; ++round) {
+    const int w = std::uniform_int_distribution<int>(1, 20)(rng);
+    std::vector<Bits> runs;
+    std::vector<std::uint32_t> lasts;
+    std::uint32_t end = 0;
+    const int nruns = std::uniform_int_distribution<int>(1, 12)(rng);
+    for (int k = 0; k < nruns; ++k) {
+      end += std::uniform_int_distribution<std::uint32_t>(1, 9)(rng);
+      lasts.push_back(end - 1);
+      // Few distinct words with some pseudo bits: where skipping a repeat could change the merge.
+      Bits word = random(w);
+      if (k > 0 && round % 2) word = runs[std::uniform_int_distribution<int>(0, k - 1)(rng)];
+      runs.push_back(word);
+    }
+    RunWordMemory memory(w, runs, lasts);
+    std::uint32_t x = 0, d = std::uniform_int_distribution<std::uint32_t>(0, 127)(rng);
+    const int uncertain = std::uniform_int_distribution<int>(1, 8)(rng);
+    for (int k = 0; k < uncertain; ++k) {
+      x |= 1u << std::uniform_int_distribution<int>(0, round % 4 == 0 ? 31 : 6)(rng);
+    }
+    if (round % 3 == 0) d &= ~x;
+    const Bits address = testing::word_bits(x, d, 32);
+    VALUE va, r;
+    to_value(address, &va);
+    const Bits want = enumerate_ref(
+        address, [&](std::uint32_t c) { return memory.word(c); },
+        [&](std::uint32_t c) { return memory.last(c); });
+    ASSERT_EQ(text(read_mem(memory, &va, &r)), text(want))
+        << text(address) << " length " << memory.length();
+    ASSERT_EQ(VORN_func_status, status_of(want));
+  }
+}
+
 TEST_F(CrossCheck, DecoderOnEveryFourBitInput) {
   for (int n = 1; n <= 4; ++n) {
     int total = 1;
@@ -489,6 +619,41 @@ TEST_F(CrossCheck, CompareMatchAndMerge) {
       if (merged[i] == P) merged[i] = i < wb ? b[i] : Z;
     }
     ASSERT_EQ(text(value_merge(&va, &vb)), text(merged));
+  }
+}
+
+TEST_F(CrossCheck, Encoder) {
+  for (int round = 0; round < 3000; ++round) {
+    const int w = round % 5 == 0 ? width() : std::uniform_int_distribution<int>(1, 20)(rng);
+    Bits v = random(w);
+    // Mostly zeros above a few uncertain bits: the interesting shapes for a priority encoder.
+    if (round % 2) {
+      for (int& s : v) {
+        if (s == O && std::uniform_int_distribution<int>(0, 3)(rng) != 0) s = Z;
+      }
+    }
+    VALUE vv, r;
+    to_value(v, &vv);
+    const Bits want = enc_ref(v);
+    ASSERT_EQ(text(func_enc(&vv, &r)), text(want)) << text(v);
+    ASSERT_EQ(VORN_func_status, status_of(want)) << text(v);
+  }
+}
+
+TEST_F(CrossCheck, EventCheck) {
+  for (int round = 0; round < 2000; ++round) {
+    const int w = round % 3 ? std::uniform_int_distribution<int>(1, 6)(rng) : width();
+    Bits now = random(w), old = random(w);
+    if (round % 4 == 0) old = now;
+    if (round % 4 == 1) {
+      for (std::size_t i = 0; i < now.size(); ++i) {
+        if (now[i] != P && std::uniform_int_distribution<int>(0, 3)(rng)) now[i] = old[i];
+      }
+    }
+    VALUE vn, vo;
+    to_value(now, &vn);
+    to_value(old, &vo);
+    ASSERT_EQ(value_event_check(&vn, &vo), event_ref(now, old)) << text(now) << " " << text(old);
   }
 }
 

@@ -24,6 +24,12 @@ TEST(Value, SharedConstantsSurviveFreeAndAreNeverWritten) {
   VALUE* r = vorn_or(a, a, VALUE_one);
   EXPECT_NE(r, VALUE_one);
   EXPECT_EQ(text(VALUE_one), "1");
+  // Also when the constant is the operand itself.
+  VALUE* c = vorn_com(VALUE_one, VALUE_one);
+  EXPECT_NE(c, VALUE_one);
+  EXPECT_EQ(text(c), "0");
+  EXPECT_EQ(text(VALUE_one), "1");
+  value_free(c);
   EXPECT_EQ(text(VALUE_zero), "0");
   EXPECT_EQ(text(VALUE_unknown), "u");
   EXPECT_EQ(text(VALUE_pseudo), "?");
