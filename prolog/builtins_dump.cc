@@ -12,6 +12,7 @@
 #include "prolog/database_walk.h"
 #include "prolog/machine.h"
 #include "prolog/memory.h"
+#include "prolog/output_files.h"
 
 namespace velquor::prolog {
 namespace {
@@ -397,14 +398,15 @@ int blt_dump_arg() {
 }
 
 int blt_dump_for_aim() {
-  std::FILE* mem_pat = std::fopen("aim.mem.pat", "w");
-  if (!mem_pat) {
+  // Both files are written under temporary names and renamed at the end, so that a dump that
+  // cannot open its second file leaves the first one as it was.
+  ReplacingFile mem_pat("aim.mem.pat");
+  if (mem_pat.get() == nullptr) {
     std::printf("?dump_for_aim: can't open %s.\n", "aim.mem.pat");
     return 1;
   }
-  std::FILE* index_pat = std::fopen("aim.memi.pat", "w");
-  if (!index_pat) {
-    std::fclose(mem_pat);
+  ReplacingFile index_pat("aim.memi.pat");
+  if (index_pat.get() == nullptr) {
     std::printf("?dump_for_aim: can't open %s.\n", "aim.memi.pat");
     return 1;
   }
@@ -412,7 +414,7 @@ int blt_dump_for_aim() {
   // Which index slots have had their line: a table of this run's own, so that the directory
   // itself is never touched.
   std::vector<bool> written(kDirectoryWords, false);
-  ClauseDumper dumper(true, "#CRASH in dump_for_aim\n", mem_pat);
+  ClauseDumper dumper(true, "#CRASH in dump_for_aim\n", mem_pat.get());
   int result = 0;
   const std::uint32_t start = std::max(DATABASE_POSIT, TRAIL_STK_BTM + kDirectoryWords);
   for (std::uint32_t p = start; p != 0 && p < db_append_posit;) {
@@ -425,12 +427,16 @@ int blt_dump_for_aim() {
     const std::uint32_t slot = ClauseDumper::hash_v(value_of(mem[p]));
     if (!written[slot]) {
       written[slot] = true;
-      std::fprintf(index_pat, "memset /memory/cell X%x X%x\n", TRAIL_STK_BTM + slot, p | kMore);
+      std::fprintf(index_pat.get(), "memset /memory/cell X%x X%x\n", TRAIL_STK_BTM + slot, p | kMore);
     }
     p = dumper.clause(p);
   }
-  std::fclose(mem_pat);
-  std::fclose(index_pat);
+  const bool mem_ok = mem_pat.commit();
+  const bool index_ok = index_pat.commit();
+  if (!mem_ok || !index_ok) {
+    std::printf("?dump_for_aim: can't write %s.\n", mem_ok ? "aim.memi.pat" : "aim.mem.pat");
+    result = 1;
+  }
   return result;
 }
 

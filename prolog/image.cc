@@ -19,6 +19,7 @@
 #include "prolog/image_check.h"
 #include "prolog/image_file.h"
 #include "prolog/memory.h"
+#include "prolog/output_files.h"
 
 namespace velquor::prolog {
 namespace {
@@ -64,29 +65,17 @@ bool inside_install_tree(const std::string& path) {
 // Writes the image to a new file beside `path` and renames it into place, so that a reader
 // never sees half an image and a failed save leaves the old one alone.
 bool save_image(const std::string& path) {
-  std::string tmp = path + ".XXXXXX";
-  const int fd = mkstemp(tmp.data());
-  if (fd < 0) {
-    std::printf("?image_save: can't open %s.\n", path.c_str());
-    return false;
-  }
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  std::FILE* fp = fdopen(fd, "wb");
-  if (!fp) {
-    close(fd);
-    unlink(tmp.c_str());
+  ReplacingFile file(path);
+  if (file.get() == nullptr) {
     std::printf("?image_save: can't open %s.\n", path.c_str());
     return false;
   }
   const ImagePlace place = current_place();
   const ImageHeader header{mem_arena_offset(), db_append_posit, atom_append_posit,
                            max_bltin_pred_id};
-  bool ok = image_write(fp, place.areas, header, image_atom_records(place, atom_append_posit));
-  ok = std::fclose(fp) == 0 && ok;
-  if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-    unlink(tmp.c_str());
+  const bool ok =
+      image_write(file.get(), place.areas, header, image_atom_records(place, atom_append_posit));
+  if (!ok || !file.commit()) {
     std::printf("?image_save: can't write %s.\n", path.c_str());
     return false;
   }

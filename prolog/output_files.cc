@@ -1,5 +1,9 @@
 #include "prolog/output_files.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
 
 namespace velquor::prolog {
@@ -44,6 +48,38 @@ void OutputFiles::seen_all() {
     files_.pop_back();
     if (!close(f)) std::printf("?seen_all: can't write %s.\n", f.path.c_str());
   }
+}
+
+ReplacingFile::ReplacingFile(std::string path) : path_(std::move(path)), tmp_(path_ + ".XXXXXX") {
+  const int fd = mkstemp(tmp_.data());
+  if (fd < 0) return;
+  // mkstemp makes the file private; give it the mode a plain create would.
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
+  fp_ = fdopen(fd, "wb");
+  if (fp_ == nullptr) {
+    close(fd);
+    unlink(tmp_.c_str());
+  }
+}
+
+ReplacingFile::~ReplacingFile() {
+  if (fp_ != nullptr) {
+    std::fclose(fp_);
+    unlink(tmp_.c_str());
+  }
+}
+
+bool ReplacingFile::commit() {
+  if (fp_ == nullptr) return false;
+  const bool written = std::ferror(fp_) == 0 && std::fclose(fp_) == 0;
+  fp_ = nullptr;
+  if (!written || std::rename(tmp_.c_str(), path_.c_str()) != 0) {
+    unlink(tmp_.c_str());
+    return false;
+  }
+  return true;
 }
 
 OutputFiles& output_files() {

@@ -146,5 +146,25 @@ TEST_F(OutputFilesTest, MessageFileThatCannotBeOpenedIsReported) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "?msg_out: can't open " + bad + ".\n");
 }
 
+TEST_F(OutputFilesTest, ReplacingFileTouchesItsTargetOnlyOnCommit) {
+  write("dump", "previous contents");
+  {
+    ReplacingFile dropped(path("dump"));
+    ASSERT_NE(dropped.get(), nullptr);
+    std::fputs("half a dump", dropped.get());
+  }
+  EXPECT_EQ(read(path("dump")), "previous contents");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+
+  ReplacingFile kept(path("dump"));
+  std::fputs("new dump", kept.get());
+  ASSERT_TRUE(kept.commit());
+  EXPECT_EQ(read(path("dump")), "new dump");
+
+  ReplacingFile nowhere(path("missing/dump"));
+  EXPECT_EQ(nowhere.get(), nullptr);
+  EXPECT_FALSE(nowhere.commit());
+}
+
 }  // namespace
 }  // namespace velquor::prolog
