@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <csignal>
 #include <unordered_set>
 
 namespace velquor::kernel {
@@ -11,6 +12,13 @@ namespace {
 std::unordered_set<pid_t> waited_for;
 std::unordered_set<pid_t> abandoned;
 }  // namespace
+
+void ux_init() {
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(SIGCHLD, &dfl, nullptr);
+}
 
 void ux_cat(pid_t pid) {
   if (pid > 0) waited_for.insert(pid);

@@ -8,6 +8,9 @@
 
 namespace velquor::kernel {
 
+// Gives SIGCHLD its default disposition: one ignored by the program that started kairo2
+// would let the system reap every child, and no wait could collect a status.
+void ux_init();
 // Registers a child that somebody will wait for.
 void ux_cat(pid_t pid);
 // Abandons a child: it is reaped without anybody looking at its status.

@@ -8,6 +8,7 @@
 
 #include "runtime/banner.h"
 #include "runtime/block_alloc.h"
+#include "sim/kernel/children.h"
 #include "sim/kernel/commands.h"
 #include "sim/kernel/input_levels.h"
 #include "sim/kernel/messages.h"
@@ -137,6 +138,7 @@ void startup(int argc, char** argv) {
   runtime::mem_init();
   messages_attach();
   if (interactive()) runtime::velherald(stderr, "KAIRO2", nullptr, nullptr);
+  ux_init();
   env_init();
   install_signal_handlers();
   register_commands();

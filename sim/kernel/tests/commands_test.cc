@@ -106,20 +106,27 @@ std::vector<std::pair<std::string, std::string>> raised;
 void observe(const char* id, const char* format) { raised.emplace_back(id, format); }
 
 // Every text the shell raises is a catalogued one (the placeholder of the commands still to
-// come aside).
+// come aside, and the stop usage, whose text its command's own description gives). Each
+// line runs in its own eval level, so that no leave or open if block hides the lines after it.
 TEST_F(Session, RaisedTextsAreCatalogued) {
   raised.clear();
   Message_observer = observe;
-  eval_string(
-      "else; endif; leave x\n"
-      "eval; shift zz; speakx; claimx; speakp /nonexistent/dir/f\n"
-      "if 01 echo; if %Bu echo; if ( bad ); if\n"
-      "abort 400; abort -2; verbose x; sleep x; stop -1; stop x; time 4; move x\n"
-      "setsvrt X01 1x; which nothing_here; dbgf\n"
-      "listen no_such_script_anywhere\n");
-  ASSERT_FALSE(raised.empty());
-  for (const auto& [id, format] : raised)
+  const char* const lines[] = {
+      "else", "endif", "leave x", "eval", "shift zz", "speakx", "claimx",
+      "speakp /nonexistent/dir/f", "if 01 echo", "if %Bu echo", "if ( bad )", "if", "if %B1",
+      "abort 400", "abort -2", "verbose x", "sleep x", "stop -1", "stop x", "time 4",
+      "move x", "setsvrt X01 1x", "which nothing_here", "which", "dbgf",
+      "listen no_such_script_anywhere", "bye x"};
+  for (const char* line : lines) eval_string(line);
+  std::set<std::string> ids;
+  for (const auto& [id, format] : raised) {
+    ids.insert(id);
+    if (id == "U00" && format == "Usage: %s { [+]<integer> | [+] <expression> }\n") continue;
     EXPECT_NE(catalog_find(id.c_str(), format.c_str()), nullptr) << id << " " << format;
+  }
+  for (const char* id : {"U92", "U93", "U03", "U00", "U04", "X01", "U06", "E21", "U05", "U01",
+                         "U02", "I00", "U94", "U99", "U90"})
+    EXPECT_EQ(ids.count(id), 1u) << id;
 }
 
 TEST_F(Session, LeaveSetsTheStatusAndEndsOnlyItsLevel) {
