@@ -465,25 +465,41 @@ TEST_F(CrossCheck, UncertainShiftAmounts) {
   }
 }
 
-// A memory whose every address has a word of its own; addresses past the end read unknown.
-class WordMemory : public MemoryReader {
+// A memory of runs of addresses that share one word (a read skips the rest of its run);
+// addresses past the end read unknown.
+class RunWordMemory : public MemoryReader {
  public:
-  WordMemory(int width, std::vector<Bits> words) : width_(width), words_(std::move(words)) {}
+  RunWordMemory(int width, std::vector<Bits> runs, std::vector<std::uint32_t> lasts)
+      : width_(width), runs_(std::move(runs)), lasts_(std::move(lasts)) {}
   int width() const override { return width_; }
-  std::uint32_t length() const override { return static_cast<std::uint32_t>(words_.size()); }
+  std::uint32_t length() const override { return lasts_.back() + 1; }
   void restart() override {}
   std::uint32_t read(std::uint32_t address, std::uint32_t* out) override {
+    const std::size_t k = run_of(address);  // read_mem never asks past the end
     VALUE v;
-    to_value(words_.at(address), &v);
+    to_value(runs_.at(k), &v);
     for (int i = 0; i < v.nwords(); ++i) out[i] = v.words()[i];
-    return address;
+    return lasts_.at(k);
   }
-  Bits word(std::uint32_t c) const { return c < words_.size() ? words_[c] : Bits(width_, U); }
+  Bits word(std::uint32_t c) const { return c < length() ? runs_[run_of(c)] : Bits(width_, U); }
+  std::uint32_t last(std::uint32_t c) const { return c < length() ? lasts_[run_of(c)] : ~0u; }
 
  private:
+  std::size_t run_of(std::uint32_t c) const {
+    return static_cast<std::size_t>(std::lower_bound(lasts_.begin(), lasts_.end(), c) -
+                                    lasts_.begin());
+  }
   int width_;
-  std::vector<Bits> words_;
+  std::vector<Bits> runs_;
+  std::vector<std::uint32_t> lasts_;
 };
+
+// Every address a word of its own.
+RunWordMemory per_address(int width, std::vector<Bits> words) {
+  std::vector<std::uint32_t> lasts(words.size());
+  for (std::size_t a = 0; a < words.size(); ++a) lasts[a] = static_cast<std::uint32_t>(a);
+  return RunWordMemory(width, std::move(words), std::move(lasts));
+}
 
 TEST_F(CrossCheck, MemoryReadsWithUncertainAddresses) {
   for (int round = 0; round < 300; ++round) {
@@ -491,7 +507,7 @@ TEST_F(CrossCheck, MemoryReadsWithUncertainAddresses) {
     const int length = std::uniform_int_distribution<int>(1, 100)(rng);
     std::vector<Bits> words;
     for (int a = 0; a < length; ++a) words.push_back(random(w));
-    WordMemory memory(w, words);
+    RunWordMemory memory = per_address(w, words);
     std::uint32_t x = 0, d = std::uniform_int_distribution<std::uint32_t>(0, 127)(rng);
     const int uncertain = std::uniform_int_distribution<int>(0, 10)(rng);
     const int span = round % 4 == 0 ? 32 : 8;
@@ -509,34 +525,6 @@ TEST_F(CrossCheck, MemoryReadsWithUncertainAddresses) {
     }
   }
 }
-
-// Runs of addresses that share one word: a read skips the rest of its run.
-class RunWordMemory : public MemoryReader {
- public:
-  RunWordMemory(int width, std::vector<Bits> runs, std::vector<std::uint32_t> lasts)
-      : width_(width), runs_(std::move(runs)), lasts_(std::move(lasts)) {}
-  int width() const override { return width_; }
-  std::uint32_t length() const override { return lasts_.back() + 1; }
-  void restart() override {}
-  std::uint32_t read(std::uint32_t address, std::uint32_t* out) override {
-    const std::size_t k = run_of(address);
-    VALUE v;
-    to_value(runs_[k], &v);
-    for (int i = 0; i < v.nwords(); ++i) out[i] = v.words()[i];
-    return lasts_[k];
-  }
-  Bits word(std::uint32_t c) const { return c < length() ? runs_[run_of(c)] : Bits(width_, U); }
-  std::uint32_t last(std::uint32_t c) const { return c < length() ? lasts_[run_of(c)] : ~0u; }
-
- private:
-  std::size_t run_of(std::uint32_t c) const {
-    return static_cast<std::size_t>(std::lower_bound(lasts_.begin(), lasts_.end(), c) -
-                                    lasts_.begin());
-  }
-  int width_;
-  std::vector<Bits> runs_;
-  std::vector<std::uint32_t> lasts_;
-};
 
 TEST_F(CrossCheck, MemoryReadsOverRunsOfOneWord) {
   for (int round = 0; round < 400; ++round) {
