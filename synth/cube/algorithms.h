@@ -56,6 +56,15 @@ Obj reshape(Obj F);
 // Same cubes (shared) without those that lie inside the union of the others and the global
 // DC_cover; the smallest cubes are tried first, survivors keep their order.
 Obj irredundant(Obj F);
+// The improvement loop over F (on-set cover), D (don't-cares) and R (the exact off-set):
+// primes grown to take in other cubes, a minimum choice among the redundant ones, reductions,
+// repeated while the cover gets smaller, then a sparse finish. Returns the best cover found
+// (fewest cubes, then fewest literals), never worse than F; `budget` bounds the
+// work in deterministic units, and a poll point that asks to abandon ends it early with the
+// best complete cover so far.
+Obj improve_cover(Obj F, Obj D, Obj R, long budget);
+// Literals of a cover: the parts other than the last (the outputs) that are not full.
+long cover_literals(Obj cover);
 // Whether cube c (words) lies inside the union of the cubes of `cover`.
 bool cube_in_union(const std::uint32_t* c, const std::vector<const std::uint32_t*>& cover);
 

@@ -95,6 +95,15 @@ Obj from_the_input() {
 
 Obj complement(Obj cover) { return dsj_cover(Universe, cover); }
 
+// Work units of the improvement loop: a few seconds on the largest benchmark covers.
+constexpr long kImproveBudget = 300000000;
+
+bool strictly_smaller(Obj a, Obj b) {
+  const int na = cover_nof_cubes(a), nb = cover_nof_cubes(b);
+  if (na != nb) return na < nb;
+  return cover_literals(a) < cover_literals(b);
+}
+
 }  // namespace
 
 int solve_problem(Session& s, std::FILE* in) {
@@ -189,6 +198,23 @@ int solve_problem(Session& s, std::FILE* in) {
   clear_abandon();
   if (other != 0 && cover_nof_cubes(other) < cover_nof_cubes(F_cover)) replace(&F_cover, other);
   clear(&other);
+  // The improvement loop, under the time-out as well, from the answer and again from the
+  // merged input; a cover replaces the answer only when it has fewer cubes, or as many with
+  // fewer literals.
+  for (Obj start : {F_cover, Alt_cover}) {
+    if (start == 0) continue;
+    Obj held = 0;
+    replace(&held, start);
+    s.timer_live = true;
+    replace(&other, improve_cover(held, DC_cover, FB_cover, kImproveBudget));
+    s.timer_live = false;
+    const bool late = abandoned();
+    clear_abandon();
+    clear(&held);
+    if (other != 0 && strictly_smaller(other, F_cover)) replace(&F_cover, other);
+    clear(&other);
+    if (late) break;
+  }
   done(s);
   counts_line(s.err, cover_nof_cubes(F_cover), cover_nof_cubes(DC_cover), cover_nof_cubes(FB_cover));
 
