@@ -25,7 +25,8 @@ char* from_bytes(const char* bytes, std::size_t length) {
 // Compiles re case-insensitively (anchored at the start when asked); false when it does not.
 bool compile(regex_t* rx, const char* re, bool anchored) {
   if (re == nullptr) return false;
-  const std::string pattern = anchored ? "^" + std::string(re) : std::string(re);
+  std::string pattern = anchored ? "^" : "";
+  pattern += re;
   return regcomp(rx, pattern.c_str(), REG_ICASE | REG_NOSUB) == 0;
 }
 

@@ -16,7 +16,11 @@ TEST(HashTable, GrowsAndShrinksThroughThePrimes) {
   mem_init();
   hash_table* t = nullptr;
   std::vector<std::string> keys;
-  for (int i = 0; i < 80; ++i) keys.push_back("k" + std::to_string(i));
+  for (int i = 0; i < 80; ++i) {
+    std::string key = "k";
+    key += std::to_string(i);
+    keys.push_back(key);
+  }
   ASSERT_NE(hash_cat(obj(1), keys[0].c_str(), &t), nullptr);
   EXPECT_EQ(hash_get_size(t), 17);
   for (int i = 1; i < 69; ++i) hash_cat(obj(i + 1), keys[i].c_str(), &t);
