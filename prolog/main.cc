@@ -4,9 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "prolog/memory.h"
 #include "prolog/machine.h"
+#include "prolog/memory.h"
 #include "prolog/toplevel.h"
+#include "runtime/output_check.h"
 
 namespace {
 
@@ -34,12 +35,5 @@ int main(int argc, char** argv) {
   sigaction(SIGINT, &quit_action, nullptr);
   sigaction(SIGQUIT, &quit_action, nullptr);
   pl::clear_option_switches();
-  int status = pl::aim_prolog(argc, argv) == 0 ? 0 : 1;
-  // Output lost on a full device or a closed descriptor raises no signal: without this check a
-  // run whose results never arrived would end as a success.
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fputs("prolog: standard output could not be written\n", stderr);
-    status = 1;
-  }
-  return status;
+  return velquor::runtime::finish_standard_output("prolog", pl::aim_prolog(argc, argv) == 0 ? 0 : 1);
 }

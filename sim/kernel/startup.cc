@@ -8,6 +8,7 @@
 
 #include "runtime/banner.h"
 #include "runtime/block_alloc.h"
+#include "runtime/output_check.h"
 #include "sim/kernel/children.h"
 #include "sim/kernel/commands.h"
 #include "sim/kernel/input_levels.h"
@@ -124,12 +125,7 @@ void farewel(int32_t status) {
     std::fputs("\n******************************\n*  Good bye!\n******************************\n\n",
                stderr);
   streams_finish();
-  // Output lost on a full disk or a closed descriptor raises no signal: without this check a
-  // run whose results never arrived would end as a success.
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fputs("kairo2: standard output could not be written\n", stderr);
-    if (status == 0) status = 1;
-  }
+  status = runtime::finish_standard_output("kairo2", status);
   std::fflush(nullptr);
   std::exit(status > 255 ? 255 : status);
 }
