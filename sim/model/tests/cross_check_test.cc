@@ -368,6 +368,7 @@ TEST_F(CrossCheck, LogicAndArithmetic) {
       return r;
     }();
     ASSERT_EQ(text(vorn_com(&va, &r)), text(com));
+    ASSERT_EQ(VORN_func_status, status_of(com));
   }
 }
 
@@ -392,11 +393,15 @@ TEST_F(CrossCheck, ComparisonsAndReductions) {
     for (const Case& c : cases) {
       ASSERT_EQ(text(c.op(&va, &vb, &r)), text(Bits{c.want}))
           << c.name << " " << text(a) << " " << text(b);
+      ASSERT_EQ(VORN_func_status, status_of(Bits{c.want})) << c.name;
       ASSERT_EQ(text(c.op(&va, &vb, nullptr)), text(Bits{c.want})) << c.name;
     }
-    ASSERT_EQ(text(func_rand(&va, &r)), text(Bits{reduce_ref(a, 0)})) << text(a);
-    ASSERT_EQ(text(func_ror(&va, &r)), text(Bits{reduce_ref(a, 1)})) << text(a);
-    ASSERT_EQ(text(func_rxor(&va, &r)), text(Bits{reduce_ref(a, 2)})) << text(a);
+    for (int kind = 0; kind < 3; ++kind) {
+      const MonaryOp op = kind == 0 ? func_rand : kind == 1 ? func_ror : func_rxor;
+      const Bits want{reduce_ref(a, kind)};
+      ASSERT_EQ(text(op(&va, &r)), text(want)) << kind << " " << text(a);
+      ASSERT_EQ(VORN_func_status, status_of(want)) << kind;
+    }
   }
 }
 
@@ -410,8 +415,10 @@ TEST_F(CrossCheck, FieldsExtensionAndShiftCores) {
     const int last = std::uniform_int_distribution<int>(0, w + 20)(rng);
     ASSERT_EQ(text(vorn_pickup(&va, first, last, &r)), text(pickup_ref(a, first, last)))
         << text(a) << " " << first << " " << last;
+    ASSERT_EQ(VORN_func_status, status_of(pickup_ref(a, first, last)));
     const int ew = std::uniform_int_distribution<int>(1, 320)(rng);
     ASSERT_EQ(text(vorn_exp(&va, ew, &r)), text(exp_ref(a, ew)));
+    ASSERT_EQ(VORN_func_status, status_of(exp_ref(a, ew)));
     const std::uint32_t n = round % 7 == 0
                                 ? 0xFFFFFFF0u + round % 16
                                 : std::uniform_int_distribution<std::uint32_t>(0, w + 5)(rng);
