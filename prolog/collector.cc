@@ -120,7 +120,8 @@ class Collector {
           bool created;
           Record& r = record_at(next, &created);
           r.refs.push_back(Ref{true, cell, 0});
-          if (!created) return;
+          // A cell that only became a block's base has not had its own binding followed yet.
+          if (!chased_.insert(next).second) return;
         }
         cell = next;
         continue;
@@ -192,6 +193,7 @@ class Collector {
   std::vector<Record> records_;
   std::unordered_map<std::uint32_t, std::uint32_t> index_;
   std::unordered_set<std::uint32_t> followed_;
+  std::unordered_set<std::uint32_t> chased_;  // area cells whose binding chain was followed
   std::unordered_set<std::uint32_t>* touched_ = nullptr;
 };
 
