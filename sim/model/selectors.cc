@@ -44,8 +44,6 @@ class Words {
 
 }  // namespace
 
-std::size_t Rotate_memory_budget = std::size_t{32} << 20;
-
 // ---------------------------------------------------------------------------------------------
 // Candidates
 
@@ -217,189 +215,117 @@ VALUE* shift_known(ShiftCore core, int mode, std::uint32_t n, const VALUE* v, VA
                           [&](VALUE* r) { value_status(core(v, n, r, mode)); });
 }
 
-// The unknown merge over a sequence of candidate results is a machine per
-// position with seven states: nothing merged yet (E), 0, 1, u, ?, and ? that
-// has met a known 0 or 1. A run of candidates acts as a function from states to
-// states; runs that recur are computed once and composed. Functions are stored
-// per word as three code planes for each of the seven inputs.
+// The unknown merge over a sequence of candidate results is a machine per position with seven
+// states: nothing merged yet (E), 0, 1, u, ?, and ? that has met a known 0 or 1. A run of
+// candidates acts on a position as a function from states to states.
 constexpr int kStates = 7;  // E 0 1 u ? ?0 ?1
+using PositionTransform = std::array<std::uint8_t, kStates>;
 
+// A state as the value word and merge aid word that hold it in every position.
 struct StatePlanes {
-  std::uint32_t e, v, aid;
+  std::uint32_t v, aid;
 };
 
 StatePlanes state_word(int st) {
   switch (st) {
-    case 0:
-      return {0xFFFFu, 0, 0};
     case 1:
-      return {0, 0x00000000u, 0};
+      return {0x00000000u, 0};
     case 2:
-      return {0, 0x0000FFFFu, 0};
+      return {0x0000FFFFu, 0};
     case 3:
-      return {0, 0xFFFF0000u, 0};
+      return {0xFFFF0000u, 0};
     case 4:
-      return {0, 0xFFFFFFFFu, 0};
+      return {0xFFFFFFFFu, 0};
     case 5:
-      return {0, 0xFFFFFFFFu, 0xFFFF0000u};
+      return {0xFFFFFFFFu, 0xFFFF0000u};
     default:
-      return {0, 0xFFFFFFFFu, 0xFFFFFFFFu};
+      return {0xFFFFFFFFu, 0xFFFFFFFFu};
   }
 }
 
-// Code planes (3 x 16 bits) of per-position states.
-void encode(std::uint32_t e, std::uint32_t v, std::uint32_t aid, std::uint16_t* planes) {
-  const std::uint32_t x = plane_x(v) & ~e, d = plane_d(v) & ~e;
-  const std::uint32_t ax = plane_x(aid), ad = plane_d(aid);
-  const std::uint32_t s1 = ~x & ~d & ~e, s2 = ~x & d, s3 = x & ~d;
-  const std::uint32_t p = x & d;
-  const std::uint32_t s5 = p & ax & ~ad, s6 = p & ax & ad, s4 = p & ~ax;
-  planes[0] = static_cast<std::uint16_t>(s1 | s3 | s5);
-  planes[1] = static_cast<std::uint16_t>(s2 | s3 | s6);
-  planes[2] = static_cast<std::uint16_t>(s4 | s5 | s6);
+// The state that bit 0 of a value word and its merge aid hold.
+std::uint8_t state_of_bit0(std::uint32_t v, std::uint32_t aid) {
+  const std::uint32_t x = (v >> 16) & 1, d = v & 1;
+  if (x == 0) return static_cast<std::uint8_t>(1 + d);
+  if (d == 0) return 3;
+  if ((aid >> 16) & 1) return static_cast<std::uint8_t>(5 + (aid & 1));
+  return 4;
 }
 
-std::uint32_t code_mask(const std::uint16_t* planes, int st) {
-  const std::uint32_t b0 = (st & 1) ? planes[0] : ~planes[0] & 0xFFFFu;
-  const std::uint32_t b1 = (st & 2) ? planes[1] : ~planes[1] & 0xFFFFu;
-  const std::uint32_t b2 = (st & 4) ? planes[2] : ~planes[2] & 0xFFFFu;
-  return b0 & b1 & b2;
-}
-
-// One transform word: for each of the seven start states, the three code planes of the state
-// each position ends in.
-using TransformWord = std::array<std::uint16_t, kStates * 3>;
-
-TransformWord leaf_word(std::uint32_t s) {
-  TransformWord t{};
-  for (int st = 0; st < kStates; ++st) {
+// One candidate whose bit holds `s` (bit 0 of both planes), merged by merge_unknown_word.
+PositionTransform leaf_transform(std::uint32_t s) {
+  PositionTransform t{};
+  t[0] = state_of_bit0(s, 0);  // the first candidate is taken as it is
+  for (int st = 1; st < kStates; ++st) {
     const StatePlanes sp = state_word(st);
     std::uint32_t v = sp.v, aid = sp.aid;
-    if (sp.e) {
-      v = s;
-      aid = 0;
-    } else {
-      merge_unknown_word(v, aid, s);
-    }
-    encode(0, v, aid, &t[st * 3]);
+    merge_unknown_word(v, aid, s);
+    t[st] = state_of_bit0(v, aid);
   }
   return t;
-}
-
-// `second` applied after `first`.
-TransformWord compose_word(const TransformWord& second, const TransformWord& first) {
-  TransformWord t{};
-  for (int st = 0; st < kStates; ++st) {
-    const std::uint16_t* mid = &first[st * 3];
-    std::uint32_t o0 = 0, o1 = 0, o2 = 0;
-    for (int k = 0; k < kStates; ++k) {
-      const std::uint32_t m = code_mask(mid, k);
-      if (m == 0) continue;
-      o0 |= second[k * 3] & m;
-      o1 |= second[k * 3 + 1] & m;
-      o2 |= second[k * 3 + 2] & m;
-    }
-    t[st * 3] = static_cast<std::uint16_t>(o0);
-    t[st * 3 + 1] = static_cast<std::uint16_t>(o1);
-    t[st * 3 + 2] = static_cast<std::uint16_t>(o2);
-  }
-  return t;
-}
-
-// The value word a transform leaves from the start state E.
-std::uint32_t result_word(const TransformWord& t) {
-  std::uint32_t word = 0;
-  for (int st = 1; st < kStates; ++st) {
-    const std::uint32_t m = code_mask(&t[0], st);
-    word |= state_word(st).v & ((m << 16) | m);
-  }
-  return word;
 }
 
 // Rotation over a width that is not a power of two: the result of a candidate depends on it
-// modulo the width, which every enumerated position changes. The run of candidates below an
-// enumerated position, started from a residue, acts on the merge state the same way wherever
-// it occurs; such runs are computed once per residue and level, bottom-up, and composed. Words
-// are done in slices so that two levels of transforms stay within a fixed memory budget.
+// modulo the width, which every enumerated position changes. Bit i of a rotation by n reads the
+// value at (i + n) mod w (right) or (i - n) mod w (left), so the run of candidates of a pass
+// reads, at every position, the same offsets from a different start: its merge at bit i is the
+// merge of the run started at residue i. The runs below each enumerated position are composed
+// per residue, bottom-up; the merged states of all residues, rotated by a pass's base, are that
+// pass.
 void rotate_by_residues(ShiftCore core, std::uint32_t x, std::uint32_t d, const VALUE* v,
                         VALUE* r) {
   const std::uint32_t w = static_cast<std::uint32_t>(v->width);
-  const int nw = r->nwords();
+  const bool left = core == &shift_left;
   const std::uint32_t umask = x & ~d, pmask = x & d, data = d & ~x;
-  std::vector<int> positions;
-  for (int p = 0; p < 32; ++p) {
-    if (umask & (1u << p)) positions.push_back(p);
+  const std::uint32_t* wv = v->words();
+
+  PositionTransform leaves[4];
+  for (std::uint32_t s = 0; s < 4; ++s) leaves[s] = leaf_transform(((s >> 1) << 16) | (s & 1));
+  std::vector<PositionTransform> runs(w), next(w);
+  for (std::uint32_t q = 0; q < w; ++q) {
+    const std::uint32_t b = bits::get(wv, static_cast<int>(q));
+    runs[q] = leaves[((b >> 16) << 1) | (b & 1)];
   }
-  const int m = static_cast<int>(positions.size());
-  auto step = [&](std::uint32_t c, int p) {
-    return static_cast<std::uint32_t>((c + (std::uint64_t{1} << p)) % w);
-  };
-  // Residues of the outer (pseudo) bases, then those each level needs.
+  for (int p = 0; p < 32; ++p) {
+    if (!(umask & (1u << p))) continue;
+    const std::uint32_t up = static_cast<std::uint32_t>((std::uint64_t{1} << p) % w);
+    const std::uint32_t step = left ? (w - up) % w : up;
+    for (std::uint32_t q = 0; q < w; ++q) {
+      const PositionTransform& lo = runs[q];
+      const PositionTransform& hi = runs[(q + step) % w];
+      for (int st = 0; st < kStates; ++st) next[q][st] = hi[lo[st]];
+    }
+    runs.swap(next);
+  }
+  VALUE merged(v->width);
+  std::uint32_t* wm = merged.words();
+  std::memset(wm, 0, sizeof(std::uint32_t) * merged.nwords());
+  for (std::uint32_t q = 0; q < w; ++q) {
+    const std::uint32_t state = state_word(runs[q][0]).v & 0x00010001u;
+    wm[q >> 4] |= state << (q & 15);
+  }
+
+  // Passes whose bases agree modulo the width are the same; the pseudo merge keeps one of each.
   std::vector<char> seen(w, 0);
-  std::vector<std::uint32_t> outer = {data % w};
+  std::vector<std::uint32_t> bases = {data % w};
   seen[data % w] = 1;
   for (int p = 0; p < 32; ++p) {
     if (!(pmask & (1u << p))) continue;
-    for (std::size_t i = 0, n = outer.size(); i < n; ++i) {
-      const std::uint32_t c = step(outer[i], p);
+    for (std::size_t i = 0, n = bases.size(); i < n; ++i) {
+      const std::uint32_t c = static_cast<std::uint32_t>((bases[i] + (std::uint64_t{1} << p)) % w);
       if (!seen[c]) {
         seen[c] = 1;
-        outer.push_back(c);
+        bases.push_back(c);
       }
     }
   }
-  std::vector<std::vector<std::uint32_t>> needed(m + 1);
-  needed[m] = outer;
-  for (int j = m; j > 0; --j) {
-    std::fill(seen.begin(), seen.end(), 0);
-    for (std::uint32_t c : needed[j]) seen[c] = 1;
-    needed[j - 1] = needed[j];
-    for (std::uint32_t c : needed[j]) {
-      const std::uint32_t h = step(c, positions[j - 1]);
-      if (!seen[h]) {
-        seen[h] = 1;
-        needed[j - 1].push_back(h);
-      }
-    }
+  VALUE pass(v->width);
+  bool pseudo = false;
+  for (std::size_t k = 0; k < bases.size(); ++k) {
+    core(&merged, bases[k], &pass, 2);
+    pseudo = cand_reg_pseudo(r, pass.words(), static_cast<int>(k));
   }
-
-  const std::size_t per_word = sizeof(TransformWord) * 2 * needed[0].size();
-  const int slice = static_cast<int>(std::max<std::size_t>(1, Rotate_memory_budget / per_word));
-  std::vector<int> slot(w, -1);
-  VALUE rotated(v->width);
-  std::vector<TransformWord> below, level;
-  for (int i0 = 0; i0 < nw; i0 += slice) {
-    const int cw = std::min(slice, nw - i0);
-    // Level 0: one candidate per residue.
-    below.assign(needed[0].size() * cw, TransformWord{});
-    for (std::size_t k = 0; k < needed[0].size(); ++k) {
-      slot[needed[0][k]] = static_cast<int>(k);
-      core(v, needed[0][k], &rotated, 2);
-      for (int i = 0; i < cw; ++i) below[k * cw + i] = leaf_word(rotated.words()[i0 + i]);
-    }
-    for (int j = 1; j <= m; ++j) {
-      level.assign(needed[j].size() * cw, TransformWord{});
-      for (std::size_t k = 0; k < needed[j].size(); ++k) {
-        const std::uint32_t c = needed[j][k];
-        const int lo = slot[c], hi = slot[step(c, positions[j - 1])];
-        for (int i = 0; i < cw; ++i) {
-          level[k * cw + i] = compose_word(below[hi * cw + i], below[lo * cw + i]);
-        }
-      }
-      for (std::size_t k = 0; k < needed[j].size(); ++k) slot[needed[j][k]] = static_cast<int>(k);
-      below.swap(level);
-    }
-    // `below` now holds the passes of the outer residues, in their order; the pseudo merge works
-    // position by position, so each slice is merged on its own.
-    for (std::size_t k = 0; k < outer.size(); ++k) {
-      for (int i = 0; i < cw; ++i) {
-        const std::uint32_t word =
-            result_word(below[k * cw + i]) & value_word_mask(v->width, i0 + i);
-        r->words()[i0 + i] = k == 0 ? word : merge_pseudo_word(r->words()[i0 + i], word);
-      }
-    }
-  }
-  VORN_func_status = value_has_pseudo(r) ? 2 : 1;
+  VORN_func_status = pseudo ? 2 : 1;
 }
 
 // Up to 2^kDirectBits candidates the shift is enumerated one by one.

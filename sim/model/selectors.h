@@ -59,10 +59,6 @@ VALUE* vorn_shift(ShiftCore core, int mode, const VALUE* amount, const VALUE* v,
 VALUE* vorn_shift_every_candidate(ShiftCore core, int mode, const VALUE* amount, const VALUE* v,
                                   VALUE* destination);
 
-// Bytes a rotation by an uncertain amount over a width that is not a power of two may hold for
-// its merge tables at once; wider values are done in slices of words.
-extern std::size_t Rotate_memory_budget;
-
 // Largest decoder input: the 2^n-bit result must fit the width field. A wider input decodes to
 // a one-bit unknown value.
 inline constexpr int kDecoderMaxInput = 14;

@@ -179,25 +179,26 @@ TEST(Selectors, BoundedShiftEqualsEveryCandidate) {
   }
 }
 
-// Wide rotations over a width that is not a power of two, done in slices of words.
-TEST(Selectors, RotateInSlicesEqualsEveryCandidate) {
+// Wide rotations over widths that are not a power of two.
+TEST(Selectors, WideRotationsEqualEveryCandidate) {
   std::mt19937 rng(11);
-  const std::size_t saved = Rotate_memory_budget;
-  for (std::size_t budget : {std::size_t{1}, std::size_t{20000}, saved}) {
-    Rotate_memory_budget = budget;
+  for (int w : {301, 1000, 4097}) {
     VALUE v;
-    testing::to_value(testing::random_bits(rng, 301), &v);
-    VALUE amount;
-    testing::to_value(testing::word_bits(0x0A0004D5u, 0x08000041u, 32), &amount);
-    for (ShiftCore core : {shift_left, shift_right}) {
-      VALUE* want = vorn_shift_every_candidate(core, 2, &amount, &v, nullptr);
-      VALUE* got = vorn_shift(core, 2, &amount, &v, nullptr);
-      EXPECT_EQ(text(got), text(want)) << budget;
-      value_free(want);
-      value_free(got);
+    testing::to_value(testing::random_bits(rng, w), &v);
+    for (std::uint32_t x : {0x0A0004D5u, 0x00001F03u}) {
+      VALUE amount;
+      testing::to_value(testing::word_bits(x, 0x08000041u, 32), &amount);
+      for (ShiftCore core : {shift_left, shift_right}) {
+        VALUE* want = vorn_shift_every_candidate(core, 2, &amount, &v, nullptr);
+        const int want_status = VORN_func_status;
+        VALUE* got = vorn_shift(core, 2, &amount, &v, nullptr);
+        EXPECT_EQ(text(got), text(want)) << w;
+        EXPECT_EQ(VORN_func_status, want_status) << w;
+        value_free(want);
+        value_free(got);
+      }
     }
   }
-  Rotate_memory_budget = saved;
 }
 
 // A fully unknown or pseudo 32-bit amount finishes at once.
@@ -225,6 +226,12 @@ TEST(Selectors, FullyUncertainAmountIsBounded) {
   wide_odd.words()[0] = 0xFFFE;  // bit 0 zero
   r = vorn_sft_rr(&amount, &wide_odd, r);
   EXPECT_EQ(text(r), std::string(1000, 'u'));
+  // The widest value, over an odd width: work linear in the width per enumerated position.
+  VALUE widest(kValueMaxWidth);
+  value_set_one(&widest);
+  widest.words()[0] = 0xFFFE;
+  r = vorn_sft_lr(&amount, &widest, r);
+  EXPECT_EQ(text(r), std::string(kValueMaxWidth, 'u'));
   value_free(r);
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20));
 }
