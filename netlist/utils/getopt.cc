@@ -40,14 +40,14 @@ int getopt(int argc, char* const argv[], const char* optstring) {
   if (word[position] == '\0') return -1;
 
   const int c = static_cast<unsigned char>(word[position]);
-  const char* spec = c == ':' ? nullptr : std::strchr(optstring, c);
+  const char* declared = c == ':' ? nullptr : std::strchr(optstring, c);
   optopt = c;
-  if (spec == nullptr) {
+  if (declared == nullptr) {
     if (opterr != 0) std::fprintf(stderr, "getopt: unknown option character `%c' was specified.\n", c);
     step_past(word);
     return '?';
   }
-  if (spec[1] != ':') {
+  if (declared[1] != ':') {
     optarg = nullptr;
     step_past(word);
     return c;
