@@ -21,12 +21,14 @@ namespace {
 std::uint32_t g_append = 0;
 VornListAtoms g_atoms;
 
-// The reader's state belongs to one engine memory. A marker atom made in that memory tells
+// The reader's state belongs to one engine memory. A marker text placed in that memory tells
 // whether the memory is still the same one: a released or newly allocated memory has a fresh
-// atom area without it, and the macros and the open source are then forgotten. The marker's
-// key text is compared in place, which costs less than a lookup on every token.
-std::string g_marker_key;        // "name\x1F0"
-std::uint32_t g_marker_text = 0;  // word index of the key text in the atom area
+// atom area without it, and the macros and the open source are then forgotten. The marker is a
+// few bytes of the atom area that no atom record names, so the atom dumps, the cross reference
+// and the atom lookups never see it; it is compared in place, which costs less than a lookup on
+// every token.
+std::string g_marker;            // the marker text, without its NUL
+std::uint32_t g_marker_at = 0;  // word index of the marker in the atom area
 unsigned g_generation = 0;
 
 std::uint32_t area_begin() { return MEM_SIZE + ATOM_AREA_SIZE; }
@@ -34,15 +36,15 @@ std::uint32_t area_end() { return MEM_SIZE + ATOM_AREA_SIZE + VORN_AREA_SIZE; }
 
 bool marker_present() {
   if (mem == nullptr || INIT_MEM_CHK != 1) return false;
-  const std::uint32_t words = static_cast<std::uint32_t>(g_marker_key.size() + 4) / 4;
-  if (g_marker_text < MEM_SIZE + kAtomBuckets || g_marker_text + words > atom_append_posit) {
+  const std::uint32_t words = static_cast<std::uint32_t>(g_marker.size() + 4) / 4;
+  if (g_marker_at < MEM_SIZE + kAtomBuckets || g_marker_at + words > atom_append_posit) {
     return false;
   }
-  return std::memcmp(mem + g_marker_text, g_marker_key.c_str(), g_marker_key.size() + 1) == 0;
+  return std::memcmp(mem + g_marker_at, g_marker.c_str(), g_marker.size() + 1) == 0;
 }
 
 void check_memory() {
-  if (!g_marker_key.empty() && !marker_present()) vorn_reader_forget();
+  if (!g_marker.empty() && !marker_present()) vorn_reader_forget();
 }
 
 void intern_list_atoms() {
@@ -52,14 +54,18 @@ void intern_list_atoms() {
 }
 
 void mark_memory() {
-  if (!g_marker_key.empty() && marker_present()) return;
+  if (!g_marker.empty() && marker_present()) return;
   // The process id keeps a marker saved in a memory image from matching another process's.
-  std::string name = "vorn reader " + std::to_string(getpid()) + "." + std::to_string(++g_generation);
-  const std::uint32_t atom = atom_value(name.c_str(), 0);
-  const std::uint64_t text = (std::uint64_t{atom_record(atom)->name} << 4) - mem_arena_offset();
-  g_marker_key = name + kArityMark + "0";
-  g_marker_text = static_cast<std::uint32_t>(text / 4);
-  intern_list_atoms();
+  std::string text =
+      "vorn reader " + std::to_string(getpid()) + "." + std::to_string(++g_generation);
+  void* at = atom_area_alloc(static_cast<std::uint32_t>(text.size() + 1));
+  if (at == nullptr) {  // a full atom area; the next atom made stops the engine anyway
+    g_marker.clear();
+    return;
+  }
+  std::memcpy(at, text.c_str(), text.size() + 1);
+  g_marker = std::move(text);
+  g_marker_at = static_cast<std::uint32_t>(static_cast<std::uint32_t*>(at) - mem);
 }
 
 [[noreturn]] void crash(const char* message) {
@@ -85,8 +91,8 @@ VornLexer& vorn_lexer() {
 
 void vorn_reader_forget() {
   vorn_lexer().forget_memory();
-  g_marker_key.clear();
-  g_marker_text = 0;
+  g_marker.clear();
+  g_marker_at = 0;
   g_append = 0;
   g_atoms = {};
 }
@@ -132,6 +138,7 @@ int blt_vorn_get_token() {
   check_memory();
   if (!vorn_lexer().is_open()) return 1;
   goal_arg_link();
+  intern_list_atoms();
   if (!arg_is_unbound()) crash("?get_token: crash in vorn_get_token. X is not a variable.\n");
   if (g_append < area_begin() || g_append > area_end()) g_append = area_begin();
   // The token list carries no variables, so its base is never read.

@@ -85,6 +85,24 @@ TEST_F(VornTokensTest, ReleasedMemoryForgetsAnOpenSource) {
   EXPECT_EQ(tokens(out), "a\nb\nend\n");
 }
 
+TEST_F(VornTokensTest, TheReaderMakesNoAtomsOfItsOwn) {
+  // After reading, the atom table holds the program's atoms, the file name, the tokens and
+  // "const": nothing that the dumps and the cross reference would show as a stray name.
+  std::string src = file("a.v", "a b\n");
+  const std::string before = session_->run(std::string(kPrelude) + ":- dump_atom.\n");
+  read(src);
+  std::string after = session_->run(":- dump_atom.\n");
+  for (const char* expected : {"a\x1F" "0\n", "b\x1F" "0\n", "const\x1F" "0\n"}) {
+    const std::size_t at = after.find(expected);
+    ASSERT_NE(at, std::string::npos) << expected;
+    after.erase(at, std::string(expected).size());
+  }
+  const std::size_t name = after.find(src + "\x1F" "0\n");
+  ASSERT_NE(name, std::string::npos);
+  after.erase(name, src.size() + 3);
+  EXPECT_EQ(after, before);
+}
+
 TEST_F(VornTokensTest, MacroResetNeedsAnOpenSource) {
   std::string define = file("define.v", "%d W 4\n");
   read(define);
