@@ -256,6 +256,11 @@ RecordFlattener::Term RecordFlattener::resolve(std::uint32_t position, std::uint
   }
 }
 
+bool RecordFlattener::other_functor(std::uint32_t position) const {
+  const std::uint32_t functor = cx_.mem[position] & kValue;
+  return functor != cx_.dot && functor != cx_.pack;
+}
+
 std::uint32_t RecordFlattener::next_argument(std::uint32_t position) const {
   // A structure written inline is stepped over by its end word.
   return tag(cx_.mem[position]) == kCodeStruct ? cx_.mem[position + 1] + 1 : position + 1;
@@ -287,6 +292,7 @@ RecordFault RecordFlattener::compound(std::uint32_t position, std::uint32_t base
       for (std::uint32_t& x : v) {
         Term t = resolve(at, base);
         if (t.kind == Term::kStopped) return RecordFault::kStopped;
+        if (t.kind == Term::kStruct && other_functor(t.value)) return RecordFault::kStrArgOut1;
         if (t.kind != Term::kInt) return RecordFault::kStrArgOut2;
         x = t.value;
         at = next_argument(at);

@@ -81,6 +81,8 @@ class RecordFlattener {
   RecordFault element(const Term& t, int depth);
   RecordFault compound(std::uint32_t position, std::uint32_t base, bool top, int depth);
   std::uint32_t next_argument(std::uint32_t position) const;
+  // Whether the structure at `position` is neither a list cell nor a pack.
+  bool other_functor(std::uint32_t position) const;
   RecordFault push(std::uint32_t word);
 
   const Context& cx_;
