@@ -34,6 +34,22 @@ void work(long units) {
   if ((before >> 12) != (g_work >> 12) && poll_point()) g_stop = true;
 }
 
+// When non-zero, the orders of reduce and expand are shuffled with this seed: another walk
+// through the same cover that may leave a local minimum.
+std::uint32_t g_shuffle = 0;
+
+void maybe_shuffle(std::vector<int>& order) {
+  if (g_shuffle == 0) return;
+  std::uint32_t x = g_shuffle;
+  for (std::size_t k = order.size(); k > 1; --k) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    std::swap(order[k - 1], order[x % k]);
+  }
+  g_shuffle = x == 0 ? 1 : x;
+}
+
 struct Cover {
   std::vector<Word> w;
   int n() const { return static_cast<int>(w.size() / static_cast<std::size_t>(W)); }
@@ -428,6 +444,7 @@ Cover expand(const Cover& F, const Blocking& B, bool inputs_only, std::vector<in
   std::vector<int> order(static_cast<std::size_t>(n)), size(static_cast<std::size_t>(n));
   for (int k = 0; k < n; ++k) order[static_cast<std::size_t>(k)] = k, size[static_cast<std::size_t>(k)] = bits_in(F.at(k));
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return size[static_cast<std::size_t>(a)] > size[static_cast<std::size_t>(b)]; });
+  maybe_shuffle(order);
   const std::vector<int> porder = position_order(F);
   std::vector<char> done(static_cast<std::size_t>(n), 0);
   Cover out;
@@ -697,6 +714,7 @@ Cover reduce(const Cover& F, const Cover& D) {
   std::vector<int> order(static_cast<std::size_t>(n)), size(static_cast<std::size_t>(n));
   for (int k = 0; k < n; ++k) order[static_cast<std::size_t>(k)] = k, size[static_cast<std::size_t>(k)] = bits_in(F.at(k));
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return size[static_cast<std::size_t>(a)] > size[static_cast<std::size_t>(b)]; });
+  maybe_shuffle(order);
   Cover G = F;
   std::vector<char> gone(static_cast<std::size_t>(n), 0);
   std::vector<Word> r;
@@ -802,6 +820,9 @@ long cover_literals(Obj cover) {
   return n;
 }
 
+constexpr std::uint32_t kWalks = 16;
+constexpr int kIdleWalks = 4;
+
 Obj improve_cover(Obj F, Obj D, Obj R, long budget) {
   W = Cube_words;
   g_full.assign(static_cast<std::size_t>(W), 0xFFFFFFFFu);
@@ -841,23 +862,37 @@ Obj improve_cover(Obj F, Obj D, Obj R, long budget) {
   };
   Cover cur = irredundant(expand(f, B, false), d);
   keep_if_better(cur);
-  for (int round = 0; round < 20 && !g_stop; ++round) {
-    // Reduce, expand and irredundant while they gain.
-    for (int pass = 0; pass < 20 && !g_stop; ++pass) {
-      const Cost before = cost(cur);
-      Cover next = irredundant(expand(reduce(cur, d), B, false), d);
+  auto descend = [&]() {
+    for (int round = 0; round < 20 && !g_stop; ++round) {
+      // Reduce, expand and irredundant while they gain.
+      for (int pass = 0; pass < 20 && !g_stop; ++pass) {
+        const Cost before = cost(cur);
+        Cover next = irredundant(expand(reduce(cur, d), B, false), d);
+        if (g_stop) break;
+        if (!(cost(next) < before)) break;
+        cur = std::move(next);
+        keep_if_better(cur);
+      }
       if (g_stop) break;
-      const Cost after = cost(next);
-      if (!(after < before)) break;
-      cur = std::move(next);
+      const Cost before = cost(cur);
+      Cover gasp = last_gasp(cur, d, B);
+      if (g_stop || !(cost(gasp) < before)) break;
+      cur = std::move(gasp);
       keep_if_better(cur);
     }
+  };
+  descend();
+  // Walks in shuffled orders from the best cover so far.
+  int idle = 0;
+  for (std::uint32_t walk = 1; walk <= kWalks && idle < kIdleWalks && !g_stop; ++walk) {
+    g_shuffle = 0x9E3779B9u * walk;
+    cur = irredundant(expand(reduce(best, d), B, false), d);
+    g_shuffle = 0;
     if (g_stop) break;
-    const Cost before = cost(cur);
-    Cover gasp = last_gasp(cur, d, B);
-    if (g_stop || !(cost(gasp) < before)) break;
-    cur = std::move(gasp);
+    const Cost before = best_cost;
     keep_if_better(cur);
+    descend();
+    idle = best_cost < before ? 0 : idle + 1;
   }
   if (!g_stop) {
     Cover sparse = make_sparse(best, d, B);

@@ -95,8 +95,9 @@ Obj from_the_input() {
 
 Obj complement(Obj cover) { return dsj_cover(Universe, cover); }
 
-// Work units of the improvement loop: a few seconds on the largest benchmark covers.
-constexpr long kImproveBudget = 300000000;
+// Work units of the improvement loop from the answer and from the merged input: about a second
+// and half a second on the largest benchmark covers.
+constexpr long kImproveBudget[2] = {6000000, 3000000};
 
 bool strictly_smaller(Obj a, Obj b) {
   const int na = cover_nof_cubes(a), nb = cover_nof_cubes(b);
@@ -201,12 +202,14 @@ int solve_problem(Session& s, std::FILE* in) {
   // The improvement loop, under the time-out as well, from the answer and again from the
   // merged input; a cover replaces the answer only when it has fewer cubes, or as many with
   // fewer literals.
-  for (Obj start : {F_cover, Alt_cover}) {
+  const Obj starts[2] = {F_cover, Alt_cover};
+  for (int k = 0; k < 2; ++k) {
+    const Obj start = starts[k];
     if (start == 0) continue;
     Obj held = 0;
     replace(&held, start);
     s.timer_live = true;
-    replace(&other, improve_cover(held, DC_cover, FB_cover, kImproveBudget));
+    replace(&other, improve_cover(held, DC_cover, FB_cover, kImproveBudget[k]));
     s.timer_live = false;
     const bool late = abandoned();
     clear_abandon();
