@@ -61,6 +61,25 @@ struct Cover {
 
 bool part_full(const Word* c, int i) { return raw::sharp_part_zero(g_full.data(), c, i); }
 
+// Calls fn(i) for each part in which c is not full; the leading two-position parts a word at a
+// time.
+template <typename Fn>
+void each_open_part(const Word* c, Fn fn) {
+  const int pairs_words = (2 * Binary_parts + 31) / 32;
+  for (int w = 0; w < pairs_words; ++w) {
+    const int left = Binary_parts - 16 * w;
+    const Word valid = left >= 16 ? 0xAAAAAAAAu : (0xAAAAAAAAu & ~(0xFFFFFFFFu >> (2 * left)));
+    Word open = ~(c[w] & (c[w] << 1)) & valid;
+    while (open) {
+      const int b = 31 - __builtin_clz(open);
+      fn(16 * w + (31 - b) / 2);
+      open &= ~(1u << b);
+    }
+  }
+  for (int i = Binary_parts; i < Nof_parts; ++i)
+    if (!part_full(c, i)) fn(i);
+}
+
 int bits_in(const Word* c) {
   int n = 0;
   for (int k = 0; k < W; ++k) n += raw::bit_count(c[k]);
@@ -69,7 +88,7 @@ int bits_in(const Word* c) {
 
 int literals(const Word* c) {
   int n = 0;
-  for (int i = 0; i < g_literal_parts; ++i) n += part_full(c, i) ? 0 : 1;
+  each_open_part(c, [&](int i) { n += i < g_literal_parts ? 1 : 0; });
   return n;
 }
 
@@ -124,11 +143,11 @@ bool simplify(Cover& F, bool* changed) {
   std::vector<char> unate(static_cast<std::size_t>(Nof_parts), 0);
   for (int k = 0; k < n; ++k) {
     const Word* c = F.at(k);
-    for (int i = 0; i < Nof_parts; ++i)
-      if (!part_full(c, i)) {
-        const PartSpan& s = Part_spans[i];
-        for (int w = s.w0; w <= s.w1; ++w) partial[static_cast<std::size_t>(w)] |= c[w];
-      }
+    each_open_part(c, [&](int i) {
+      const PartSpan& s = Part_spans[i];
+      const auto& pm = g_part_mask[static_cast<std::size_t>(i)];
+      for (int w = s.w0; w <= s.w1; ++w) partial[static_cast<std::size_t>(w)] |= c[w] & pm[static_cast<std::size_t>(w)];
+    });
   }
   bool any_unate = false;
   for (int i = 0; i < Nof_parts; ++i)
@@ -138,8 +157,9 @@ bool simplify(Cover& F, bool* changed) {
   for (int k = 0; k < n; ++k) {
     const Word* c = F.at(k);
     bool keep = true;
-    for (int i = 0; i < Nof_parts && keep; ++i)
-      if (unate[static_cast<std::size_t>(i)] && !part_full(c, i)) keep = false;
+    each_open_part(c, [&](int i) {
+      if (unate[static_cast<std::size_t>(i)]) keep = false;
+    });
     if (keep) G.push(c);
   }
   *changed = G.n() != n;
@@ -151,10 +171,11 @@ bool simplify(Cover& F, bool* changed) {
 int split_part(const Cover& F, int* active_parts) {
   std::vector<int> count(static_cast<std::size_t>(Nof_parts), 0);
   for (int k = 0; k < F.n(); ++k) {
-    const Word* c = F.at(k);
     bool full = true;
-    for (int i = 0; i < Nof_parts; ++i)
-      if (!part_full(c, i)) ++count[static_cast<std::size_t>(i)], full = false;
+    each_open_part(F.at(k), [&](int i) {
+      ++count[static_cast<std::size_t>(i)];
+      full = false;
+    });
     if (full) return -1;
   }
   int best = 0, active = 0;
@@ -195,7 +216,7 @@ void halves(const Cover& F, int i, std::vector<Word>& a, std::vector<Word>& b) {
 bool tautology(Cover F) {
   for (;;) {
     if (g_stop) return false;
-    work(F.n() / 4 + 1);
+    work(F.n() * (4 + Nof_parts / 8) / 16 + 1);
     if (F.n() == 0) return false;
     bool changed = false;
     if (!simplify(F, &changed)) return false;
@@ -226,7 +247,7 @@ bool covered_by(const Word* c, const Cover& cover, int skip, const Cover& extra)
 // The smallest cube containing the complement of F; all zero when F is a tautology. On a stop
 // the universe, which only weakens a reduction.
 void complement_hull(Cover F, std::vector<Word>& out) {
-  work(F.n() / 4 + 1);
+  work(F.n() * (4 + Nof_parts / 8) / 16 + 1);
   if (g_stop || F.n() == 0) {
     out = g_full;
     return;
@@ -820,8 +841,8 @@ long cover_literals(Obj cover) {
   return n;
 }
 
-constexpr std::uint32_t kWalks = 16;
-constexpr int kIdleWalks = 4;
+constexpr std::uint32_t kWalks = 24;
+constexpr int kIdleWalks = 6;
 
 Obj improve_cover(Obj F, Obj D, Obj R, long budget) {
   W = Cube_words;

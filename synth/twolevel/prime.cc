@@ -97,7 +97,7 @@ Obj complement(Obj cover) { return dsj_cover(Universe, cover); }
 
 // Work units of the improvement loop from the answer and from the merged input: about a second
 // and half a second on the largest benchmark covers.
-constexpr long kImproveBudget[2] = {6000000, 3000000};
+constexpr long kImproveBudget[2] = {10000000, 3000000};
 
 bool strictly_smaller(Obj a, Obj b) {
   const int na = cover_nof_cubes(a), nb = cover_nof_cubes(b);
