@@ -78,5 +78,26 @@ TEST_F(DriverTest, MissingSourcesAndBreakPointsFail) {
       << g_claimed;
 }
 
+TEST_F(DriverTest, ABreakPointIsContinuedBySourceDotOutsideSimulation) {
+  write("com/vorntrns.pl", ":- display(first), nl, break, show(mode_flg).\n");
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(trans("exp", "design.v", "out.hsl", 2, nullptr), 0);
+  EXPECT_NE(::testing::internal::GetCapturedStdout().find("first\nexp\n"), std::string::npos);
+
+  // The run saved by the break goes on from the goal after it, with the new inputs.
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(trans("chk", ".", "top", 2, nullptr), 0);
+  const std::string resumed = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(resumed.find("chk\n"), std::string::npos) << resumed;
+  EXPECT_EQ(resumed.find("first"), std::string::npos) << resumed;
+
+  // A failed run drops the break point: source "." then has nothing to continue.
+  write("com/vorntrns.pl", ":- break, equal(0, 1).\n");
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(trans("exp", "design.v", "out.hsl", 2, nullptr), -1);
+  EXPECT_EQ(trans("exp", ".", "out.hsl", 2, nullptr), -1);
+  ::testing::internal::GetCapturedStdout();
+}
+
 }  // namespace
 }  // namespace velquor::prolog
