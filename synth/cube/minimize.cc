@@ -729,12 +729,20 @@ Cover irredundant(const Cover& F, const Cover& D) {
   return out;
 }
 
-// Each cube in turn shrunk against the others (already shrunk) and D; the largest cubes first.
+// Each cube in turn shrunk against the others (already shrunk) and D: the largest cube first,
+// then the others by their distance from it, the nearest first.
 Cover reduce(const Cover& F, const Cover& D) {
   const int n = F.n();
   std::vector<int> order(static_cast<std::size_t>(n)), size(static_cast<std::size_t>(n));
   for (int k = 0; k < n; ++k) order[static_cast<std::size_t>(k)] = k, size[static_cast<std::size_t>(k)] = bits_in(F.at(k));
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return size[static_cast<std::size_t>(a)] > size[static_cast<std::size_t>(b)]; });
+  if (n > 0) {
+    // The largest cube first, then the others by their distance from it, the nearest first.
+    const Word* big = F.at(order[0]);
+    std::vector<int> dist(static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k) dist[static_cast<std::size_t>(k)] = distance(big, F.at(k), Nof_parts + 1);
+    std::stable_sort(order.begin() + 1, order.end(), [&](int a, int b) { return dist[static_cast<std::size_t>(a)] < dist[static_cast<std::size_t>(b)]; });
+  }
   maybe_shuffle(order);
   Cover G = F;
   std::vector<char> gone(static_cast<std::size_t>(n), 0);
