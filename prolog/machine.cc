@@ -505,6 +505,15 @@ void aim1(int resume) {
           }
           if (full != kNotFull) goto fail;
           if (descend) {
+            // Unifying cyclic terms never ends within the step: an interrupt must still stop
+            // the run. A break request only comes from a builtin, so it is never pending here.
+            if (TRANS_quit && !TRANS_break) {
+              TRANS_quit = 0;
+              VQ_SYNC_OUT();
+              aim_success = 0;
+              print_statistics();
+              return;
+            }
             if (gmore) {
               if (sp < local_floor + 4) {
                 full = kLocalFull;
