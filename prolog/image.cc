@@ -43,6 +43,7 @@ void forget_image() {
   atom_append_posit = MEM_SIZE + kAtomBuckets;
   atoms_reset();
   clause_index_invalidate();
+  memory_changed();
 }
 
 std::string real_directory(const std::string& path) {
@@ -116,6 +117,7 @@ int image_load(std::FILE* fp) {
   atom_append_posit = header.atom_append_posit;
   atoms_reindex();
   clause_index_invalidate();
+  memory_changed();
   std::fwrite(kImageTrailer.data(), 1, kImageTrailer.size(), stdout);
   return 0;
 }

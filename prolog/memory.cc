@@ -147,6 +147,7 @@ int init_mem(int model, int mode) {
   clause_store_reset();
   INIT_MEM_CHK = 1;
   prolog_stack_has_been_initialized = 0;
+  memory_changed();
   return 0;
 }
 
@@ -161,6 +162,20 @@ void release_mem() {
   atoms_reset();
   clause_store_reset();
   INIT_MEM_CHK = 2;
+  memory_changed();
+}
+
+namespace {
+std::vector<void (*)()>& memory_change_hooks() {
+  static std::vector<void (*)()> hooks;
+  return hooks;
+}
+}  // namespace
+
+void on_memory_change(void (*hook)()) { memory_change_hooks().push_back(hook); }
+
+void memory_changed() {
+  for (void (*hook)() : memory_change_hooks()) hook();
 }
 
 void* prg_mem_alloc(std::size_t bytes) {

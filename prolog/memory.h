@@ -102,6 +102,11 @@ void set_init_mem_policy(const InitMemPolicy& policy);
 int init_mem(int model, int mode);
 // Frees the array (INIT_MEM_CHK becomes 2); the next init_mem allocates afresh.
 void release_mem();
+// State kept outside the engine memory that refers into it (atom values, positions in its
+// areas) must go when the memory does: a hook registered here runs whenever the memory is
+// allocated, released, or refilled from an image.
+void on_memory_change(void (*hook)());
+void memory_changed();
 // Model currently laid out, or -1.
 int current_memory_model();
 
