@@ -139,14 +139,18 @@ int call_prolog(const std::vector<std::string>& args) {
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
   TRANS_quit = 0;
-  struct sigaction quit_action {}, old_int{}, old_quit{};
+  struct sigaction quit_action {};
   quit_action.sa_handler = set_quit;
   sigemptyset(&quit_action.sa_mask);
-  sigaction(SIGINT, &quit_action, &old_int);
-  sigaction(SIGQUIT, &quit_action, &old_quit);
+  sigaction(SIGINT, &quit_action, nullptr);
+  sigaction(SIGQUIT, &quit_action, nullptr);
   const int status = aim_prolog(static_cast<int>(words.size()), argv.data());
-  std::signal(SIGINT, SIG_DFL);
-  std::signal(SIGQUIT, SIG_DFL);
+  // The interrupt keys get their default meaning back once the run is over.
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  sigaction(SIGINT, &default_action, nullptr);
+  sigaction(SIGQUIT, &default_action, nullptr);
   std::clearerr(stdin);
   return status;
 }
