@@ -911,11 +911,15 @@ Obj improve_cover(Obj F, Obj D, Obj R, long budget) {
     }
   };
   descend();
-  // Walks in shuffled orders from the best cover so far.
+  // Walks in shuffled orders from the best cover so far, or along a plateau.
   int idle = 0;
   for (std::uint32_t walk = 1; walk <= kWalks && idle < kIdleWalks && !g_stop; ++walk) {
     g_shuffle = 0x9E3779B9u * walk;
-    cur = irredundant(expand(reduce(best, d), B, false), d);
+    {
+      // On a plateau the walk goes on from where the last one ended.
+      const Cover from = !(best_cost < cost(cur)) ? cur : best;
+      cur = irredundant(expand(reduce(from, d), B, false), d);
+    }
     g_shuffle = 0;
     if (g_stop) break;
     const Cost before = best_cost;
