@@ -850,7 +850,7 @@ long cover_literals(Obj cover) {
 }
 
 constexpr std::uint32_t kWalks = 24;
-constexpr int kIdleWalks = 6;
+constexpr int kIdleWalks = 4;
 
 Obj improve_cover(Obj F, Obj D, Obj R, long budget) {
   W = Cube_words;
@@ -911,7 +911,7 @@ Obj improve_cover(Obj F, Obj D, Obj R, long budget) {
     }
   };
   descend();
-  // Walks in shuffled orders from the best cover so far, or along a plateau.
+  // Walks in shuffled orders from the best cover so far.
   int idle = 0;
   for (std::uint32_t walk = 1; walk <= kWalks && idle < kIdleWalks && !g_stop; ++walk) {
     g_shuffle = 0x9E3779B9u * walk;
@@ -922,10 +922,11 @@ Obj improve_cover(Obj F, Obj D, Obj R, long budget) {
     }
     g_shuffle = 0;
     if (g_stop) break;
-    const Cost before = best_cost;
+    const int before = best_cost.cubes;
     keep_if_better(cur);
     descend();
-    idle = best_cost < before ? 0 : idle + 1;
+    // Literals alone do not keep the walks going.
+    idle = best_cost.cubes < before ? 0 : idle + 1;
   }
   if (!g_stop) {
     Cover sparse = make_sparse(best, d, B);

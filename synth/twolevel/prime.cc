@@ -96,8 +96,8 @@ Obj from_the_input() {
 Obj complement(Obj cover) { return dsj_cover(Universe, cover); }
 
 // Work units of the improvement loop from the answer and from the merged input: about a second
-// and half a second on the largest benchmark covers.
-constexpr long kImproveBudget[2] = {10000000, 3000000};
+// and a quarter of a second on the largest benchmark covers.
+constexpr long kImproveBudget[2] = {8000000, 2000000};
 
 bool strictly_smaller(Obj a, Obj b) {
   const int na = cover_nof_cubes(a), nb = cover_nof_cubes(b);
