@@ -895,6 +895,7 @@ Obj improve_cover(Obj F, Obj D, Obj R, long budget) {
     for (int round = 0; round < 20 && !g_stop; ++round) {
       // Reduce, expand and irredundant while they gain.
       for (int pass = 0; pass < 20 && !g_stop; ++pass) {
+        if (poll_point()) g_stop = true;
         const Cost before = cost(cur);
         Cover next = irredundant(expand(reduce(cur, d), B, false), d);
         if (g_stop) break;
@@ -914,6 +915,7 @@ Obj improve_cover(Obj F, Obj D, Obj R, long budget) {
   // Walks in shuffled orders from the best cover so far.
   int idle = 0;
   for (std::uint32_t walk = 1; walk <= kWalks && idle < kIdleWalks && !g_stop; ++walk) {
+    if (poll_point()) break;
     g_shuffle = 0x9E3779B9u * walk;
     {
       // On a plateau the walk goes on from where the last one ended.

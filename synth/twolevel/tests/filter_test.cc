@@ -139,6 +139,45 @@ TEST(Timeout, EveryPollPointGivesAValidFallbackAndTheNextProblemIsSolved) {
   EXPECT_TRUE(reached_end);
 }
 
+TEST(Timeout, DuringTheImprovementLoopTheFinishedAnswerStands) {
+  // The first look at which the time-out no longer lands in the specified loop, then every
+  // later one: those land in the improvement loop or after it.
+  const auto in = parse_problems(kHard)[0];
+  long first = -1;
+  for (long budget = 0; budget < 4000 && first < 0; ++budget) {
+    StepTimer timer(budget);
+    Session s;
+    s.timer = &timer;
+    FilterRun r;
+    ASSERT_EQ(run_main(prime_main, s, std::string(kHard), {"-tv9", "FILE"}, &r), 0);
+    if (r.err.find("Timer Expired") == std::string::npos) first = budget;
+  }
+  ASSERT_GE(first, 0);
+  for (long budget = first; budget < first + 3000; ++budget) {
+    StepTimer timer(budget);
+    Session s;
+    s.timer = &timer;
+    FilterRun r;
+    ASSERT_EQ(run_main(prime_main, s, std::string(kHard), {"-tv9", "FILE"}, &r), 0);
+    EXPECT_EQ(r.err.find("Timer Expired"), std::string::npos) << budget;
+    const auto answers = parse_problems(r.out);
+    ASSERT_EQ(answers.size(), 1u) << r.out;
+    const auto& ans = answers[0];
+    for_each_point(in.sizes, [&](const std::vector<int>& pt) {
+      const bool on = in_cover(in.sizes, in.covers[0], pt);
+      const bool dc = in_cover(in.sizes, in.covers[1], pt);
+      const bool f = in_cover(in.sizes, ans.covers[0], pt);
+      const bool fb = in_cover(in.sizes, ans.covers[2], pt);
+      ASSERT_TRUE(!on || f || dc) << budget;
+      ASSERT_TRUE(!f || on || dc) << budget;
+      ASSERT_EQ(fb, !(on || dc)) << budget;
+    });
+    EXPECT_EQ(cube::cube_inq_number(), 0) << budget;
+    EXPECT_EQ(cube::list_inq_number(), 0) << budget;
+    if (HasFailure()) break;
+  }
+}
+
 TEST(Timeout, AtOnceAnswersTheMergedInput) {
   StepTimer timer(0);
   Session s;
