@@ -447,17 +447,6 @@ void expand_cube(const Cover& F, int k, const std::vector<char>& done, const Blo
   }
 }
 
-// Positions by how many cubes of F hold them, most first; equal counts in position order.
-std::vector<int> position_order(const Cover& F) {
-  std::vector<int> count(static_cast<std::size_t>(Nof_positions), 0), order(static_cast<std::size_t>(Nof_positions));
-  for (int k = 0; k < F.n(); ++k)
-    for (int p = 0; p < Nof_positions; ++p)
-      if (F.at(k)[p / 32] & (0x80000000u >> (p % 32))) ++count[static_cast<std::size_t>(p)];
-  for (int p = 0; p < Nof_positions; ++p) order[static_cast<std::size_t>(p)] = p;
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return count[static_cast<std::size_t>(a)] > count[static_cast<std::size_t>(b)]; });
-  return order;
-}
-
 // Every cube of F grown into a prime, the largest cubes first; cubes inside an earlier prime
 // are not grown again. `covers` gets, per prime, the number of cubes of F inside it.
 Cover expand(const Cover& F, const Blocking& B, bool inputs_only, std::vector<int>* covers = nullptr) {
@@ -466,7 +455,16 @@ Cover expand(const Cover& F, const Blocking& B, bool inputs_only, std::vector<in
   for (int k = 0; k < n; ++k) order[static_cast<std::size_t>(k)] = k, size[static_cast<std::size_t>(k)] = bits_in(F.at(k));
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return size[static_cast<std::size_t>(a)] > size[static_cast<std::size_t>(b)]; });
   maybe_shuffle(order);
-  const std::vector<int> porder = position_order(F);
+  // Positions by how many of the cubes still to cover hold them, most first: raising those
+  // makes room for the cubes that are left.
+  std::vector<int> count(static_cast<std::size_t>(Nof_positions), 0), porder(static_cast<std::size_t>(Nof_positions));
+  auto tally = [&](int j, int d) {
+    const Word* c = F.at(j);
+    for (int w = 0; w < W; ++w)
+      for (Word x = c[w]; x != 0; x &= ~(0x80000000u >> __builtin_clz(x)))
+        count[static_cast<std::size_t>(32 * w + __builtin_clz(x))] += d;
+  };
+  for (int j = 0; j < n; ++j) tally(j, 1);
   std::vector<char> done(static_cast<std::size_t>(n), 0);
   Cover out;
   std::vector<Word> prime;
@@ -475,14 +473,18 @@ Cover expand(const Cover& F, const Blocking& B, bool inputs_only, std::vector<in
     if (g_stop) {
       prime.assign(F.at(k), F.at(k) + W);
     } else {
+      for (int p = 0; p < Nof_positions; ++p) porder[static_cast<std::size_t>(p)] = p;
+      std::stable_sort(porder.begin(), porder.end(), [&](int a, int b) { return count[static_cast<std::size_t>(a)] > count[static_cast<std::size_t>(b)]; });
+      work(Nof_positions / 16 + 1);
       expand_cube(F, k, done, B, porder, inputs_only, prime);
     }
     int inside = 0;
     for (int j = 0; j < n; ++j)
       if (raw::covered(F.at(j), prime.data())) {
-        if (!done[static_cast<std::size_t>(j)]) ++inside;
+        if (!done[static_cast<std::size_t>(j)]) ++inside, tally(j, -1);
         done[static_cast<std::size_t>(j)] = 1;
       }
+    if (!done[static_cast<std::size_t>(k)]) tally(k, -1);
     done[static_cast<std::size_t>(k)] = 1;
     out.push(prime.data());
     if (covers) covers->push_back(inside);
