@@ -9,14 +9,6 @@ namespace velquor::cube {
 namespace {
 using namespace testing;
 
-// Holds a cover for the length of a test.
-struct Held {
-  Obj h = 0;
-  explicit Held(Obj c) { replace(&h, c); }
-  ~Held() { clear(&h); }
-  operator Obj() const { return h; }
-};
-
 TEST(DisjointSharp, UniverseMinusNothingIsTheUniverseItself) {
   set_part_table({2});
   Held uni(cover_of("11\n"));

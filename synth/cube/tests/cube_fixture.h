@@ -47,6 +47,14 @@ inline std::string cube_text(Obj c) {
   return out;
 }
 
+// Holds a cover for the length of a test.
+struct Held {
+  Obj h = 0;
+  explicit Held(Obj c) { replace(&h, c); }
+  ~Held() { clear(&h); }
+  operator Obj() const { return h; }
+};
+
 // Takes an algorithm's result (count 0), returns its text and releases it.
 inline std::string take(Obj result) {
   Obj h = 0;

@@ -13,13 +13,6 @@ namespace velquor::cube {
 namespace {
 using namespace testing;
 
-struct Held {
-  Obj h = 0;
-  explicit Held(Obj c) { replace(&h, c); }
-  ~Held() { clear(&h); }
-  operator Obj() const { return h; }
-};
-
 void each_point(const std::vector<int>& sizes, const std::function<void(const std::vector<int>&)>& fn) {
   std::vector<int> pt(sizes.size(), 0);
   for (;;) {
