@@ -82,6 +82,15 @@ void expect_same_function(const std::vector<int>& sizes, Obj on, Obj dc, Obj ans
   });
 }
 
+// The off-set of a problem, one cube per point outside the on-set and the don't-cares.
+std::string off_set_text(const std::vector<int>& sizes, Obj on, Obj dc) {
+  std::string off;
+  each_point(sizes, [&](const std::vector<int>& pt) {
+    if (!in(on, pt) && !in(dc, pt)) off += point_cube(sizes, pt);
+  });
+  return off;
+}
+
 int nonnull_cubes(Obj cover) {
   int n = 0;
   for (Obj x = cover; x != 0; x = cdr(x)) n += cube_is_null(car(x)) ? 0 : 1;
@@ -95,11 +104,7 @@ TEST(Improve, RandomProblemsKeepTheFunctionAndNeverGrow) {
     Problem p = random_problem(rng);
     set_part_table(p.sizes);
     Held on(cover_of(p.on)), dc(cover_of(p.dc));
-    std::string off;
-    each_point(p.sizes, [&](const std::vector<int>& pt) {
-      if (!in(on, pt) && !in(dc, pt)) off += point_cube(p.sizes, pt);
-    });
-    Held r(cover_of(off));
+    Held r(cover_of(off_set_text(p.sizes, on, dc)));
     replace(&DC_cover, dc.h);
     // A tiny budget stops the loop early: the answer must still be complete.
     for (long budget : {1L, 40L, 100000000L}) {
@@ -130,11 +135,7 @@ TEST(Improve, AbandonedByThePollStillGivesACompleteCover) {
     Problem p = random_problem(rng);
     set_part_table(p.sizes);
     Held on(cover_of(p.on)), dc(cover_of(p.dc));
-    std::string off;
-    each_point(p.sizes, [&](const std::vector<int>& pt) {
-      if (!in(on, pt) && !in(dc, pt)) off += point_cube(p.sizes, pt);
-    });
-    Held r(cover_of(off));
+    Held r(cover_of(off_set_text(p.sizes, on, dc)));
     g_calls = 0;
     g_stop_after = k % 5;
     set_poll_hook(stop_later);
