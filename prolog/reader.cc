@@ -1,6 +1,8 @@
 #include "prolog/reader.h"
 
 #include <cstring>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "prolog/atoms.h"
@@ -259,6 +261,8 @@ Token read_token(Reader& r) {
 }
 
 constexpr int kMaxNesting = 5000;
+// Variable numbers and counts are 16-bit fields of the code words and the clause record.
+constexpr unsigned kMaxClauseVariables = 0xFFFF;
 
 struct Var {
   std::string name;
@@ -276,6 +280,7 @@ struct Parser {
   bool directive = false;
   Token tok;
   std::vector<Var> vars;
+  std::unordered_map<std::string, std::size_t> var_index;  // name -> its place in vars
 
   void advance() { tok = read_token(r); }
   bool is_punct(const char* s) const { return tok.kind == 5 && tok.text == s; }
@@ -295,13 +300,9 @@ struct Parser {
       emit(make_word(kTagPsu, 0));
       return;
     }
-    Var* v = nullptr;
-    for (Var& x : vars)
-      if (x.name == tok.text) v = &x;
-    if (v == nullptr) {
-      vars.push_back(Var{tok.text, {}, level, 0});
-      v = &vars.back();
-    }
+    const auto [slot, added] = var_index.try_emplace(tok.text, vars.size());
+    if (added) vars.push_back(Var{tok.text, {}, level, 0});
+    Var* v = &vars[slot->second];
     v->positions.push_back(out);
     if (tok.text != "_") ++v->count;
     if (level > v->max_level) v->max_level = level;
@@ -428,6 +429,24 @@ struct Parser {
                 r.line, r.column);
   }
 
+  // A clause numbers its globals and its locals in 16-bit fields.
+  bool too_many_variables(bool all_global) const {
+    if (all_global) return vars.size() > kMaxClauseVariables;
+    std::size_t g = 0, l = 0;
+    for (const Var& v : vars) {
+      if (v.max_level > 1) ++g;
+      else if (v.count != 1) ++l;
+    }
+    return g > kMaxClauseVariables || l > kMaxClauseVariables;
+  }
+
+  int variables_error() {
+    ++syntax_error_count;
+    std::printf("prolog: more than %u variables in one clause at LINE=%d, COLUMN=%d\n",
+                kMaxClauseVariables, r.line, r.column);
+    return kClauseSyntaxError;
+  }
+
   // Completes the placeholder words; returns (globals << 16) | locals.
   std::uint32_t classify(bool all_global) {
     std::uint32_t g = 0, l = 0;
@@ -478,6 +497,8 @@ int prg_assert(Reader& reader, std::uint32_t position, std::uint32_t limit, std:
     p.advance();
     if (!p.body() || !p.is_end()) {
       kind = p.syntax_error();
+    } else if (p.too_many_variables(true)) {
+      kind = p.variables_error();
     } else {
       std::uint32_t gl = p.classify(true);
       p.put(position + 2, gl & 0xFFFF0000u);
@@ -524,6 +545,8 @@ int prg_assert(Reader& reader, std::uint32_t position, std::uint32_t limit, std:
     }
     if (!ok) {
       kind = p.syntax_error();
+    } else if (p.too_many_variables(false)) {
+      kind = p.variables_error();
     } else {
       kind = rule ? kClauseRule : kClauseFact;
       std::uint32_t head = atom_value(name.c_str(), arity) | (rule ? 0x40000000u : 0u);
@@ -561,6 +584,10 @@ std::uint32_t assert_token(Reader& reader, std::uint32_t* globals) {
     if (p.overflow) {
       std::fputs("prolog: crash in consult. no space.\n", stdout);
       aim_abort();
+    }
+    if (p.too_many_variables(true)) {
+      p.variables_error();
+      continue;
     }
     std::uint32_t g = 0;
     for (const Var& v : p.vars) {

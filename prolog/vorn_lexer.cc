@@ -122,6 +122,7 @@ bool VornLexer::open(const std::string& name) {
   position_ = 0;
   pushed_.clear();
   pushed_file_chars_ = 0;
+  include_lines_ = 0;
   open_ = true;
   return true;
 }
@@ -228,6 +229,16 @@ VornStatus VornLexer::skip_line_message(const char* first_line) {
 
 VornStatus VornLexer::include() {
   Char ch = read();  // the "i" has been read; its line is the directive
+  if (include_lines_ >= kVornIncludeLimit) {
+    if (include_lines_ == kVornIncludeLimit) {
+      std::fprintf(messages_, "?get_token: more than %u includes in one source.\n",
+                   kVornIncludeLimit);
+      std::fputs("            skip this line and every later include.\n", messages_);
+      ++include_lines_;
+    }
+    return drop_line(ch);
+  }
+  ++include_lines_;
   if (depth_ >= kVornIncludeLevels) {
     skip_line_message("?get_token: include cannot nest more than 20 levels.\n");
     return drop_line(ch);
@@ -429,18 +440,8 @@ VornStatus VornLexer::next(VornToken& token) {
           token.kind = VornToken::Kind::kName;
           return VornStatus::kOk;
         }
-        if (nest >= kVornMacroNestLimit) {
-          // A macro that names itself, directly or through others, would expand forever.
-          std::fprintf(messages_, "?get_token: macro %s nests more than %d levels.\n",
-                       token.text.c_str(), kVornMacroNestLimit);
-          std::fputs("            skip this macro.\n", messages_);
-          continue;
-        }
-        const std::string& body = macro->second;
-        for (auto it = body.rbegin(); it != body.rend(); ++it) {
-          Char ch{static_cast<unsigned char>(*it), false, static_cast<std::uint8_t>(nest + 1)};
-          if (push_back(ch) == VornStatus::kAbort) return VornStatus::kAbort;
-        }
+        if (expand_macro(token.text, macro->second, nest) == VornStatus::kAbort)
+          return VornStatus::kAbort;
         continue;
       }
       case kVornSymbol:
@@ -458,6 +459,44 @@ VornStatus VornLexer::next(VornToken& token) {
         return read_decimal(c, token);
     }
   }
+}
+
+VornStatus VornLexer::expand_macro(const std::string& name, const std::string& body,
+                                    std::uint8_t nest) {
+  if (nest == 0) {
+    expansion_root_ = name;
+    expansion_chars_ = 0;
+    expansion_nest_reported_.clear();
+  }
+  if (nest >= kVornMacroNestLimit) {
+    // A macro that names itself, directly or through others, would expand forever. One
+    // message per macro and use in the file is enough, however often the expansion meets the
+    // limit.
+    auto& reported = expansion_nest_reported_;
+    if (std::find(reported.begin(), reported.end(), name) == reported.end()) {
+      std::fprintf(messages_, "?get_token: macro %s nests more than %d levels.\n", name.c_str(),
+                   kVornMacroNestLimit);
+      std::fputs("            skip this macro.\n", messages_);
+      reported.push_back(name);
+    }
+    return VornStatus::kOk;
+  }
+  // An empty body costs a step too.
+  expansion_chars_ += static_cast<std::uint32_t>(body.size()) + 1;  // bodies fit the push-back
+  if (expansion_chars_ > kVornExpansionLimit) {
+    std::fprintf(messages_, "?get_token: macro %s expands to more than %u characters.\n",
+                 expansion_root_.c_str(), kVornExpansionLimit);
+    std::fputs("            skip the rest of this macro.\n", messages_);
+    // The pending macro text goes; characters of the file waiting to be read again stay.
+    std::erase_if(pushed_, [](const Char& ch) { return ch.nest != 0; });
+    expansion_chars_ = 0;
+    return VornStatus::kOk;
+  }
+  for (auto it = body.rbegin(); it != body.rend(); ++it) {
+    Char ch{static_cast<unsigned char>(*it), false, static_cast<std::uint8_t>(nest + 1)};
+    if (push_back(ch) == VornStatus::kAbort) return VornStatus::kAbort;
+  }
+  return VornStatus::kOk;
 }
 
 VornStatus VornLexer::skip(std::uint32_t n) {

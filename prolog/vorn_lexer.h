@@ -34,6 +34,10 @@ std::uint8_t vorn_class(int c);
 inline constexpr int kVornIncludeLevels = 20;
 inline constexpr std::size_t kVornPushBackLimit = 300;
 inline constexpr int kVornMacroNestLimit = 64;
+// Work bounds: the nesting limits alone let a macro that names itself twice, or a file that
+// includes itself several times, multiply the work at every level.
+inline constexpr std::uint32_t kVornExpansionLimit = 1u << 20;  // characters per macro use
+inline constexpr std::uint32_t kVornIncludeLimit = 4096;        // include lines per source
 inline constexpr int kVornConstWords = 16;  // 16-bit words of a based number: 256 bits
 
 struct VornToken {
@@ -112,6 +116,7 @@ class VornLexer {
   VornStatus read_decimal(const Char& first, VornToken& token);
   VornStatus read_based(int base_letter, VornToken& token);
   bool end_of_include();
+  VornStatus expand_macro(const std::string& name, const std::string& body, std::uint8_t nest);
   void close_streams();
 
   std::FILE* messages_;
@@ -125,6 +130,11 @@ class VornLexer {
   std::vector<Char> pushed_;
   std::uint32_t pushed_file_chars_ = 0;
   std::unordered_map<std::string, std::string> macros_;  // newest definition of each name
+  // The expansion of the macro named last in the file's own text.
+  std::string expansion_root_;
+  std::uint32_t expansion_chars_ = 0;
+  std::vector<std::string> expansion_nest_reported_;  // macros that met the nesting limit
+  std::uint32_t include_lines_ = 0;  // since the source was opened
   std::function<std::string()> library_dir_;
 };
 

@@ -193,6 +193,18 @@ TEST_F(VornLexerTest, SelfReferentialMacroStopsWithAMessage) {
             "?get_token: macro A nests more than 64 levels.\n            skip this macro.\n");
 }
 
+TEST_F(VornLexerTest, BranchingMacroStopsAtTheExpansionBound) {
+  // Each A names itself twice: without a bound on the whole expansion, 2^64 steps.
+  std::string messages;
+  EXPECT_EQ(run("%d A A A\nA ; A", &messages), "; []");
+  const std::string once =
+      "?get_token: macro A nests more than 64 levels.\n            skip this macro.\n"
+      "?get_token: macro A expands to more than 1048576 characters.\n"
+      "            skip the rest of this macro.\n";
+  // Each use gets its own bound and its own messages; the file's text after a use stays.
+  EXPECT_EQ(messages, once + once);
+}
+
 TEST_F(VornLexerTest, LongMacroBodyOverflowsThePushBack) {
   std::string messages;
   EXPECT_EQ(run("%d A " + std::string(299, 'q') + "\nA", &messages).substr(0, 4), "qqqq");
@@ -328,6 +340,28 @@ TEST_F(VornIncludeTest, TwentyLevelsNestAndTheTwentyFirstIsSkipped) {
                       "            skip this line.\n"),
             std::string::npos);
   EXPECT_EQ(text.find("f21.v"), std::string::npos);
+}
+
+TEST_F(VornIncludeTest, SelfIncludingFileStopsAtTheIncludeBound) {
+  // Three includes of itself per file: 3^20 files without a bound on the include lines.
+  std::string main = dir_.write("self/s.v", "%i \"s.v\"\n%i \"s.v\"\n%i \"s.v\"\nt\n");
+  Capture capture;
+  VornLexer lexer(capture.file());
+  ASSERT_TRUE(lexer.open(main));
+  const std::string toks = tokens(lexer, 1 << 20);
+  EXPECT_EQ(toks.substr(toks.size() - 5), " t []");
+  const std::string text = capture.text();
+  const std::string bound = "?get_token: more than 4096 includes in one source.\n"
+                            "            skip this line and every later include.\n";
+  const std::size_t at = text.find(bound);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(text.find(bound, at + 1), std::string::npos);
+  EXPECT_EQ(lexer.include_depth(), 0);
+  // Opening the source again starts a new count.
+  lexer.close();
+  ASSERT_TRUE(lexer.open(dir_.write("self/one.v", "%i \"two.v\"\n")));
+  dir_.write("self/two.v", "two\n");
+  EXPECT_EQ(tokens(lexer), "two []");
 }
 
 // Sets VELQUOR for one test and puts the old value back.

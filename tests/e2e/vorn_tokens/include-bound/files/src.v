@@ -1,0 +1,4 @@
+%i "src.v"
+%i "src.v"
+%i "src.v"
+t
