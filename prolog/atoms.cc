@@ -92,21 +92,31 @@ const char* atom_key(std::uint32_t handle) {
   return static_cast<const char*>(runtime::arena_pointer(atom_record(handle)->name));
 }
 
+// A quoted name may hold the mark byte itself; the arity's digits never do, so the last mark
+// of a key is the one that ends its name.
+const char* arity_mark(const char* key) { return std::strrchr(key, kArityMark); }
+
 std::string atom_name(std::uint32_t handle) {
   const char* key = atom_key(handle);
-  const char* mark = std::strchr(key, kArityMark);
+  const char* mark = arity_mark(key);
   return mark ? std::string(key, mark) : std::string(key);
 }
 
 std::uint32_t atom_arity(std::uint32_t handle) { return fetch_name_args(atom_key(handle)); }
 
+std::string functor_text(std::uint32_t handle) {
+  return atom_name(handle) + "/" + std::to_string(atom_arity(handle));
+}
+
 void fetch_name_string(const char* key, char* buffer) {
-  while (*key != 0 && *key != kArityMark) *buffer++ = *key++;
-  *buffer = 0;
+  const char* mark = arity_mark(key);
+  const std::size_t n = mark ? static_cast<std::size_t>(mark - key) : std::strlen(key);
+  std::memcpy(buffer, key, n);
+  buffer[n] = 0;
 }
 
 std::uint32_t fetch_name_args(const char* key) {
-  const char* mark = std::strchr(key, kArityMark);
+  const char* mark = arity_mark(key);
   std::uint32_t n = 0;
   if (mark == nullptr) return 0;
   for (const char* p = mark + 1; *p >= '0' && *p <= '9'; ++p) n = n * 10 + static_cast<std::uint32_t>(*p - '0');

@@ -29,6 +29,10 @@ AtomRecord* atom_record(std::uint32_t handle);
 const char* atom_key(std::uint32_t handle);
 std::string atom_name(std::uint32_t handle);
 std::uint32_t atom_arity(std::uint32_t handle);
+// The readable form of a functor, "name/arity", used wherever a message or listing names one.
+std::string functor_text(std::uint32_t handle);
+// The place of the mark that ends the name in a key, or null.
+const char* arity_mark(const char* key);
 
 void fetch_name_string(const char* key, char* buffer);
 std::uint32_t fetch_name_args(const char* key);

@@ -295,7 +295,7 @@ int blt_dump_hash() {
 
 int blt_dump_atom() {
   banner("DUMP ATOM");
-  for_each_atom([](std::uint32_t atom) { std::printf("%s\n", atom_key(atom)); });
+  for_each_atom([](std::uint32_t atom) { std::printf("%s\n", functor_text(atom).c_str()); });
   return 0;
 }
 
@@ -435,6 +435,7 @@ int blt_dump_for_aim() {
   const bool index_ok = index_pat.commit();
   if (!mem_ok || !index_ok) {
     std::printf("?dump_for_aim: can't write %s.\n", mem_ok ? "aim.memi.pat" : "aim.mem.pat");
+    ++lost_write_count;
     result = 1;
   }
   return result;

@@ -98,7 +98,7 @@ bool interrupted() {
 
 bool name_is(std::uint32_t functor, const std::string& name) {
   const char* key = atom_key(functor);
-  return std::strncmp(key, name.c_str(), name.size()) == 0 && key[name.size()] == kArityMark;
+  return std::strncmp(key, name.c_str(), name.size()) == 0 && arity_mark(key) == key + name.size();
 }
 
 // Unlinks from every chain the clauses for which `match(functor)` holds. Their words stay.
@@ -298,7 +298,8 @@ int blt_cross() {
   for_each_atom([&](std::uint32_t atom) {
     const auto it = marks.find(atom);
     const std::uint8_t m = it == marks.end() ? 0 : it->second;
-    const char* key = atom_key(atom);
+    const std::string text = functor_text(atom);
+    const char* key = text.c_str();
     if ((m & kBuiltin) && (m & kCalled))
       std::printf("    bltin_pred:%s is refered.\n", key);
     else if ((m & kDefined) && !(m & kCalled))

@@ -183,9 +183,9 @@ std::uint32_t consult(int mode, std::FILE* fp, std::uint32_t goal_base, std::uin
     if (functor != g_head_newest) {
       if (g_heads_seen.count(functor)) {
         std::printf(
-            "warning from assert: Same head name(%s/%u) appears in separated position. "
+            "warning from assert: Same head name(%s) appears in separated position. "
             "at LINE=%d, COLUMN=%d\n",
-            atom_name(functor).c_str(), atom_arity(functor), reader.line, reader.column);
+            functor_text(functor).c_str(), reader.line, reader.column);
       } else {
         g_heads_seen.insert(functor);
         g_head_names.push_back(functor);

@@ -78,6 +78,7 @@ bool save_image(const std::string& path) {
       image_write(file.get(), place.areas, header, image_atom_records(place, atom_append_posit));
   if (!ok || !file.commit()) {
     std::printf("?image_save: can't write %s.\n", path.c_str());
+    ++lost_write_count;
     return false;
   }
   return true;

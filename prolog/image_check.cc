@@ -130,7 +130,8 @@ class Checker {
     const void* nul = std::memchr(key, 0, static_cast<std::size_t>(end - key));
     if (!nul) return false;
     const char* stop = static_cast<const char*>(nul);
-    const char* mark = static_cast<const char*>(std::memchr(key, 0x1F, static_cast<std::size_t>(stop - key)));
+    // The last mark ends the name: a quoted name may hold the byte too.
+    const char* mark = static_cast<const char*>(memrchr(key, 0x1F, static_cast<std::size_t>(stop - key)));
     if (!mark || mark + 1 == stop) return false;
     arity = 0;
     for (const char* c = mark + 1; c < stop; ++c) {

@@ -6,6 +6,7 @@
 
 #include "prolog/machine.h"
 #include "prolog/memory.h"
+#include "prolog/output_files.h"
 #include "prolog/toplevel.h"
 #include "runtime/output_check.h"
 
@@ -35,5 +36,8 @@ int main(int argc, char** argv) {
   sigaction(SIGINT, &quit_action, nullptr);
   sigaction(SIGQUIT, &quit_action, nullptr);
   pl::clear_option_switches();
-  return velquor::runtime::finish_standard_output("prolog", pl::aim_prolog(argc, argv) == 0 ? 0 : 1);
+  int status = pl::aim_prolog(argc, argv) == 0 ? 0 : 1;
+  // Files left open by see are closed here, where a write they lose can still be reported.
+  if (!pl::output_files().seen_all("prolog")) status = 1;
+  return velquor::runtime::finish_standard_output("prolog", status);
 }

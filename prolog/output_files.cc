@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -37,26 +38,45 @@ bool OutputFiles::seen() {
   files_.pop_back();
   if (!close(f)) {
     std::printf("?seen: can't write %s.\n", f.path.c_str());
+    ++lost_write_count;
     return false;
   }
   return true;
 }
 
-void OutputFiles::seen_all() {
+bool OutputFiles::seen_all(const char* who) {
+  bool all = true;
   while (!files_.empty()) {
     Open f = std::move(files_.back());
     files_.pop_back();
-    if (!close(f)) std::printf("?seen_all: can't write %s.\n", f.path.c_str());
+    if (!close(f)) {
+      std::printf("?%s: can't write %s.\n", who, f.path.c_str());
+      ++lost_write_count;
+      all = false;
+    }
   }
+  return all;
 }
 
 ReplacingFile::ReplacingFile(std::string path) : path_(std::move(path)), tmp_(path_ + ".XXXXXX") {
+  // Only a regular file of one name may be replaced by renaming: a rename would turn a device,
+  // a FIFO or a symbolic link into a plain file and split a hard link.
+  struct stat target;
+  mode_t mode;
+  if (lstat(path_.c_str(), &target) == 0) {
+    if (!S_ISREG(target.st_mode) || target.st_nlink != 1) return;
+    mode = target.st_mode & 07777;
+  } else if (errno == ENOENT) {
+    // mkstemp makes the file private; give a new file the mode a plain create would.
+    const mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  } else {
+    return;
+  }
   const int fd = mkstemp(tmp_.data());
   if (fd < 0) return;
-  // mkstemp makes the file private; give it the mode a plain create would.
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
+  fchmod(fd, mode);
   fp_ = fdopen(fd, "wb");
   if (fp_ == nullptr) {
     close(fd);
@@ -81,6 +101,8 @@ bool ReplacingFile::commit() {
   }
   return true;
 }
+
+int lost_write_count = 0;
 
 OutputFiles& output_files() {
   static OutputFiles files;
@@ -146,7 +168,10 @@ bool msg_out(std::string_view text, const char* path) {
   std::fprintf(fp, "[%d] ", counter);
   std::fwrite(text.data(), 1, text.size(), fp);
   const bool ok = std::fclose(fp) == 0;
-  if (!ok) std::printf("?msg_out: can't write %s.\n", path);
+  if (!ok) {
+    std::printf("?msg_out: can't write %s.\n", path);
+    ++lost_write_count;
+  }
   ++counter;
   return ok;
 }

@@ -26,8 +26,9 @@ class OutputFiles {
   // Closes the current file and returns to the one saved before it. Fails with a message when
   // none is open, or when the file could not be written completely.
   bool seen();
-  // Closes every open file.
-  void seen_all();
+  // Closes every open file; `who` names the builtin (or program) in the message of a file
+  // that could not be written completely. False when one could not.
+  bool seen_all(const char* who = "seen_all");
 
   // The current output file, or null when none is open.
   std::FILE* current() const { return files_.empty() ? nullptr : files_.back().fp.get(); }
@@ -48,8 +49,8 @@ class OutputFiles {
 };
 
 // A file written under a temporary name beside its target and renamed into place by commit(),
-// so that a write that is refused or fails never truncates what was there. Dropped without
-// commit(), the temporary file is removed.
+// so that a write that is refused or fails never truncates what was there; a replaced file
+// keeps its mode. Dropped without commit(), the temporary file is removed.
 class ReplacingFile {
  public:
   explicit ReplacingFile(std::string path);
@@ -57,7 +58,8 @@ class ReplacingFile {
   ReplacingFile(const ReplacingFile&) = delete;
   ReplacingFile& operator=(const ReplacingFile&) = delete;
 
-  // The open temporary file, or null when it could not be made.
+  // The open temporary file, or null when it could not be made or the target is not a regular
+  // file of one name (a device, FIFO, directory, symbolic link or hard-linked file is refused).
   std::FILE* get() const { return fp_; }
   // Closes the file and renames it over the target; false when the data did not all reach the
   // disk or the rename failed (the target is then left as it was).
@@ -71,6 +73,10 @@ class ReplacingFile {
 
 // The process's output files (one engine per process).
 OutputFiles& output_files();
+
+// Writes lost since the count was last cleared (a file that could not be written completely,
+// after its message was printed): a run that lost one does not end as a success.
+extern int lost_write_count;
 
 // Copies the file byte for byte to standard output; a message and false when it cannot be
 // opened.

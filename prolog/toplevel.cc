@@ -10,6 +10,7 @@
 #include "prolog/image.h"
 #include "prolog/machine.h"
 #include "prolog/memory.h"
+#include "prolog/output_files.h"
 #include "prolog/reader.h"
 #include "runtime/install_tree.h"
 
@@ -53,9 +54,11 @@ void run_clean_up(bool succeeded) {
 
 int aim_prolog(int argc, char** argv) {
   aim_success = 0;
+  lost_write_count = 0;
   const int status = aim_prolog_real(argc, argv);
   run_clean_up(aim_success != 0);
-  return status;
+  // The clean-up closes the files left open by see: a write lost there fails the run too.
+  return lost_write_count != 0 ? 1 : status;
 }
 
 int aim_prolog_real(int argc, char** argv) {
@@ -119,9 +122,12 @@ int aim_prolog_real(int argc, char** argv) {
   }
   consult_at_bottoms(0, stdin);
   std::fflush(stdout);
-  // A source that could not be read, a syntax error or a run that filled a stack makes the
-  // whole run a failure for scripts.
-  return (status != 0 || syntax_error_count != 0 || stack_full_count != 0) ? 1 : 0;
+  // A source that could not be read, a syntax error, a run that filled a stack or a lost write
+  // makes the whole run a failure for scripts.
+  return (status != 0 || syntax_error_count != 0 || stack_full_count != 0 ||
+          lost_write_count != 0)
+             ? 1
+             : 0;
 }
 
 int call_prolog(const std::vector<std::string>& args) {

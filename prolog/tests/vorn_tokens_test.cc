@@ -92,12 +92,12 @@ TEST_F(VornTokensTest, TheReaderMakesNoAtomsOfItsOwn) {
   const std::string before = session_->run(std::string(kPrelude) + ":- dump_atom.\n");
   read(src);
   std::string after = session_->run(":- dump_atom.\n");
-  for (const char* expected : {"a\x1F" "0\n", "b\x1F" "0\n", "const\x1F" "0\n"}) {
+  for (const char* expected : {"a/0\n", "b/0\n", "const/0\n"}) {
     const std::size_t at = after.find(expected);
     ASSERT_NE(at, std::string::npos) << expected;
     after.erase(at, std::string(expected).size());
   }
-  const std::size_t name = after.find(src + "\x1F" "0\n");
+  const std::size_t name = after.find(src + "/0\n");
   ASSERT_NE(name, std::string::npos);
   after.erase(name, src.size() + 3);
   EXPECT_EQ(after, before);
