@@ -1,5 +1,7 @@
 #include "prolog/toplevel.h"
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -106,6 +108,12 @@ int aim_prolog_real(int argc, char** argv) {
   for (int i = next; i < argc; ++i) {
     std::printf("loading source file(%s)....\n", argv[i]);
     std::FILE* fp = std::fopen(argv[i], "r");
+    // A directory opens for reading but holds no text.
+    struct stat st;
+    if (fp != nullptr && (fstat(fileno(fp), &st) != 0 || S_ISDIR(st.st_mode))) {
+      std::fclose(fp);
+      fp = nullptr;
+    }
     if (fp == nullptr) {
       std::printf("prolog: can't open '%s' skip this\n", argv[i]);
       status = 1;
