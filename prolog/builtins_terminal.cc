@@ -14,12 +14,20 @@
 
 namespace velquor::prolog {
 
-int blt_display() {
+namespace {
+
+// Writes the builtin's argument to fp; a term without end is cut with a message and fails.
+int display_to(std::FILE* fp, const char* builtin) {
   goal_arg_link();
-  const std::string text = write_goal_arg(display_multi_line);
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  return 0;
+  if (write_goal_arg(display_multi_line, fp) != WriteStatus::kCyclic) return 0;
+  std::fputc('\n', fp);
+  std::printf("?%s: the term holds itself and has no end; the rest is not written.\n", builtin);
+  return 1;
 }
+
+}  // namespace
+
+int blt_display() { return display_to(stdout, "display"); }
 
 int blt_fdisplay() {
   std::FILE* fp = output_files().current();
@@ -27,10 +35,7 @@ int blt_fdisplay() {
     std::fputs("?fdisplay: there are no opened file.\n", stdout);
     return 1;
   }
-  goal_arg_link();
-  const std::string text = write_goal_arg(display_multi_line);
-  std::fwrite(text.data(), 1, text.size(), fp);
-  return 0;
+  return display_to(fp, "fdisplay");
 }
 
 int blt_disp_mc() {
