@@ -1,6 +1,7 @@
 #include "prolog/output_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -164,6 +165,34 @@ TEST_F(OutputFilesTest, ReplacingFileTouchesItsTargetOnlyOnCommit) {
   ReplacingFile nowhere(path("missing/dump"));
   EXPECT_EQ(nowhere.get(), nullptr);
   EXPECT_FALSE(nowhere.commit());
+}
+
+TEST_F(OutputFilesTest, ReplacingFileRefusesWhatARenameWouldDestroy) {
+  write("real", "old");
+  fs::create_symlink("real", path("link"));
+  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+  fs::create_directory(path("dir"));
+  write("one", "old");
+  fs::create_hard_link(path("one"), path("two"));
+  for (const char* target : {"link", "fifo", "dir", "two"}) {
+    ReplacingFile refused(path(target));
+    EXPECT_EQ(refused.get(), nullptr) << target;
+  }
+  EXPECT_TRUE(fs::is_symlink(path("link")));
+  EXPECT_TRUE(fs::is_fifo(path("fifo")));
+  EXPECT_EQ(fs::hard_link_count(path("one")), 2u);
+  EXPECT_EQ(read(path("real")) + read(path("one")), "oldold");
+
+  // A replaced file keeps its mode, a private one included.
+  write("private", "old");
+  fs::permissions(path("private"), fs::perms::owner_read | fs::perms::owner_write);
+  ReplacingFile replaced(path("private"));
+  ASSERT_NE(replaced.get(), nullptr);
+  std::fputs("new", replaced.get());
+  ASSERT_TRUE(replaced.commit());
+  EXPECT_EQ(read(path("private")), "new");
+  EXPECT_EQ(fs::status(path("private")).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
 }
 
 }  // namespace
