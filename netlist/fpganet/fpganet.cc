@@ -44,9 +44,8 @@ int run(int argc, const char* const* argv, std::FILE* out, const char* lca_pcd_p
     xnf_file = std::make_unique<PendingFile>(s.out_file);
     if (!xnf_file->ok()) msg.error("cannot open output file " + s.out_file);
   }
-  AssocMatrix<PcdPinType> pin_dir;
-  const std::string xnf = write_xnf(s, design, run_date(), xref ? &pin_dir : nullptr, msg);
-  const std::string xrf = xref ? write_xref(design, pin_dir) : std::string();
+  const std::string xnf = write_xnf(s, design, run_date(), xref != nullptr, msg);
+  const std::string xrf = xref ? write_xref(design) : std::string();
 
   for (auto& mem : mem_files) commit(*mem, "mem file", msg);
   if (xnf_file) {

@@ -127,12 +127,15 @@ void load_design(const std::string& top_file, const std::vector<std::string>& se
     if (!found) msg.error("nld/pcd module " + class_name + " is not found in serch path");
   }
 
+  std::size_t dotted = 0;
+  for (const NldNet& net : d.top->nets) dotted += net.members.size();
+  d.net_of.reserve(dotted);
   for (NldNet& net : d.top->nets) {
     const int number = net.index + 1;
     for (NldMember& member : net.members) {
       if (member.dotted) {
         convert_name(member.pin);
-        d.net_of(member.name, member.pin) = number;
+        d.net_of(member.name, member.pin).net = number;
       } else {
         convert_name(member.name);
         d.pin_net[member.name] = number;

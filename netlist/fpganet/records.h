@@ -113,6 +113,13 @@ struct ClassDef {
   const PcdModule* pcd = nullptr;
 };
 
+// What is known of one component pin: the net that names it (0 for none) and, once the writer
+// has passed its component while a cross-reference file is wanted, its direction.
+struct PinEntry {
+  int net = 0;
+  PcdPinType pin_dir = PcdPinType::kNone;
+};
+
 // Everything loading gives the writer. The writer changes only top pin types and may append
 // an m_clock pin to the top module.
 struct Design {
@@ -126,7 +133,7 @@ struct Design {
   AssocArray<XnfClass> xnf_class;
   AssocArray<std::string> xnf_name;
   AssocArray<int> pin_net;    // top pin name -> net number
-  AssocMatrix<int> net_of;    // (instance, pin) -> net number
+  AssocMatrix<PinEntry> net_of;  // (instance, pin) -> net number and direction
   NldCounters counters;
 };
 

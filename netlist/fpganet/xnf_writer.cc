@@ -169,7 +169,7 @@ void input_pin(Out& o, const std::string& instance, const std::string& pin, int 
 }
 
 void component_symbol(Out& o, const NldComp& comp, Design& d, const Nets& nets,
-                      AssocMatrix<PcdPinType>* pin_dir, Messages& msg) {
+                      bool record_dirs, Messages& msg) {
   const std::string& type =
       d.xnf_name.contains(comp.class_name) ? d.xnf_name[comp.class_name] : comp.class_name;
   o << "SYM, " << comp.instance << ", " << type;
@@ -180,16 +180,23 @@ void component_symbol(Out& o, const NldComp& comp, Design& d, const Nets& nets,
     default: o << "\n"; break;
   }
   const ClassDef def = d.class_def.lookup(comp.class_name);
-  auto pin_line = [&](const std::string& pin, PcdPinType dir) {
-    const int number = d.net_of.lookup(comp.instance, pin);
+  // Every pin records its direction, written or not; one probe gives the net and the slot.
+  auto pin_line = [&](const std::string& pin, PcdPinType dir, PcdPinType recorded) {
+    int number;
+    if (record_dirs) {
+      PinEntry& entry = d.net_of(comp.instance, pin);
+      entry.pin_dir = recorded;
+      number = entry.net;
+    } else {
+      number = d.net_of.lookup(comp.instance, pin).net;
+    }
     if (dir == PcdPinType::kInput) input_pin(o, comp.instance, pin, number, nets, msg);
     else if (dir == PcdPinType::kOutput || dir == PcdPinType::kTristate)
       o << "PIN, " << pin << ", O, " << net(number) << "\n";
   };
   if (def.pcd != nullptr) {
     for (const PcdPin& pin : def.pcd->pins) {
-      pin_line(pin.name, pin.type);
-      if (pin_dir != nullptr) (*pin_dir)(comp.instance, pin.name) = pin.type;
+      pin_line(pin.name, pin.type, pin.type);
     }
   } else if (def.nld != nullptr) {
     for (const NldPin& pin : def.nld->pins) {
@@ -197,8 +204,7 @@ void component_symbol(Out& o, const NldComp& comp, Design& d, const Nets& nets,
       const PcdPinType dir = direction_of(pin.type);
       const bool written = is_input(pin.type) || pin.type == NldPinType::kOutput ||
                            pin.type == NldPinType::kTristate;
-      pin_line(pin.name, written ? dir : PcdPinType::kOther);
-      if (pin_dir != nullptr) (*pin_dir)(comp.instance, pin.name) = dir;
+      pin_line(pin.name, written ? dir : PcdPinType::kOther, dir);
     }
   }
   o << "END\n";
@@ -295,8 +301,8 @@ void write_jt(std::string& out, bool reset_net) {
       "SYM, TDO__BS, TDO\nPIN, O,    I, LN__BS7\nEND\n";
 }
 
-std::string write_xnf(const Settings& s, Design& d, const std::string& date,
-                      AssocMatrix<PcdPinType>* pin_dir, Messages& msg) {
+std::string write_xnf(const Settings& s, Design& d, const std::string& date, bool record_dirs,
+                      Messages& msg) {
   std::string text;
   Out o(text);
   o << "LCANET, 4\n"
@@ -310,7 +316,7 @@ std::string write_xnf(const Settings& s, Design& d, const std::string& date,
   nets.clock = check_clock(s, d, msg);
   // By index: an m_clock pin may have been appended, and the walk must see it.
   for (std::size_t i = 0; i < d.top->pins.size(); ++i) pad_symbol(o, s, d.top->pins[i], d, nets, msg);
-  for (const NldComp& comp : d.top->comps) component_symbol(o, comp, d, nets, pin_dir, msg);
+  for (const NldComp& comp : d.top->comps) component_symbol(o, comp, d, nets, record_dirs, msg);
   global_blocks(o, s, nets);
   if (s.pullup) pullups(o, s, d);
   external_pins(o, s, d);
@@ -318,7 +324,7 @@ std::string write_xnf(const Settings& s, Design& d, const std::string& date,
   return text;
 }
 
-std::string write_xref(const Design& d, const AssocMatrix<PcdPinType>& pin_dir) {
+std::string write_xref(const Design& d) {
   std::string text;
   Out o(text);
   o << "; Net Name Cross Reference of Design : " << d.top_file << "\n";
@@ -333,7 +339,7 @@ std::string write_xref(const Design& d, const AssocMatrix<PcdPinType>& pin_dir) 
         if (t == NldPinType::kInput || t == NldPinType::kInputConnected || t == NldPinType::kGlobal)
           o << "NET__" << number << "\t<P> " << m.name << "\n";
       } else {
-        const PcdPinType dir = pin_dir.lookup(m.name, m.pin);
+        const PcdPinType dir = d.net_of.lookup(m.name, m.pin).pin_dir;
         if (dir == PcdPinType::kOutput || dir == PcdPinType::kTristate)
           o << "NET__" << number << "\t<C> " << m.name << "\n";
       }

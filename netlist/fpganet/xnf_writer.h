@@ -16,13 +16,14 @@ void write_inclock(std::string& out, int inclock);
 void write_jt(std::string& out, bool reset_net);
 
 // Returns the XNF text of the design. On the way it sets the VDD and VSS pins of the top module
-// to unused, may turn an unused m_clock pin into an input or append one, and, when `pin_dir`
-// is given, records the direction of every component pin in it. Ends the run on an
+// to unused, may turn an unused m_clock pin into an input or append one, and, when `record_dirs`
+// is set, records the direction of every component pin in `net_of`. Ends the run on an
 // i/o-connected top pin or an isolated m_clock pin.
-std::string write_xnf(const Settings& s, Design& d, const std::string& date,
-                      AssocMatrix<PcdPinType>* pin_dir, Messages& msg);
+std::string write_xnf(const Settings& s, Design& d, const std::string& date, bool record_dirs,
+                      Messages& msg);
 
 // The cross-reference text: for each net, the top input pins and the component outputs on it.
-std::string write_xref(const Design& d, const AssocMatrix<PcdPinType>& pin_dir);
+// Reads the directions that write_xnf recorded.
+std::string write_xref(const Design& d);
 
 }  // namespace velquor::fpganet
