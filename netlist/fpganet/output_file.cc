@@ -9,6 +9,8 @@
 namespace velquor::fpganet {
 
 PendingFile::PendingFile(std::string path) : path_(std::move(path)), tmp_(path_ + ".XXXXXX") {
+  // The rename would replace a file the user may not write; refuse it as a plain open would.
+  if (access(path_.c_str(), F_OK) == 0 && access(path_.c_str(), W_OK) != 0) return;
   const int fd = mkstemp(tmp_.data());
   if (fd < 0) return;
   // mkstemp makes the file private; give it the mode a plain create would.
