@@ -1,0 +1,35 @@
+// Loading of a design: the top module, a definition for every component class it uses, the
+// decoded def-special forms of the cells, and the net tables the XNF writer reads.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "netlist/fpganet/messages.h"
+#include "netlist/fpganet/output_file.h"
+#include "netlist/fpganet/records.h"
+
+namespace velquor::fpganet {
+
+// The search directories: the words after the top module file, then the parts of
+// LCA_PCD_PATH (when `lca_pcd_path` is not null) split at ":". An empty part stands for the
+// working directory.
+std::vector<std::string> search_directories(const std::vector<std::string>& words,
+                                            const char* lca_pcd_path);
+
+// The whole text of a file, or nothing when it cannot be opened or read.
+std::optional<std::string> read_file(const std::string& path);
+
+// "[" and "]" become "<" and ">", as XNF names need.
+void convert_name(std::string& name);
+
+// Reads the top module file and the class definitions into `design` and fills its tables.
+// Memory-definition files that cells ask for are added to `outputs`. Ends the run on a file
+// that cannot be read or parsed and on a class that no directory defines.
+void load_design(const std::string& top_file, const std::vector<std::string>& search_dirs,
+                 Design& design, std::vector<std::unique_ptr<PendingFile>>& outputs,
+                 Messages& msg);
+
+}  // namespace velquor::fpganet

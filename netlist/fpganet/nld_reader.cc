@@ -1,0 +1,283 @@
+#include "netlist/fpganet/nld_reader.h"
+
+#include <string>
+
+#include "netlist/fpganet/scan_text.h"
+
+namespace velquor::fpganet {
+namespace {
+
+enum class Tok {
+  kEnd,
+  kLParen,
+  kRParen,
+  kDefModule,
+  kDefPin,
+  kDefComp,
+  kDefNet,
+  kDefSpecial,
+  kType,
+  kNote,
+  kPinType,  // one of the thirteen pin type keywords; the code is in Token::pin_type
+  kClock,
+  kStatic,
+  kIdentifier,
+};
+
+struct Token {
+  Tok kind = Tok::kEnd;
+  std::string_view text;
+  NldPinType pin_type = NldPinType::kUndefined;
+};
+
+struct Keyword {
+  std::string_view word;
+  Tok kind;
+  NldPinType pin_type;
+};
+
+constexpr Keyword kKeywords[] = {
+    {"def-module", Tok::kDefModule, NldPinType::kUndefined},
+    {"def-pin", Tok::kDefPin, NldPinType::kUndefined},
+    {"def-comp", Tok::kDefComp, NldPinType::kUndefined},
+    {"def-net", Tok::kDefNet, NldPinType::kUndefined},
+    {"def-special", Tok::kDefSpecial, NldPinType::kUndefined},
+    {"type", Tok::kType, NldPinType::kUndefined},
+    {"note", Tok::kNote, NldPinType::kUndefined},
+    {"input", Tok::kPinType, NldPinType::kInput},
+    {"input-connected", Tok::kPinType, NldPinType::kInputConnected},
+    {"output", Tok::kPinType, NldPinType::kOutput},
+    {"output-connected", Tok::kPinType, NldPinType::kOutputConnected},
+    {"bidirect", Tok::kPinType, NldPinType::kBidirect},
+    {"bidirect-connected", Tok::kPinType, NldPinType::kBidirectConnected},
+    {"tristate", Tok::kPinType, NldPinType::kTristate},
+    {"tristate-connected", Tok::kPinType, NldPinType::kTristateConnected},
+    {"connected", Tok::kPinType, NldPinType::kConnected},
+    {"global", Tok::kPinType, NldPinType::kGlobal},
+    {"unused", Tok::kPinType, NldPinType::kUnused},
+    {"unused-connected", Tok::kPinType, NldPinType::kUnusedConnected},
+    {"undefined", Tok::kPinType, NldPinType::kUndefined},
+    {"clock", Tok::kClock, NldPinType::kUndefined},
+    {"static", Tok::kStatic, NldPinType::kUndefined},
+};
+
+// Three states: the main state; inside a def-special form, where every word is a plain word;
+// and inside quotes there, where any run of non-blank characters is a word.
+class Scanner {
+ public:
+  Scanner(std::string_view text, std::FILE* err) : in_(text), err_(err) {}
+
+  Token next() {
+    while (!in_.at_end()) {
+      const char c = in_.peek();
+      if (c == '\n') {
+        in_.take();
+        continue;
+      }
+      if (c == ' ' || c == '\t') {
+        in_.take();
+        continue;
+      }
+      switch (state_) {
+        case State::kMain:
+          if (is_word_start(c)) return keyword(in_.word());
+          if (c == '(' || c == ')') {
+            in_.take();
+            return Token{c == '(' ? Tok::kLParen : Tok::kRParen, {}};
+          }
+          if (c == ';') {
+            in_.skip_line();
+            continue;
+          }
+          bad_character("state <INITIAL> bad character");
+          continue;
+        case State::kSpecial:
+          if (c == ')') {
+            in_.take();
+            state_ = State::kMain;
+            return Token{Tok::kRParen, {}};
+          }
+          if (c == '\'') {
+            in_.take();
+            state_ = State::kQuote;
+            continue;
+          }
+          if (is_word_start(c)) return Token{Tok::kIdentifier, in_.word()};
+          bad_character("state <USR> bad character");
+          continue;
+        case State::kQuote:
+          if (c == '\'') {
+            in_.take();
+            state_ = State::kSpecial;
+            continue;
+          }
+          return Token{Tok::kIdentifier, in_.run_until_blank_or('\'')};
+      }
+    }
+    return Token{Tok::kEnd, {}};
+  }
+
+  int line() const { return in_.line(); }
+
+ private:
+  enum class State { kMain, kSpecial, kQuote };
+
+  Token keyword(std::string_view word) {
+    for (const Keyword& k : kKeywords) {
+      if (k.word == word) {
+        if (k.kind == Tok::kDefSpecial) state_ = State::kSpecial;
+        return Token{k.kind, word, k.pin_type};
+      }
+    }
+    return Token{Tok::kIdentifier, word};
+  }
+
+  // Reported on the error stream only, so that a bad character never lands in an XNF file
+  // written to standard output.
+  void bad_character(const char* message) {
+    const char c = in_.take();
+    std::fputc(c, err_);
+    std::fprintf(err_, "\n%s\n", message);
+  }
+
+  ScanText in_;
+  std::FILE* err_;
+  State state_ = State::kMain;
+};
+
+class Parser {
+ public:
+  Parser(std::string_view text, std::deque<NldModule>& modules, NldCounters& counters,
+         std::FILE* err)
+      : scan_(text, err), modules_(modules), counters_(counters), err_(err) {}
+
+  // Number of modules read, or -1 on a syntax error.
+  int parse() {
+    advance();
+    while (look_.kind != Tok::kEnd) {
+      if (!module_def()) {
+        std::fprintf(err_, "NLD PARSER ERROR (line:%d) : parse error\n", scan_.line() + 1);
+        return -1;
+      }
+    }
+    return count_;
+  }
+
+ private:
+  void advance() { look_ = scan_.next(); }
+  bool accept(Tok kind) {
+    if (look_.kind != kind) return false;
+    advance();
+    return true;
+  }
+  bool identifier(std::string& out) {
+    if (look_.kind != Tok::kIdentifier) return false;
+    out.assign(look_.text);
+    advance();
+    return true;
+  }
+
+  bool module_def() {
+    if (!accept(Tok::kLParen) || look_.kind != Tok::kDefModule) return false;
+    advance();
+    std::string name;
+    if (!identifier(name)) return false;
+    NldModule& m = modules_.emplace_back();
+    m.index = count_++;
+    m.name = std::move(name);
+    while (look_.kind == Tok::kLParen) {
+      advance();
+      bool ok = false;
+      switch (look_.kind) {
+        case Tok::kDefPin: ok = pin_def(m); break;
+        case Tok::kDefComp: ok = comp_def(m); break;
+        case Tok::kDefNet: ok = net_def(m); break;
+        case Tok::kDefSpecial: ok = special_def(m); break;
+        default: break;
+      }
+      if (!ok) return false;
+    }
+    return accept(Tok::kRParen);
+  }
+
+  // (def-pin name [type T] [note clock|tristate|static]); the pin exists once its type is read.
+  bool pin_def(NldModule& m) {
+    advance();
+    std::string name;
+    if (!identifier(name)) return false;
+    NldPinType type = NldPinType::kUndefined;
+    if (accept(Tok::kType)) {
+      if (look_.kind != Tok::kPinType) return false;
+      type = look_.pin_type;
+      advance();
+    }
+    m.pins.push_back(NldPin{counters_.pins++, std::move(name), type});
+    if (accept(Tok::kNote)) {
+      const bool notice = look_.kind == Tok::kClock || look_.kind == Tok::kStatic ||
+                          (look_.kind == Tok::kPinType && look_.pin_type == NldPinType::kTristate);
+      if (!notice) return false;
+      advance();
+    }
+    return accept(Tok::kRParen);
+  }
+
+  // (def-comp class inst...), at least one instance.
+  bool comp_def(NldModule& m) {
+    advance();
+    std::string class_name;
+    if (!identifier(class_name)) return false;
+    if (look_.kind != Tok::kIdentifier) return false;
+    while (look_.kind == Tok::kIdentifier) {
+      m.comps.push_back(NldComp{counters_.comps++, std::string(look_.text), class_name});
+      advance();
+    }
+    return accept(Tok::kRParen);
+  }
+
+  // (def-net member...), members "inst.pin" or bare names; an empty net still takes a number.
+  bool net_def(NldModule& m) {
+    advance();
+    NldNet& net = m.nets.emplace_back();
+    net.index = counters_.nets++;
+    while (look_.kind == Tok::kIdentifier) {
+      net.members.push_back(split_member(look_.text));
+      advance();
+    }
+    return accept(Tok::kRParen);
+  }
+
+  bool special_def(NldModule& m) {
+    advance();
+    SpecialForm& form = m.specials.emplace_back();
+    while (look_.kind == Tok::kIdentifier) {
+      form.emplace_back(look_.text);
+      advance();
+    }
+    return accept(Tok::kRParen);
+  }
+
+  static NldMember split_member(std::string_view text) {
+    const std::size_t first = text.find('.');
+    if (first == std::string_view::npos) return NldMember{std::string(text), {}, false};
+    const std::size_t last = text.rfind('.');
+    return NldMember{std::string(text.substr(0, first)), std::string(text.substr(last + 1)), true};
+  }
+
+  Scanner scan_;
+  std::deque<NldModule>& modules_;
+  NldCounters& counters_;
+  std::FILE* err_;
+  Token look_;
+  int count_ = 0;
+};
+
+}  // namespace
+
+int parse_nldx(std::string_view text, std::deque<NldModule>& modules, NldCounters& counters,
+               std::FILE* err) {
+  const int count = Parser(text, modules, counters, err).parse();
+  if (count < 0) std::fputs("parse error\n", err);
+  return count;
+}
+
+}  // namespace velquor::fpganet

@@ -1,0 +1,25 @@
+#include "netlist/fpganet/loader.h"
+
+#include <gtest/gtest.h>
+
+namespace velquor::fpganet {
+namespace {
+
+using Dirs = std::vector<std::string>;
+
+TEST(SearchDirectories, CommandLineFirstThenEveryPartOfThePath) {
+  const Dirs words{"top.nld", "d1", "d2"};
+  EXPECT_EQ(search_directories(words, nullptr), (Dirs{"d1", "d2"}));
+  // Empty parts stay (they stand for the working directory when a path is built).
+  EXPECT_EQ(search_directories(words, "a::b:"), (Dirs{"d1", "d2", "a", "", "b", ""}));
+  EXPECT_EQ(search_directories({"top.nld"}, ""), (Dirs{""}));
+}
+
+TEST(ConvertName, BracketsBecomeAngles) {
+  std::string name = "d[0][x]";
+  convert_name(name);
+  EXPECT_EQ(name, "d<0><x>");
+}
+
+}  // namespace
+}  // namespace velquor::fpganet
