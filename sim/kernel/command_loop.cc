@@ -55,7 +55,8 @@ int32_t do_cmd(int run) {
   Tokens t;
   for (;;) {
     if (run) ++Cmd_seqnum;
-    read_command(t);
+    // Input that cannot be read ends the level as a failure, not as a plain end of input.
+    if (const int32_t unread = read_command(t); unread > status) status = unread;
     if (!t.empty()) {
       if (Environment.verbose) echo_command(t);
       const CommandEntry* e = find_command(t[0]);
@@ -138,7 +139,8 @@ int32_t cmd_if(Tokens& t, int run) {
     }
   }
   if (pos >= t.size()) {
-    if (If_nest >= kMaxNesting || -If_nest >= kMaxNesting) return nesting_overflow("If");
+    if (nesting_full()) return nesting_overflow("If");
+    NestedLoop loop;
     const bool negative = If_nest < 0;
     If_nest = (negative ? -If_nest : If_nest) + 1;
     int32_t r = do_cmd(cond == 1 ? run : 0);
@@ -177,7 +179,8 @@ int cmd_if_handler(Tokens& t) { return cmd_if(t, 1); }
 int cmd_leave(Tokens& t) {
   if (t.size() >= 2) {
     int64_t status;
-    if (get_signed_int(t[1], status)) {
+    // A status is never negative: "-1" is no integer here.
+    if (get_signed_int(t[1], status) && status >= 0) {
       Environment.last_status = static_cast<int32_t>(status);
     } else {
       const int32_t before = Environment.last_status;

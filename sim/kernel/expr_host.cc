@@ -20,6 +20,7 @@ class ShellExprHost final : public model::ExprHost {
   }
   std::uint32_t now() override { return Environment.time; }
   int last_status() override { return Environment.last_status; }
+  int command_status() override { return Last_stat; }
   void set_last_status(int status) override {
     if (!quiet_) Environment.last_status = status;
   }

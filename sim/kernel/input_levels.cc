@@ -177,9 +177,17 @@ int32_t pop_stack() {
   return status;
 }
 
-// Runs the level just pushed (or put in place) and ends it with its messages.
-int32_t run_level(const std::string& command, bool replaced) {
-  const int32_t r = do_cmd(1);
+// Command loops running inside each other.
+int Loop_depth = 0;
+
+// Runs the level just pushed (or put in place) and ends it with its messages. `command` is a
+// copy: the level's commands change `Command`.
+int32_t run_level(const std::string command, bool replaced) {
+  int32_t r;
+  {
+    NestedLoop loop;
+    r = do_cmd(1);
+  }
   Command = command;
   const int32_t reopen = r != kStatusReplaced ? pop_stack() : 0;
   if (r == kStatusEnd) {
@@ -228,24 +236,26 @@ int get_argc() {
   return f == nullptr ? 0 : static_cast<int>(f->args.size());
 }
 
-void read_command(Tokens& out) {
+int32_t read_command(Tokens& out) {
   ListenFrame* f = top();
   if (f == nullptr) {
     out.clear();
     LISTEN_state = 3;
-    return;
+    return 0;
   }
   if (f->is_string) {
     get_cmd_string(f->args[0], f->eval_pos, out);
-    return;
+    return 0;
   }
   InStream* in = frame_input(*f);
   if (in == nullptr) {
     out.clear();
     LISTEN_state = 3;
-    return;
+    return 0;
   }
   get_cmd(*in, out);
+  if (const int e = in->take_error(); e != 0) return error_print("X11", 200, "error #%d\n", e);
+  return 0;
 }
 
 bool level_aborts() {
@@ -277,12 +287,17 @@ std::string path_get(const char* var, const std::string& name) {
   }
 }
 
+NestedLoop::NestedLoop() { ++Loop_depth; }
+NestedLoop::~NestedLoop() { --Loop_depth; }
+
+bool nesting_full() { return Loop_depth >= kMaxNesting; }
+
 int32_t nesting_overflow(const char* what) {
   return error_print("U04", 200, "%s Stack overflow.\n", what);
 }
 
 int32_t listen_script(const Tokens& t, size_t first, bool replace) {
-  if (!replace && LISTEN_stack.size() >= kMaxNesting) return nesting_overflow("Listening");
+  if (nesting_full()) return nesting_overflow("Listening");
   const std::string command = Command;
   const std::string f = first < t.size() ? t[first] : std::string();
   std::optional<std::string> path;
@@ -321,7 +336,7 @@ int cmd_listen(Tokens& t) {
 int cmd_eval(Tokens& t) {
   if (t.size() < 2) return error_print("U00", 200, "Usage: %s <string> [<arg>...]\n", Command.c_str());
   const bool replace = t[0] == "evalx";
-  if (!replace && LISTEN_stack.size() >= kMaxNesting) return nesting_overflow("Listening");
+  if (nesting_full()) return nesting_overflow("Listening");
   Tokens args(t.begin() + 1, t.end());
   if (replace)
     change_stack(std::nullopt, std::move(args), -1, nullptr, true);

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <cstdio>
 
 #include "sim/kernel/tokens.h"
@@ -32,8 +33,12 @@ void check_broken_pipe();
 // Flushes the speak stream where its reader waits for each command's output (a pipe), so a
 // broken pipe shows up at the command that wrote into it.
 void flush_pipe_streams();
-// Waits for every pipe child of the output stacks (end of the run).
+// Closes every output stream and waits for every pipe child of the output stacks (end of the
+// run), reporting output lost on the way.
 void streams_finish();
+// The highest status of the reports of lost output so far (0 when nothing was lost): the run
+// ends with at least this status.
+int32_t lost_output_status();
 
 // Commands.
 int cmd_speak(Tokens& t);   // speak, speaka, claim, claima

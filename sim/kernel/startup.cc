@@ -120,11 +120,13 @@ void lack_of_memory() {
 }
 
 void farewel(int32_t status) {
-  std::fflush(speaking);
+  // A file on the speak stack is flushed when it is closed, which reports what it lost.
+  if (speaking == stdout) std::fflush(stdout);
   if (interactive())
     std::fputs("\n******************************\n*  Good bye!\n******************************\n\n",
                stderr);
   streams_finish();
+  if (status < lost_output_status()) status = lost_output_status();
   status = runtime::finish_standard_output("kairo2", status);
   std::fflush(nullptr);
   std::exit(status > 255 ? 255 : status);

@@ -23,8 +23,11 @@ class ExprHost {
   // Prints a coded message and returns its effective severity (the shell's error_print).
   virtual int message(const char* id, int severity, const std::string& text) = 0;
   virtual std::uint32_t now() = 0;  // simulation time
+  // The sticky message status, which an expression's own messages raise.
   virtual int last_status() = 0;
   virtual void set_last_status(int status) = 0;
+  // The status of the last command (the status function).
+  virtual int command_status() { return last_status(); }
   virtual std::FILE* speak() = 0;
   // The installed design, or null when there is none (no name is then a facility).
   virtual DesignView* design() = 0;
