@@ -101,18 +101,66 @@ int emit(const char* id, const char* format, std::va_list args) {
 
 void message_shell_set(const message_shell& shell) { state().shell = shell; }
 
+namespace {
+
+// Appends to a fixed buffer, cutting what does not fit; signal-safe.
+struct HeaderText {
+  char* buffer;
+  std::size_t size;
+  std::size_t len = 0;
+  void put(const char* s) {
+    while (*s != '\0' && len + 1 < size) buffer[len++] = *s++;
+  }
+  void put(std::int64_t v) {
+    char digits[24];
+    int n = 0;
+    std::uint64_t u = v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+    do {
+      digits[n++] = static_cast<char>('0' + u % 10);
+      u /= 10;
+    } while (u != 0);
+    if (v < 0) put("-");
+    while (n > 0 && len + 1 < size) buffer[len++] = digits[--n];
+  }
+};
+
+}  // namespace
+
+std::size_t format_message_header(char* buffer, std::size_t size, std::int32_t status,
+                                  const char* id, const char* command, std::int32_t sequence,
+                                  const std::uint32_t* time) {
+  if (buffer == nullptr || size == 0) return 0;
+  HeaderText h{buffer, size};
+  const std::int32_t s = status;
+  h.put(s == 0 ? "OK" : s < 100 ? "Info" : s < 200 ? "Warn" : s < 300 ? "Error" : "Fatal");
+  h.put("(");
+  h.put(static_cast<std::int64_t>(s));
+  h.put("):");
+  h.put(id != nullptr ? id : "");
+  h.put(":");
+  h.put(command != nullptr ? command : "");
+  h.put("(");
+  h.put(static_cast<std::int64_t>(sequence));
+  h.put("):");
+  if (time != nullptr) {
+    h.put(static_cast<std::int64_t>(*time));
+    h.put(": ");
+  } else {
+    h.put("Genesis: ");
+  }
+  buffer[h.len] = '\0';
+  return h.len;
+}
+
 void error_print_header(const char* id) {
-  const std::int32_t s = last_status();
-  const char* level = s == 0 ? "OK" : (s < 100 ? "Info" : s < 200 ? "Warn" : s < 300 ? "Error" : "Fatal");
   const auto& sh = state().shell;
-  std::FILE* out = claim();
-  std::fprintf(out, "%s(%d):%s:%s(%d):", level, static_cast<int>(s), id != nullptr ? id : "",
-               command_name(), sh.command_seq != nullptr ? static_cast<int>(sh.command_seq()) : 0);
   std::uint32_t time = 0;
-  if (sh.sim_time != nullptr && sh.sim_time(&time))
-    std::fprintf(out, "%u: ", static_cast<unsigned>(time));
-  else
-    std::fputs("Genesis: ", out);
+  const bool timed = sh.sim_time != nullptr && sh.sim_time(&time);
+  char header[1024];
+  format_message_header(header, sizeof header, last_status(), id, command_name(),
+                        sh.command_seq != nullptr ? sh.command_seq() : 0,
+                        timed ? &time : nullptr);
+  std::fputs(header, claim());
 }
 
 int error_vprint(const char* id, int severity, const char* format, std::va_list args) {

@@ -20,18 +20,9 @@ std::string x11_header() {
   const int o = error_get_severity("X11", Command.c_str());
   const int s = o >= 0 ? o : 200;
   if (s < Environment.message_severity) return std::string();
-  const char* level = s == 0     ? "OK"
-                      : s < 100  ? "Info"
-                      : s < 200  ? "Warn"
-                      : s < 300  ? "Error"
-                                 : "Fatal";
   char buf[256];
-  if (TOP_module != nullptr)
-    std::snprintf(buf, sizeof buf, "%s(%d):X11:%s(%d):%u: ", level, s, Command.c_str(),
-                  Cmd_seqnum, Environment.time);
-  else
-    std::snprintf(buf, sizeof buf, "%s(%d):X11:%s(%d):Genesis: ", level, s, Command.c_str(),
-                  Cmd_seqnum);
+  runtime::format_message_header(buf, sizeof buf, s, "X11", Command.c_str(), Cmd_seqnum,
+                                 TOP_module != nullptr ? &Environment.time : nullptr);
   return buf;
 }
 

@@ -43,23 +43,12 @@ struct Line {
   }
 };
 
-// The header of a fatal message (status 300), built without stdio or allocation: these lines
-// are written from signal handlers.
+// The header of a fatal message (status 300): these lines are written from signal handlers.
 void fatal_header(Line& l, const char* code) {
   Environment.last_status = 300;
-  l.put("Fatal(300):");
-  l.put(code);
-  l.put(":");
-  l.put(Command.c_str());
-  l.put("(");
-  l.put(static_cast<long>(Cmd_seqnum));
-  l.put("):");
-  if (TOP_module != nullptr) {
-    l.put(static_cast<long>(Environment.time));
-    l.put(": ");
-  } else {
-    l.put("Genesis: ");
-  }
+  l.len = runtime::format_message_header(l.buf, sizeof l.buf, 300, code, Command.c_str(),
+                                         Cmd_seqnum,
+                                         TOP_module != nullptr ? &Environment.time : nullptr);
 }
 
 void write_line(const Line& l) {
