@@ -12,8 +12,10 @@
 namespace velquor::prolog {
 
 std::string vorn_edit_path() {
-  char buffer[4096];
-  return runtime::velquor_path(buffer, sizeof buffer, runtime::velquor_libexecdir, "vorn_edit");
+  // A path that does not fit stays empty: no editor starts.
+  std::string path;
+  runtime::install_path(path, runtime::velquor_libexecdir, "vorn_edit");
+  return path;
 }
 
 int open_editor_window(const std::string& editor, const std::string& file, int line, int column) {

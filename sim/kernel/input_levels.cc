@@ -308,9 +308,10 @@ int32_t listen_script(const Tokens& t, size_t first, bool replace) {
     if (f[0] == '|' || f.find('/') != std::string::npos) p = f;
     if (p.empty()) p = path_get("KAIROPATH", f);
     if (p.empty()) {
-      char dir[1024];
-      runtime::velquor_path(dir, sizeof dir, runtime::velquor_datadir, "lib/kairo2");
-      p = std::string(dir) + "/" + f;
+      // A script directory too long for its 1024-byte path: the name is tried as it is.
+      std::string dir;
+      p = runtime::install_path(dir, runtime::velquor_datadir, "lib/kairo2", 1024) ? dir + "/" + f
+                                                                                  : f;
     }
     stream = in_open(p, &child);
     if (!stream) return error_print("X01", 200, "Failed to open '%s'.\n", p.c_str());
