@@ -105,7 +105,7 @@ int32_t do_cmd(int run) {
       Environment.last_status = status;
       return kStatusAbort;
     }
-    if (LISTEN_state == 3) {
+    if (LISTEN_state == ListenState::EndOfInput) {
       clear_level_eof();
       Environment.last_status = status;
       return kStatusEnd;

@@ -6,8 +6,6 @@
 
 namespace velquor::kernel {
 
-model::DesignView* Design_view = nullptr;
-
 namespace {
 
 class ShellExprHost final : public model::ExprHost {
@@ -25,7 +23,7 @@ class ShellExprHost final : public model::ExprHost {
     if (!quiet_) Environment.last_status = status;
   }
   std::FILE* speak() override { return speaking; }
-  model::DesignView* design() override { return Design_view; }
+  model::DesignView* design() override { return shell_hooks().design_view(); }
 
  private:
   bool quiet_;

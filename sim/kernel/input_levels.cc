@@ -35,7 +35,7 @@ struct ListenFrame {
   off_t saved_offset = 0;
   bool closed = false;  // a script file closed while a deeper level runs
   VarList saved_macros;
-  int saved_state = 0;
+  ListenState saved_state = ListenState::LineStart;
   int32_t saved_abort = 0;
   int32_t saved_if_nest = 0;
   pid_t child = -1;
@@ -96,10 +96,8 @@ void close_input(ListenFrame& f) {
 void push_stack(std::optional<std::string> path, Tokens args, pid_t child,
                 std::unique_ptr<InStream> stream, bool is_string) {
   if (ListenFrame* cur = top()) {
-    if (cur->is_string) {
-      cur->saved_state = LISTEN_state + 0x100;
-    } else {
-      cur->saved_state = LISTEN_state;
+    cur->saved_state = LISTEN_state;
+    if (!cur->is_string) {
       // A script stays open while a child reads it, so that it goes on after what the child
       // consumed.
       if (is_script_file(*cur) && !cur->stream->shared_with_child) {
@@ -120,7 +118,7 @@ void push_stack(std::optional<std::string> path, Tokens args, pid_t child,
   f->stream = std::move(stream);
   f->is_string = is_string;
   LISTEN_stack.push_back(std::move(f));
-  LISTEN_state = 0;
+  LISTEN_state = ListenState::LineStart;
   If_nest = 0;
 }
 
@@ -136,7 +134,7 @@ void change_stack(std::optional<std::string> path, Tokens args, pid_t child,
   f->stream = std::move(stream);
   f->is_string = is_string;
   f->eval_pos = 0;
-  LISTEN_state = 0;
+  LISTEN_state = ListenState::LineStart;
   If_nest = 0;
 }
 
@@ -152,17 +150,17 @@ int32_t pop_stack() {
   VAR_root.clear();
   ListenFrame* f = top();
   if (f == nullptr) {
-    LISTEN_state = 3;
+    LISTEN_state = ListenState::EndOfInput;
     return 0;
   }
-  LISTEN_state = f->saved_state & 0xff;
+  LISTEN_state = f->saved_state;
   if (f->closed) {
     f->closed = false;
     f->stream = InStream::open_file(f->path->c_str());
     if (!f->stream || !f->stream->seek(f->saved_offset)) {
       f->stream.reset();
       f->closed = true;
-      LISTEN_state = 3;
+      LISTEN_state = ListenState::EndOfInput;
       status = error_print("X02", 200, "Failed to re-open '%s'.\n", f->path->c_str());
     }
   }
@@ -240,7 +238,7 @@ int32_t read_command(Tokens& out) {
   ListenFrame* f = top();
   if (f == nullptr) {
     out.clear();
-    LISTEN_state = 3;
+    LISTEN_state = ListenState::EndOfInput;
     return 0;
   }
   if (f->is_string) {
@@ -250,7 +248,7 @@ int32_t read_command(Tokens& out) {
   InStream* in = frame_input(*f);
   if (in == nullptr) {
     out.clear();
-    LISTEN_state = 3;
+    LISTEN_state = ListenState::EndOfInput;
     return 0;
   }
   get_cmd(*in, out);
@@ -390,7 +388,7 @@ int32_t listen_init(int argc, char** argv) {
     error_print("X01", 1, "Failed to open rc file '%s'.\n", rc.c_str());
   }
   if (top() != nullptr) {
-    LISTEN_state = 0;
+    LISTEN_state = ListenState::LineStart;
     run_level("listen", false);
   }
   return Environment.last_status;
@@ -399,7 +397,7 @@ int32_t listen_init(int argc, char** argv) {
 void listen_reset() {
   while (!LISTEN_stack.empty()) LISTEN_stack.pop_back();
   VAR_root.clear();
-  LISTEN_state = 0;
+  LISTEN_state = ListenState::LineStart;
 }
 
 }  // namespace velquor::kernel

@@ -19,9 +19,6 @@
 
 namespace velquor::kernel {
 
-std::FILE* speaking = stdout;
-std::FILE* claiming = stderr;
-
 namespace {
 
 struct StreamRec {

@@ -7,13 +7,10 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "sim/kernel/shell_state.h"
 #include "sim/kernel/tokens.h"
 
 namespace velquor::kernel {
-
-// Tops of the two stacks: standard output and standard error at start-up.
-extern std::FILE* speaking;
-extern std::FILE* claiming;
 
 // The claim stream for a message: when both streams write to one file, pending speak output
 // is flushed first so that the file keeps the order of events.
