@@ -98,9 +98,10 @@ void push_stack(std::optional<std::string> path, Tokens args, pid_t child,
   if (ListenFrame* cur = top()) {
     cur->saved_state = LISTEN_state;
     if (!cur->is_string) {
-      // A script stays open while a child reads it, so that it goes on after what the child
-      // consumed.
-      if (is_script_file(*cur) && !cur->stream->shared_with_child) {
+      // Only the innermost script is open: one removed or replaced meanwhile is seen as such
+      // when it is reopened. A child that reads the script ("|command") keeps its own copy of
+      // the descriptor; the script goes on from where it stood when the child started.
+      if (is_script_file(*cur)) {
         cur->saved_offset = cur->stream->tell();
         cur->stream.reset();
         cur->closed = true;
