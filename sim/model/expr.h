@@ -33,14 +33,16 @@ class ExprHost {
   virtual DesignView* design() = 0;
 };
 
-// Node kinds.
-inline constexpr int kExprRecord = 3;
-inline constexpr int kExprValue = 4;
-inline constexpr int kExprString = 5;
+// Node kinds (the numbers are those of the expression records).
+enum ExprKind : int {
+  kExprRecord = 3,
+  kExprValue = 4,
+  kExprString = 5,
+};
 
 struct EXPR_NODE {
   std::uint16_t width = 0;  // result width; 0 for a state; the length of a string
-  int kind = kExprValue;
+  ExprKind kind = kExprValue;
   std::uint16_t code = 0;  // functor code
   // The result: a value (owned unless borrowed), a string, or a record.
   VALUE* value = nullptr;
