@@ -9,6 +9,8 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "runtime/safe_text.h"
+
 namespace velquor::runtime {
 
 namespace {
@@ -36,15 +38,10 @@ void write_all(int fd, const char* text, size_t len) {
   (void)ignored;
   if (!spec.failure_prefix.empty()) {
     char line[32];
-    size_t n = sizeof line;
-    line[--n] = '\n';
-    unsigned v = static_cast<unsigned>(error);
-    do {
-      line[--n] = static_cast<char>('0' + v % 10);
-      v /= 10;
-    } while (v != 0 && n > 0);
+    SafeText number(line, sizeof line);
+    number.put(static_cast<std::int64_t>(error)).put("\n");
     write_all(spec.failure_fd, spec.failure_prefix.data(), spec.failure_prefix.size());
-    write_all(spec.failure_fd, line + n, sizeof line - n);
+    write_all(spec.failure_fd, number.data(), number.size());
   }
   _exit(spec.failure_status);
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "runtime/hash2.h"
+#include "runtime/safe_text.h"
 #include "runtime/strings.h"
 
 namespace velquor::runtime {
@@ -101,55 +102,25 @@ int emit(const char* id, const char* format, std::va_list args) {
 
 void message_shell_set(const message_shell& shell) { state().shell = shell; }
 
-namespace {
-
-// Appends to a fixed buffer, cutting what does not fit; signal-safe.
-struct HeaderText {
-  char* buffer;
-  std::size_t size;
-  std::size_t len = 0;
-  void put(const char* s) {
-    while (*s != '\0' && len + 1 < size) buffer[len++] = *s++;
-  }
-  void put(std::int64_t v) {
-    char digits[24];
-    int n = 0;
-    std::uint64_t u = v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
-    do {
-      digits[n++] = static_cast<char>('0' + u % 10);
-      u /= 10;
-    } while (u != 0);
-    if (v < 0) put("-");
-    while (n > 0 && len + 1 < size) buffer[len++] = digits[--n];
-  }
-};
-
-}  // namespace
-
 std::size_t format_message_header(char* buffer, std::size_t size, std::int32_t status,
                                   const char* id, const char* command, std::int32_t sequence,
                                   const std::uint32_t* time) {
   if (buffer == nullptr || size == 0) return 0;
-  HeaderText h{buffer, size};
+  SafeText h(buffer, size);
+  put_message_header(h, status, id, command, sequence, time);
+  return h.size();
+}
+
+void put_message_header(SafeText& h, std::int32_t status, const char* id, const char* command,
+                        std::int32_t sequence, const std::uint32_t* time) {
   const std::int32_t s = status;
   h.put(s == 0 ? "OK" : s < 100 ? "Info" : s < 200 ? "Warn" : s < 300 ? "Error" : "Fatal");
-  h.put("(");
-  h.put(static_cast<std::int64_t>(s));
-  h.put("):");
-  h.put(id != nullptr ? id : "");
-  h.put(":");
-  h.put(command != nullptr ? command : "");
-  h.put("(");
-  h.put(static_cast<std::int64_t>(sequence));
-  h.put("):");
-  if (time != nullptr) {
-    h.put(static_cast<std::int64_t>(*time));
-    h.put(": ");
-  } else {
+  h.put("(").put(static_cast<std::int64_t>(s)).put("):").put(id).put(":").put(command);
+  h.put("(").put(static_cast<std::int64_t>(sequence)).put("):");
+  if (time != nullptr)
+    h.put(static_cast<std::int64_t>(*time)).put(": ");
+  else
     h.put("Genesis: ");
-  }
-  buffer[h.len] = '\0';
-  return h.len;
 }
 
 void error_print_header(const char* id) {

@@ -63,6 +63,10 @@ void error_print_header(const char* id);
 std::size_t format_message_header(char* buffer, std::size_t size, std::int32_t status,
                                   const char* id, const char* command, std::int32_t sequence,
                                   const std::uint32_t* time);
+// The same header appended to a line under construction.
+class SafeText;
+void put_message_header(SafeText& line, std::int32_t status, const char* id,
+                        const char* command, std::int32_t sequence, const std::uint32_t* time);
 
 // Overrides. A null id or command, and "?", stand for every id or command.
 int error_set_severity(const char* id, const char* command, int severity);
