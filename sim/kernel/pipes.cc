@@ -4,7 +4,7 @@
 #include <string>
 
 #include "runtime/child_process.h"
-
+#include "runtime/messages.h"
 #include "sim/kernel/children.h"
 #include "sim/kernel/messages.h"
 #include "sim/kernel/output_streams.h"
