@@ -1,6 +1,7 @@
 #include "sim/kernel/command_loop.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "sim/kernel/children.h"
 #include "sim/kernel/commands.h"
@@ -179,8 +180,9 @@ int cmd_if_handler(Tokens& t) { return cmd_if(t, 1); }
 int cmd_leave(Tokens& t) {
   if (t.size() >= 2) {
     int64_t status;
-    // A status is never negative: "-1" is no integer here.
-    if (get_signed_int(t[1], status) && status >= 0) {
+    // A status is never negative: "-1" is no integer here, nor a number that would turn
+    // negative as a status.
+    if (get_signed_int(t[1], status) && status >= 0 && status <= INT32_MAX) {
       Environment.last_status = static_cast<int32_t>(status);
     } else {
       const int32_t before = Environment.last_status;
