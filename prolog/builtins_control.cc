@@ -9,6 +9,7 @@
 #include "prolog/machine.h"
 #include "prolog/memory.h"
 #include "prolog/toplevel.h"
+#include "runtime/stamp_time.h"
 
 namespace velquor::prolog {
 
@@ -62,13 +63,8 @@ int blt_notracet() {
 }
 
 int blt_time() {
-  // SOURCE_DATE_EPOCH, when set, fixes the date so that files stamped with it are reproducible.
-  std::time_t now = std::time(nullptr);
-  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch != nullptr && *epoch != 0) {
-    char* end = nullptr;
-    const long long v = std::strtoll(epoch, &end, 10);
-    if (end != nullptr && *end == 0) now = static_cast<std::time_t>(v);
-  }
+  // Files stamped with this date are reproducible under SOURCE_DATE_EPOCH.
+  const std::time_t now = runtime::stamp_time();
   std::tm local{};
   localtime_r(&now, &local);
   const char* user = std::getenv("LOGNAME");

@@ -33,13 +33,12 @@ void set_atom_value(const char* atom, const char* value) {
   atom_global_set(atom_value(atom, 0), make_word(kTagAtom, atom_value(value, 0)), 0);
 }
 
-// A path under the install root; empty when it would not fit the 256-byte buffer.
+// A path under the install root; empty when it would not fit the 256-byte buffer of the
+// engine's file names.
 std::string install_path(runtime::velquor_dir_fn dir, const char* relative) {
-  char buffer[256];
-  char wide[4096];
-  runtime::velquor_path(buffer, sizeof buffer, dir, relative);
-  runtime::velquor_path(wide, sizeof wide, dir, relative);
-  return std::strcmp(buffer, wide) == 0 ? std::string(buffer) : std::string();
+  std::string path;
+  runtime::install_path(path, dir, relative, 256);
+  return path;
 }
 
 // Consults an install-tree or working-directory source; false (after the message) when it

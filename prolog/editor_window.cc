@@ -1,50 +1,44 @@
 #include "prolog/editor_window.h"
 
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "runtime/child_process.h"
 #include "runtime/install_tree.h"
-
-extern char** environ;
 
 namespace velquor::prolog {
 
 std::string vorn_edit_path() {
-  char buffer[4096];
-  return runtime::velquor_path(buffer, sizeof buffer, runtime::velquor_libexecdir, "vorn_edit");
+  // A path that does not fit stays empty: no editor starts.
+  std::string path;
+  runtime::install_path(path, runtime::velquor_libexecdir, "vorn_edit");
+  return path;
 }
 
 int open_editor_window(const std::string& editor, const std::string& file, int line, int column) {
-  std::string line_text = std::to_string(line);
-  std::string column_text = std::to_string(column);
-  char* argv[] = {const_cast<char*>(editor.c_str()), const_cast<char*>(file.c_str()),
-                  line_text.data(), column_text.data(), nullptr};
+  runtime::ChildSpec spec;
+  spec.argv = {editor, file, std::to_string(line), std::to_string(column)};
   std::fflush(stdout);
   std::fflush(stderr);
   // SIGCHLD stays blocked until this child is reaped, so that a host handler that reaps
-  // children cannot take its status away; SIG_IGN would make the kernel reap every child.
+  // children cannot take its status away.
   sigset_t chld, saved;
   sigemptyset(&chld);
   sigaddset(&chld, SIGCHLD);
   sigprocmask(SIG_BLOCK, &chld, &saved);
-  pid_t pid;
-  int rc = posix_spawn(&pid, editor.c_str(), nullptr, nullptr, argv, environ);
+  const runtime::Child child = runtime::start_child(spec);
   int result = 0;
-  if (rc == 0) {
-    int status;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  } else if (rc == EAGAIN || rc == ENOMEM) {
-    errno = rc;
+  if (child.pid > 0) {
+    runtime::wait_child(child.pid);
+    // An editor that could not be started counts as one that ended at once with status 1.
+    if (child.exec_error != 0) result = 1;
+  } else {
+    errno = child.error;
     std::perror("vorntrns-vfork");
     result = 1;
-  } else {
-    result = 1;  // the editor could not be started: as if it had ended with status 1
   }
   sigprocmask(SIG_SETMASK, &saved, nullptr);
   return result;

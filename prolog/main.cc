@@ -18,7 +18,7 @@ void set_quit(int) { velquor::prolog::TRANS_quit = 1; }
 
 int main(int argc, char** argv) {
   namespace pl = velquor::prolog;
-  int model = 2;
+  int model = pl::kModelN;
   if (argc > 1 && std::strcmp(argv[1], "-mem") == 0) {
     model = argc > 2 ? pl::memory_model_by_name(argv[2]) : -1;
     if (model < 0) {

@@ -76,6 +76,19 @@ struct MemoryModel {
       vorn_area_size, atom_area_size;
   const char* option;  // the vornread option name, or nullptr
 };
+// The models by number, named after their vornread options; model 8 has no option and shares
+// the image of model m. The numbers index kMemoryModels and name the images.
+enum MemoryModelNumber : int {
+  kModelM = 0,
+  kModelL = 1,
+  kModelN = 2,  // vornread's default
+  kModelS = 3,
+  kModelSS = 4,
+  kModelSSS = 5,
+  kModelLL = 6,
+  kModelLLL = 7,
+  kModel8 = 8,
+};
 inline constexpr int kModelCount = 9;
 extern const MemoryModel kMemoryModels[kModelCount];
 inline std::uint32_t model_total_words(const MemoryModel& m) {

@@ -24,8 +24,9 @@ ImageNameFn ___image_file_path = nullptr;
 namespace {
 
 std::string data_path(const char* relative) {
-  char path[4096];
-  return runtime::velquor_path(path, sizeof path, runtime::velquor_datadir, relative);
+  std::string path;
+  runtime::install_path(path, runtime::velquor_datadir, relative, 4096);
+  return path;
 }
 
 void consult_at_bottoms(int mode, std::FILE* fp) {

@@ -100,8 +100,9 @@ constexpr const char* kSkipLine = "            skip this line.\n";
 std::uint8_t vorn_class(int c) { return c < 0 ? kVornEnd : kClasses[c & 0xFF]; }
 
 std::string vorn_library_dir() {
-  char buffer[4096];
-  return runtime::velquor_path(buffer, sizeof buffer, runtime::velquor_datadir, "vorn_lib.dir");
+  std::string dir;
+  runtime::install_path(dir, runtime::velquor_datadir, "vorn_lib.dir", 4096);
+  return dir;
 }
 
 VornLexer::VornLexer(std::FILE* messages) : messages_(messages), library_dir_(vorn_library_dir) {}

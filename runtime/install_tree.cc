@@ -52,4 +52,20 @@ char* velquor_path(char* buffer, std::size_t length, velquor_dir_fn dir_fn, cons
   return buffer;
 }
 
+bool install_path(std::string& path, velquor_dir_fn dir_fn, const char* sub, std::size_t limit) {
+  const char* dir = dir_fn != nullptr ? dir_fn() : "";
+  // Room for the directory, "/", the relative path and the terminating zero: never cut here.
+  std::string whole(std::strlen(dir != nullptr ? dir : "") +
+                        std::strlen(sub != nullptr ? sub : "") + 2,
+                    '\0');
+  velquor_path(whole.data(), whole.size(), dir_fn, sub);
+  whole.resize(std::strlen(whole.c_str()));
+  if (whole.size() + 1 > limit) {
+    path.clear();
+    return false;
+  }
+  path = std::move(whole);
+  return true;
+}
+
 }  // namespace velquor::runtime

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 namespace velquor::runtime {
 
@@ -25,5 +26,12 @@ const char* velquor_datadir();
 char* velquor_path(char* buffer, std::size_t length, velquor_dir_fn dir_fn, const char* sub);
 // Every backslash becomes a slash; one trailing slash is dropped unless the path is "/" alone.
 void velquor_path_normalize(char* path);
+
+// The path velquor_path builds from `dir_fn` and `sub`, whole. False, with `path` cleared, when
+// it needs more than `limit` bytes with its terminating zero: a path cut to a buffer names some
+// other file, so a caller reports it as one that cannot be opened.
+inline constexpr std::size_t kInstallPathLimit = 1025;
+bool install_path(std::string& path, velquor_dir_fn dir_fn, const char* sub,
+                  std::size_t limit = kInstallPathLimit);
 
 }  // namespace velquor::runtime

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "runtime/hash2.h"
+#include "runtime/safe_text.h"
 #include "runtime/strings.h"
 
 namespace velquor::runtime {
@@ -101,18 +102,36 @@ int emit(const char* id, const char* format, std::va_list args) {
 
 void message_shell_set(const message_shell& shell) { state().shell = shell; }
 
-void error_print_header(const char* id) {
-  const std::int32_t s = last_status();
-  const char* level = s == 0 ? "OK" : (s < 100 ? "Info" : s < 200 ? "Warn" : s < 300 ? "Error" : "Fatal");
-  const auto& sh = state().shell;
-  std::FILE* out = claim();
-  std::fprintf(out, "%s(%d):%s:%s(%d):", level, static_cast<int>(s), id != nullptr ? id : "",
-               command_name(), sh.command_seq != nullptr ? static_cast<int>(sh.command_seq()) : 0);
-  std::uint32_t time = 0;
-  if (sh.sim_time != nullptr && sh.sim_time(&time))
-    std::fprintf(out, "%u: ", static_cast<unsigned>(time));
+std::size_t format_message_header(char* buffer, std::size_t size, std::int32_t status,
+                                  const char* id, const char* command, std::int32_t sequence,
+                                  const std::uint32_t* time) {
+  if (buffer == nullptr || size == 0) return 0;
+  SafeText h(buffer, size);
+  put_message_header(h, status, id, command, sequence, time);
+  return h.size();
+}
+
+void put_message_header(SafeText& h, std::int32_t status, const char* id, const char* command,
+                        std::int32_t sequence, const std::uint32_t* time) {
+  const std::int32_t s = status;
+  h.put(s == 0 ? "OK" : s < 100 ? "Info" : s < 200 ? "Warn" : s < 300 ? "Error" : "Fatal");
+  h.put("(").put(static_cast<std::int64_t>(s)).put("):").put(id).put(":").put(command);
+  h.put("(").put(static_cast<std::int64_t>(sequence)).put("):");
+  if (time != nullptr)
+    h.put(static_cast<std::int64_t>(*time)).put(": ");
   else
-    std::fputs("Genesis: ", out);
+    h.put("Genesis: ");
+}
+
+void error_print_header(const char* id) {
+  const auto& sh = state().shell;
+  std::uint32_t time = 0;
+  const bool timed = sh.sim_time != nullptr && sh.sim_time(&time);
+  char header[1024];
+  format_message_header(header, sizeof header, last_status(), id, command_name(),
+                        sh.command_seq != nullptr ? sh.command_seq() : 0,
+                        timed ? &time : nullptr);
+  std::fputs(header, claim());
 }
 
 int error_vprint(const char* id, int severity, const char* format, std::va_list args) {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -54,6 +55,18 @@ int error_print_force(const char* id, int severity, const char* format, ...)
 void error_print_cont(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The header for the last status, on the claim stream.
 void error_print_header(const char* id);
+
+// Writes the header "Level(status):id:command(sequence):time: " into buffer[0 .. size), with
+// "Genesis: " in place of the time when `time` is null, cut to fit and always terminated;
+// returns its length. Async-signal-safe (no allocation, no stdio): fatal signal handlers and
+// children between fork and exec build their lines with it.
+std::size_t format_message_header(char* buffer, std::size_t size, std::int32_t status,
+                                  const char* id, const char* command, std::int32_t sequence,
+                                  const std::uint32_t* time);
+// The same header appended to a line under construction.
+class SafeText;
+void put_message_header(SafeText& line, std::int32_t status, const char* id,
+                        const char* command, std::int32_t sequence, const std::uint32_t* time);
 
 // Overrides. A null id or command, and "?", stand for every id or command.
 int error_set_severity(const char* id, const char* command, int severity);

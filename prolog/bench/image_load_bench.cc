@@ -45,7 +45,7 @@ void consult_file(const std::string& path) {
 const std::string& image_path() {
   static const std::string path = [] {
     const std::string image = "/tmp/velquor-image-bench.img";
-    pl::init_mem(2, 2);
+    pl::init_mem(pl::kModelN, 2);
     pl::mem_set(0, 0);  // touch nothing else: the memory stays as a fresh vornread finds it
     std::FILE* fp = std::fopen(VELQUOR_PRG_BLT, "r");
     pl::max_bltin_pred_id =

@@ -89,3 +89,32 @@ TEST_F(InstallTree, OverlongRootIsCutInsideTheBuffer) {
 
 }  // namespace
 }  // namespace velquor::runtime
+
+namespace velquor::runtime {
+namespace {
+
+TEST(InstallPath, WholeOrNothing) {
+  const char* old = std::getenv("VELQUOR");
+  const std::string keep = old != nullptr ? old : "";
+  std::string path = "stale";
+  setenv("VELQUOR", "/opt/v/", 1);
+  EXPECT_TRUE(install_path(path, velquor_datadir, "lib/kairo2"));
+  EXPECT_EQ(path, "/opt/v/lib/kairo2");
+  EXPECT_TRUE(install_path(path, velquor_datadir, nullptr));
+  EXPECT_EQ(path, "/opt/v");
+  // "/opt/v/com/vorn_edit" is 20 bytes: it fits 21 with its zero, not 20.
+  EXPECT_TRUE(install_path(path, velquor_libexecdir, "vorn_edit", 21));
+  EXPECT_EQ(path, "/opt/v/com/vorn_edit");
+  EXPECT_FALSE(install_path(path, velquor_libexecdir, "vorn_edit", 20));
+  EXPECT_EQ(path, "");
+  // A long root fits a wide limit only.
+  const std::string long_root = "/" + std::string(1100, 'r');
+  setenv("VELQUOR", long_root.c_str(), 1);
+  EXPECT_TRUE(install_path(path, velquor_datadir, "com/x.pl", 4096));
+  EXPECT_EQ(path, long_root + "/com/x.pl");
+  EXPECT_FALSE(install_path(path, velquor_datadir, "com/x.pl"));
+  if (old != nullptr) setenv("VELQUOR", keep.c_str(), 1); else unsetenv("VELQUOR");
+}
+
+}  // namespace
+}  // namespace velquor::runtime

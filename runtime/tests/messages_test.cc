@@ -154,3 +154,36 @@ TEST(MessagesDefaults, WorkWithoutAShell) {
 
 }  // namespace
 }  // namespace velquor::runtime
+
+namespace velquor::runtime {
+namespace {
+
+TEST(MessageHeader, FormattedWithoutStdio) {
+  const std::uint32_t t = 4294967295u;
+  struct Case {
+    std::int32_t status;
+    const char* id;
+    const char* command;
+    std::int32_t seq;
+    const std::uint32_t* time;
+    const char* want;
+  };
+  for (const Case c : {
+           Case{0, "U90", "listen", 3, nullptr, "OK(0):U90:listen(3):Genesis: "},
+           Case{-5, "U91", "eval", 0, nullptr, "Info(-5):U91:eval(0):Genesis: "},
+           Case{300, "X00", "fwd", 12, &t, "Fatal(300):X00:fwd(12):4294967295: "},
+           Case{150, nullptr, nullptr, -1, nullptr, "Warn(150)::(-1):Genesis: "},
+       }) {
+    char buf[128];
+    const std::size_t n =
+        format_message_header(buf, sizeof buf, c.status, c.id, c.command, c.seq, c.time);
+    EXPECT_EQ(std::string(buf, n), c.want);
+    EXPECT_EQ(buf[n], '\0');
+  }
+  char small[8];
+  EXPECT_EQ(format_message_header(small, sizeof small, 200, "X11", "speak", 1, nullptr), 7u);
+  EXPECT_STREQ(small, "Error(2");
+}
+
+}  // namespace
+}  // namespace velquor::runtime

@@ -6,6 +6,8 @@
 #include <csignal>
 #include <unordered_set>
 
+#include "runtime/child_process.h"
+
 namespace velquor::kernel {
 
 namespace {
@@ -32,11 +34,8 @@ void ux_uncat(pid_t pid) {
 
 int ux_wait(pid_t pid) {
   if (waited_for.erase(pid) == 0) return -2;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -2;
-  }
-  return status;
+  const int status = runtime::wait_child(pid);
+  return status < 0 ? -2 : status;
 }
 
 void ux_reap_abandoned() {

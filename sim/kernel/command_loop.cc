@@ -1,6 +1,7 @@
 #include "sim/kernel/command_loop.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "sim/kernel/children.h"
 #include "sim/kernel/commands.h"
@@ -55,7 +56,8 @@ int32_t do_cmd(int run) {
   Tokens t;
   for (;;) {
     if (run) ++Cmd_seqnum;
-    read_command(t);
+    // Input that cannot be read ends the level as a failure, not as a plain end of input.
+    if (const int32_t unread = read_command(t); unread > status) status = unread;
     if (!t.empty()) {
       if (Environment.verbose) echo_command(t);
       const CommandEntry* e = find_command(t[0]);
@@ -104,7 +106,7 @@ int32_t do_cmd(int run) {
       Environment.last_status = status;
       return kStatusAbort;
     }
-    if (LISTEN_state == 3) {
+    if (LISTEN_state == ListenState::EndOfInput) {
       clear_level_eof();
       Environment.last_status = status;
       return kStatusEnd;
@@ -138,7 +140,8 @@ int32_t cmd_if(Tokens& t, int run) {
     }
   }
   if (pos >= t.size()) {
-    if (If_nest >= kMaxNesting || -If_nest >= kMaxNesting) return nesting_overflow("If");
+    if (nesting_full()) return nesting_overflow("If");
+    NestedLoop loop;
     const bool negative = If_nest < 0;
     If_nest = (negative ? -If_nest : If_nest) + 1;
     int32_t r = do_cmd(cond == 1 ? run : 0);
@@ -177,7 +180,9 @@ int cmd_if_handler(Tokens& t) { return cmd_if(t, 1); }
 int cmd_leave(Tokens& t) {
   if (t.size() >= 2) {
     int64_t status;
-    if (get_signed_int(t[1], status)) {
+    // A status is never negative: "-1" is no integer here, nor a number that would turn
+    // negative as a status.
+    if (get_signed_int(t[1], status) && status >= 0 && status <= INT32_MAX) {
       Environment.last_status = static_cast<int32_t>(status);
     } else {
       const int32_t before = Environment.last_status;

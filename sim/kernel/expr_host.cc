@@ -6,8 +6,6 @@
 
 namespace velquor::kernel {
 
-model::DesignView* Design_view = nullptr;
-
 namespace {
 
 class ShellExprHost final : public model::ExprHost {
@@ -20,11 +18,12 @@ class ShellExprHost final : public model::ExprHost {
   }
   std::uint32_t now() override { return Environment.time; }
   int last_status() override { return Environment.last_status; }
+  int command_status() override { return Last_stat; }
   void set_last_status(int status) override {
     if (!quiet_) Environment.last_status = status;
   }
   std::FILE* speak() override { return speaking; }
-  model::DesignView* design() override { return Design_view; }
+  model::DesignView* design() override { return shell_hooks().design_view(); }
 
  private:
   bool quiet_;

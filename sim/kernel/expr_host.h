@@ -8,9 +8,6 @@
 
 namespace velquor::kernel {
 
-// The installed design as expressions see it; null until a design is installed.
-extern model::DesignView* Design_view;
-
 // The host through which the shell parses and evaluates expressions. A quiet host prints
 // nothing and leaves the status alone (reading an expression only to skip it).
 model::ExprHost& shell_expr_host(bool quiet = false);

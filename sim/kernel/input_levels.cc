@@ -35,7 +35,7 @@ struct ListenFrame {
   off_t saved_offset = 0;
   bool closed = false;  // a script file closed while a deeper level runs
   VarList saved_macros;
-  int saved_state = 0;
+  ListenState saved_state = ListenState::LineStart;
   int32_t saved_abort = 0;
   int32_t saved_if_nest = 0;
   pid_t child = -1;
@@ -96,13 +96,12 @@ void close_input(ListenFrame& f) {
 void push_stack(std::optional<std::string> path, Tokens args, pid_t child,
                 std::unique_ptr<InStream> stream, bool is_string) {
   if (ListenFrame* cur = top()) {
-    if (cur->is_string) {
-      cur->saved_state = LISTEN_state + 0x100;
-    } else {
-      cur->saved_state = LISTEN_state;
-      // A script stays open while a child reads it, so that it goes on after what the child
-      // consumed.
-      if (is_script_file(*cur) && !cur->stream->shared_with_child) {
+    cur->saved_state = LISTEN_state;
+    if (!cur->is_string) {
+      // Only the innermost script is open: one removed or replaced meanwhile is seen as such
+      // when it is reopened. A child that reads the script ("|command") keeps its own copy of
+      // the descriptor; the script goes on from where it stood when the child started.
+      if (is_script_file(*cur)) {
         cur->saved_offset = cur->stream->tell();
         cur->stream.reset();
         cur->closed = true;
@@ -120,7 +119,7 @@ void push_stack(std::optional<std::string> path, Tokens args, pid_t child,
   f->stream = std::move(stream);
   f->is_string = is_string;
   LISTEN_stack.push_back(std::move(f));
-  LISTEN_state = 0;
+  LISTEN_state = ListenState::LineStart;
   If_nest = 0;
 }
 
@@ -136,7 +135,7 @@ void change_stack(std::optional<std::string> path, Tokens args, pid_t child,
   f->stream = std::move(stream);
   f->is_string = is_string;
   f->eval_pos = 0;
-  LISTEN_state = 0;
+  LISTEN_state = ListenState::LineStart;
   If_nest = 0;
 }
 
@@ -152,17 +151,17 @@ int32_t pop_stack() {
   VAR_root.clear();
   ListenFrame* f = top();
   if (f == nullptr) {
-    LISTEN_state = 3;
+    LISTEN_state = ListenState::EndOfInput;
     return 0;
   }
-  LISTEN_state = f->saved_state & 0xff;
+  LISTEN_state = f->saved_state;
   if (f->closed) {
     f->closed = false;
     f->stream = InStream::open_file(f->path->c_str());
     if (!f->stream || !f->stream->seek(f->saved_offset)) {
       f->stream.reset();
       f->closed = true;
-      LISTEN_state = 3;
+      LISTEN_state = ListenState::EndOfInput;
       status = error_print("X02", 200, "Failed to re-open '%s'.\n", f->path->c_str());
     }
   }
@@ -177,9 +176,17 @@ int32_t pop_stack() {
   return status;
 }
 
-// Runs the level just pushed (or put in place) and ends it with its messages.
-int32_t run_level(const std::string& command, bool replaced) {
-  const int32_t r = do_cmd(1);
+// Command loops running inside each other.
+int Loop_depth = 0;
+
+// Runs the level just pushed (or put in place) and ends it with its messages. `command` is a
+// copy: the level's commands change `Command`.
+int32_t run_level(const std::string command, bool replaced) {
+  int32_t r;
+  {
+    NestedLoop loop;
+    r = do_cmd(1);
+  }
   Command = command;
   const int32_t reopen = r != kStatusReplaced ? pop_stack() : 0;
   if (r == kStatusEnd) {
@@ -228,24 +235,26 @@ int get_argc() {
   return f == nullptr ? 0 : static_cast<int>(f->args.size());
 }
 
-void read_command(Tokens& out) {
+int32_t read_command(Tokens& out) {
   ListenFrame* f = top();
   if (f == nullptr) {
     out.clear();
-    LISTEN_state = 3;
-    return;
+    LISTEN_state = ListenState::EndOfInput;
+    return 0;
   }
   if (f->is_string) {
     get_cmd_string(f->args[0], f->eval_pos, out);
-    return;
+    return 0;
   }
   InStream* in = frame_input(*f);
   if (in == nullptr) {
     out.clear();
-    LISTEN_state = 3;
-    return;
+    LISTEN_state = ListenState::EndOfInput;
+    return 0;
   }
   get_cmd(*in, out);
+  if (const int e = in->take_error(); e != 0) return error_print("X11", 200, "error #%d\n", e);
+  return 0;
 }
 
 bool level_aborts() {
@@ -277,12 +286,17 @@ std::string path_get(const char* var, const std::string& name) {
   }
 }
 
+NestedLoop::NestedLoop() { ++Loop_depth; }
+NestedLoop::~NestedLoop() { --Loop_depth; }
+
+bool nesting_full() { return Loop_depth >= kMaxNesting; }
+
 int32_t nesting_overflow(const char* what) {
   return error_print("U04", 200, "%s Stack overflow.\n", what);
 }
 
 int32_t listen_script(const Tokens& t, size_t first, bool replace) {
-  if (!replace && LISTEN_stack.size() >= kMaxNesting) return nesting_overflow("Listening");
+  if (nesting_full()) return nesting_overflow("Listening");
   const std::string command = Command;
   const std::string f = first < t.size() ? t[first] : std::string();
   std::optional<std::string> path;
@@ -293,9 +307,10 @@ int32_t listen_script(const Tokens& t, size_t first, bool replace) {
     if (f[0] == '|' || f.find('/') != std::string::npos) p = f;
     if (p.empty()) p = path_get("KAIROPATH", f);
     if (p.empty()) {
-      char dir[1024];
-      runtime::velquor_path(dir, sizeof dir, runtime::velquor_datadir, "lib/kairo2");
-      p = std::string(dir) + "/" + f;
+      // A script directory too long for its 1024-byte path: the name is tried as it is.
+      std::string dir;
+      p = runtime::install_path(dir, runtime::velquor_datadir, "lib/kairo2", 1024) ? dir + "/" + f
+                                                                                  : f;
     }
     stream = in_open(p, &child);
     if (!stream) return error_print("X01", 200, "Failed to open '%s'.\n", p.c_str());
@@ -321,7 +336,7 @@ int cmd_listen(Tokens& t) {
 int cmd_eval(Tokens& t) {
   if (t.size() < 2) return error_print("U00", 200, "Usage: %s <string> [<arg>...]\n", Command.c_str());
   const bool replace = t[0] == "evalx";
-  if (!replace && LISTEN_stack.size() >= kMaxNesting) return nesting_overflow("Listening");
+  if (nesting_full()) return nesting_overflow("Listening");
   Tokens args(t.begin() + 1, t.end());
   if (replace)
     change_stack(std::nullopt, std::move(args), -1, nullptr, true);
@@ -374,7 +389,7 @@ int32_t listen_init(int argc, char** argv) {
     error_print("X01", 1, "Failed to open rc file '%s'.\n", rc.c_str());
   }
   if (top() != nullptr) {
-    LISTEN_state = 0;
+    LISTEN_state = ListenState::LineStart;
     run_level("listen", false);
   }
   return Environment.last_status;
@@ -383,7 +398,7 @@ int32_t listen_init(int argc, char** argv) {
 void listen_reset() {
   while (!LISTEN_stack.empty()) LISTEN_stack.pop_back();
   VAR_root.clear();
-  LISTEN_state = 0;
+  LISTEN_state = ListenState::LineStart;
 }
 
 }  // namespace velquor::kernel

@@ -13,7 +13,20 @@ namespace velquor::kernel {
 
 // Input levels and if blocks nest by recursion of the command loop; past this depth a new
 // level or block is refused (a script that runs itself would otherwise exhaust the stack).
+// Every loop counts, also one that replaces its level (listenx, evalx): the replaced level's
+// loop is still on the stack below it.
 inline constexpr int kMaxNesting = 1000;
+// True when one more command loop would pass kMaxNesting.
+bool nesting_full();
+
+// Counts one running command loop for as long as it lives.
+class NestedLoop {
+ public:
+  NestedLoop();
+  ~NestedLoop();
+  NestedLoop(const NestedLoop&) = delete;
+  NestedLoop& operator=(const NestedLoop&) = delete;
+};
 // Prints the refusal of a level or block past kMaxNesting and returns its status.
 int32_t nesting_overflow(const char* what);
 
@@ -26,7 +39,9 @@ const char* get_arg(int n);
 int get_argc();
 
 // Reads the next command of the current level into `out` (empty for an empty command).
-void read_command(Tokens& out);
+// Returns 0, or the status of the message about input that could not be read (a directory
+// given as standard input), where the level's input ends.
+int32_t read_command(Tokens& out);
 // True when the current level reads a string or a stream that is not a terminal (where an
 // error at the abort severity ends the level).
 bool level_aborts();

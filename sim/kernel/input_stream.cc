@@ -1,6 +1,7 @@
 #include "sim/kernel/input_stream.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +21,13 @@ InStream::~InStream() {
 std::unique_ptr<InStream> InStream::open_file(const char* path) {
   int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return nullptr;
+  // A directory opens, but reads as nothing: no script at all, not an empty one.
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    close(fd);
+    errno = EISDIR;
+    return nullptr;
+  }
   if (isatty(fd)) {
     const int rw = open(path, O_RDWR | O_CLOEXEC);
     if (rw >= 0) {
@@ -41,6 +49,7 @@ int InStream::refill() {
       return static_cast<unsigned char>(buf_[pos_++]);
     }
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error_ = errno;
     eof_ = true;
     return EOF;
   }

@@ -33,6 +33,12 @@ class InStream {
   int fd() const { return fd_; }
   bool tty() const { return tty_; }
   bool at_eof() const { return eof_; }
+  // The error number of a failed read (the input ends there), once; 0 when none.
+  int take_error() {
+    const int e = error_;
+    error_ = 0;
+    return e;
+  }
   // Forgets an end of file, so that a terminal can be read again.
   void clear_eof() { eof_ = false; }
   // The offset of the next character to read.
@@ -55,6 +61,7 @@ class InStream {
   bool owned_;
   bool tty_;
   bool eof_ = false;
+  int error_ = 0;
   size_t pos_ = 0;
   size_t len_ = 0;
   off_t buf_start_ = 0;

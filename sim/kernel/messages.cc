@@ -7,8 +7,6 @@
 
 namespace velquor::kernel {
 
-void (*Message_observer)(const char* id, const char* format) = nullptr;
-
 void messages_attach() {
   runtime::message_shell shell;
   shell.message_severity = [] { return Environment.message_severity; };
@@ -27,7 +25,7 @@ void messages_attach() {
 }
 
 int32_t error_print(const char* id, int32_t severity, const char* format, ...) {
-  if (Message_observer != nullptr) Message_observer(id, format);
+  shell_hooks().message_raised(id, format);
   va_list ap;
   va_start(ap, format);
   const int32_t e = runtime::error_vprint(id, severity, format, ap);

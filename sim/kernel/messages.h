@@ -29,8 +29,4 @@ using runtime::error_unset_severity;
 // Drops every override (tests).
 void error_clear_severities();
 
-// Sees the code and format of every message the shell raises (tests check the texts against
-// the catalogue); null by default.
-extern void (*Message_observer)(const char* id, const char* format);
-
 }  // namespace velquor::kernel

@@ -4,15 +4,13 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <cstdio>
 
+#include "sim/kernel/shell_state.h"
 #include "sim/kernel/tokens.h"
 
 namespace velquor::kernel {
-
-// Tops of the two stacks: standard output and standard error at start-up.
-extern std::FILE* speaking;
-extern std::FILE* claiming;
 
 // The claim stream for a message: when both streams write to one file, pending speak output
 // is flushed first so that the file keeps the order of events.
@@ -32,8 +30,12 @@ void check_broken_pipe();
 // Flushes the speak stream where its reader waits for each command's output (a pipe), so a
 // broken pipe shows up at the command that wrote into it.
 void flush_pipe_streams();
-// Waits for every pipe child of the output stacks (end of the run).
+// Closes every output stream and waits for every pipe child of the output stacks (end of the
+// run), reporting output lost on the way.
 void streams_finish();
+// The highest status of the reports of lost output so far (0 when nothing was lost): the run
+// ends with at least this status.
+int32_t lost_output_status();
 
 // Commands.
 int cmd_speak(Tokens& t);   // speak, speaka, claim, claima

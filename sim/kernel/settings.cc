@@ -11,7 +11,6 @@
 
 namespace velquor::kernel {
 
-void (*Schedule_clear)() = nullptr;
 
 namespace {
 
@@ -129,7 +128,7 @@ int cmd_time(Tokens& t) {
                          static_cast<int32_t>(now - a.value));
     now -= a.value;
   }
-  if (Schedule_clear != nullptr) Schedule_clear();
+  shell_hooks().schedule_clear();
   return 0;
 }
 
@@ -164,16 +163,18 @@ int cmd_stop(Tokens& t) {
 int cmd_move(Tokens& t) {
   const model::FACILITY*& record = t[0] == "marker" ? Environment.mark : Environment.position;
   if (t.size() < 2) {
-    if (record != nullptr && Design_view != nullptr)
+    model::DesignView* design = shell_hooks().design_view();
+    if (record != nullptr && design != nullptr)
       std::fprintf(speaking, "%s %s ;\n", Command.c_str(),
-                   model::print_vorn(*Design_view, record).c_str());
+                   model::print_vorn(*design, record).c_str());
     else
       std::fputs("#Chaos\n", speaking);
     return 0;
   }
-  if (Environment.position == nullptr || Design_view == nullptr)
+  model::DesignView* design = shell_hooks().design_view();
+  if (Environment.position == nullptr || design == nullptr)
     return error_print("I00", 200, "Yet no space dimension.\n");
-  const model::FACILITY* found = Design_view->lookup(t[1]);
+  const model::FACILITY* found = design->lookup(t[1]);
   if (found == nullptr) return error_print("I01", 200, "'%s' is unknown node.\n", t[1].c_str());
   record = found;
   return 0;

@@ -13,9 +13,6 @@ namespace velquor::kernel {
 // literal; -1 for anything else.
 int32_t get_severity(const std::string& word);
 
-// The schedule's clean-up after the time moved; null until schedules join the shell.
-extern void (*Schedule_clear)();
-
 int cmd_severity(Tokens& t);  // break, message, abort
 int cmd_verbose(Tokens& t);
 int cmd_status(Tokens& t);

@@ -1,27 +1,38 @@
-// The kairo2 shell's global state, kept together in one place.
+// The kairo2 shell's global state, kept together in one place, and the hooks through which
+// the shell reaches the simulator.
 //
 // Commands, the command loop and the message printer all read and change this state; the
-// names follow the shell's own vocabulary (Environment, Command, Cmd_seqnum, ...).
+// names follow the shell's own vocabulary (Environment, Command, Cmd_seqnum, ...). The
+// simulator's lists are typed holders: the command groups that own them (reports and
+// requests, monitors, schedules) define the types, the shell only holds their heads.
 #pragma once
 
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
+#include <map>
 #include <string>
 
 namespace velquor::model {
 struct FACILITY;
-}
+class DesignView;
+}  // namespace velquor::model
 
 namespace velquor::kernel {
 
-// The sixteen settings words shared by the shell and the simulator. The list heads stay
-// opaque here: the report, request and monitor lists own their types.
+// Heads of the simulator's lists, defined by the command groups that keep them.
+struct ReportList;
+struct RequestList;
+struct MonitorList;
+struct ScheduleList;
+
+// The sixteen settings words shared by the shell and the simulator.
 struct EnvironmentRecord {
   const model::FACILITY* position = nullptr;  // word 0: current instance (move)
   const model::FACILITY* mark = nullptr;      // word 1: remembered instance (marker)
-  void* reports = nullptr;           // word 2
-  void* requests = nullptr;          // word 3
-  void* monitors = nullptr;          // word 4
+  ReportList* reports = nullptr;              // word 2
+  RequestList* requests = nullptr;            // word 3
+  MonitorList* monitors = nullptr;            // word 4
   int32_t stop_relative = 1;         // word 5: 1 relative to the current time, 0 absolute
   int32_t stop_time = 1000;          // word 6
   int32_t verbose = 0;               // word 7: echo each command on the claim stream
@@ -48,9 +59,56 @@ extern int32_t If_nest;
 // Set by the prompt's SIGINT/SIGQUIT handler, cleared by the command loop.
 extern volatile sig_atomic_t Interrupt_flag;
 // The installed design's top instance; null before a design is installed.
-extern void* TOP_module;
+extern model::FACILITY* TOP_module;
+// The scheduled commands, in time order; null while none is scheduled.
+extern ScheduleList* Schedules;
 
-// Restores every default (start-up and tests).
+// Where the tokenizer stands in the current level's input.
+enum class ListenState : uint8_t {
+  LineStart = 0,       // at the start of a line
+  AfterSeparator = 1,  // after ";": the rest of the line follows (no prompt)
+  AfterNewline = 2,
+  EndOfInput = 3,
+};
+extern ListenState LISTEN_state;
+
+// Name -> value, in byte-wise name order (listings print in that order).
+using VarList = std::map<std::string, std::string>;
+// Macros of the current input level; a level's list is saved while a deeper level runs.
+extern VarList VAR_root;
+// setenv variables, global for the whole run.
+extern VarList ENV_root;
+
+// Tops of the speak and claim stream stacks: standard output and standard error at start-up.
+extern std::FILE* speaking;
+extern std::FILE* claiming;
+
+// The monitor status of the last monitor check ($MONSTAT).
+enum class MonitorStatus : int32_t { False = 0, Unknown = 1, True = 2 };
+
+// What the shell asks of the simulator. The kernel installs its implementation at start-up;
+// until then these defaults answer: no design, nothing scheduled, monitors false.
+class ShellHooks {
+ public:
+  virtual ~ShellHooks() = default;
+  // The installed design as expressions and names see it; null while there is none.
+  virtual model::DesignView* design_view() { return nullptr; }
+  // After the time moved: the schedule drops its entries before the new time.
+  virtual void schedule_clear() {}
+  virtual MonitorStatus monitor_status() { return MonitorStatus::False; }
+  // Every message's code and text, before it is printed or suppressed.
+  virtual void message_raised(const char* id, const char* format) {
+    (void)id;
+    (void)format;
+  }
+};
+
+// The installed hooks (the defaults when none is installed).
+ShellHooks& shell_hooks();
+// Installs `hooks`, which must outlive their use; null gives the defaults back.
+void set_shell_hooks(ShellHooks* hooks);
+
+// Restores every default setting (start-up and tests).
 void env_init();
 
 }  // namespace velquor::kernel

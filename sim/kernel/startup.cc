@@ -8,7 +8,9 @@
 
 #include "runtime/banner.h"
 #include "runtime/block_alloc.h"
+#include "runtime/messages.h"
 #include "runtime/output_check.h"
+#include "runtime/safe_text.h"
 #include "sim/kernel/children.h"
 #include "sim/kernel/commands.h"
 #include "sim/kernel/input_levels.h"
@@ -22,59 +24,26 @@ namespace {
 
 bool interactive() { return isatty(0) && isatty(2); }
 
-// Async-signal-safe text building for the fatal lines.
-struct Line {
-  char buf[512];
-  size_t len = 0;
-  void put(const char* s) {
-    while (*s != '\0' && len < sizeof buf) buf[len++] = *s++;
-  }
-  void put(long v) {
-    char d[24];
-    int n = 0;
-    const bool neg = v < 0;
-    unsigned long u = neg ? 0UL - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
-    do {
-      d[n++] = static_cast<char>('0' + u % 10);
-      u /= 10;
-    } while (u != 0);
-    if (neg) put("-");
-    while (n > 0 && len < sizeof buf) buf[len++] = d[--n];
-  }
-};
-
-// The header of a fatal message (status 300), built without stdio or allocation: these lines
-// are written from signal handlers.
-void fatal_header(Line& l, const char* code) {
+// A fatal message (status 300): its header, built without stdio or allocation, as these
+// lines are written from signal handlers.
+runtime::SafeText& fatal_header(runtime::SafeText& line, const char* code) {
   Environment.last_status = 300;
-  l.put("Fatal(300):");
-  l.put(code);
-  l.put(":");
-  l.put(Command.c_str());
-  l.put("(");
-  l.put(static_cast<long>(Cmd_seqnum));
-  l.put("):");
-  if (TOP_module != nullptr) {
-    l.put(static_cast<long>(Environment.time));
-    l.put(": ");
-  } else {
-    l.put("Genesis: ");
-  }
+  runtime::put_message_header(line, 300, code, Command.c_str(), Cmd_seqnum,
+                              TOP_module != nullptr ? &Environment.time : nullptr);
+  return line;
 }
 
-void write_line(const Line& l) {
-  ssize_t ignored = write(fileno(claiming), l.buf, l.len);
+void write_line(const runtime::SafeText& line) {
+  ssize_t ignored = write(fileno(claiming), line.data(), line.size());
   (void)ignored;
 }
 
 // Fatal signals: the X00 line, then the process ends by SIGTERM. Only write(2), kill(2) and
 // sigaction(2) are used here.
 void abort_by_signal(int sig) {
-  Line l;
-  fatal_header(l, "X00");
-  l.put("Sorry, kairo2 aborts by SIGNAL ");
-  l.put(static_cast<long>(sig));
-  l.put("!.\n");
+  char buf[512];
+  runtime::SafeText l(buf, sizeof buf);
+  fatal_header(l, "X00").put("Sorry, kairo2 aborts by SIGNAL ").put(std::int64_t{sig}).put("!.\n");
   write_line(l);
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
@@ -108,23 +77,23 @@ void install_signal_handlers() {
 
 // Reached from the allocator's SIGUSR1, so it writes with write(2) and ends with _exit.
 void lack_of_memory() {
-  Line l;
-  fatal_header(l, "X99");
-  l.put("Sorry! lack of memory.\n\tallocated = ");
-  l.put(static_cast<long>(runtime::mem_inq_area()));
-  l.put(" Bytes\n\tused      = ");
-  l.put(static_cast<long>(runtime::mem_inq_used()));
-  l.put(" Bytes\n");
+  char buf[512];
+  runtime::SafeText l(buf, sizeof buf);
+  fatal_header(l, "X99").put("Sorry! lack of memory.\n\tallocated = ");
+  l.put(static_cast<std::int64_t>(runtime::mem_inq_area())).put(" Bytes\n\tused      = ");
+  l.put(static_cast<std::int64_t>(runtime::mem_inq_used())).put(" Bytes\n");
   write_line(l);
   _exit(255);
 }
 
 void farewel(int32_t status) {
-  std::fflush(speaking);
+  // A file on the speak stack is flushed when it is closed, which reports what it lost.
+  if (speaking == stdout) std::fflush(stdout);
   if (interactive())
     std::fputs("\n******************************\n*  Good bye!\n******************************\n\n",
                stderr);
   streams_finish();
+  if (status < lost_output_status()) status = lost_output_status();
   status = runtime::finish_standard_output("kairo2", status);
   std::fflush(nullptr);
   std::exit(status > 255 ? 255 : status);

@@ -10,8 +10,6 @@
 
 namespace velquor::kernel {
 
-int LISTEN_state = 0;
-
 namespace {
 
 constexpr size_t kNameMax = 31;
@@ -54,11 +52,11 @@ class Reader {
     do c = src_.get();
     while (blank(c));
     if (c == EOF) {
-      LISTEN_state = 3;
+      LISTEN_state = ListenState::EndOfInput;
       return;
     }
     if (c == '\n') {
-      if (!Source::kString) LISTEN_state = 2;
+      if (!Source::kString) LISTEN_state = ListenState::AfterNewline;
       return;
     }
     src_.unget(c);
@@ -67,7 +65,7 @@ class Reader {
       switch (c) {
         case EOF:
           make_token(force_);
-          LISTEN_state = 3;
+          LISTEN_state = ListenState::EndOfInput;
           return;
         // Only blank and tab separate words: other white space (a carriage return of a
         // CRLF line) belongs to the word, as any ordinary character does.
@@ -77,20 +75,20 @@ class Reader {
           force_ = false;
           break;
         case '\n':
-          if (!Source::kString) LISTEN_state = 2;
+          if (!Source::kString) LISTEN_state = ListenState::AfterNewline;
           make_token(force_);
           return;
         case ';':
-          if (!Source::kString) LISTEN_state = 1;
+          if (!Source::kString) LISTEN_state = ListenState::AfterSeparator;
           make_token(force_);
           return;
         case '#':
           do c = src_.get();
           while (c != '\n' && c != EOF);
           if (c == EOF)
-            LISTEN_state = 3;
+            LISTEN_state = ListenState::EndOfInput;
           else if (!Source::kString)
-            LISTEN_state = 2;
+            LISTEN_state = ListenState::AfterNewline;
           make_token(force_);
           return;
         case '\\':
@@ -133,7 +131,7 @@ class Reader {
       int c = src_.get();
       if (c == EOF) {
         make_token(force_);
-        LISTEN_state = 3;
+        LISTEN_state = ListenState::EndOfInput;
         return false;
       }
       if (c == quote) break;
@@ -227,7 +225,7 @@ void put_prompt(const InStream& in, const char* text) {
 }
 
 void get_cmd(InStream& in, Tokens& out) {
-  if (LISTEN_state != 1 && in.tty()) put_prompt(in, command_prompt().c_str());
+  if (LISTEN_state != ListenState::AfterSeparator && in.tty()) put_prompt(in, command_prompt().c_str());
   StreamSource src{in};
   Reader<StreamSource>(src, out).read();
 }

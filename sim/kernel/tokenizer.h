@@ -5,13 +5,10 @@
 #include <string>
 
 #include "sim/kernel/input_stream.h"
+#include "sim/kernel/shell_state.h"
 #include "sim/kernel/tokens.h"
 
 namespace velquor::kernel {
-
-// 0 at the start of a line, 1 after ";" (the rest of the line follows), 2 after a newline,
-// 3 at end of input.
-extern int LISTEN_state;
 
 // Reads the next command from a stream, prompting on a terminal; `out` is left empty for an
 // empty command (empty line, comment).

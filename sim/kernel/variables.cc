@@ -12,15 +12,12 @@
 
 namespace velquor::kernel {
 
-VarList VAR_root;
-VarList ENV_root;
-int (*Monitor_status)() = nullptr;
-
 namespace {
 
 std::string record_or_chaos(const model::FACILITY* record) {
-  if (TOP_module == nullptr || record == nullptr || Design_view == nullptr) return "Chaos";
-  return model::print_vorn(*Design_view, record);
+  model::DesignView* design = shell_hooks().design_view();
+  if (TOP_module == nullptr || record == nullptr || design == nullptr) return "Chaos";
+  return model::print_vorn(*design, record);
 }
 
 bool special_var(const std::string& name, std::string& value) {
@@ -46,9 +43,11 @@ bool special_var(const std::string& name, std::string& value) {
   } else if (name == "PID") {
     value = std::to_string(pid);
   } else if (name == "MONSTAT") {
-    static const char* const words[] = {"false", "unknown", "true"};
-    const int s = Monitor_status != nullptr ? Monitor_status() : 0;
-    value = words[s >= 0 && s <= 2 ? s : 0];
+    switch (shell_hooks().monitor_status()) {
+      case MonitorStatus::False: value = "false"; break;
+      case MonitorStatus::Unknown: value = "unknown"; break;
+      case MonitorStatus::True: value = "true"; break;
+    }
   } else if (name == "DIR") {
     std::unique_ptr<char, decltype(&std::free)> cwd(getcwd(nullptr, 0), &std::free);
     value = cwd ? cwd.get() : "";

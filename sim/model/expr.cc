@@ -494,6 +494,12 @@ bool Parser::finish_form(EXPR_NODE* n, const char* name) {
         return false;
       }
       n->kind = ops[0]->kind;
+      // A value wider than the limit would lose its high bits: refused, never cut.
+      if (n->kind == kExprValue && ops[0]->width + ops[1]->width > kValueMaxWidth) {
+        host_.message("U14", 200,
+                      format("Result of %s is wider than %d bits.\n", name, kValueMaxWidth));
+        return false;
+      }
       n->width = static_cast<std::uint16_t>(
           std::min(ops[0]->width + ops[1]->width, n->kind == kExprValue ? kValueMaxWidth : 0xFFFF));
       return true;
@@ -687,7 +693,7 @@ void Evaluator::eval(EXPR_NODE* n) {
     case F_NOW:
       return set_int(n, host_.now());
     case F_STATUS:
-      return set_int(n, static_cast<std::uint32_t>(host_.last_status()));
+      return set_int(n, static_cast<std::uint32_t>(host_.command_status()));
     case F_TASKS:
       return set_int(n, d_->flags(n->facility) & 0xF);
     case F_NTASKS:

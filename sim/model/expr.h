@@ -23,21 +23,26 @@ class ExprHost {
   // Prints a coded message and returns its effective severity (the shell's error_print).
   virtual int message(const char* id, int severity, const std::string& text) = 0;
   virtual std::uint32_t now() = 0;  // simulation time
+  // The sticky message status, which an expression's own messages raise.
   virtual int last_status() = 0;
   virtual void set_last_status(int status) = 0;
+  // The status of the last command (the status function).
+  virtual int command_status() { return last_status(); }
   virtual std::FILE* speak() = 0;
   // The installed design, or null when there is none (no name is then a facility).
   virtual DesignView* design() = 0;
 };
 
-// Node kinds.
-inline constexpr int kExprRecord = 3;
-inline constexpr int kExprValue = 4;
-inline constexpr int kExprString = 5;
+// Node kinds (the numbers are those of the expression records).
+enum ExprKind : int {
+  kExprRecord = 3,
+  kExprValue = 4,
+  kExprString = 5,
+};
 
 struct EXPR_NODE {
   std::uint16_t width = 0;  // result width; 0 for a state; the length of a string
-  int kind = kExprValue;
+  ExprKind kind = kExprValue;
   std::uint16_t code = 0;  // functor code
   // The result: a value (owned unless borrowed), a string, or a record.
   VALUE* value = nullptr;

@@ -42,17 +42,13 @@ void usage(const char* program) {
 }
 
 void print_if_readable(rt::velquor_dir_fn dir, const char* word) {
-  char path[1025];
-  rt::velquor_path(path, sizeof path, dir, word);
-  // A candidate cut to the buffer names some other file: built again with room to spare, it
-  // must come out the same, or it is no hit.
-  std::string whole(std::strlen(dir()) + std::strlen(word) + 3, '\0');
-  rt::velquor_path(whole.data(), whole.size(), dir, word);
-  if (std::strcmp(whole.c_str(), path) != 0) return;
+  // A candidate that does not fit the 1025-byte path of the search is no hit.
+  std::string path;
+  if (!rt::install_path(path, dir, word)) return;
   // Without O_NONBLOCK a named pipe in the tree would stop the search until a writer came.
-  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd >= 0) {
-    std::printf("%s\n", path);
+    std::printf("%s\n", path.c_str());
     close(fd);
   }
 }

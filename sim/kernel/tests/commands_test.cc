@@ -86,7 +86,7 @@ class Session : public ::testing::Test {
     Cmd_seqnum = 0;
   }
   void TearDown() override {
-    Message_observer = nullptr;
+    set_shell_hooks(nullptr);
     streams_init();
     std::fclose(out_);
     std::fclose(err_);
@@ -103,14 +103,19 @@ class Session : public ::testing::Test {
 };
 
 std::vector<std::pair<std::string, std::string>> raised;
-void observe(const char* id, const char* format) { raised.emplace_back(id, format); }
+struct Observer : ShellHooks {
+  void message_raised(const char* id, const char* format) override {
+    raised.emplace_back(id, format);
+  }
+};
 
 // Every text the shell raises is a catalogued one (the placeholder of the commands still to
 // come aside, and the stop usage, whose text its command's own description gives). Each
 // line runs in its own eval level, so that no leave or open if block hides the lines after it.
 TEST_F(Session, RaisedTextsAreCatalogued) {
   raised.clear();
-  Message_observer = observe;
+  Observer observer;
+  set_shell_hooks(&observer);
   const char* const lines[] = {
       "else", "endif", "leave x", "eval", "shift zz", "speakx", "claimx",
       "speakp /nonexistent/dir/f", "if 01 echo", "if %Bu echo", "if ( bad )", "if", "if %B1",

@@ -49,8 +49,8 @@ class MessagesTest : public ::testing::Test {
 
 TEST_F(MessagesTest, HeaderNamesLevelCodeCommandSequenceAndTime) {
   EXPECT_EQ(error_print("U03", 200, "'%s' is Illegal integer.\n", "x"), 200);
-  int top = 0;
-  TOP_module = &top;
+  alignas(16) unsigned char top[16] = {};  // any record: only its presence counts here
+  TOP_module = reinterpret_cast<model::FACILITY*>(top);
   Environment.time = 42;
   error_print("F14", 100, "Referenced terminal '%s' is not driven.\n", "/a");
   error_print("X01", 1, "one\n");

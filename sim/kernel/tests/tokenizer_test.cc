@@ -12,12 +12,12 @@ namespace {
 std::vector<Tokens> split(const std::string& text) {
   std::vector<Tokens> commands;
   size_t pos = 0;
-  LISTEN_state = 0;
+  LISTEN_state = ListenState::LineStart;
   Tokens t;
   do {
     get_cmd_string(text, pos, t);
     commands.push_back(t);
-  } while (LISTEN_state != 3);
+  } while (LISTEN_state != ListenState::EndOfInput);
   return commands;
 }
 

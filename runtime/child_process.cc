@@ -1,0 +1,162 @@
+#include "runtime/child_process.h"
+
+#include <fcntl.h>
+#include <linux/close_range.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+
+#include "runtime/safe_text.h"
+
+namespace velquor::runtime {
+
+namespace {
+
+void close_pair(int p[2]) {
+  if (p[0] >= 0) close(p[0]);
+  if (p[1] >= 0) close(p[1]);
+  p[0] = p[1] = -1;
+}
+
+// Everything below runs in the child between fork and exec: async-signal-safe calls only.
+
+void write_all(int fd, const char* text, size_t len) {
+  while (len > 0) {
+    const ssize_t n = write(fd, text, len);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text += n;
+    len -= static_cast<size_t>(n);
+  }
+}
+
+[[noreturn]] void child_failed(const ChildSpec& spec, int report_fd, int error) {
+  ssize_t ignored = write(report_fd, &error, sizeof error);
+  (void)ignored;
+  if (!spec.failure_prefix.empty()) {
+    char line[32];
+    SafeText number(line, sizeof line);
+    number.put(static_cast<std::int64_t>(error)).put("\n");
+    write_all(spec.failure_fd, spec.failure_prefix.data(), spec.failure_prefix.size());
+    write_all(spec.failure_fd, number.data(), number.size());
+  }
+  _exit(spec.failure_status);
+}
+
+// Puts the three sources on descriptors 0, 1 and 2. Each source is first copied above the
+// standard range, so that placing one cannot overwrite another that is still to be placed.
+bool place_standard(const int source[3]) {
+  int high[3];
+  for (int i = 0; i < 3; ++i) {
+    high[i] = -1;
+    if (source[i] >= 0 && (high[i] = fcntl(source[i], F_DUPFD_CLOEXEC, 3)) < 0) return false;
+  }
+  for (int i = 0; i < 3; ++i) {
+    if (high[i] >= 0 && dup2(high[i], i) < 0) return false;  // dup2 leaves the copy inheritable
+  }
+  return true;
+}
+
+// A descriptor opened without close-on-exec (by a library, or by a caller that forgot it) must
+// not reach the child either.
+void mark_close_on_exec_above_standard() {
+  if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
+  const long max = sysconf(_SC_OPEN_MAX);
+  const int top = max > 0 && max < 65536 ? static_cast<int>(max) : 65536;
+  for (int fd = 3; fd < top; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
+}
+
+[[noreturn]] void run_child(const ChildSpec& spec, char* const* argv, const int source[3],
+                            int report_fd) {
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  for (int sig : {SIGINT, SIGQUIT, SIGPIPE}) sigaction(sig, &dfl, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (!place_standard(source)) child_failed(spec, report_fd, errno);
+  mark_close_on_exec_above_standard();
+  if (spec.argv[0].find('/') != std::string::npos)
+    execv(argv[0], argv);
+  else
+    execvp(argv[0], argv);
+  child_failed(spec, report_fd, errno);
+}
+
+}  // namespace
+
+Child start_child(const ChildSpec& spec) {
+  Child c;
+  if (spec.argv.empty()) {
+    c.error = EINVAL;
+    return c;
+  }
+  std::vector<char*> argv;
+  argv.reserve(spec.argv.size() + 1);
+  for (const std::string& a : spec.argv) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+
+  int in[2] = {-1, -1}, out[2] = {-1, -1}, report[2] = {-1, -1};
+  const bool pipe_in = spec.stdin_fd == kChildPipe;
+  const bool pipe_out = spec.stdout_fd == kChildPipe;
+  if ((pipe_in && pipe2(in, O_CLOEXEC) < 0) || (pipe_out && pipe2(out, O_CLOEXEC) < 0) ||
+      pipe2(report, O_CLOEXEC) < 0) {
+    c.error = errno;
+    close_pair(in);
+    close_pair(out);
+    close_pair(report);
+    return c;
+  }
+  const int source[3] = {pipe_in ? in[0] : spec.stdin_fd, pipe_out ? out[1] : spec.stdout_fd,
+                         spec.stderr_fd};
+  const pid_t pid = fork();
+  if (pid < 0) {
+    c.error = errno;
+    close_pair(in);
+    close_pair(out);
+    close_pair(report);
+    return c;
+  }
+  if (pid == 0) run_child(spec, argv.data(), source, report[1]);
+
+  c.pid = pid;
+  if (pipe_in) {
+    close(in[0]);
+    c.to_child = in[1];
+  }
+  if (pipe_out) {
+    close(out[1]);
+    c.from_child = out[0];
+  }
+  // The report pipe reaches its end of file when exec succeeds; otherwise it brings errno.
+  close(report[1]);
+  int error = 0;
+  ssize_t n;
+  while ((n = read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+  }
+  close(report[0]);
+  if (n == static_cast<ssize_t>(sizeof error)) c.exec_error = error;
+  return c;
+}
+
+std::vector<std::string> shell_line(const std::string& line) {
+  if (!line.empty()) return {"/bin/sh", "-c", line};
+  const char* shell = std::getenv("SHELL");
+  if (shell != nullptr && *shell != '\0') return {shell};
+  return {"/bin/sh"};
+}
+
+int wait_child(pid_t pid) {
+  if (pid <= 0) return -1;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return status;
+}
+
+}  // namespace velquor::runtime

@@ -1,0 +1,12 @@
+#include "runtime/safe_name.h"
+
+#include <cstring>
+
+namespace velquor::runtime {
+
+bool name_is_safe(const char* name) {
+  if (name == nullptr || std::strchr(name, '/') != nullptr) return false;
+  return std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0;
+}
+
+}  // namespace velquor::runtime

@@ -1,0 +1,1 @@
+listenx self.k

@@ -1,0 +1,4 @@
+echo new one
+listen inner.k
+echo new two
+echo new three

@@ -1,0 +1,4 @@
+echo old one
+listen inner.k
+echo old two
+echo old three
