@@ -79,14 +79,19 @@ Obj dsj_cover(Obj R, Obj C) {
   replace(&cur, R);
   Scratch t, s, x;
   DisjointCounts counts(cs);
-  for (std::size_t k = 0; k < cs.size() && !poll_point(); ++k) {
+  // Besides every 1024 cubes, the poll comes after every so many words of pieces made: with
+  // wide cubes a single cube can break into many thousands of pieces.
+  const std::size_t poll_words = std::size_t{1} << 20;
+  std::size_t words_made = 0;
+  bool stop = false;
+  for (std::size_t k = 0; k < cs.size() && !stop && !poll_point(); ++k) {
     counts.remove(k);
     const Obj c = cs[k];
     const std::uint32_t* cv = words(c);
     const std::vector<int> p = counts.order_for(c);
     Obj fresh = 0;
     unsigned n = 0;
-    for (Obj rc = cur; rc != 0; rc = cdr(rc)) {
+    for (Obj rc = cur; rc != 0 && !stop; rc = cdr(rc)) {
       if ((++n & 1023u) == 0 && poll_point()) break;
       const Obj r = car(rc);
       const std::uint32_t* rv = words(r);
@@ -106,6 +111,11 @@ Obj dsj_cover(Obj R, Obj C) {
           Obj piece = cube_alloc();
           std::memcpy(words(piece), *x, 4 * static_cast<std::size_t>(Cube_words));
           fresh = cons(piece, fresh);
+          words_made += static_cast<std::size_t>(Cube_words);
+          if (words_made >= poll_words) {
+            words_made = 0;
+            if ((stop = poll_point())) break;
+          }
         }
       }
     }
