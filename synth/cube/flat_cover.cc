@@ -41,17 +41,32 @@ int distance(const Word* a, const Word* b, int cap) {
   return d;
 }
 
-void cofactor(FlatRun& x, const FlatCover& cover, const Word* c, int skip, FlatCover& out) {
-  out.clear();
+namespace {
+
+// The cofactor of the cubes at(0), ..., at(n - 1) but cube `skip`, appended to out.
+template <typename At>
+void cofactor_into(FlatRun& x, int n, At at, const Word* c, int skip, FlatCover& out) {
   std::vector<Word> t(static_cast<std::size_t>(x.W));
-  for (int k = 0; k < cover.n(); ++k) {
+  for (int k = 0; k < n; ++k) {
     if (k == skip) continue;
-    const Word* d = cover.at(k);
+    const Word* d = at(k);
     if (distance(d, c, 1) != 0) continue;
     for (int j = 0; j < x.W; ++j) t[static_cast<std::size_t>(j)] = (d[j] | ~c[j]) & x.full[static_cast<std::size_t>(j)];
     out.push(t.data());
   }
-  x.work(cover.n() / 8 + 1);
+  x.work(n / 8 + 1);
+}
+
+void cofactor(FlatRun& x, const std::vector<const Word*>& cover, const Word* c, FlatCover& out) {
+  out.clear();
+  cofactor_into(x, static_cast<int>(cover.size()), [&](int k) { return cover[static_cast<std::size_t>(k)]; }, c, -1, out);
+}
+
+}  // namespace
+
+void cofactor(FlatRun& x, const FlatCover& cover, const Word* c, int skip, FlatCover& out) {
+  out.clear();
+  cofactor_into(x, cover.n(), [&](int k) { return cover.at(k); }, c, skip, out);
 }
 
 namespace {
@@ -175,24 +190,12 @@ bool covered_by(FlatRun& x, const Word* c, const FlatCover& cover, int skip, con
   return tautology(x, std::move(C));
 }
 
-namespace {
 
-void cofactor(FlatRun& x, const std::vector<const Word*>& cover, const Word* c, FlatCover& out) {
-  out.clear();
-  std::vector<Word> t(static_cast<std::size_t>(x.W));
-  for (const Word* d : cover) {
-    if (distance(d, c, 1) != 0) continue;
-    for (int j = 0; j < x.W; ++j) t[static_cast<std::size_t>(j)] = (d[j] | ~c[j]) & x.full[static_cast<std::size_t>(j)];
-    out.push(t.data());
-  }
-  x.work(static_cast<long>(cover.size()) / 8 + 1);
-}
-
-}  // namespace
-
-bool cube_in_union(FlatRun& x, const Word* c, const std::vector<const Word*>& cover) {
-  FlatCover C;
-  cofactor(x, cover, c, C);
+bool covered_by(FlatRun& x, const Word* c, const std::vector<const Word*>& others, const FlatCover& extra) {
+  FlatCover C, E;
+  cofactor(x, others, c, C);
+  cofactor(x, extra, c, -1, E);
+  C.w.insert(C.w.end(), E.w.begin(), E.w.end());
   return tautology(x, std::move(C));
 }
 
@@ -246,13 +249,8 @@ void complement_hull(FlatRun& x, FlatCover F, std::vector<Word>& out) {
     out[static_cast<std::size_t>(j)] = (na ? 0 : ra[static_cast<std::size_t>(j)]) | (nb ? 0 : rb[static_cast<std::size_t>(j)]);
 }
 
-}  // namespace
-
-void reduce_cube(FlatRun& x, const Word* c, const FlatCover& cover, int skip, const FlatCover& D,
-                 std::vector<Word>& out) {
-  FlatCover C, E;
-  cofactor(x, cover, c, skip, C);
-  cofactor(x, D, c, -1, E);
+// c inside the smallest cube that holds the complement of its cofactors C and E together.
+void shrink(FlatRun& x, const Word* c, FlatCover C, const FlatCover& E, std::vector<Word>& out) {
   C.w.insert(C.w.end(), E.w.begin(), E.w.end());
   std::vector<Word> h;
   complement_hull(x, std::move(C), h);
@@ -260,12 +258,22 @@ void reduce_cube(FlatRun& x, const Word* c, const FlatCover& cover, int skip, co
   for (int j = 0; j < x.W; ++j) out[static_cast<std::size_t>(j)] &= h[static_cast<std::size_t>(j)];
 }
 
-void reduce_cube(FlatRun& x, const Word* c, const std::vector<const Word*>& rest, Word* out) {
-  FlatCover C;
-  cofactor(x, rest, c, C);
-  std::vector<Word> h;
-  complement_hull(x, std::move(C), h);
-  for (int j = 0; j < x.W; ++j) out[j] = c[j] & h[static_cast<std::size_t>(j)];
+}  // namespace
+
+void reduce_cube(FlatRun& x, const Word* c, const FlatCover& cover, int skip, const FlatCover& D,
+                 std::vector<Word>& out) {
+  FlatCover C, E;
+  cofactor(x, cover, c, skip, C);
+  cofactor(x, D, c, -1, E);
+  shrink(x, c, std::move(C), E, out);
+}
+
+void reduce_cube(FlatRun& x, const Word* c, const std::vector<const Word*>& others, const FlatCover& D,
+                 std::vector<Word>& out) {
+  FlatCover C, E;
+  cofactor(x, others, c, C);
+  cofactor(x, D, c, -1, E);
+  shrink(x, c, std::move(C), E, out);
 }
 
 }  // namespace velquor::cube

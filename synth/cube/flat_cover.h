@@ -82,14 +82,26 @@ bool tautology(FlatRun& x, FlatCover F);
 // Whether c lies inside the union of `cover` (all but cube `skip`) and `extra`.
 bool covered_by(FlatRun& x, const Word* c, const FlatCover& cover, int skip, const FlatCover& extra);
 
-// Whether c lies inside the union of the cubes that `cover` points at.
-bool cube_in_union(FlatRun& x, const Word* c, const std::vector<const Word*>& cover);
+// Whether c lies inside the union of the cubes that `others` points at and `extra`.
+bool covered_by(FlatRun& x, const Word* c, const std::vector<const Word*>& others, const FlatCover& extra);
+
+// The cubes of F, taken in `order`, each dropped when it lies inside the union of the others
+// not yet dropped and D; `gone` marks the dropped ones. A stop ends the walk.
+void drop_covered_in_order(FlatRun& x, const FlatCover& F, const std::vector<int>& order, const FlatCover& D,
+                           std::vector<char>& gone);
 
 // c shrunk to the smallest cube holding the points of c outside `cover` (all but cube `skip`)
 // and D; a null cube when there are none.
 void reduce_cube(FlatRun& x, const Word* c, const FlatCover& cover, int skip, const FlatCover& D,
                  std::vector<Word>& out);
-// The same outside the union of the cubes that `rest` points at, into out (Cube_words words).
-void reduce_cube(FlatRun& x, const Word* c, const std::vector<const Word*>& rest, Word* out);
+// The same against the cubes that `others` points at and D.
+void reduce_cube(FlatRun& x, const Word* c, const std::vector<const Word*>& others, const FlatCover& D,
+                 std::vector<Word>& out);
+
+// The cubes of F, taken in `order`, each shrunk in place as reduce_cube does against the others
+// as they stand at its turn (those reduced before it in their new form, the ones left empty
+// gone) and D. `gone` marks the cubes left empty; after a stop the cubes not reached stay whole.
+void reduce_in_order(FlatRun& x, FlatCover& F, const std::vector<int>& order, const FlatCover& D,
+                     std::vector<char>& gone);
 
 }  // namespace velquor::cube

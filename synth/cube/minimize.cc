@@ -446,13 +446,8 @@ FlatCover irredundant(LoopRun& run, const FlatCover& F, const FlatCover& D) {
     // The plain way: drop the smallest partially redundant cubes one after the other.
     std::vector<int> order = partial;
     std::stable_sort(order.begin(), order.end(), [&](int x, int y) { return bits_in(run, F.at(x)) < bits_in(run, F.at(y)); });
-    std::vector<char> gone(static_cast<std::size_t>(n), 0);
-    for (int k : order) {
-      FlatCover rest;
-      for (int j = 0; j < n; ++j)
-        if (j != k && !gone[static_cast<std::size_t>(j)]) rest.push(F.at(j));
-      if (!run.stop && covered_by(run, F.at(k), rest, -1, D)) gone[static_cast<std::size_t>(k)] = 1;
-    }
+    std::vector<char> gone;
+    drop_covered_in_order(run, F, order, D, gone);
     FlatCover out;
     for (int j = 0; j < n; ++j)
       if (!gone[static_cast<std::size_t>(j)]) out.push(F.at(j));
@@ -488,20 +483,8 @@ FlatCover reduce(LoopRun& run, const FlatCover& F, const FlatCover& D) {
   }
   maybe_shuffle(run, order);
   FlatCover G = F;
-  std::vector<char> gone(static_cast<std::size_t>(n), 0);
-  std::vector<Word> r;
-  for (int k : order) {
-    if (run.stop) break;
-    FlatCover others;
-    for (int j = 0; j < n; ++j)
-      if (j != k && !gone[static_cast<std::size_t>(j)]) others.push(G.at(j));
-    reduce_cube(run, G.at(k), others, -1, D, r);
-    if (raw::is_null(r.data())) {
-      gone[static_cast<std::size_t>(k)] = 1;
-    } else {
-      std::memcpy(G.at(k), r.data(), sizeof(Word) * static_cast<std::size_t>(run.W));
-    }
-  }
+  std::vector<char> gone;
+  reduce_in_order(run, G, order, D, gone);
   FlatCover out;
   for (int k = 0; k < n; ++k)
     if (!gone[static_cast<std::size_t>(k)]) out.push(G.at(k));
