@@ -41,6 +41,23 @@ int distance(const Word* a, const Word* b, int cap) {
   return d;
 }
 
+void blocking(const Word* c, const std::vector<const Word*>& rows, std::vector<int>& misses,
+              std::vector<Word>& blocked) {
+  misses.resize(rows.size());
+  blocked.assign(static_cast<std::size_t>(Cube_words), 0);
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const Word* x = rows[r];
+    misses[r] = distance(c, x, Nof_parts + 1);
+    if (misses[r] != 1) continue;
+    for (int i = 0; i < Nof_parts; ++i)
+      if (raw::and_part_zero(c, x, i)) {
+        for (int w = Part_spans[i].w0; w <= Part_spans[i].w1; ++w)
+          blocked[static_cast<std::size_t>(w)] |= x[w] & raw::part_word_mask(i, w);
+        break;
+      }
+  }
+}
+
 namespace {
 
 // The cofactor of the cubes at(0), ..., at(n - 1) but cube `skip`, appended to out.

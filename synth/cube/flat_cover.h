@@ -1,7 +1,9 @@
 // Covers as rows of cube words outside the object arena, and the tests built on them: whether a
 // cover is a tautology, whether a cube lies inside a union of cubes, and the smallest cube
-// holding what a cube has outside a union. They serve the cover algorithms that ask these
-// questions many times over short-lived cubes.
+// holding what a cube has outside a union; with the two walks built on those tests, each cube
+// shrunk in turn (reduce_in_order, in reduce.cc) and each covered cube dropped in turn
+// (drop_covered_in_order, in irredundant.cc). The specified reduce and irredundant and the
+// improvement loop all go through them, each with its own order.
 //
 // Everything a run needs sits in a FlatRun (the tables drawn from the part table, the work
 // account); there is no state of its own elsewhere, so runs may go on side by side as long as
@@ -71,6 +73,12 @@ void each_open_part(const FlatRun& x, const Word* c, Fn fn) {
 
 // Number of parts in which a AND b is empty, counted up to `cap`.
 int distance(const Word* a, const Word* b, int cap);
+
+// For each of the cubes that `rows` points at, the number of parts in which it misses c (into
+// misses); and the positions that the rows missing c in one part alone hold in that part (into
+// blocked, cleared first): c cannot grow into any of them without meeting such a row.
+void blocking(const Word* c, const std::vector<const Word*>& rows, std::vector<int>& misses,
+              std::vector<Word>& blocked);
 
 // Cubes of `cover` (all but cube `skip`) that meet c, seen from inside c (c's absent positions
 // added).

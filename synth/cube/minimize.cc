@@ -62,6 +62,7 @@ Cost cost(LoopRun& run, const FlatCover& F) {
 // The blocking (off-set) cover with, per position, the off-set cubes holding it.
 struct Blocking {
   FlatCover R;
+  std::vector<const Word*> rows;  // R's cubes
   std::vector<std::vector<int>> holding;
 };
 
@@ -80,20 +81,13 @@ void expand_cube(LoopRun& run, const FlatCover& F, int k, const std::vector<char
     for (int w = Part_spans[last].w0; w <= Part_spans[last].w1; ++w)
       free[static_cast<std::size_t>(w)] &= ~raw::part_word_mask(last, w);
   }
-  std::vector<int> rd(static_cast<std::size_t>(m));
+  // rd: per off-set cube, the parts in which it misses the raise.
+  std::vector<int> rd;
+  std::vector<Word> blocked;
   auto lower = [&]() {
-    for (int r = 0; r < m; ++r) {
-      if (rd[static_cast<std::size_t>(r)] != 1) continue;
-      const Word* x = R.at(r);
-      for (int i = 0; i < Nof_parts; ++i)
-        if (raw::and_part_zero(raise.data(), x, i)) {
-          for (int w = Part_spans[i].w0; w <= Part_spans[i].w1; ++w)
-            free[static_cast<std::size_t>(w)] &= ~(x[w] & raw::part_word_mask(i, w));
-          break;
-        }
-    }
+    for (int j = 0; j < run.W; ++j) free[static_cast<std::size_t>(j)] &= ~blocked[static_cast<std::size_t>(j)];
   };
-  for (int r = 0; r < m; ++r) rd[static_cast<std::size_t>(r)] = distance(raise.data(), R.at(r), Nof_parts + 1);
+  blocking(raise.data(), B.rows, rd, blocked);
   run.work(m / 4 + 1);
   for (int r = 0; r < m; ++r)
     if (rd[static_cast<std::size_t>(r)] == 0) return;  // not an implicant: leave it alone
@@ -156,7 +150,7 @@ void expand_cube(LoopRun& run, const FlatCover& F, int k, const std::vector<char
         raise[static_cast<std::size_t>(j)] |= d[j];
         free[static_cast<std::size_t>(j)] &= ~raise[static_cast<std::size_t>(j)];
       }
-      for (int r = 0; r < m; ++r) rd[static_cast<std::size_t>(r)] = distance(raise.data(), R.at(r), Nof_parts + 1);
+      blocking(raise.data(), B.rows, rd, blocked);
       run.work(m / 4 + 1);
       lower();
       std::vector<int> rest;
@@ -583,6 +577,7 @@ Obj improve_cover(Obj F, Obj D, Obj R, long budget) {
   FlatCover f = from_list(F), d = from_list(D);
   Blocking B;
   B.R = from_list(R);
+  for (int r = 0; r < B.R.n(); ++r) B.rows.push_back(B.R.at(r));
   B.holding.assign(static_cast<std::size_t>(Nof_positions), {});
   for (int r = 0; r < B.R.n(); ++r)
     for (int p = 0; p < Nof_positions; ++p)
