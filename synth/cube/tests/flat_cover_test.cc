@@ -1,4 +1,4 @@
-// The containment and reduction tests against point-by-point enumeration on random covers.
+// The containment, reduction and blocking tests against enumeration on random covers.
 #include "synth/cube/flat_cover.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +108,25 @@ TEST(FlatCover, ContainmentAndReductionAgreeWithEveryPoint) {
         everything = everything && covered;
       });
       EXPECT_EQ(tautology(run, with_c), everything) << trial;
+      // Per cube the parts it misses c in, and the positions of those missing it in one part.
+      std::vector<int> misses;
+      std::vector<Word> blocked, want(static_cast<std::size_t>(Cube_words), 0);
+      blocking(c.data(), ptrs, misses, blocked);
+      for (int k = 0; k < n; ++k) {
+        int missed = 0, where = -1;
+        for (int i = 0; i < Nof_parts; ++i) {
+          bool meet = false;
+          for (int j = 0; j < Part_sizes[i]; ++j) meet = meet || (bit(c.data(), Part_starts[i] + j) && bit(others.at(k), Part_starts[i] + j));
+          if (!meet) ++missed, where = i;
+        }
+        EXPECT_EQ(misses[static_cast<std::size_t>(k)], missed) << trial;
+        if (missed == 1)
+          for (int j = 0; j < Part_sizes[where]; ++j) {
+            const int p = Part_starts[where] + j;
+            if (bit(others.at(k), p)) want[static_cast<std::size_t>(p / 32)] |= 0x80000000u >> (p % 32);
+          }
+      }
+      EXPECT_EQ(blocked, want) << trial;
       EXPECT_FALSE(run.stop);
     }
   }
