@@ -53,10 +53,12 @@ void skip_line(std::FILE* s) {
   }
 }
 
-// The words of the "#" line, or an empty list at end of data.
-std::vector<std::string> read_partition(std::FILE* s, bool* eof) {
+// The words of the "#" line, or an empty list at end of data. *text tells whether anything but
+// white space came before the "#" (or the end).
+std::vector<std::string> read_partition(std::FILE* s, bool* eof, bool* text) {
   int ch;
   *eof = false;
+  *text = false;
   for (;;) {
     ch = next(s);
     if (ch == EOF) {
@@ -64,6 +66,7 @@ std::vector<std::string> read_partition(std::FILE* s, bool* eof) {
       return {};
     }
     if (ch == '#') break;
+    if (ch != ' ' && ch != '\t' && ch != '\n' && ch != '\r' && ch != '\f' && ch != '\v') *text = true;
     if (ch == '\\') next(s);
   }
   std::vector<std::string> out;
@@ -87,9 +90,9 @@ std::vector<std::string> read_partition(std::FILE* s, bool* eof) {
 }  // namespace
 
 int make_part_table(std::FILE* stream) {
-  bool eof = false;
-  std::vector<std::string> list = read_partition(stream, &eof);
-  if (list.empty()) return -1;
+  bool eof = false, text = false;
+  std::vector<std::string> list = read_partition(stream, &eof, &text);
+  if (list.empty()) return text ? -3 : -1;
   std::vector<std::int32_t> sizes;
   long total = 0;
   bool bad = false;

@@ -22,9 +22,10 @@ void print_fb_cover(std::FILE* stream);
 inline constexpr int kMaxSizeDigits = 47;
 inline constexpr long kMaxPositions = 1L << 24;
 
-// Reads the header and builds the part table: 0, or -1 at end of data, or -2 for a header
-// whose sizes cannot make a part table (a zero size, an over-long or too large size); nothing
-// is allocated then. It does not release an earlier table.
+// Reads the header and builds the part table: 0, or -1 at end of data, or -3 at end of data
+// after text other than white space (no header in it), or -2 for a header whose sizes cannot
+// make a part table (a zero size, an over-long or too large size); nothing is allocated then.
+// It does not release an earlier table.
 int make_part_table(std::FILE* stream);
 Obj read_cover(std::FILE* stream);
 Obj read_cube(std::FILE* stream, Obj start);

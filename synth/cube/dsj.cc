@@ -1,5 +1,4 @@
-// Disjoint sharp: the complement of a cover as disjoint pieces, and the reduction of one cube
-// against a list of cubes.
+// Disjoint sharp: the complement of a cover as disjoint pieces.
 #include <cstring>
 
 #include "synth/cube/algorithms.h"
@@ -79,14 +78,19 @@ Obj dsj_cover(Obj R, Obj C) {
   replace(&cur, R);
   Scratch t, s, x;
   DisjointCounts counts(cs);
-  for (std::size_t k = 0; k < cs.size() && !poll_point(); ++k) {
+  // Besides every 1024 cubes, the poll comes after every so many words of pieces made: with
+  // wide cubes a single cube can break into many thousands of pieces.
+  const std::size_t poll_words = std::size_t{1} << 20;
+  std::size_t words_made = 0;
+  bool stop = false;
+  for (std::size_t k = 0; k < cs.size() && !stop && !poll_point(); ++k) {
     counts.remove(k);
     const Obj c = cs[k];
     const std::uint32_t* cv = words(c);
     const std::vector<int> p = counts.order_for(c);
     Obj fresh = 0;
     unsigned n = 0;
-    for (Obj rc = cur; rc != 0; rc = cdr(rc)) {
+    for (Obj rc = cur; rc != 0 && !stop; rc = cdr(rc)) {
       if ((++n & 1023u) == 0 && poll_point()) break;
       const Obj r = car(rc);
       const std::uint32_t* rv = words(r);
@@ -106,6 +110,11 @@ Obj dsj_cover(Obj R, Obj C) {
           Obj piece = cube_alloc();
           std::memcpy(words(piece), *x, 4 * static_cast<std::size_t>(Cube_words));
           fresh = cons(piece, fresh);
+          words_made += static_cast<std::size_t>(Cube_words);
+          if (words_made >= poll_words) {
+            words_made = 0;
+            if ((stop = poll_point())) break;
+          }
         }
       }
     }
@@ -113,61 +122,6 @@ Obj dsj_cover(Obj R, Obj C) {
   }
   clear(&ord);
   return release_to_caller(&cur);
-}
-
-namespace detail {
-
-// The smallest cube containing x outside the union of `rest`, OR-ed into `out` (cleared
-// first). The pieces of x are sharpened against the cubes of `rest` that meet x, in their
-// order, in natural part order; cubes that miss x cannot cut anything.
-void dsj_reduce_words(const std::uint32_t* x, const std::vector<const std::uint32_t*>& rest,
-                      std::uint32_t* out) {
-  const std::size_t cw = static_cast<std::size_t>(Cube_words);
-  std::vector<std::uint32_t> pieces(x, x + cw), next;
-  Scratch t, h, z;
-  unsigned polls = 0;
-  for (const std::uint32_t* y : rest) {
-    if (pieces.empty()) break;
-    if ((++polls & 255u) == 0 && poll_point()) break;
-    bool meets = true;
-    for (int i = 0; i < Nof_parts && meets; ++i)
-      if (raw::and_part_zero(x, y, i)) meets = false;
-    if (!meets) continue;
-    next.clear();
-    for (std::size_t k = 0; k < pieces.size(); k += cw) {
-      const std::uint32_t* sv = &pieces[k];
-      for (std::size_t w = 0; w < cw; ++w) (*t)[w] = sv[w] & y[w];
-      if (raw::is_null(*t)) {
-        next.insert(next.end(), sv, sv + cw);
-        continue;
-      }
-      for (std::size_t w = 0; w < cw; ++w) {
-        (*h)[w] = sv[w] & ~y[w];
-        (*z)[w] = sv[w];
-      }
-      for (int kk = 0; kk < Nof_parts; ++kk) {
-        if (kk > 0) raw::part_copy(*t, *z, kk - 1);
-        if (!raw::part_zero(*h, kk)) {
-          raw::part_copy(*h, *z, kk);
-          next.insert(next.end(), *z, *z + cw);
-        }
-      }
-    }
-    pieces.swap(next);
-  }
-  std::memset(out, 0, cw * 4);
-  for (std::size_t k = 0; k < pieces.size(); k += cw)
-    for (std::size_t w = 0; w < cw; ++w) out[w] |= pieces[k + w];
-}
-
-}  // namespace detail
-
-Obj dsj_reduce(Obj x, Obj rest) {
-  std::vector<const std::uint32_t*> r;
-  for (Obj c = rest; c != 0; c = cdr(c)) r.push_back(words(car(c)));
-  Obj out = cube_alloc();
-  detail::dsj_reduce_words(words(x), r, words(out));
-  return out;
 }
 
 }  // namespace velquor::cube

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "synth/cube/algorithms.h"
+#include "synth/cube/flat_cover.h"
 #include "synth/cube/order_internal.h"
 #include "synth/cube/poll.h"
 
@@ -18,25 +19,13 @@ inline bool dropped(Obj c) { return hdr(c)->type == kDropped; }
 void grow(std::uint32_t* c, const std::vector<Obj>& chain, std::size_t xi,
           const std::vector<const std::uint32_t*>& R, bool keep_last) {
   const std::size_t nr = R.size();
-  // zero[r]: parts in which r AND c is empty; r blocks part q while that is q alone.
-  std::vector<int> zero(nr, 0);
+  // zero[r]: parts in which r AND c is empty; r blocks part q while that is q alone. The free
+  // positions: none that a cube of R, missing c in this part alone, uses there.
+  std::vector<int> zero;
+  std::vector<Word> blocked_words;
+  blocking(c, R, zero, blocked_words);
   Scratch blocked, free;
-  Scratch meet;
-  for (std::size_t k = 0; k < nr; ++k) {
-    for (int w = 0; w < Cube_words; ++w) (*meet)[w] = R[k][w] & c[w];
-    int q = -1;
-    const int n = raw::zero_parts(*meet, &q);
-    zero[k] = n;
-    if (n != 1) continue;
-    // The free positions: none that a cube of R, missing c in this part alone, uses there.
-    const PartSpan& s = Part_spans[q];
-    for (int w = s.w0; w <= s.w1; ++w) {
-      std::uint32_t m = 0xFFFFFFFFu;
-      if (w == s.w0) m &= s.m0;
-      if (w == s.w1) m &= s.m1;
-      (*blocked)[w] |= R[k][w] & m;
-    }
-  }
+  for (int w = 0; w < Cube_words; ++w) (*blocked)[w] = blocked_words[static_cast<std::size_t>(w)];
   for (int w = 0; w < Cube_words; ++w) (*free)[w] = ~(*blocked)[w];
   if (Nof_positions % 32 != 0) (*free)[Cube_words - 1] &= UPLM_tbl[Nof_positions % 32 - 1];
 

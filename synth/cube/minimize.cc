@@ -8,303 +8,42 @@
 #include <cstring>
 
 #include "synth/cube/algorithms.h"
+#include "synth/cube/flat_cover.h"
 #include "synth/cube/poll.h"
 
 namespace velquor::cube {
 namespace {
 
-using Word = std::uint32_t;
+// One run of the loop: the flat tables and work account, and the walk's shuffle seed. When the
+// seed is non-zero, the orders of reduce and expand are shuffled with it: another walk through
+// the same cover that may leave a local minimum.
+struct LoopRun : FlatRun {
+  using FlatRun::FlatRun;
+  std::uint32_t shuffle = 0;
+};
 
-int W = 0;                         // words per cube
-std::vector<Word> g_full;          // the universe cube
-std::vector<std::vector<Word>> g_part_mask;
-std::vector<int> g_part_of;        // part of each position
-int g_literal_parts = 0;           // parts that count as literals: all but the last
-
-// Work accounting: a deterministic budget so that a hard problem ends in bounded time with the
-// same answer on every run, and the driver's poll point between units of work.
-long g_work = 0;
-long g_budget = 0;
-bool g_stop = false;
-
-void work(long units) {
-  const long before = g_work;
-  g_work += units;
-  if (g_work > g_budget) g_stop = true;
-  if ((before >> 12) != (g_work >> 12) && poll_point()) g_stop = true;
-}
-
-// When non-zero, the orders of reduce and expand are shuffled with this seed: another walk
-// through the same cover that may leave a local minimum.
-std::uint32_t g_shuffle = 0;
-
-void maybe_shuffle(std::vector<int>& order) {
-  if (g_shuffle == 0) return;
-  std::uint32_t x = g_shuffle;
+void maybe_shuffle(LoopRun& run, std::vector<int>& order) {
+  if (run.shuffle == 0) return;
+  std::uint32_t x = run.shuffle;
   for (std::size_t k = order.size(); k > 1; --k) {
     x ^= x << 13;
     x ^= x >> 17;
     x ^= x << 5;
     std::swap(order[k - 1], order[x % k]);
   }
-  g_shuffle = x == 0 ? 1 : x;
+  run.shuffle = x == 0 ? 1 : x;
 }
 
-struct Cover {
-  std::vector<Word> w;
-  int n() const { return static_cast<int>(w.size() / static_cast<std::size_t>(W)); }
-  Word* at(int k) { return w.data() + static_cast<std::size_t>(k) * static_cast<std::size_t>(W); }
-  const Word* at(int k) const { return w.data() + static_cast<std::size_t>(k) * static_cast<std::size_t>(W); }
-  void push(const Word* c) { w.insert(w.end(), c, c + W); }
-  void clear() { w.clear(); }
-};
-
-bool part_full(const Word* c, int i) { return raw::sharp_part_zero(g_full.data(), c, i); }
-
-// Calls fn(i) for each part in which c is not full; the leading two-position parts a word at a
-// time.
-template <typename Fn>
-void each_open_part(const Word* c, Fn fn) {
-  const int pairs_words = (2 * Binary_parts + 31) / 32;
-  for (int w = 0; w < pairs_words; ++w) {
-    const int left = Binary_parts - 16 * w;
-    const Word valid = left >= 16 ? 0xAAAAAAAAu : (0xAAAAAAAAu & ~(0xFFFFFFFFu >> (2 * left)));
-    Word open = ~(c[w] & (c[w] << 1)) & valid;
-    while (open) {
-      const int b = 31 - __builtin_clz(open);
-      fn(16 * w + (31 - b) / 2);
-      open &= ~(1u << b);
-    }
-  }
-  for (int i = Binary_parts; i < Nof_parts; ++i)
-    if (!part_full(c, i)) fn(i);
-}
-
-int bits_in(const Word* c) {
+int bits_in(const LoopRun& run, const Word* c) {
   int n = 0;
-  for (int k = 0; k < W; ++k) n += raw::bit_count(c[k]);
+  for (int k = 0; k < run.W; ++k) n += raw::bit_count(c[k]);
   return n;
 }
 
-int literals(const Word* c) {
+int literals(const LoopRun& run, const Word* c) {
   int n = 0;
-  each_open_part(c, [&](int i) { n += i < g_literal_parts ? 1 : 0; });
+  each_open_part(run, c, [&](int i) { n += i < run.literal_parts ? 1 : 0; });
   return n;
-}
-
-// Number of parts in which a AND b is empty, counted up to `cap`.
-int distance(const Word* a, const Word* b, int cap) {
-  int d = 0;
-  const int pairs_words = (2 * Binary_parts + 31) / 32;
-  for (int w = 0; w < pairs_words; ++w) {
-    const int left = Binary_parts - 16 * w;
-    const Word valid = left >= 16 ? 0xAAAAAAAAu : (0xAAAAAAAAu & ~(0xFFFFFFFFu >> (2 * left)));
-    const Word x = a[w] & b[w];
-    const Word miss = ~(x | (x << 1)) & valid;
-    if (miss) {
-      d += raw::bit_count(miss);
-      if (d >= cap) return d;
-    }
-  }
-  for (int i = Binary_parts; i < Nof_parts; ++i)
-    if (raw::and_part_zero(a, b, i) && ++d >= cap) return d;
-  return d;
-}
-
-// Cubes of `cover` that meet c, seen from inside c (c's absent positions added).
-void cofactor(const Cover& cover, const Word* c, int skip, Cover& out) {
-  out.clear();
-  std::vector<Word> t(static_cast<std::size_t>(W));
-  for (int k = 0; k < cover.n(); ++k) {
-    if (k == skip) continue;
-    const Word* d = cover.at(k);
-    if (distance(d, c, 1) != 0) continue;
-    for (int j = 0; j < W; ++j) t[static_cast<std::size_t>(j)] = (d[j] | ~c[j]) & g_full[static_cast<std::size_t>(j)];
-    out.push(t.data());
-  }
-  work(cover.n() / 8 + 1);
-}
-
-// Drops cubes that are full in every part of `unate` parts' complement... see below: the parts
-// in which no cube holds some position can be decided on the cubes full there alone.
-// Returns false when some position is held by no cube (a point is missed).
-bool simplify(Cover& F, bool* changed) {
-  *changed = false;
-  const int n = F.n();
-  std::vector<Word> any(static_cast<std::size_t>(W), 0), partial(static_cast<std::size_t>(W), 0);
-  for (int k = 0; k < n; ++k) {
-    const Word* c = F.at(k);
-    for (int j = 0; j < W; ++j) any[static_cast<std::size_t>(j)] |= c[j];
-  }
-  for (int j = 0; j < W; ++j)
-    if (any[static_cast<std::size_t>(j)] != g_full[static_cast<std::size_t>(j)]) return false;
-  // Positions held by cubes that are not full in their part: a part where these miss a position
-  // only needs the cubes full in it.
-  std::vector<char> unate(static_cast<std::size_t>(Nof_parts), 0);
-  for (int k = 0; k < n; ++k) {
-    const Word* c = F.at(k);
-    each_open_part(c, [&](int i) {
-      const PartSpan& s = Part_spans[i];
-      const auto& pm = g_part_mask[static_cast<std::size_t>(i)];
-      for (int w = s.w0; w <= s.w1; ++w) partial[static_cast<std::size_t>(w)] |= c[w] & pm[static_cast<std::size_t>(w)];
-    });
-  }
-  bool any_unate = false;
-  for (int i = 0; i < Nof_parts; ++i)
-    if (!part_full(partial.data(), i)) unate[static_cast<std::size_t>(i)] = 1, any_unate = true;
-  if (!any_unate) return true;
-  Cover G;
-  for (int k = 0; k < n; ++k) {
-    const Word* c = F.at(k);
-    bool keep = true;
-    each_open_part(c, [&](int i) {
-      if (unate[static_cast<std::size_t>(i)]) keep = false;
-    });
-    if (keep) G.push(c);
-  }
-  *changed = G.n() != n;
-  F = std::move(G);
-  return true;
-}
-
-// The part to split on: the one in which the most cubes are not full; -1 when a cube is full.
-int split_part(const Cover& F, int* active_parts) {
-  std::vector<int> count(static_cast<std::size_t>(Nof_parts), 0);
-  for (int k = 0; k < F.n(); ++k) {
-    bool full = true;
-    each_open_part(F.at(k), [&](int i) {
-      ++count[static_cast<std::size_t>(i)];
-      full = false;
-    });
-    if (full) return -1;
-  }
-  int best = 0, active = 0;
-  for (int i = 0; i < Nof_parts; ++i) {
-    if (count[static_cast<std::size_t>(i)] > 0) ++active;
-    if (count[static_cast<std::size_t>(i)] > count[static_cast<std::size_t>(best)]) best = i;
-  }
-  *active_parts = active;
-  return best;
-}
-
-// Two cubes that split part i: the first half of the positions that some cube of F lacks, and
-// all the rest. Positions every cube holds decide nothing, so each cofactor has fewer positions
-// left to split on.
-void halves(const Cover& F, int i, std::vector<Word>& a, std::vector<Word>& b) {
-  std::vector<int> open;
-  for (int j = 0; j < Part_sizes[i]; ++j) {
-    const int p = Part_starts[i] + j;
-    const Word bit = 0x80000000u >> (p % 32);
-    for (int k = 0; k < F.n(); ++k)
-      if (!(F.at(k)[p / 32] & bit)) {
-        open.push_back(p);
-        break;
-      }
-  }
-  a = g_full;
-  b = g_full;
-  const auto& pm = g_part_mask[static_cast<std::size_t>(i)];
-  for (int w = 0; w < W; ++w) a[static_cast<std::size_t>(w)] &= ~pm[static_cast<std::size_t>(w)];
-  const std::size_t half = (open.size() + 1) / 2;
-  for (std::size_t j = 0; j < half; ++j) {
-    const int p = open[j];
-    a[static_cast<std::size_t>(p / 32)] |= 0x80000000u >> (p % 32);
-    b[static_cast<std::size_t>(p / 32)] &= ~(0x80000000u >> (p % 32));
-  }
-}
-
-bool tautology(Cover F) {
-  for (;;) {
-    if (g_stop) return false;
-    work(F.n() * (4 + Nof_parts / 8) / 16 + 1);
-    if (F.n() == 0) return false;
-    bool changed = false;
-    if (!simplify(F, &changed)) return false;
-    if (!changed) break;
-  }
-  if (F.n() == 0) return false;
-  int active = 0;
-  const int i = split_part(F, &active);
-  if (i < 0 || active <= 1) return true;
-  std::vector<Word> a, b;
-  halves(F, i, a, b);
-  Cover C;
-  cofactor(F, a.data(), -1, C);
-  if (!tautology(std::move(C))) return false;
-  cofactor(F, b.data(), -1, C);
-  return tautology(std::move(C));
-}
-
-// Whether c lies inside the union of `cover` (all but cube `skip`) and `extra`.
-bool covered_by(const Word* c, const Cover& cover, int skip, const Cover& extra) {
-  Cover C, E;
-  cofactor(cover, c, skip, C);
-  cofactor(extra, c, -1, E);
-  C.w.insert(C.w.end(), E.w.begin(), E.w.end());
-  return tautology(std::move(C));
-}
-
-// The smallest cube containing the complement of F; all zero when F is a tautology. On a stop
-// the universe, which only weakens a reduction.
-void complement_hull(Cover F, std::vector<Word>& out) {
-  work(F.n() * (4 + Nof_parts / 8) / 16 + 1);
-  if (g_stop || F.n() == 0) {
-    out = g_full;
-    return;
-  }
-  int active = 0;
-  const int i = split_part(F, &active);
-  if (i < 0) {
-    out.assign(static_cast<std::size_t>(W), 0);
-    return;
-  }
-  if (F.n() == 1) {
-    // One cube: the complement is the union over its restricted parts of that part inverted.
-    const Word* c = F.at(0);
-    out = g_full;
-    int restricted = 0, which = -1;
-    for (int p = 0; p < Nof_parts; ++p)
-      if (!part_full(c, p)) ++restricted, which = p;
-    if (restricted == 1) {
-      const PartSpan& s = Part_spans[which];
-      for (int w = s.w0; w <= s.w1; ++w) {
-        const Word m = g_part_mask[static_cast<std::size_t>(which)][static_cast<std::size_t>(w)];
-        out[static_cast<std::size_t>(w)] = (out[static_cast<std::size_t>(w)] & ~m) | (~c[w] & m);
-      }
-    }
-    return;
-  }
-  std::vector<Word> a, b, ra, rb;
-  halves(F, i, a, b);
-  Cover C;
-  cofactor(F, a.data(), -1, C);
-  complement_hull(std::move(C), ra);
-  cofactor(F, b.data(), -1, C);
-  complement_hull(std::move(C), rb);
-  out.assign(static_cast<std::size_t>(W), 0);
-  for (int j = 0; j < W; ++j) {
-    const Word x = ra[static_cast<std::size_t>(j)] & a[static_cast<std::size_t>(j)];
-    const Word y = rb[static_cast<std::size_t>(j)] & b[static_cast<std::size_t>(j)];
-    ra[static_cast<std::size_t>(j)] = x;
-    rb[static_cast<std::size_t>(j)] = y;
-  }
-  const bool na = raw::is_null(ra.data()), nb = raw::is_null(rb.data());
-  if (na && nb) return;
-  for (int j = 0; j < W; ++j)
-    out[static_cast<std::size_t>(j)] = (na ? 0 : ra[static_cast<std::size_t>(j)]) | (nb ? 0 : rb[static_cast<std::size_t>(j)]);
-}
-
-// c shrunk to the smallest cube holding the points of c outside cover (minus cube skip) and D;
-// null when there are none.
-void reduce_cube(const Word* c, const Cover& cover, int skip, const Cover& D, std::vector<Word>& out) {
-  Cover C, E;
-  cofactor(cover, c, skip, C);
-  cofactor(D, c, -1, E);
-  C.w.insert(C.w.end(), E.w.begin(), E.w.end());
-  std::vector<Word> h;
-  complement_hull(std::move(C), h);
-  out.assign(c, c + W);
-  for (int j = 0; j < W; ++j) out[static_cast<std::size_t>(j)] &= h[static_cast<std::size_t>(j)];
 }
 
 struct Cost {
@@ -313,64 +52,58 @@ struct Cost {
   bool operator<(const Cost& o) const { return cubes != o.cubes ? cubes < o.cubes : lits < o.lits; }
 };
 
-Cost cost(const Cover& F) {
+Cost cost(LoopRun& run, const FlatCover& F) {
   Cost k;
   k.cubes = F.n();
-  for (int j = 0; j < F.n(); ++j) k.lits += literals(F.at(j));
+  for (int j = 0; j < F.n(); ++j) k.lits += literals(run, F.at(j));
   return k;
 }
 
 // The blocking (off-set) cover with, per position, the off-set cubes holding it.
 struct Blocking {
-  Cover R;
+  FlatCover R;
+  std::vector<const Word*> rows;  // R's cubes
   std::vector<std::vector<int>> holding;
 };
 
 // Grows cube F[k] into a prime against the off-set: first towards the other cubes still to be
 // covered (the one whose inclusion covers most of the others first), then position by
 // position, the positions most often present in the cover first.
-void expand_cube(const Cover& F, int k, const std::vector<char>& done, const Blocking& B,
+void expand_cube(LoopRun& run, const FlatCover& F, int k, const std::vector<char>& done, const Blocking& B,
                  const std::vector<int>& position_order, bool inputs_only, std::vector<Word>& raise) {
-  const Cover& R = B.R;
+  const FlatCover& R = B.R;
   const int m = R.n();
-  raise.assign(F.at(k), F.at(k) + W);
-  std::vector<Word> free(static_cast<std::size_t>(W));
-  for (int j = 0; j < W; ++j) free[static_cast<std::size_t>(j)] = g_full[static_cast<std::size_t>(j)] & ~raise[static_cast<std::size_t>(j)];
-  if (inputs_only && g_literal_parts < Nof_parts) {
-    const auto& lm = g_part_mask[static_cast<std::size_t>(Nof_parts - 1)];
-    for (int j = 0; j < W; ++j) free[static_cast<std::size_t>(j)] &= ~lm[static_cast<std::size_t>(j)];
+  raise.assign(F.at(k), F.at(k) + run.W);
+  std::vector<Word> free(static_cast<std::size_t>(run.W));
+  for (int j = 0; j < run.W; ++j) free[static_cast<std::size_t>(j)] = run.full[static_cast<std::size_t>(j)] & ~raise[static_cast<std::size_t>(j)];
+  if (inputs_only && run.literal_parts < Nof_parts) {
+    const int last = Nof_parts - 1;
+    for (int w = Part_spans[last].w0; w <= Part_spans[last].w1; ++w)
+      free[static_cast<std::size_t>(w)] &= ~raw::part_word_mask(last, w);
   }
-  std::vector<int> rd(static_cast<std::size_t>(m));
+  // rd: per off-set cube, the parts in which it misses the raise.
+  std::vector<int> rd;
+  std::vector<Word> blocked;
   auto lower = [&]() {
-    for (int r = 0; r < m; ++r) {
-      if (rd[static_cast<std::size_t>(r)] != 1) continue;
-      const Word* x = R.at(r);
-      for (int i = 0; i < Nof_parts; ++i)
-        if (raw::and_part_zero(raise.data(), x, i)) {
-          const auto& pm = g_part_mask[static_cast<std::size_t>(i)];
-          for (int w = Part_spans[i].w0; w <= Part_spans[i].w1; ++w)
-            free[static_cast<std::size_t>(w)] &= ~(x[w] & pm[static_cast<std::size_t>(w)]);
-          break;
-        }
-    }
+    for (int j = 0; j < run.W; ++j) free[static_cast<std::size_t>(j)] &= ~blocked[static_cast<std::size_t>(j)];
   };
-  for (int r = 0; r < m; ++r) rd[static_cast<std::size_t>(r)] = distance(raise.data(), R.at(r), Nof_parts + 1);
-  work(m / 4 + 1);
+  blocking(raise.data(), B.rows, rd, blocked);
+  run.work(m / 4 + 1);
   for (int r = 0; r < m; ++r)
     if (rd[static_cast<std::size_t>(r)] == 0) return;  // not an implicant: leave it alone
   lower();
 
-  std::vector<Word> s(static_cast<std::size_t>(W));
+  std::vector<Word> s(static_cast<std::size_t>(run.W));
   auto within = [&](const Word* d, const std::vector<Word>& lim) {
-    for (int j = 0; j < W; ++j)
+    for (int j = 0; j < run.W; ++j)
       if (d[j] & ~lim[static_cast<std::size_t>(j)]) return false;
     return true;
   };
   if (!inputs_only) {
     std::vector<int> cand;
-    std::vector<Word> reach(static_cast<std::size_t>(W));
+    std::vector<Word> reach(static_cast<std::size_t>(run.W));
     auto refresh = [&](std::vector<int>& list) {
-      for (int j = 0; j < W; ++j) reach[static_cast<std::size_t>(j)] = raise[static_cast<std::size_t>(j)] | free[static_cast<std::size_t>(j)];
+      for (int j = 0; j < run.W; ++j) reach[static_cast<std::size_t>(j)] = raise[static_cast<std::size_t>(j)] | free[static_cast<std::size_t>(j)];
       std::vector<int> kept;
       for (int j : list)
         if (within(F.at(j), reach) && !within(F.at(j), raise)) kept.push_back(j);
@@ -379,16 +112,16 @@ void expand_cube(const Cover& F, int k, const std::vector<char>& done, const Blo
     for (int j = 0; j < F.n(); ++j)
       if (j != k && !done[static_cast<std::size_t>(j)]) cand.push_back(j);
     refresh(cand);
-    while (!cand.empty() && !g_stop) {
+    while (!cand.empty() && !run.stop) {
       // Score: how many candidates the raise towards each would cover.
       const int nc = static_cast<int>(cand.size());
       std::vector<int> score(static_cast<std::size_t>(nc), 0);
       for (int a = 0; a < nc; ++a) {
-        for (int j = 0; j < W; ++j) s[static_cast<std::size_t>(j)] = raise[static_cast<std::size_t>(j)] | F.at(cand[static_cast<std::size_t>(a)])[j];
+        for (int j = 0; j < run.W; ++j) s[static_cast<std::size_t>(j)] = raise[static_cast<std::size_t>(j)] | F.at(cand[static_cast<std::size_t>(a)])[j];
         for (int b = 0; b < nc; ++b)
           if (within(F.at(cand[static_cast<std::size_t>(b)]), s)) ++score[static_cast<std::size_t>(a)];
       }
-      work(static_cast<long>(nc) * nc / 16 + 1);
+      run.work(static_cast<long>(nc) * nc / 16 + 1);
       std::vector<int> by(static_cast<std::size_t>(nc));
       for (int a = 0; a < nc; ++a) by[static_cast<std::size_t>(a)] = a;
       std::stable_sort(by.begin(), by.end(), [&](int x, int y) { return score[static_cast<std::size_t>(x)] > score[static_cast<std::size_t>(y)]; });
@@ -399,26 +132,26 @@ void expand_cube(const Cover& F, int k, const std::vector<char>& done, const Blo
         int changed_parts = 0;
         for (int i = 0; i < Nof_parts; ++i)
           if (!raw::sharp_part_zero(d, raise.data(), i)) ++changed_parts;
-        for (int j = 0; j < W; ++j) s[static_cast<std::size_t>(j)] = raise[static_cast<std::size_t>(j)] | d[j];
+        for (int j = 0; j < run.W; ++j) s[static_cast<std::size_t>(j)] = raise[static_cast<std::size_t>(j)] | d[j];
         bool ok = true;
         for (int r = 0; r < m && ok; ++r)
           if (rd[static_cast<std::size_t>(r)] <= changed_parts && distance(s.data(), R.at(r), 1) == 0) ok = false;
-        work(m / 8 + 1);
+        run.work(m / 8 + 1);
         if (ok) {
           chosen = a;
           break;
         }
         infeasible[static_cast<std::size_t>(a)] = 1;
-        if (g_stop) break;
+        if (run.stop) break;
       }
       if (chosen < 0) break;
       const Word* d = F.at(cand[static_cast<std::size_t>(chosen)]);
-      for (int j = 0; j < W; ++j) {
+      for (int j = 0; j < run.W; ++j) {
         raise[static_cast<std::size_t>(j)] |= d[j];
         free[static_cast<std::size_t>(j)] &= ~raise[static_cast<std::size_t>(j)];
       }
-      for (int r = 0; r < m; ++r) rd[static_cast<std::size_t>(r)] = distance(raise.data(), R.at(r), Nof_parts + 1);
-      work(m / 4 + 1);
+      blocking(raise.data(), B.rows, rd, blocked);
+      run.work(m / 4 + 1);
       lower();
       std::vector<int> rest;
       for (int a = 0; a < nc; ++a)
@@ -429,9 +162,9 @@ void expand_cube(const Cover& F, int k, const std::vector<char>& done, const Blo
   }
   // Position by position.
   for (int p : position_order) {
-    if (g_stop) break;
+    if (run.stop) break;
     if (!(free[static_cast<std::size_t>(p / 32)] & (0x80000000u >> (p % 32)))) continue;
-    const int i = g_part_of[static_cast<std::size_t>(p)];
+    const int i = run.part_of[static_cast<std::size_t>(p)];
     bool ok = true;
     const auto& hold = B.holding[static_cast<std::size_t>(p)];
     for (int r : hold)
@@ -439,7 +172,7 @@ void expand_cube(const Cover& F, int k, const std::vector<char>& done, const Blo
         ok = false;
         break;
       }
-    work(static_cast<long>(hold.size()) / 16 + 1);
+    run.work(static_cast<long>(hold.size()) / 16 + 1);
     if (!ok) continue;
     for (int r : hold)
       if (raw::and_part_zero(raise.data(), R.at(r), i)) --rd[static_cast<std::size_t>(r)];
@@ -449,34 +182,34 @@ void expand_cube(const Cover& F, int k, const std::vector<char>& done, const Blo
 
 // Every cube of F grown into a prime, the largest cubes first; cubes inside an earlier prime
 // are not grown again. `covers` gets, per prime, the number of cubes of F inside it.
-Cover expand(const Cover& F, const Blocking& B, bool inputs_only, std::vector<int>* covers = nullptr) {
+FlatCover expand(LoopRun& run, const FlatCover& F, const Blocking& B, bool inputs_only, std::vector<int>* covers = nullptr) {
   const int n = F.n();
   std::vector<int> order(static_cast<std::size_t>(n)), size(static_cast<std::size_t>(n));
-  for (int k = 0; k < n; ++k) order[static_cast<std::size_t>(k)] = k, size[static_cast<std::size_t>(k)] = bits_in(F.at(k));
+  for (int k = 0; k < n; ++k) order[static_cast<std::size_t>(k)] = k, size[static_cast<std::size_t>(k)] = bits_in(run, F.at(k));
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return size[static_cast<std::size_t>(a)] > size[static_cast<std::size_t>(b)]; });
-  maybe_shuffle(order);
+  maybe_shuffle(run, order);
   // Positions by how many of the cubes still to cover hold them, most first: raising those
   // makes room for the cubes that are left.
   std::vector<int> count(static_cast<std::size_t>(Nof_positions), 0), porder(static_cast<std::size_t>(Nof_positions));
   auto tally = [&](int j, int d) {
     const Word* c = F.at(j);
-    for (int w = 0; w < W; ++w)
+    for (int w = 0; w < run.W; ++w)
       for (Word x = c[w]; x != 0; x &= ~(0x80000000u >> __builtin_clz(x)))
         count[static_cast<std::size_t>(32 * w + __builtin_clz(x))] += d;
   };
   for (int j = 0; j < n; ++j) tally(j, 1);
   std::vector<char> done(static_cast<std::size_t>(n), 0);
-  Cover out;
+  FlatCover out;
   std::vector<Word> prime;
   for (int k : order) {
     if (done[static_cast<std::size_t>(k)]) continue;
-    if (g_stop) {
-      prime.assign(F.at(k), F.at(k) + W);
+    if (run.stop) {
+      prime.assign(F.at(k), F.at(k) + run.W);
     } else {
       for (int p = 0; p < Nof_positions; ++p) porder[static_cast<std::size_t>(p)] = p;
       std::stable_sort(porder.begin(), porder.end(), [&](int a, int b) { return count[static_cast<std::size_t>(a)] > count[static_cast<std::size_t>(b)]; });
-      work(Nof_positions / 16 + 1);
-      expand_cube(F, k, done, B, porder, inputs_only, prime);
+      run.work(Nof_positions / 16 + 1);
+      expand_cube(run, F, k, done, B, porder, inputs_only, prime);
     }
     int inside = 0;
     for (int j = 0; j < n; ++j)
@@ -490,7 +223,7 @@ Cover expand(const Cover& F, const Blocking& B, bool inputs_only, std::vector<in
     if (covers) covers->push_back(inside);
   }
   // A prime grown early may lie inside one grown later.
-  Cover kept;
+  FlatCover kept;
   std::vector<int> kept_covers;
   const int m = out.n();
   for (int a = 0; a < m; ++a) {
@@ -511,6 +244,7 @@ Cover expand(const Cover& F, const Blocking& B, bool inputs_only, std::vector<in
 // Minimum set cover of the rows by the columns (each row lists its columns): exact by branch and
 // bound when small, greedy otherwise. Returns the chosen columns.
 struct SetCover {
+  const bool* stop = nullptr;  // the run's stop flag
   std::vector<std::vector<int>> rows;
   std::vector<int> weight;  // tie-break: smaller total weight
   int ncols = 0;
@@ -519,7 +253,7 @@ struct SetCover {
   long nodes = 0;
 
   void search(std::vector<char>& chosen, std::vector<int>& picked, long w, const std::vector<char>& rowdone) {
-    if (++nodes > 200000 || g_stop) return;
+    if (++nodes > 200000 || *stop) return;
     // First uncovered row with fewest columns.
     int pick = -1;
     std::size_t fewest = 0;
@@ -610,15 +344,15 @@ struct SetCover {
 };
 
 // Pieces of cube c outside cube q (disjoint), appended to out.
-void sharp_pieces(const Word* c, const Word* q, Cover& out) {
-  std::vector<Word> keep(c, c + W), piece(static_cast<std::size_t>(W));
+void sharp_pieces(LoopRun& run, const Word* c, const Word* q, FlatCover& out) {
+  std::vector<Word> keep(c, c + run.W), piece(static_cast<std::size_t>(run.W));
   for (int i = 0; i < Nof_parts; ++i) {
     if (raw::sharp_part_zero(keep.data(), q, i)) continue;
     piece = keep;
-    const auto& pm = g_part_mask[static_cast<std::size_t>(i)];
     for (int w = Part_spans[i].w0; w <= Part_spans[i].w1; ++w) {
-      piece[static_cast<std::size_t>(w)] &= ~(q[w] & pm[static_cast<std::size_t>(w)]);
-      keep[static_cast<std::size_t>(w)] &= ~pm[static_cast<std::size_t>(w)] | q[w];
+      const Word pm = raw::part_word_mask(i, w);
+      piece[static_cast<std::size_t>(w)] &= ~(q[w] & pm);
+      keep[static_cast<std::size_t>(w)] &= ~pm | q[w];
     }
     out.push(piece.data());
   }
@@ -627,15 +361,15 @@ void sharp_pieces(const Word* c, const Word* q, Cover& out) {
 // Without the cubes that the others and D cover: the cubes no others cover stay, those that
 // the staying ones cover go, and among the rest a smallest set that covers what they must is
 // chosen as a covering problem over pieces of their uncovered regions.
-Cover irredundant(const Cover& F, const Cover& D) {
+FlatCover irredundant(LoopRun& run, const FlatCover& F, const FlatCover& D) {
   const int n = F.n();
   std::vector<char> essential(static_cast<std::size_t>(n), 0);
-  Cover none;
+  FlatCover none;
   for (int k = 0; k < n; ++k) {
-    if (g_stop) return F;
-    essential[static_cast<std::size_t>(k)] = covered_by(F.at(k), F, k, D) ? 0 : 1;
+    if (run.stop) return F;
+    essential[static_cast<std::size_t>(k)] = covered_by(run, F.at(k), F, k, D) ? 0 : 1;
   }
-  Cover E, ED;
+  FlatCover E, ED;
   for (int k = 0; k < n; ++k)
     if (essential[static_cast<std::size_t>(k)]) E.push(F.at(k));
   ED = E;
@@ -643,53 +377,54 @@ Cover irredundant(const Cover& F, const Cover& D) {
   std::vector<int> partial;
   for (int k = 0; k < n; ++k) {
     if (essential[static_cast<std::size_t>(k)]) continue;
-    if (g_stop) return F;
-    if (!covered_by(F.at(k), ED, -1, none)) partial.push_back(k);
+    if (run.stop) return F;
+    if (!covered_by(run, F.at(k), ED, -1, none)) partial.push_back(k);
   }
   if (partial.empty()) return E;
   // Regions: each partially redundant cube minus E and D, cut along the other such cubes.
   const int np = static_cast<int>(partial.size());
   SetCover sc;
+  sc.stop = &run.stop;
   sc.ncols = np;
-  for (int a = 0; a < np; ++a) sc.weight.push_back(literals(F.at(partial[static_cast<std::size_t>(a)])));
+  for (int a = 0; a < np; ++a) sc.weight.push_back(literals(run, F.at(partial[static_cast<std::size_t>(a)])));
   bool too_big = false;
   const std::size_t cap = 20000;
-  std::vector<Word> t(static_cast<std::size_t>(W));
+  std::vector<Word> t(static_cast<std::size_t>(run.W));
   for (int a = 0; a < np && !too_big; ++a) {
     const Word* c = F.at(partial[static_cast<std::size_t>(a)]);
-    Cover pieces;
+    FlatCover pieces;
     pieces.push(c);
     for (int q = 0; q < ED.n() && !too_big; ++q) {
       const Word* x = ED.at(q);
-      Cover next;
+      FlatCover next;
       for (int u = 0; u < pieces.n(); ++u) {
         if (distance(pieces.at(u), x, 1) != 0) {
           next.push(pieces.at(u));
         } else if (!raw::covered(pieces.at(u), x)) {
-          sharp_pieces(pieces.at(u), x, next);
+          sharp_pieces(run, pieces.at(u), x, next);
         }
       }
       pieces = std::move(next);
-      work(pieces.n() / 8 + 1);
-      if (static_cast<std::size_t>(pieces.n()) > cap || g_stop) too_big = true;
+      run.work(pieces.n() / 8 + 1);
+      if (static_cast<std::size_t>(pieces.n()) > cap || run.stop) too_big = true;
     }
     for (int b = 0; b < np && !too_big; ++b) {
       if (b == a) continue;
       const Word* x = F.at(partial[static_cast<std::size_t>(b)]);
-      Cover next;
+      FlatCover next;
       for (int u = 0; u < pieces.n(); ++u) {
         const Word* pc = pieces.at(u);
         if (distance(pc, x, 1) != 0 || raw::covered(pc, x)) {
           next.push(pc);
         } else {
-          for (int j = 0; j < W; ++j) t[static_cast<std::size_t>(j)] = pc[j] & x[j];
+          for (int j = 0; j < run.W; ++j) t[static_cast<std::size_t>(j)] = pc[j] & x[j];
           next.push(t.data());
-          sharp_pieces(pc, x, next);
+          sharp_pieces(run, pc, x, next);
         }
       }
       pieces = std::move(next);
-      work(pieces.n() / 8 + 1);
-      if (static_cast<std::size_t>(pieces.n()) > cap || g_stop) too_big = true;
+      run.work(pieces.n() / 8 + 1);
+      if (static_cast<std::size_t>(pieces.n()) > cap || run.stop) too_big = true;
     }
     if (too_big) break;
     for (int u = 0; u < pieces.n(); ++u) {
@@ -704,15 +439,10 @@ Cover irredundant(const Cover& F, const Cover& D) {
   if (too_big) {
     // The plain way: drop the smallest partially redundant cubes one after the other.
     std::vector<int> order = partial;
-    std::stable_sort(order.begin(), order.end(), [&](int x, int y) { return bits_in(F.at(x)) < bits_in(F.at(y)); });
-    std::vector<char> gone(static_cast<std::size_t>(n), 0);
-    for (int k : order) {
-      Cover rest;
-      for (int j = 0; j < n; ++j)
-        if (j != k && !gone[static_cast<std::size_t>(j)]) rest.push(F.at(j));
-      if (!g_stop && covered_by(F.at(k), rest, -1, D)) gone[static_cast<std::size_t>(k)] = 1;
-    }
-    Cover out;
+    std::stable_sort(order.begin(), order.end(), [&](int x, int y) { return bits_in(run, F.at(x)) < bits_in(run, F.at(y)); });
+    std::vector<char> gone;
+    drop_covered_in_order(run, F, order, D, gone);
+    FlatCover out;
     for (int j = 0; j < n; ++j)
       if (!gone[static_cast<std::size_t>(j)]) out.push(F.at(j));
     return out;
@@ -722,7 +452,7 @@ Cover irredundant(const Cover& F, const Cover& D) {
   sc.rows.erase(std::unique(sc.rows.begin(), sc.rows.end()), sc.rows.end());
   chosen = sc.solve();
   std::sort(chosen.begin(), chosen.end());
-  Cover out;
+  FlatCover out;
   std::vector<char> pick(static_cast<std::size_t>(n), 0);
   for (int k = 0; k < n; ++k) pick[static_cast<std::size_t>(k)] = essential[static_cast<std::size_t>(k)];
   for (int c : chosen) pick[static_cast<std::size_t>(partial[static_cast<std::size_t>(c)])] = 1;
@@ -733,10 +463,10 @@ Cover irredundant(const Cover& F, const Cover& D) {
 
 // Each cube in turn shrunk against the others (already shrunk) and D: the largest cube first,
 // then the others by their distance from it, the nearest first.
-Cover reduce(const Cover& F, const Cover& D) {
+FlatCover reduce(LoopRun& run, const FlatCover& F, const FlatCover& D) {
   const int n = F.n();
   std::vector<int> order(static_cast<std::size_t>(n)), size(static_cast<std::size_t>(n));
-  for (int k = 0; k < n; ++k) order[static_cast<std::size_t>(k)] = k, size[static_cast<std::size_t>(k)] = bits_in(F.at(k));
+  for (int k = 0; k < n; ++k) order[static_cast<std::size_t>(k)] = k, size[static_cast<std::size_t>(k)] = bits_in(run, F.at(k));
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return size[static_cast<std::size_t>(a)] > size[static_cast<std::size_t>(b)]; });
   if (n > 0) {
     // The largest cube first, then the others by their distance from it, the nearest first.
@@ -745,23 +475,11 @@ Cover reduce(const Cover& F, const Cover& D) {
     for (int k = 0; k < n; ++k) dist[static_cast<std::size_t>(k)] = distance(big, F.at(k), Nof_parts + 1);
     std::stable_sort(order.begin() + 1, order.end(), [&](int a, int b) { return dist[static_cast<std::size_t>(a)] < dist[static_cast<std::size_t>(b)]; });
   }
-  maybe_shuffle(order);
-  Cover G = F;
-  std::vector<char> gone(static_cast<std::size_t>(n), 0);
-  std::vector<Word> r;
-  for (int k : order) {
-    if (g_stop) break;
-    Cover others;
-    for (int j = 0; j < n; ++j)
-      if (j != k && !gone[static_cast<std::size_t>(j)]) others.push(G.at(j));
-    reduce_cube(G.at(k), others, -1, D, r);
-    if (raw::is_null(r.data())) {
-      gone[static_cast<std::size_t>(k)] = 1;
-    } else {
-      std::memcpy(G.at(k), r.data(), sizeof(Word) * static_cast<std::size_t>(W));
-    }
-  }
-  Cover out;
+  maybe_shuffle(run, order);
+  FlatCover G = F;
+  std::vector<char> gone;
+  reduce_in_order(run, G, order, D, gone);
+  FlatCover out;
   for (int k = 0; k < n; ++k)
     if (!gone[static_cast<std::size_t>(k)]) out.push(G.at(k));
   return out;
@@ -769,70 +487,70 @@ Cover reduce(const Cover& F, const Cover& D) {
 
 // Every cube reduced against the unchanged others; the pieces that shrank are grown together,
 // and the primes that take in two or more of them join the cover before an irredundant pass.
-Cover last_gasp(const Cover& F, const Cover& D, const Blocking& B) {
+FlatCover last_gasp(LoopRun& run, const FlatCover& F, const FlatCover& D, const Blocking& B) {
   const int n = F.n();
-  Cover G;
+  FlatCover G;
   std::vector<Word> r;
-  for (int k = 0; k < n && !g_stop; ++k) {
-    reduce_cube(F.at(k), F, k, D, r);
-    if (!raw::is_null(r.data()) && std::memcmp(r.data(), F.at(k), sizeof(Word) * static_cast<std::size_t>(W)) != 0)
+  for (int k = 0; k < n && !run.stop; ++k) {
+    reduce_cube(run, F.at(k), F, k, D, r);
+    if (!raw::is_null(r.data()) && std::memcmp(r.data(), F.at(k), sizeof(Word) * static_cast<std::size_t>(run.W)) != 0)
       G.push(r.data());
   }
-  if (G.n() < 2 || g_stop) return F;
+  if (G.n() < 2 || run.stop) return F;
   std::vector<int> covers;
-  const Cover P = expand(G, B, false, &covers);
-  Cover H = F;
+  const FlatCover P = expand(run, G, B, false, &covers);
+  FlatCover H = F;
   bool added = false;
   for (int a = 0; a < P.n(); ++a)
     if (covers[static_cast<std::size_t>(a)] >= 2) H.push(P.at(a)), added = true;
-  if (!added || g_stop) return F;
-  return irredundant(H, D);
+  if (!added || run.stop) return F;
+  return irredundant(run, H, D);
 }
 
 // Fewer output positions where the others cover them, then the inputs raised again.
-Cover make_sparse(const Cover& F, const Cover& D, const Blocking& B) {
-  if (g_literal_parts >= Nof_parts) return F;
+FlatCover make_sparse(LoopRun& run, const FlatCover& F, const FlatCover& D, const Blocking& B) {
+  if (run.literal_parts >= Nof_parts) return F;
   const int last = Nof_parts - 1;
-  Cover G = F;
+  FlatCover G = F;
   const int n = G.n();
   std::vector<char> gone(static_cast<std::size_t>(n), 0);
-  std::vector<Word> t(static_cast<std::size_t>(W));
-  for (int k = 0; k < n && !g_stop; ++k) {
+  std::vector<Word> t(static_cast<std::size_t>(run.W));
+  for (int k = 0; k < n && !run.stop; ++k) {
     Word* c = G.at(k);
-    for (int j = 0; j < Part_sizes[last] && !g_stop; ++j) {
+    for (int j = 0; j < Part_sizes[last] && !run.stop; ++j) {
       const int p = Part_starts[last] + j;
       const Word bit = 0x80000000u >> (p % 32);
       if (!(c[p / 32] & bit)) continue;
-      std::memcpy(t.data(), c, sizeof(Word) * static_cast<std::size_t>(W));
-      const auto& pm = g_part_mask[static_cast<std::size_t>(last)];
-      for (int w = 0; w < W; ++w) t[static_cast<std::size_t>(w)] &= ~pm[static_cast<std::size_t>(w)];
+      std::memcpy(t.data(), c, sizeof(Word) * static_cast<std::size_t>(run.W));
+      for (int w = Part_spans[last].w0; w <= Part_spans[last].w1; ++w)
+        t[static_cast<std::size_t>(w)] &= ~raw::part_word_mask(last, w);
       t[static_cast<std::size_t>(p / 32)] |= bit;
-      Cover others;
+      FlatCover others;
       for (int x = 0; x < n; ++x)
         if (x != k && !gone[static_cast<std::size_t>(x)]) others.push(G.at(x));
-      if (covered_by(t.data(), others, -1, D)) c[p / 32] &= ~bit;
+      if (covered_by(run, t.data(), others, -1, D)) c[p / 32] &= ~bit;
     }
     if (raw::part_zero(c, last)) gone[static_cast<std::size_t>(k)] = 1;
   }
-  Cover H;
+  FlatCover H;
   for (int k = 0; k < n; ++k)
     if (!gone[static_cast<std::size_t>(k)]) H.push(G.at(k));
-  if (g_stop) return F;
-  return expand(H, B, true);
+  if (run.stop) return F;
+  return expand(run, H, B, true);
 }
 
-Cover from_list(Obj list) {
-  Cover c;
+FlatCover from_list(Obj list) {
+  FlatCover c;
   for (Obj x = list; x != 0; x = cdr(x))
     if (!raw::is_null(words(car(x)))) c.push(words(car(x)));
   return c;
 }
 
-Obj to_list(const Cover& c) {
+Obj to_list(const FlatCover& c) {
   Obj head = 0;
   for (int k = c.n(); k-- > 0;) {
     const Obj cube = cube_alloc();
-    std::memcpy(words(cube), c.at(k), sizeof(Word) * static_cast<std::size_t>(W));
+    std::memcpy(words(cube), c.at(k), sizeof(Word) * static_cast<std::size_t>(Cube_words));
     head = cons(cube, head);
   }
   return head;
@@ -855,35 +573,21 @@ constexpr std::uint32_t kWalks = 24;
 constexpr int kIdleWalks = 4;
 
 Obj improve_cover(Obj F, Obj D, Obj R, long budget) {
-  W = Cube_words;
-  g_full.assign(static_cast<std::size_t>(W), 0xFFFFFFFFu);
-  if (Nof_positions % 32 != 0) g_full[static_cast<std::size_t>(W - 1)] = UPLM_tbl[Nof_positions % 32 - 1];
-  g_part_mask.assign(static_cast<std::size_t>(Nof_parts), std::vector<Word>(static_cast<std::size_t>(W), 0));
-  g_part_of.assign(static_cast<std::size_t>(Nof_positions), 0);
-  for (int i = 0; i < Nof_parts; ++i)
-    for (int j = 0; j < Part_sizes[i]; ++j) {
-      const int p = Part_starts[i] + j;
-      g_part_mask[static_cast<std::size_t>(i)][static_cast<std::size_t>(p / 32)] |= 0x80000000u >> (p % 32);
-      g_part_of[static_cast<std::size_t>(p)] = i;
-    }
-  g_literal_parts = Nof_parts > 1 ? Nof_parts - 1 : Nof_parts;
-  g_work = 0;
-  g_budget = budget;
-  g_stop = false;
-
-  Cover f = from_list(F), d = from_list(D);
+  LoopRun run(budget);
+  FlatCover f = from_list(F), d = from_list(D);
   Blocking B;
   B.R = from_list(R);
+  for (int r = 0; r < B.R.n(); ++r) B.rows.push_back(B.R.at(r));
   B.holding.assign(static_cast<std::size_t>(Nof_positions), {});
   for (int r = 0; r < B.R.n(); ++r)
     for (int p = 0; p < Nof_positions; ++p)
       if (B.R.at(r)[p / 32] & (0x80000000u >> (p % 32))) B.holding[static_cast<std::size_t>(p)].push_back(r);
 
-  Cover best = f;
-  Cost best_cost = cost(f);
-  auto keep_if_better = [&](const Cover& c) {
-    if (g_stop) return false;
-    const Cost k = cost(c);
+  FlatCover best = f;
+  Cost best_cost = cost(run, f);
+  auto keep_if_better = [&](const FlatCover& c) {
+    if (run.stop) return false;
+    const Cost k = cost(run, c);
     if (k < best_cost) {
       best = c;
       best_cost = k;
@@ -891,24 +595,24 @@ Obj improve_cover(Obj F, Obj D, Obj R, long budget) {
     }
     return false;
   };
-  Cover cur = irredundant(expand(f, B, false), d);
+  FlatCover cur = irredundant(run, expand(run, f, B, false), d);
   keep_if_better(cur);
   auto descend = [&]() {
-    for (int round = 0; round < 20 && !g_stop; ++round) {
+    for (int round = 0; round < 20 && !run.stop; ++round) {
       // Reduce, expand and irredundant while they gain.
-      for (int pass = 0; pass < 20 && !g_stop; ++pass) {
-        if (poll_point()) g_stop = true;
-        const Cost before = cost(cur);
-        Cover next = irredundant(expand(reduce(cur, d), B, false), d);
-        if (g_stop) break;
-        if (!(cost(next) < before)) break;
+      for (int pass = 0; pass < 20 && !run.stop; ++pass) {
+        if (poll_point()) run.stop = true;
+        const Cost before = cost(run, cur);
+        FlatCover next = irredundant(run, expand(run, reduce(run, cur, d), B, false), d);
+        if (run.stop) break;
+        if (!(cost(run, next) < before)) break;
         cur = std::move(next);
         keep_if_better(cur);
       }
-      if (g_stop) break;
-      const Cost before = cost(cur);
-      Cover gasp = last_gasp(cur, d, B);
-      if (g_stop || !(cost(gasp) < before)) break;
+      if (run.stop) break;
+      const Cost before = cost(run, cur);
+      FlatCover gasp = last_gasp(run, cur, d, B);
+      if (run.stop || !(cost(run, gasp) < before)) break;
       cur = std::move(gasp);
       keep_if_better(cur);
     }
@@ -916,24 +620,24 @@ Obj improve_cover(Obj F, Obj D, Obj R, long budget) {
   descend();
   // Walks in shuffled orders from the best cover so far.
   int idle = 0;
-  for (std::uint32_t walk = 1; walk <= kWalks && idle < kIdleWalks && !g_stop; ++walk) {
+  for (std::uint32_t walk = 1; walk <= kWalks && idle < kIdleWalks && !run.stop; ++walk) {
     if (poll_point()) break;
-    g_shuffle = 0x9E3779B9u * walk;
+    run.shuffle = 0x9E3779B9u * walk;
     {
       // On a plateau the walk goes on from where the last one ended.
-      const Cover from = !(best_cost < cost(cur)) ? cur : best;
-      cur = irredundant(expand(reduce(from, d), B, false), d);
+      const FlatCover from = !(best_cost < cost(run, cur)) ? cur : best;
+      cur = irredundant(run, expand(run, reduce(run, from, d), B, false), d);
     }
-    g_shuffle = 0;
-    if (g_stop) break;
+    run.shuffle = 0;
+    if (run.stop) break;
     const int before = best_cost.cubes;
     keep_if_better(cur);
     descend();
     // Literals alone do not keep the walks going.
     idle = best_cost.cubes < before ? 0 : idle + 1;
   }
-  if (!g_stop) {
-    Cover sparse = make_sparse(best, d, B);
+  if (!run.stop) {
+    FlatCover sparse = make_sparse(run, best, d, B);
     keep_if_better(sparse);
   }
   // Every cover kept above is complete, also after a stop.

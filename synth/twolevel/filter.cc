@@ -19,6 +19,10 @@ int parse_command_line(Session& s, int argc, char** argv, int* first_file) {
     return 1;
   }
   char kind = opt[2];
+  if (kind == '\0') {
+    std::fputs("'-t' needs a timer specification: 'r','v','p' is available\n", s.err);
+    return 1;
+  }
   switch (kind) {
     case 'r':
     case 'R':
@@ -58,7 +62,9 @@ namespace {
 
 IntervalTimer g_interval_timer;
 
-void solve_all(Session& s, std::FILE* in, int (*problem)(Session&, std::FILE*)) {
+void solve_all(Session& s, std::FILE* in, const char* name, int (*problem)(Session&, std::FILE*)) {
+  s.input_name = name;
+  s.problems_read = 0;
   Timer* timer = s.timer ? s.timer : &g_interval_timer;
   for (;;) {
     if (s.has_timeout) timer->arm(s.kind, s.seconds);
@@ -79,11 +85,11 @@ void solve_all(Session& s, std::FILE* in, int (*problem)(Session&, std::FILE*)) 
 // end, after the other inputs have been answered.
 int run_inputs(Session& s, int argc, char** argv, int first, int (*problem)(Session&, std::FILE*)) {
   if (first >= argc) {
-    solve_all(s, stdin, problem);
+    solve_all(s, stdin, "standard input", problem);
   } else {
     for (int k = first; k < argc; ++k) {
       if (std::strcmp(argv[k], "-") == 0) {
-        solve_all(s, stdin, problem);
+        solve_all(s, stdin, "standard input", problem);
         continue;
       }
       std::FILE* in = std::fopen(argv[k], "r");
@@ -92,7 +98,7 @@ int run_inputs(Session& s, int argc, char** argv, int first, int (*problem)(Sess
         s.failed = true;
         continue;
       }
-      solve_all(s, in, problem);
+      solve_all(s, in, argv[k], problem);
       std::fclose(in);
     }
   }

@@ -24,6 +24,8 @@ struct Session {
   // Timer signals count only while this is set (the phases after the problem is read).
   bool timer_live = false;
   bool failed = false;  // an input could not be opened or read
+  const char* input_name = "standard input";  // the input being read
+  int problems_read = 0;                      // problems begun from that input
   // prime's statistics.
   std::string Process = "idle";
   int Iteration = 0;

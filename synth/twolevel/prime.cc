@@ -123,19 +123,24 @@ int solve_problem(Session& s, std::FILE* in) {
   done(s);
   counts_line(s.err, cover_nof_cubes(F), cover_nof_cubes(DC_cover), cover_nof_cubes(FB_cover));
 
+  // The time-out counts from here on. A merge that it stops leaves a cover of the same
+  // function, merged as far as it got, and that is the answer then.
+  s.timer_live = true;
   phase(s, "(prime)initially merging F cover....", "initail merging");
   replace(&F, merge_one_apart(F));
   replace(&Alt_cover, cover_copy(F));
-  done(s);
+  bool ok = !abandoned();
 
-  phase(s, "(prime)merging F and DC cover....", "secondary merging");
-  if (DC_cover != 0) replace(&F, with_dont_cares(merge_one_apart, F));
-  done(s);
-  if (cover_nof_cubes(F) < cover_nof_cubes(Alt_cover)) replace(&Alt_cover, cover_copy(F));
-
-  // From here on the time-out counts.
-  s.timer_live = true;
-  bool ok = !poll_point();
+  if (ok) {
+    done(s);
+    phase(s, "(prime)merging F and DC cover....", "secondary merging");
+    if (DC_cover != 0) ok = take(&F, with_dont_cares(merge_one_apart, F));
+  }
+  if (ok) {
+    done(s);
+    if (cover_nof_cubes(F) < cover_nof_cubes(Alt_cover)) replace(&Alt_cover, cover_copy(F));
+    ok = !poll_point();
+  }
 
   if (ok) {
     phase(s, "(prime)computing FB cover....", "dsj(#) for FB");

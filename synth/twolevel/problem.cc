@@ -35,12 +35,18 @@ bool begin_problem(Session& s, std::FILE* in, const char* placeholder) {
     if (header == -2) {
       std::fputs("bad part sizes in the header\n", s.err);
       s.failed = true;
+    } else if (header == -3 && s.problems_read == 0) {
+      // Text after the last problem is skipped as the reader skips any text it does not know;
+      // an input with no problem at all is the wrong file.
+      std::fprintf(s.err, "no cover header in %s\n", s.input_name);
+      s.failed = true;
     } else {
       std::fputs("End of data\n", s.err);
     }
     clear(&s.placeholder);
     return false;
   }
+  ++s.problems_read;
   replace(&Cube_null, cube_zero());
   replace(&Cube_univ, cube_one());
   replace(&Universe, cons(Cube_univ, 0));

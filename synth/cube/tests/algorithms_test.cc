@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <string>
+
 #include "synth/cube/poll.h"
 #include "synth/cube/tests/cube_fixture.h"
 
@@ -46,6 +50,88 @@ TEST(MergeOneApart, JoinsCubesOneApart) {
   EXPECT_EQ(take(merge_one_apart(Held(cover_of("01 01\n10 10\n")))), "10 10\n01 01\n@\n");
   set_part_table({4});
   EXPECT_EQ(take(merge_one_apart(Held(cover_of("1000\n0100\n0001\n")))), "1101\n@\n");
+}
+
+// The merge pass by pass as its definition reads: cubes sorted on their bits in the part order
+// m + 1, ..., N - 1, 0, ..., m - 1 (a set position first), equal keys joined. `passes` stops it
+// early as an abandon between passes does.
+std::vector<std::string> merge_by_definition(std::vector<std::string> cubes, int passes) {
+  for (int m = Nof_parts - 1; m >= 0 && passes-- > 0; --m) {
+    const int lo = Part_starts[m], hi = lo + Part_sizes[m];
+    auto key = [&](const std::string& c) { return c.substr(static_cast<std::size_t>(hi)) + c.substr(0, static_cast<std::size_t>(lo)); };
+    std::stable_sort(cubes.begin(), cubes.end(), [&](const std::string& a, const std::string& b) { return key(a) > key(b); });
+    std::vector<std::string> out;
+    for (const std::string& c : cubes) {
+      if (!out.empty() && key(out.back()) == key(c)) {
+        for (std::size_t p = 0; p < c.size(); ++p)
+          if (c[p] == '1') out.back()[p] = '1';
+      } else {
+        out.push_back(c);
+      }
+    }
+    cubes = out;
+  }
+  return cubes;
+}
+
+std::string bits_of(Obj c) {
+  std::string b;
+  for (int p = 0; p < Nof_positions; ++p) b.push_back((words(c)[p / 32] >> (31 - p % 32)) & 1u ? '1' : '0');
+  return b;
+}
+
+long g_polls_left = 0;
+bool countdown() { return g_polls_left-- <= 0; }
+
+TEST(MergeOneApart, SameAsPassByPassOnRandomCovers) {
+  std::uint32_t seed = 12345;
+  auto rnd = [&](std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  // Two-valued, one-valued and wide parts, a part across a word boundary.
+  const std::vector<std::vector<std::int32_t>> tables = {{2, 2, 2, 2}, {1, 2, 1, 3}, {30, 5, 40}, {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3}};
+  for (const auto& sizes : tables) {
+    set_part_table(sizes);
+    for (int trial = 0; trial < 40; ++trial) {
+      std::vector<std::string> cubes;
+      Obj cover = 0, tail = 0;
+      const int n = 1 + static_cast<int>(rnd(12));
+      for (int k = 0; k < n; ++k) {
+        Obj c = cube_one();
+        // Few positions cleared, so that many cubes are one part apart; some are equal.
+        for (int p = 0; p < Nof_positions; ++p)
+          if (rnd(4) == 0) words(c)[p / 32] &= ~(0x80000000u >> (p % 32));
+        if (k > 0 && rnd(5) == 0) std::memcpy(words(c), words(car(tail)), 4 * static_cast<std::size_t>(Cube_words));
+        cubes.push_back(bits_of(c));
+        tail = nconc(tail, c);
+        if (cover == 0) cover = tail;
+      }
+      Held held(cover);
+      for (int polls = 0; polls <= Nof_parts; ++polls) {
+        g_polls_left = polls;
+        set_poll_hook(polls == Nof_parts ? nullptr : countdown);
+        Held merged(merge_one_apart(held));
+        set_poll_hook(nullptr);
+        clear_abandon();
+        std::vector<std::string> got;
+        for (Obj x = merged; x != 0; x = cdr(x)) got.push_back(bits_of(car(x)));
+        EXPECT_EQ(got, merge_by_definition(cubes, polls)) << "parts " << sizes.size() << " trial " << trial << " polls " << polls;
+      }
+    }
+  }
+}
+
+// Each pass costs a step per cube, whatever the number of parts: 300,000 parts merge at once.
+TEST(MergeOneApart, ManyOneValuedParts) {
+  set_part_table(std::vector<std::int32_t>(300000, 1));
+  Obj a = cube_one(), b = cube_one(), c = cube_one();
+  posit_clr(a, 7, 0);  // a (twice) and b are one part apart
+  posit_clr(c, 7, 0);
+  Held cover(cons(a, cons(b, cons(c, 0))));
+  Held merged(merge_one_apart(cover));
+  ASSERT_EQ(cover_nof_cubes(merged), 1);
+  EXPECT_EQ(bits_of(car(merged)).find('0'), std::string::npos) << "the universe";
 }
 
 TEST(Expand, AgainstOwnOffSetNothingChanges) {

@@ -53,9 +53,15 @@ TEST(CoverText, HeaderWordsAndEndOfData) {
   f = text_stream("#\n");
   EXPECT_EQ(make_part_table(f), -1);
   std::fclose(f);
-  f = text_stream("no header at all");
+  f = text_stream(" \n\t\n");
   EXPECT_EQ(make_part_table(f), -1);
   std::fclose(f);
+  // Text that holds no header is told apart from a plain end of data.
+  for (const char* t : {"no header at all", "01 11\n@\n", "x\n#\n"}) {
+    f = text_stream(t);
+    EXPECT_EQ(make_part_table(f), -3) << t;
+    std::fclose(f);
+  }
 }
 
 TEST(CoverText, RefusesSizesThatCannotMakeATable) {

@@ -178,21 +178,43 @@ TEST(Timeout, DuringTheImprovementLoopTheFinishedAnswerStands) {
   }
 }
 
-TEST(Timeout, AtOnceAnswersTheMergedInput) {
-  StepTimer timer(0);
-  Session s;
-  s.timer = &timer;
-  FilterRun r;
-  ASSERT_EQ(run_main(prime_main, s, "# 2 2 1\n01 01 1\n01 10 1\n@\n@\n@\n", {"-tr1", "FILE"}, &r), 0);
-  EXPECT_EQ(r.out, "# 2 2 1\n01 11 1\n@\n@\n@\n");
-  EXPECT_EQ(r.err,
-            "(prime)reading cubes....Done!\n"
-            "\tF-cover  = 2 : DC-cover = 0 : FB-cover = 0\n"
-            "(prime)initially merging F cover....Done!\n"
-            "(prime)merging F and DC cover....Done!\n"
-            "(prime)Timer Expired!!!\n"
-            "\tF-cover  = 1 : DC-cover = 0 : FB-cover = 0\n"
-            "(prime)reading cubes....End of data\n");
+// The time-out holds in the merges too: their answer is the input merged as far as it got.
+TEST(Timeout, DuringTheMergesAnswersTheInputMergedSoFar) {
+  const char* in = "# 2 2 1\n01 01 1\n01 10 1\n@\n@\n@\n";
+  struct Case {
+    long polls;
+    const char* out;
+    const char* err;
+  } cases[] = {
+      // The answer is a copy of the cover, which lists it in reverse.
+      {0, "# 2 2 1\n01 10 1\n01 01 1\n@\n@\n@\n",
+       "(prime)initially merging F cover....(prime)Timer Expired!!!\n"
+       "\tF-cover  = 2 : DC-cover = 0 : FB-cover = 0\n"},
+      // After the pass over the last part, then after the one that joins the two cubes.
+      {1, "# 2 2 1\n01 01 1\n01 10 1\n@\n@\n@\n",
+       "(prime)initially merging F cover....(prime)Timer Expired!!!\n"
+       "\tF-cover  = 2 : DC-cover = 0 : FB-cover = 0\n"},
+      {2, "# 2 2 1\n01 11 1\n@\n@\n@\n",
+       "(prime)initially merging F cover....(prime)Timer Expired!!!\n"
+       "\tF-cover  = 1 : DC-cover = 0 : FB-cover = 0\n"},
+      {3, "# 2 2 1\n01 11 1\n@\n@\n@\n",
+       "(prime)initially merging F cover....Done!\n"
+       "(prime)merging F and DC cover....Done!\n"
+       "(prime)Timer Expired!!!\n"
+       "\tF-cover  = 1 : DC-cover = 0 : FB-cover = 0\n"},
+  };
+  for (const Case& c : cases) {
+    StepTimer timer(c.polls);
+    Session s;
+    s.timer = &timer;
+    FilterRun r;
+    ASSERT_EQ(run_main(prime_main, s, in, {"-tr1", "FILE"}, &r), 0);
+    EXPECT_EQ(r.out, c.out) << c.polls;
+    EXPECT_EQ(r.err, std::string("(prime)reading cubes....Done!\n"
+                                 "\tF-cover  = 2 : DC-cover = 0 : FB-cover = 0\n") +
+                         c.err + "(prime)reading cubes....End of data\n")
+        << c.polls;
+  }
 }
 
 TEST(Timeout, NegateAnswersWhatItHasAtEveryPollPoint) {

@@ -1,0 +1,296 @@
+#include "synth/cube/flat_cover.h"
+
+#include "synth/cube/poll.h"
+
+namespace velquor::cube {
+
+FlatRun::FlatRun(long work_budget) : W(Cube_words), budget(work_budget) {
+  full.assign(static_cast<std::size_t>(W), 0xFFFFFFFFu);
+  if (Nof_positions % 32 != 0) full[static_cast<std::size_t>(W - 1)] = UPLM_tbl[Nof_positions % 32 - 1];
+  part_of.assign(static_cast<std::size_t>(Nof_positions), 0);
+  for (int i = 0; i < Nof_parts; ++i)
+    for (int j = 0; j < Part_sizes[i]; ++j) {
+      const int p = Part_starts[i] + j;
+      part_of[static_cast<std::size_t>(p)] = i;
+    }
+  literal_parts = Nof_parts > 1 ? Nof_parts - 1 : Nof_parts;
+}
+
+void FlatRun::work(long units) {
+  const long before = work_done;
+  work_done += units;
+  if (work_done > budget) stop = true;
+  if ((before >> 12) != (work_done >> 12) && poll_point()) stop = true;
+}
+
+int distance(const Word* a, const Word* b, int cap) {
+  int d = 0;
+  const int pairs_words = (2 * Binary_parts + 31) / 32;
+  for (int w = 0; w < pairs_words; ++w) {
+    const int left = Binary_parts - 16 * w;
+    const Word valid = left >= 16 ? 0xAAAAAAAAu : (0xAAAAAAAAu & ~(0xFFFFFFFFu >> (2 * left)));
+    const Word x = a[w] & b[w];
+    const Word miss = ~(x | (x << 1)) & valid;
+    if (miss) {
+      d += raw::bit_count(miss);
+      if (d >= cap) return d;
+    }
+  }
+  for (int i = Binary_parts; i < Nof_parts; ++i)
+    if (raw::and_part_zero(a, b, i) && ++d >= cap) return d;
+  return d;
+}
+
+void blocking(const Word* c, const std::vector<const Word*>& rows, std::vector<int>& misses,
+              std::vector<Word>& blocked) {
+  misses.resize(rows.size());
+  blocked.assign(static_cast<std::size_t>(Cube_words), 0);
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const Word* x = rows[r];
+    misses[r] = distance(c, x, Nof_parts + 1);
+    if (misses[r] != 1) continue;
+    for (int i = 0; i < Nof_parts; ++i)
+      if (raw::and_part_zero(c, x, i)) {
+        for (int w = Part_spans[i].w0; w <= Part_spans[i].w1; ++w)
+          blocked[static_cast<std::size_t>(w)] |= x[w] & raw::part_word_mask(i, w);
+        break;
+      }
+  }
+}
+
+namespace {
+
+// The cofactor of the cubes at(0), ..., at(n - 1) but cube `skip`, appended to out.
+template <typename At>
+void cofactor_into(FlatRun& x, int n, At at, const Word* c, int skip, FlatCover& out) {
+  std::vector<Word> t(static_cast<std::size_t>(x.W));
+  for (int k = 0; k < n; ++k) {
+    if (k == skip) continue;
+    const Word* d = at(k);
+    if (distance(d, c, 1) != 0) continue;
+    for (int j = 0; j < x.W; ++j) t[static_cast<std::size_t>(j)] = (d[j] | ~c[j]) & x.full[static_cast<std::size_t>(j)];
+    out.push(t.data());
+  }
+  x.work(n / 8 + 1);
+}
+
+void cofactor(FlatRun& x, const std::vector<const Word*>& cover, const Word* c, FlatCover& out) {
+  out.clear();
+  cofactor_into(x, static_cast<int>(cover.size()), [&](int k) { return cover[static_cast<std::size_t>(k)]; }, c, -1, out);
+}
+
+}  // namespace
+
+void cofactor(FlatRun& x, const FlatCover& cover, const Word* c, int skip, FlatCover& out) {
+  out.clear();
+  cofactor_into(x, cover.n(), [&](int k) { return cover.at(k); }, c, skip, out);
+}
+
+namespace {
+
+// Keeps only the cubes that are full in every unate part (a part in which the cubes that are not
+// full there miss some position): a point with that position is covered by those cubes alone,
+// and the cover is a tautology only if they are. Returns false when some position is held by
+// no cube (a point is missed).
+bool simplify(FlatRun& x, FlatCover& F, bool* changed) {
+  *changed = false;
+  const int n = F.n();
+  std::vector<Word> any(static_cast<std::size_t>(x.W), 0), partial(static_cast<std::size_t>(x.W), 0);
+  for (int k = 0; k < n; ++k) {
+    const Word* c = F.at(k);
+    for (int j = 0; j < x.W; ++j) any[static_cast<std::size_t>(j)] |= c[j];
+  }
+  for (int j = 0; j < x.W; ++j)
+    if (any[static_cast<std::size_t>(j)] != x.full[static_cast<std::size_t>(j)]) return false;
+  // Positions held by cubes that are not full in their part: a part where these miss a position
+  // only needs the cubes full in it.
+  std::vector<char> unate(static_cast<std::size_t>(Nof_parts), 0);
+  for (int k = 0; k < n; ++k) {
+    const Word* c = F.at(k);
+    each_open_part(x, c, [&](int i) {
+      const PartSpan& s = Part_spans[i];
+      for (int w = s.w0; w <= s.w1; ++w) partial[static_cast<std::size_t>(w)] |= c[w] & raw::part_word_mask(i, w);
+    });
+  }
+  bool any_unate = false;
+  for (int i = 0; i < Nof_parts; ++i)
+    if (!part_full(x, partial.data(), i)) unate[static_cast<std::size_t>(i)] = 1, any_unate = true;
+  if (!any_unate) return true;
+  FlatCover G;
+  for (int k = 0; k < n; ++k) {
+    const Word* c = F.at(k);
+    bool keep = true;
+    each_open_part(x, c, [&](int i) {
+      if (unate[static_cast<std::size_t>(i)]) keep = false;
+    });
+    if (keep) G.push(c);
+  }
+  *changed = G.n() != n;
+  F = std::move(G);
+  return true;
+}
+
+// The part to split on: the one in which the most cubes are not full; -1 when a cube is full.
+int split_part(FlatRun& x, const FlatCover& F, int* active_parts) {
+  std::vector<int> count(static_cast<std::size_t>(Nof_parts), 0);
+  for (int k = 0; k < F.n(); ++k) {
+    bool full = true;
+    each_open_part(x, F.at(k), [&](int i) {
+      ++count[static_cast<std::size_t>(i)];
+      full = false;
+    });
+    if (full) return -1;
+  }
+  int best = 0, active = 0;
+  for (int i = 0; i < Nof_parts; ++i) {
+    if (count[static_cast<std::size_t>(i)] > 0) ++active;
+    if (count[static_cast<std::size_t>(i)] > count[static_cast<std::size_t>(best)]) best = i;
+  }
+  *active_parts = active;
+  return best;
+}
+
+// Two cubes that split part i: the first half of the positions that some cube of F lacks, and
+// all the rest. Positions every cube holds decide nothing, so each cofactor has fewer positions
+// left to split on.
+void halves(FlatRun& x, const FlatCover& F, int i, std::vector<Word>& a, std::vector<Word>& b) {
+  std::vector<int> open;
+  for (int j = 0; j < Part_sizes[i]; ++j) {
+    const int p = Part_starts[i] + j;
+    const Word bit = 0x80000000u >> (p % 32);
+    for (int k = 0; k < F.n(); ++k)
+      if (!(F.at(k)[p / 32] & bit)) {
+        open.push_back(p);
+        break;
+      }
+  }
+  a = x.full;
+  b = x.full;
+  for (int w = Part_spans[i].w0; w <= Part_spans[i].w1; ++w) a[static_cast<std::size_t>(w)] &= ~raw::part_word_mask(i, w);
+  const std::size_t half = (open.size() + 1) / 2;
+  for (std::size_t j = 0; j < half; ++j) {
+    const int p = open[j];
+    a[static_cast<std::size_t>(p / 32)] |= 0x80000000u >> (p % 32);
+    b[static_cast<std::size_t>(p / 32)] &= ~(0x80000000u >> (p % 32));
+  }
+}
+
+}  // namespace
+
+bool tautology(FlatRun& x, FlatCover F) {
+  for (;;) {
+    if (x.stop) return false;
+    x.work(F.n() * (4 + Nof_parts / 8) / 16 + 1);
+    if (F.n() == 0) return false;
+    bool changed = false;
+    if (!simplify(x, F, &changed)) return false;
+    if (!changed) break;
+  }
+  if (F.n() == 0) return false;
+  int active = 0;
+  const int i = split_part(x, F, &active);
+  if (i < 0 || active <= 1) return true;
+  std::vector<Word> a, b;
+  halves(x, F, i, a, b);
+  FlatCover C;
+  cofactor(x, F, a.data(), -1, C);
+  if (!tautology(x, std::move(C))) return false;
+  cofactor(x, F, b.data(), -1, C);
+  return tautology(x, std::move(C));
+}
+
+bool covered_by(FlatRun& x, const Word* c, const FlatCover& cover, int skip, const FlatCover& extra) {
+  FlatCover C, E;
+  cofactor(x, cover, c, skip, C);
+  cofactor(x, extra, c, -1, E);
+  C.w.insert(C.w.end(), E.w.begin(), E.w.end());
+  return tautology(x, std::move(C));
+}
+
+
+bool covered_by(FlatRun& x, const Word* c, const std::vector<const Word*>& others, const FlatCover& extra) {
+  FlatCover C, E;
+  cofactor(x, others, c, C);
+  cofactor(x, extra, c, -1, E);
+  C.w.insert(C.w.end(), E.w.begin(), E.w.end());
+  return tautology(x, std::move(C));
+}
+
+namespace {
+
+// The smallest cube containing the complement of F; all zero when F is a tautology. On a stop
+// the universe, which only weakens a reduction.
+void complement_hull(FlatRun& x, FlatCover F, std::vector<Word>& out) {
+  x.work(F.n() * (4 + Nof_parts / 8) / 16 + 1);
+  if (x.stop || F.n() == 0) {
+    out = x.full;
+    return;
+  }
+  int active = 0;
+  const int i = split_part(x, F, &active);
+  if (i < 0) {
+    out.assign(static_cast<std::size_t>(x.W), 0);
+    return;
+  }
+  if (F.n() == 1) {
+    // One cube: the complement is the union over its restricted parts of that part inverted.
+    const Word* c = F.at(0);
+    out = x.full;
+    int restricted = 0, which = -1;
+    for (int p = 0; p < Nof_parts; ++p)
+      if (!part_full(x, c, p)) ++restricted, which = p;
+    if (restricted == 1) {
+      const PartSpan& s = Part_spans[which];
+      for (int w = s.w0; w <= s.w1; ++w) {
+        const Word m = raw::part_word_mask(which, w);
+        out[static_cast<std::size_t>(w)] = (out[static_cast<std::size_t>(w)] & ~m) | (~c[w] & m);
+      }
+    }
+    return;
+  }
+  std::vector<Word> a, b, ra, rb;
+  halves(x, F, i, a, b);
+  FlatCover C;
+  cofactor(x, F, a.data(), -1, C);
+  complement_hull(x, std::move(C), ra);
+  cofactor(x, F, b.data(), -1, C);
+  complement_hull(x, std::move(C), rb);
+  out.assign(static_cast<std::size_t>(x.W), 0);
+  for (int j = 0; j < x.W; ++j) {
+    ra[static_cast<std::size_t>(j)] &= a[static_cast<std::size_t>(j)];
+    rb[static_cast<std::size_t>(j)] &= b[static_cast<std::size_t>(j)];
+  }
+  const bool na = raw::is_null(ra.data()), nb = raw::is_null(rb.data());
+  if (na && nb) return;
+  for (int j = 0; j < x.W; ++j)
+    out[static_cast<std::size_t>(j)] = (na ? 0 : ra[static_cast<std::size_t>(j)]) | (nb ? 0 : rb[static_cast<std::size_t>(j)]);
+}
+
+// c inside the smallest cube that holds the complement of its cofactors C and E together.
+void shrink(FlatRun& x, const Word* c, FlatCover C, const FlatCover& E, std::vector<Word>& out) {
+  C.w.insert(C.w.end(), E.w.begin(), E.w.end());
+  std::vector<Word> h;
+  complement_hull(x, std::move(C), h);
+  out.assign(c, c + x.W);
+  for (int j = 0; j < x.W; ++j) out[static_cast<std::size_t>(j)] &= h[static_cast<std::size_t>(j)];
+}
+
+}  // namespace
+
+void reduce_cube(FlatRun& x, const Word* c, const FlatCover& cover, int skip, const FlatCover& D,
+                 std::vector<Word>& out) {
+  FlatCover C, E;
+  cofactor(x, cover, c, skip, C);
+  cofactor(x, D, c, -1, E);
+  shrink(x, c, std::move(C), E, out);
+}
+
+void reduce_cube(FlatRun& x, const Word* c, const std::vector<const Word*>& others, const FlatCover& D,
+                 std::vector<Word>& out) {
+  FlatCover C, E;
+  cofactor(x, others, c, C);
+  cofactor(x, D, c, -1, E);
+  shrink(x, c, std::move(C), E, out);
+}
+
+}  // namespace velquor::cube
