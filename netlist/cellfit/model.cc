@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <map>
 
 namespace velquor::netlist {
 
@@ -20,31 +22,16 @@ Atom AtomTable::find(std::string_view s) const {
 }
 
 namespace {
-// Inserts `r` before the first record whose name sorts after its own. Names mostly arrive in
-// ascending order, so the tail is tried first: appending there gives the same list.
+// Inserts `r` before the first record whose name sorts after its own (strcmp order). The
+// ordered index finds its neighbours, so the list keeps its order without being walked.
 template <class T>
-void insert_sorted(T*& head, T*& tail, T* r) {
-  const char* name = r->name->name.c_str();
-  if (!head) {
-    head = tail = r;
-    r->next = nullptr;
-    return;
-  }
-  if (std::strcmp(tail->name->name.c_str(), name) <= 0) {
-    tail->next = r;
-    r->next = nullptr;
-    tail = r;
-    return;
-  }
-  T* prev = nullptr;
-  T* at = head;
-  while (at && std::strcmp(at->name->name.c_str(), name) <= 0) {
-    prev = at;
-    at = at->next;
-  }
-  r->next = at;
-  if (prev) prev->next = r;
-  else head = r;
+void insert_sorted(T*& head, std::map<std::string_view, T*>& order, T* r) {
+  auto [it, inserted] = order.emplace(std::string_view(r->name->name), r);
+  (void)inserted;
+  auto after = std::next(it);
+  r->next = after == order.end() ? nullptr : after->second;
+  if (it == order.begin()) head = r;
+  else std::prev(it)->second->next = r;
 }
 
 // Pins, children: a short list is cheaper to scan than to index.
@@ -173,7 +160,7 @@ Pin* Model::make_class_pin(Class* c, Atom name) {
   p->name = name;
   p->owner_class = c;
   p->kind = kClassPin;
-  insert_sorted(c->pins, c->pins_tail, p);
+  insert_sorted(c->pins, c->pin_order, p);
   c->pin_index.emplace(name, p);
   return p;
 }
@@ -206,7 +193,7 @@ Submod* Model::make_submod(Class* c, Atom component_class, Atom name) {
   s->name = name;
   s->owner = c;
   s->class_name = component_class;
-  insert_sorted(c->submods, c->submods_tail, s);
+  insert_sorted(c->submods, c->submod_order, s);
   c->submod_index.emplace(name, s);
   return s;
 }

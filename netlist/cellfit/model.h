@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -207,9 +208,10 @@ struct Class {
   Class* next = nullptr;
   Class* prev = nullptr;
   Pin* pins = nullptr;  // sorted by name
-  Pin* pins_tail = nullptr;
   Submod* submods = nullptr;  // sorted by name
-  Submod* submods_tail = nullptr;
+  // The same records in strcmp order, for the sorted inserts.
+  std::map<std::string_view, Pin*> pin_order;
+  std::map<std::string_view, Submod*> submod_order;
   Net* nets = nullptr;  // newest first
   double power = 0, area = 0, gates = 0;
   Atom cell_name;
