@@ -138,8 +138,7 @@ Pin* Model::alloc_pin() {
     *p = Pin{};
     return p;
   }
-  pins_.emplace_back();
-  return &pins_.back();
+  return pins_.make();
 }
 
 void Model::free_pin(Pin* p) { free_pins_.push_back(p); }
@@ -188,8 +187,7 @@ Submod* Model::make_submod(Class* c, Atom component_class, Atom name) {
     ++error;
     return it->second;
   }
-  submods_.emplace_back();
-  Submod* s = &submods_.back();
+  Submod* s = submods_.make();
   s->name = name;
   s->owner = c;
   s->class_name = component_class;
@@ -204,12 +202,20 @@ Submod* Model::search_class_submod(Class* c, Atom name) const {
 }
 
 Pin* Model::make_submod_pin(Submod* s, Atom name) {
-  auto it = s->pin_index.find(name);
-  if (it != s->pin_index.end()) {
+  constexpr std::size_t kIndexFrom = 16;
+  Pin* found = nullptr;
+  if (s->pin_index) {
+    auto it = s->pin_index->find(name);
+    if (it != s->pin_index->end()) found = it->second;
+  } else {
+    for (Pin* p = s->pins; p && !found; p = p->next)
+      if (p->name == name) found = p;
+  }
+  if (found) {
     std::fprintf(err, "??error on line %d: submod_pin_name(%s) is double asigned\n", line,
                  name->name.c_str());
     ++error;
-    return it->second;
+    return found;
   }
   Pin* p = alloc_pin();
   p->name = name;
@@ -217,7 +223,12 @@ Pin* Model::make_submod_pin(Submod* s, Atom name) {
   p->kind = kSubmodPin;
   p->next = s->pins;
   s->pins = p;
-  s->pin_index.emplace(name, p);
+  if (++s->pin_count == kIndexFrom) {
+    s->pin_index = std::make_unique<std::unordered_map<Atom, Pin*>>();
+    for (Pin* q = s->pins; q; q = q->next) s->pin_index->emplace(q->name, q);
+  } else if (s->pin_index) {
+    s->pin_index->emplace(name, p);
+  }
   return p;
 }
 
@@ -228,8 +239,7 @@ Net* Model::make_net(Class* c) {
     free_nets_.pop_back();
     *n = Net{};
   } else {
-    nets_.emplace_back();
-    n = &nets_.back();
+    n = nets_.make();
   }
   n->owner = c;
   if (c) {
@@ -246,8 +256,7 @@ Dot* Model::new_dot() {
     *d = Dot{};
     return d;
   }
-  dots_.emplace_back();
-  return &dots_.back();
+  return dots_.make();
 }
 
 Dot* Model::pin_dot(Net* net, Pin* pin) {
@@ -267,8 +276,7 @@ Variable* Model::search_variable(Atom name) const {
 
 Variable* Model::search_or_make_variable(Atom name) {
   if (Variable* v = search_variable(name)) return v;
-  variables_.emplace_back();
-  Variable* v = &variables_.back();
+  Variable* v = variables_.make();
   v->name = name;
   v->next = variable_root;
   variable_root = v;
@@ -306,7 +314,7 @@ void Model::free_class(Class* c) {
       free_pin(p);
       p = next;
     }
-    std::unordered_map<Atom, Pin*>().swap(s->pin_index);
+    s->pin_index.reset();
   }
   for (auto& owned : classes_) {
     if (owned.get() == c) {
@@ -323,8 +331,7 @@ std::size_t Model::class_count() const {
 }
 
 Module* Model::new_module() {
-  modules_.emplace_back();
-  return &modules_.back();
+  return modules_.make();
 }
 
 Pin* Model::new_mod_pin(Module* m, const Pin* from) {

@@ -98,6 +98,25 @@ struct Variable;
 
 struct Pin;
 
+// Records of one kind, allocated in large chunks: a design holds millions of them, and their
+// addresses never move.
+template <class T>
+class Pool {
+ public:
+  T* make() {
+    if (used_ == kChunk || chunks_.empty()) {
+      chunks_.push_back(std::make_unique<T[]>(kChunk));
+      used_ = 0;
+    }
+    return &chunks_.back()[used_++];
+  }
+
+ private:
+  static constexpr std::size_t kChunk = 4096;
+  std::vector<std::unique_ptr<T[]>> chunks_;
+  std::size_t used_ = 0;
+};
+
 // One term of a linear form: coefficient times operand.
 struct FormTerm {
   TermKind kind;
@@ -161,7 +180,9 @@ struct Submod {
   Submod* next = nullptr;
   Pin* pins = nullptr;  // newest first
   Atom class_name;
-  std::unordered_map<Atom, Pin*> pin_index;
+  // Built once the component has many pins; a few are found faster by a walk.
+  std::unique_ptr<std::unordered_map<Atom, Pin*>> pin_index;
+  std::size_t pin_count = 0;
 };
 
 struct Variable {
@@ -316,12 +337,12 @@ struct Model {
   std::unordered_map<Atom, Class*> class_index_;
   std::unordered_map<Atom, Variable*> variable_index_;
   // Record storage: records live until the program ends unless freed to these pools.
-  std::deque<Pin> pins_;
-  std::deque<Dot> dots_;
-  std::deque<Net> nets_;
-  std::deque<Module> modules_;
-  std::deque<Submod> submods_;
-  std::deque<Variable> variables_;
+  Pool<Pin> pins_;
+  Pool<Dot> dots_;
+  Pool<Net> nets_;
+  Pool<Module> modules_;
+  Pool<Submod> submods_;
+  Pool<Variable> variables_;
   std::vector<Pin*> free_pins_;
   std::vector<Dot*> free_dots_;
   std::vector<Net*> free_nets_;
