@@ -125,6 +125,7 @@ Module* build(Model& model, Class* cls, Atom instance_name) {
   m->index_pins();
 
   std::vector<Module*> children;
+  model.settle(cls);
   for (Submod* s = cls->submods; s; s = s->next) {
     Class* cc = model.search_class(s->class_name);
     if (!cc) crash(model, 'a');

@@ -1,5 +1,6 @@
 #include "netlist/cellfit/model.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -191,9 +192,23 @@ Submod* Model::make_submod(Class* c, Atom component_class, Atom name) {
   s->name = name;
   s->owner = c;
   s->class_name = component_class;
-  insert_sorted(c->submods, c->submod_order, s);
+  c->submods_pending.push_back(s);
   c->submod_index.emplace(name, s);
   return s;
+}
+
+void Model::settle(Class* c) {
+  if (c->submods_pending.empty()) return;
+  std::vector<Submod*> all;
+  for (Submod* s = c->submods; s; s = s->next) all.push_back(s);
+  all.insert(all.end(), c->submods_pending.begin(), c->submods_pending.end());
+  c->submods_pending.clear();
+  std::sort(all.begin(), all.end(), [](const Submod* a, const Submod* b) {
+    return std::strcmp(a->name->name.c_str(), b->name->name.c_str()) < 0;
+  });
+  for (std::size_t i = 0; i < all.size(); ++i)
+    all[i]->next = i + 1 < all.size() ? all[i + 1] : nullptr;
+  c->submods = all[0];
 }
 
 Submod* Model::search_class_submod(Class* c, Atom name) const {
@@ -285,6 +300,7 @@ Variable* Model::search_or_make_variable(Atom name) {
 }
 
 void Model::free_class(Class* c) {
+  settle(c);
   if (c->prev) c->prev->next = c->next;
   else class_root = c->next;
   if (c->next) c->next->prev = c->prev;

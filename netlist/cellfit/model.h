@@ -44,6 +44,7 @@ class AtomTable {
   // The atom of s when it exists, else null (makes nothing).
   Atom find(std::string_view s) const;
   std::size_t size() const { return atoms_.size(); }
+  void reserve(std::size_t n) { index_.reserve(n); }
 
  private:
   std::deque<AtomRec> atoms_;
@@ -232,7 +233,8 @@ struct Class {
   Submod* submods = nullptr;  // sorted by name
   // The same records in strcmp order, for the sorted inserts.
   std::map<std::string_view, Pin*> pin_order;
-  std::map<std::string_view, Submod*> submod_order;
+  // Components declared since the list was last put in order (see Model::settle).
+  std::vector<Submod*> submods_pending;
   Net* nets = nullptr;  // newest first
   double power = 0, area = 0, gates = 0;
   Atom cell_name;
@@ -314,6 +316,11 @@ struct Model {
   Pin* find_class_pin(const Class* c, Atom name) const;
   Submod* make_submod(Class* c, Atom component_class, Atom name);
   Submod* search_class_submod(Class* c, Atom name) const;
+  // Puts the components declared by make_submod into the class's sorted list. Sorting them
+  // once gives the list that inserting each before the first larger name would give (names
+  // are unique), without a walk per insert; readers call it when a file ends, and every walk
+  // of the list calls it first.
+  void settle(Class* c);
   Pin* make_submod_pin(Submod* s, Atom name);
   Net* make_net(Class* c);
   Dot* pin_dot(Net* net, Pin* pin);

@@ -189,8 +189,11 @@ struct NldReader {
 
 int read_nld(Model& model, std::string_view text, Class* cls) {
   model.line = 1;
+  model.atoms.reserve(model.atoms.size() + text.size() / 16);
   NldReader r{model, Tokenizer(text, model.line), cls};
-  return r.read();
+  int result = r.read();
+  model.settle(cls);
+  return result;
 }
 
 }  // namespace velquor::netlist

@@ -164,6 +164,7 @@ Class* read_all(Model& model, const std::vector<std::string>& args) {
 
 void pin_consistency_check(Model& model) {
   for (Class* c = model.class_root; c; c = c->next) {
+    model.settle(c);
     for (Submod* s = c->submods; s; s = s->next) {
       Class* sc = model.search_class(s->class_name);
       for (Pin* p = s->pins; p; p = p->next) {

@@ -56,6 +56,7 @@ TEST(Classes, SortedInsertsAndDuplicateReports) {
   Submod* s = m.make_submod(c, m.atom("inv-"), m.atom("u2"));
   m.make_submod(c, m.atom("inv-"), m.atom("u1"));
   m.make_submod(c, m.atom("inv-"), m.atom("u3"));
+  m.settle(c);
   std::vector<std::string> subs;
   for (Submod* at = c->submods; at; at = at->next) subs.push_back(at->name->name);
   EXPECT_EQ(subs, (std::vector<std::string>{"u1", "u2", "u3"}));
