@@ -1,5 +1,7 @@
 #include "netlist/cellfit/model.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -7,6 +9,17 @@
 #include <map>
 
 namespace velquor::netlist {
+
+void* pool_chunk_alloc(std::size_t bytes) {
+  void* p = std::aligned_alloc(bytes, bytes);
+  if (!p) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+  ::madvise(p, bytes, MADV_HUGEPAGE);
+#endif
+  return p;
+}
+
+void pool_chunk_free(void* chunk) { std::free(chunk); }
 
 Atom AtomTable::value(std::string_view s) {
   auto it = index_.find(s);

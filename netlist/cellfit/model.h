@@ -23,6 +23,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -100,21 +101,36 @@ struct Variable;
 struct Pin;
 
 // Records of one kind, allocated in large chunks: a design holds millions of them, and their
-// addresses never move.
+// addresses never move. Chunks are 2 MiB blocks offered to the kernel as huge pages, since
+// touching millions of fresh small pages costs more than building the records.
+void* pool_chunk_alloc(std::size_t bytes);
+void pool_chunk_free(void* chunk);
+
 template <class T>
 class Pool {
  public:
+  Pool() = default;
+  Pool(const Pool&) = delete;
+  Pool& operator=(const Pool&) = delete;
+  ~Pool() {
+    for (std::size_t c = 0; c < chunks_.size(); ++c) {
+      std::size_t n = c + 1 == chunks_.size() ? used_ : kPerChunk;
+      for (std::size_t i = 0; i < n; ++i) chunks_[c][i].~T();
+      pool_chunk_free(chunks_[c]);
+    }
+  }
   T* make() {
-    if (used_ == kChunk || chunks_.empty()) {
-      chunks_.push_back(std::make_unique<T[]>(kChunk));
+    if (chunks_.empty() || used_ == kPerChunk) {
+      chunks_.push_back(static_cast<T*>(pool_chunk_alloc(kChunkBytes)));
       used_ = 0;
     }
-    return &chunks_.back()[used_++];
+    return new (&chunks_.back()[used_++]) T();
   }
 
  private:
-  static constexpr std::size_t kChunk = 4096;
-  std::vector<std::unique_ptr<T[]>> chunks_;
+  static constexpr std::size_t kChunkBytes = std::size_t{2} << 20;
+  static constexpr std::size_t kPerChunk = kChunkBytes / sizeof(T);
+  std::vector<T*> chunks_;
   std::size_t used_ = 0;
 };
 

@@ -26,7 +26,8 @@ TEST(Tokenizer, ClassesEscapesCommentsAndLines) {
   EXPECT_EQ(t2.first_plain_dot(), 2u);
   EXPECT_EQ(t2.raw(), "u1.x@.y");
   int l3 = 1;
-  Tokenizer t3(std::string(2048, 'w'), l3);
+  std::string long_word(2048, 'w');
+  Tokenizer t3(long_word, l3);
   EXPECT_EQ(t3.next(), kTokTooLong);
 }
 
