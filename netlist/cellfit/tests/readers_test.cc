@@ -81,6 +81,16 @@ TEST(NldReader, Messages) {
   }
 }
 
+TEST(NldReader, WordOverTheLimit) {
+  CapturedModel cm;
+  std::string text = "(def-module top\n (def-pin " + std::string(2048, 'p') + " type input))";
+  EXPECT_EQ(cm.nld("top", text), 1);
+  EXPECT_EQ(cm.err(), "??error on line 2: word longer than 2047 characters\n");
+  CapturedModel at_limit;
+  text = "(def-module top\n (def-pin " + std::string(2047, 'p') + " type input))";
+  EXPECT_EQ(at_limit.nld("top", text), 0);
+}
+
 TEST(NldReader, MeaningOfTheForms) {
   CapturedModel cm;
   ASSERT_EQ(cm.nld("top",
