@@ -25,12 +25,6 @@ void check_class_forms(Model& model, Class* c) {
       if (t.kind == kTermEvent) crash(model, 'e');
 }
 
-bool inside(const Module* owner, const Module* m) {
-  for (const Module* at = owner; at; at = at->parent)
-    if (at == m) return true;
-  return false;
-}
-
 }  // namespace
 
 PinCounts count_pin_net(const Pin* p, const Module* m) {
@@ -39,7 +33,7 @@ PinCounts count_pin_net(const Pin* p, const Module* m) {
   for (const Dot* d = p->dot->net->dots; d; d = d->next) {
     const Pin* q = d->pin;
     const Module* owner = q->owner_module;
-    if (!owner || !inside(owner, m)) continue;
+    if (!owner || !inside_module(owner, m)) continue;
     if (owner == m) {
       ++c.own;
       continue;

@@ -172,12 +172,6 @@ void sum_cells(const Module* m, double* power, double* area, double* gates) {
   }
 }
 
-bool below_or_at(const Module* owner, const Module* m) {
-  for (const Module* at = owner; at; at = at->parent)
-    if (at == m) return true;
-  return false;
-}
-
 }  // namespace
 
 double pin_load(const Pin* p) {
@@ -332,7 +326,7 @@ void scalcm(Model& model, Module* m, bool verbose) {
   for (const Net* n = model.net_root; n; n = n->next) {
     int here = 0;
     for (const Dot* d = n->dots; d; d = d->next)
-      if (d->pin->owner_module && below_or_at(d->pin->owner_module, m)) ++here;
+      if (d->pin->owner_module && inside_module(d->pin->owner_module, m)) ++here;
     dots += here;
     if (here) ++nets;
   }

@@ -381,6 +381,13 @@ struct Model {
 // Ends the program as a fatal error: "Fatal error. <program> ABORTED" and status 1.
 [[noreturn]] void error_exit(Model& model);
 
+// True when `owner` is m or lies below m.
+inline bool inside_module(const Module* owner, const Module* m) {
+  for (const Module* at = owner; at; at = at->parent)
+    if (at == m) return true;
+  return false;
+}
+
 // 1 when `ancestor` is m or one of its ancestors (depth: the parent steps from m to it).
 int child_parent(const Module* m, const Module* ancestor, int* depth);
 // The path name of a module: "/" for the top module, else "/u1/u2".

@@ -1,38 +1,21 @@
 #include <cstdio>
 
 #include "netlist/cellfit/readers.h"
-#include "netlist/cellfit/tokenizer.h"
+#include "netlist/cellfit/reader_base.h"
 
 namespace velquor::netlist {
 
 namespace {
 
-struct NldReader {
-  Model& m;
-  Tokenizer tok;
+struct NldReader : ReaderBase {
   Class* cls;
 
-  int syntax() {
-    std::fprintf(m.err, "??syntax error on line %d\n", m.line);
-    ++m.error;
-    return 1;
-  }
-  // A token over the length limit is reported once with its line and ends the file.
-  int next() {
-    int t = tok.next();
-    if (t == kTokTooLong) {
-      std::fprintf(m.err, "??error on line %d: word longer than %zu characters\n", m.line,
-                   kMaxToken);
-      ++m.error;
-    }
-    return t;
-  }
-  bool is(int t, const char* word) const { return t == kTokWord && tok.text() == word; }
+  NldReader(Model& model, std::string_view text, Class* c) : ReaderBase(model, text), cls(c) {}
 
   int read() {
     int t = next();
     if (t == kTokTooLong) return 1;
-    if (!(t == kTokParen && tok.text() == "(")) return syntax();
+    if (!open_paren(t)) return syntax();
     t = next();
     if (t == kTokTooLong) return 1;
     if (!is(t, "def-module")) return syntax();
@@ -48,15 +31,15 @@ struct NldReader {
     for (;;) {
       t = next();
       if (t == kTokTooLong) return 1;
-      if (t == kTokParen && tok.text() == ")") return 0;
-      if (!(t == kTokParen && tok.text() == "(")) return syntax();
+      if (close_paren(t)) return 0;
+      if (!open_paren(t)) return syntax();
       t = next();
       if (t == kTokTooLong) return 1;
       int r = 0;
       if (is(t, "def-pin")) r = read_pin();
       else if (is(t, "def-comp")) r = read_comp();
       else if (is(t, "def-net") || is(t, "def-static")) r = read_net();
-      else if (t == kTokParen && tok.text() == ")") r = 0;
+      else if (close_paren(t)) r = 0;
       else r = skip_form(t);
       if (r) return 1;
     }
@@ -70,7 +53,7 @@ struct NldReader {
     for (;;) {
       t = next();
       if (t == kTokTooLong) return 1;
-      if (t == kTokParen && tok.text() == ")") return 0;
+      if (close_paren(t)) return 0;
       if (is(t, "type")) {
         t = next();
         if (t == kTokTooLong) return 1;
@@ -110,7 +93,7 @@ struct NldReader {
     for (;;) {
       int t = next();
       if (t == kTokTooLong) return 1;
-      if (t == kTokParen && tok.text() == ")") return 0;
+      if (close_paren(t)) return 0;
       if (t != kTokWord) return syntax();
       Atom a = m.atom(tok.text());
       if (!comp) comp = m.search_or_make_class(a);
@@ -123,7 +106,7 @@ struct NldReader {
     for (;;) {
       int t = next();
       if (t == kTokTooLong) return 1;
-      if (t == kTokParen && tok.text() == ")") return 0;
+      if (close_paren(t)) return 0;
       if (t != kTokWord) return syntax();
       std::size_t dot = tok.first_plain_dot();
       if (dot == std::string::npos) {
@@ -170,19 +153,6 @@ struct NldReader {
     return std::string_view::npos;
   }
 
-  int skip_form(int t) {
-    int depth = 0;
-    for (;; t = next()) {
-      if (t == kTokTooLong) return 1;
-      if (t == kTokEnd) return syntax();
-      if (t == kTokParen && tok.text() == "(") {
-        ++depth;
-      } else if (t == kTokParen && tok.text() == ")") {
-        if (depth == 0) return 0;
-        --depth;
-      }
-    }
-  }
 };
 
 }  // namespace
@@ -190,7 +160,7 @@ struct NldReader {
 int read_nld(Model& model, std::string_view text, Class* cls) {
   model.line = 1;
   model.atoms.reserve(model.atoms.size() + text.size() / 16);
-  NldReader r{model, Tokenizer(text, model.line), cls};
+  NldReader r(model, text, cls);
   int result = r.read();
   model.settle(cls);
   return result;

@@ -15,12 +15,6 @@ const char* written_name(const Module* m) {
   return (m->write_name ? m->write_name : m->class_name)->name.c_str();
 }
 
-bool below_or_at(const Module* owner, const Module* m) {
-  for (const Module* at = owner; at; at = at->parent)
-    if (at == m) return true;
-  return false;
-}
-
 const char* declared_word(const Pin* p) {
   if (p->type == kGlobal) return "global";
   bool bid = p->declared_note == kNoteBidirect;
@@ -107,7 +101,7 @@ WriteResult nld_writem(Model& model, const Module* m, std::FILE* stream, bool ke
     int outside = 0, in = 0, out = 0, tri = 0, bid = 0, own = 0, child = 0;
     for (const Dot* d = n->dots; d; d = d->next) {
       const Module* owner = d->pin->owner_module;
-      if (!owner || !below_or_at(owner, m)) {
+      if (!owner || !inside_module(owner, m)) {
         ++outside;
         continue;
       }

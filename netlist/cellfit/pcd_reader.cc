@@ -2,7 +2,7 @@
 #include <cstdlib>
 
 #include "netlist/cellfit/readers.h"
-#include "netlist/cellfit/tokenizer.h"
+#include "netlist/cellfit/reader_base.h"
 
 namespace velquor::netlist {
 
@@ -42,28 +42,11 @@ namespace {
 
 enum FormResult { kFormRead = 0, kFormError = 1, kFormClose = 2 };
 
-struct PcdReader {
-  Model& m;
-  Tokenizer tok;
+struct PcdReader : ReaderBase {
   Class* cls = nullptr;
 
-  int syntax() {
-    std::fprintf(m.err, "??syntax error on line %d\n", m.line);
-    ++m.error;
-    return 1;
-  }
-  int next() {
-    int t = tok.next();
-    if (t == kTokTooLong) {
-      std::fprintf(m.err, "??error on line %d: word longer than %zu characters\n", m.line,
-                   kMaxToken);
-      ++m.error;
-    }
-    return t;
-  }
-  bool open_paren(int t) const { return t == kTokParen && tok.text() == "("; }
-  bool close_paren(int t) const { return t == kTokParen && tok.text() == ")"; }
-  bool is(int t, const char* w) const { return t == kTokWord && tok.text() == w; }
+  PcdReader(Model& model, std::string_view text, Class* c = nullptr)
+      : ReaderBase(model, text), cls(c) {}
 
   // "(" "def-module" name; the name is left in tok.
   int head() {
@@ -388,19 +371,6 @@ struct PcdReader {
     }
   }
 
-  int skip_form(int t) {
-    int depth = 0;
-    for (;; t = next()) {
-      if (t == kTokTooLong) return 1;
-      if (t == kTokEnd) return syntax();
-      if (open_paren(t)) ++depth;
-      else if (close_paren(t)) {
-        if (depth == 0) return 0;
-        --depth;
-      }
-    }
-  }
-
   // Sets the drive of every output and three-state pin from the delays that end at it.
   void delay_check() {
     for (Pin* p = cls->pins; p; p = p->next) {
@@ -512,7 +482,7 @@ int read_cell_pcd(Model& model, std::string_view text, const std::string& file_n
                   Class** cls_out) {
   *cls_out = nullptr;
   model.line = 1;
-  PcdReader r{model, Tokenizer(text, model.line)};
+  PcdReader r(model, text);
   if (r.head()) return 1;
   const std::string name = r.tok.text();
   if (name + ".pcd" != file_name) {
@@ -542,7 +512,7 @@ int read_cell_pcd(Model& model, std::string_view text, const std::string& file_n
 
 int read_pcd(Model& model, std::string_view text, Class* cls) {
   model.line = 1;
-  PcdReader r{model, Tokenizer(text, model.line), cls};
+  PcdReader r(model, text, cls);
   if (r.head()) return 1;
   if (model.search_class(model.atom(r.tok.text())) != cls) {
     std::fprintf(model.err, "??error on line %d: '%s' is bad module name\n", model.line,
