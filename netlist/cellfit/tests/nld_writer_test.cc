@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <sstream>
+
 #include "netlist/cellfit/nld_writer.h"
 #include "netlist/cellfit/tests/support.h"
 
@@ -122,6 +125,51 @@ TEST(NldWriter, HierarchyFlattenedNetsAndDerivedTypes) {
             "\t(def-net\tf\tt)\n"
             ")\n");
   EXPECT_EQ(write(m, s1->children[0], false), "");
+}
+
+// The nets of a module text as sets of members: a submodule's nets are flat nets of the whole
+// design, so their order and member order follow the parent's.
+std::set<std::set<std::string>> net_sets(const std::string& text) {
+  std::set<std::set<std::string>> nets;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("\t(def-net", 0) != 0) continue;
+    std::istringstream words(line.substr(10, line.size() - 11));
+    std::set<std::string> members;
+    for (std::string w; words >> w;) members.insert(w);
+    nets.insert(members);
+  }
+  return nets;
+}
+
+TEST(NldWriter, HierarchyRoundTrip) {
+  // Every module written and read back as a new design: the top module writes the same text,
+  // the submodules the same pins, components and nets.
+  const std::vector<std::pair<std::string, std::string>> design = {
+      {"top",
+       "(def-module top (def-pin a type input) (def-pin b type input) (def-pin y type output)\n"
+       " (def-comp sub s1 s2) (def-comp nand--2 u1)\n"
+       " (def-net a s1.i u1.in1) (def-net b u1.in2) (def-net u1.nout s2.i)"
+       " (def-net s1.o s2.f) (def-net s2.o y))"},
+      {"sub",
+       "(def-module sub (def-pin i type input) (def-pin f type input) (def-pin o type output)\n"
+       " (def-comp nand--2 n) (def-comp inv- v)\n"
+       " (def-net i n.in1) (def-net f n.in2) (def-net n.nout v.in) (def-net v.nout o))"}};
+  CapturedModel first;
+  Module* top = load(first, design);
+  std::vector<std::pair<std::string, std::string>> written = {
+      {"top", write(first.m, top, false)}, {"sub", write(first.m, top->search_child(first.m.atom("s1")), false)}};
+  CapturedModel second;
+  Module* top2 = load(second, written);
+  EXPECT_EQ(write(second.m, top2, false), written[0].second);
+  for (const char* inst : {"s1", "s2"}) {
+    std::string again = write(second.m, top2->search_child(second.m.atom(inst)), false);
+    EXPECT_EQ(again.substr(0, again.find("\t(def-net")),
+              written[1].second.substr(0, written[1].second.find("\t(def-net")));
+    EXPECT_EQ(net_sets(again), net_sets(written[1].second));
+    EXPECT_EQ(net_sets(again).size(), 4u);
+  }
 }
 
 TEST(NldWriter, GlobalDrivenByACellIsAnError) {
