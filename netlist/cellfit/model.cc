@@ -109,6 +109,7 @@ namespace {
 Class* new_class(std::vector<std::unique_ptr<Class>>& store, Atom name) {
   store.push_back(std::make_unique<Class>());
   Class* c = store.back().get();
+  c->slot = store.size() - 1;
   c->name = name;
   c->cell_name = name;
   return c;
@@ -345,12 +346,7 @@ void Model::free_class(Class* c) {
     }
     s->pin_index.reset();
   }
-  for (auto& owned : classes_) {
-    if (owned.get() == c) {
-      owned.reset();
-      break;
-    }
-  }
+  classes_[c->slot].reset();
 }
 
 std::size_t Model::class_count() const {

@@ -264,6 +264,7 @@ struct Class {
   // Lookups by name; the linked lists above keep the order.
   std::unordered_map<Atom, Pin*> pin_index;
   std::unordered_map<Atom, Submod*> submod_index;
+  std::size_t slot = 0;  // its place in the model's class storage
   bool checked_for_install = false;
   bool building = false;  // set while an instance of it is being built (recursion check)
 };
