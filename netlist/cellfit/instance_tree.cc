@@ -130,6 +130,7 @@ Module* build(Model& model, Class* cls, Atom instance_name) {
       m->gates += child->gates;
     }
     child->parent = m;
+    s->built = child;
     children.push_back(child);
   }
   m->children.assign(children.rbegin(), children.rend());
@@ -140,8 +141,8 @@ Module* build(Model& model, Class* cls, Atom instance_name) {
     for (Dot* d = cn->dots; d; d = d->next) {
       Pin* member = d->pin;
       if (member->kind == kSubmodPin) {
-        Module* child = m->search_child(member->owner_submod->name);
-        if (!child) crash(model, 'a');
+        Module* child = member->owner_submod->built;
+        if (!child || child->parent != m) crash(model, 'a');
         Pin* mp = child->search_pin(member->name);
         if (!mp) crash(model, 'b');
         if (mp->dot) {

@@ -197,6 +197,9 @@ struct Submod {
   Submod* next = nullptr;
   Pin* pins = nullptr;  // newest first
   Atom class_name;
+  // The instance of this component in the module being built from the owner class (the
+  // builder links the class's nets to it without looking the child up by name).
+  Module* built = nullptr;
   // Built once the component has many pins; a few are found faster by a walk.
   std::unique_ptr<std::unordered_map<Atom, Pin*>> pin_index;
   std::size_t pin_count = 0;
