@@ -1,0 +1,165 @@
+#!/usr/bin/env python3
+"""Writes the suite's PCD cell library (one <cell>.pcd per cell) into the directory given.
+
+The cells are the primitive cells of the suite's naming rule, with functions, delays and
+constraints that cellfit recognises by function: gates of every listed fan-in, inverter and
+buffers, tie cells, registers and scan registers, the tristate buffer, the gate cell and pads.
+Run it again after a change and commit the files it writes.
+"""
+import os
+import sys
+
+out_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
+
+
+def fmt(x):
+    s = ("%.3f" % x).rstrip("0").rstrip(".")
+    return s if s else "0"
+
+
+def cell(name, pins, functions, delays, constraints, power, area, gates):
+    lines = [";; %s: cell of the velquor PCD library" % name, "(def-module %s" % name]
+    for p in pins:
+        lines.append("  (def-pin %s)" % p)
+    for f in functions:
+        lines.append("  (def-function %s)" % f)
+    for d in delays:
+        lines.append("  (def-delay %s)" % d)
+    for c in constraints:
+        lines.append("  (def-constraint %s)" % c)
+    lines.append("  power %s area %s gates %s)" % (fmt(power), fmt(area), fmt(gates)))
+    with open(os.path.join(out_dir, name + ".pcd"), "w") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+def arcs(inputs, output, inverting, base, k):
+    form = "(+ %s (* %s ~%s))" % (fmt(base), fmt(k), output)
+    res = []
+    for i in inputs:
+        if inverting is None:
+            res.append("%%%s %%%s %s" % (i, output, form))
+        elif inverting:
+            res.append("/%s \\%s %s" % (i, output, form))
+            res.append("\\%s /%s %s" % (i, output, form))
+        else:
+            res.append("/%s /%s %s" % (i, output, form))
+            res.append("\\%s \\%s %s" % (i, output, form))
+    return res
+
+
+def cap(output, limit, name="cap"):
+    return "%s (- %s ~%s) type max" % (name, fmt(limit), output)
+
+
+def gate(name, inputs, output, function, inverting, size=1.0):
+    n = len(inputs)
+    pins = ["%s type input load 1" % i for i in inputs] + ["%s type output" % output]
+    base = 0.5 + 0.25 * n
+    cell(name, pins, [function], arcs(inputs, output, inverting, base, 0.5 / size),
+         [cap(output, 4 * size)], size * n / 2.0 + 0.5, size * (n + 1) / 2.0, 1)
+
+
+# Inverter and buffers.
+gate("inv-", ["in"], "nout", "nout ^in", True)
+gate("inv-x2", ["in"], "nout", "nout ^in", True, 2.0)
+gate("ninv-", ["in"], "out", "out in", False)
+gate("buf-", ["in"], "out", "out (buffer in)", False)
+gate("buf-x2", ["in"], "out", "out (buffer in)", False, 2.0)
+gate("buf-x4", ["in"], "out", "out (buffer in)", False, 4.0)
+gate("clkbuf-", ["in"], "out", "out (clock_buf in)", False, 2.0)
+
+# AND, NAND, OR, NOR of fan-in 2 to 8, exclusive OR and its complement.
+for n in range(2, 9):
+    ins = ["in%d" % i for i in range(1, n + 1)]
+    args = " ".join(ins)
+    gate("and--%d" % n, ins, "out", "out (and %s)" % args, False)
+    gate("nand--%d" % n, ins, "nout", "^nout (and %s)" % args, True)
+    gate("or--%d" % n, ins, "out", "out (or %s)" % args, False)
+    gate("nor--%d" % n, ins, "nout", "^nout (or %s)" % args, True)
+gate("eor--2", ["in1", "in2"], "out", "out (eor in1 in2)", None)
+gate("enor--2", ["in1", "in2"], "nout", "^nout (eor in1 in2)", None)
+
+# AND-OR-INVERT and OR-AND-INVERT complex gates of every listed shape.
+for shape in ["21", "22", "31", "32", "33", "211", "221", "222"]:
+    ins, terms_and, terms_or = [], [], []
+    for t, digit in enumerate(shape):
+        letter = "abcdefgh"[t]
+        k = int(digit)
+        names = [letter] if k == 1 else ["%s%d" % (letter, j) for j in range(1, k + 1)]
+        ins += names
+        terms_and.append(names[0] if k == 1 else "(and %s)" % " ".join(names))
+        terms_or.append(names[0] if k == 1 else "(or %s)" % " ".join(names))
+    gate("aoi--" + shape, ins, "nout", "^nout (or %s)" % " ".join(terms_and), True)
+    gate("oai--" + shape, ins, "nout", "^nout (and %s)" % " ".join(terms_or), True)
+
+# Tie cells: constants need no delay.
+cell("high-", ["out type output"], ["out (true)"], [], [], 0.5, 1, 0)
+cell("low-", ["nout type output"], ["^nout (true)"], [], [], 0.5, 1, 0)
+
+# Tristate buffer (enable active low) and the gate cell.
+cell("ts_buf-", ["in type input load 1", "nenb type input load 1", "out type tristate"],
+     ["out (ts_buf- ^nenb in)"],
+     arcs(["in"], "out", False, 1, 0.5) + arcs(["nenb"], "out", None, 1, 0.5),
+     [cap("out", 4)], 1.5, 2, 1)
+gate("bgate--2", ["enb", "clock"], "nout", "^nout (and enb clock)", True)
+
+
+def register(name, data, scan, op):
+    clocks = ["m_clock", "s_clock"] + (["scan_clock"] if scan else [])
+    ins = data + (["scan_in"] if scan else []) + (["scan_enb"] if scan else []) + ["p_reset"]
+    pins = []
+    for i in data + ["p_reset"]:
+        pins.append("%s type input load 1" % i)
+    if scan:
+        pins.append("scan_in type input note scan_in load 1")
+        pins.append("scan_enb type input note scan_enb load 1")
+    for c in clocks:
+        pins.append("%s type input note clock load 1" % c)
+    outs = ["out", "nout"] + (["scan_out"] if scan else [])
+    for o in outs:
+        pins.append("%s type output%s" % (o, " note scan_out" if o == "scan_out" else ""))
+    operands = " ".join(data + (["scan_in", "scan_enb"] if scan else []) + clocks + ["p_reset"])
+    functions = ["out (%s %s)" % (op, operands), "^nout (%s %s)" % (op, operands)]
+    if scan:
+        functions.append("scan_out (%s %s)" % (op, operands))
+    delays, constraints = [], []
+    for o in outs:
+        form = "(+ 1.5 (* 0.5 ~%s))" % o
+        delays.append("/m_clock /%s %s" % (o, form))
+        delays.append("/m_clock \\%s %s" % (o, form))
+        constraints.append(cap(o, 4, "cap_" + o))
+    for d in data + (["scan_in"] if scan else []):
+        constraints.append("setup_%s (- /m_clock /%s 0.5) type setup" % (d, d))
+        constraints.append("hold_%s (- /%s /m_clock 0.2) type hold" % (d, d))
+    n = len(ins)
+    cell(name, pins, functions, delays, constraints, 4 + n / 2.0, 6 + n, 6)
+
+
+for name, op in [("reg-1", "reg"), ("regr-1", "regr"), ("regs-1", "regs"), ("reg--1", "rege")]:
+    register(name, ["in", "clk_enb"], False, op)
+register("reg---1", ["set", "reset"], False, "regsr")
+for name, op in [("sreg-1", "sreg"), ("srgr-1", "srgr"), ("srgs-1", "srgs"),
+                 ("sreg--1", "srege")]:
+    register(name, ["in", "clk_enb"], True, op)
+register("sreg---1", ["set", "reset"], True, "sregsr")
+
+# Pads: input, output, tristate, bidirectional, clock and reset.
+pad_form = "(+ 2 (* 0.25 ~%s))"
+cell("pad_in-", ["pad type input load 1", "y type output"], ["y (pad-in pad)"],
+     ["/pad /y " + pad_form % "y", "\\pad \\y " + pad_form % "y"], [cap("y", 16)], 4, 20, 1)
+cell("pad_clk-", ["pad type input load 1", "y type output"], ["y (pad-clk pad)"],
+     ["/pad /y " + pad_form % "y", "\\pad \\y " + pad_form % "y"], [cap("y", 32)], 4, 20, 1)
+cell("pad_rst-", ["pad type input load 1", "y type output"], ["y (pad-rst pad)"],
+     ["/pad /y " + pad_form % "y", "\\pad \\y " + pad_form % "y"], [cap("y", 16)], 4, 20, 1)
+cell("pad_out-", ["a type input load 1", "pad type output"], ["pad (pad-out a)"],
+     ["/a /pad " + pad_form % "pad", "\\a \\pad " + pad_form % "pad"], [cap("pad", 64)], 8, 20, 1)
+cell("pad_tri-", ["a type input load 1", "en type input load 1", "pad type tristate"],
+     ["pad (pad-tri ^en a)"],
+     ["/a /pad " + pad_form % "pad", "\\a \\pad " + pad_form % "pad", "%en %pad " + pad_form % "pad"],
+     [cap("pad", 64)], 8, 20, 1)
+cell("pad_bid-",
+     ["a type input load 1", "en type input load 1", "pad type bidirect load 1", "r type output"],
+     ["pad (pad-bid r ^en a)", "r (pad-in pad)"],
+     ["/a /pad " + pad_form % "pad", "\\a \\pad " + pad_form % "pad", "%en %pad " + pad_form % "pad",
+      "/pad /r " + pad_form % "r", "\\pad \\r " + pad_form % "r"],
+     [cap("pad", 64), cap("r", 16, "cap_r")], 10, 24, 1)

@@ -1,0 +1,443 @@
+#include "netlist/cellfit/model.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <map>
+
+namespace velquor::netlist {
+
+void* pool_chunk_alloc(std::size_t bytes) {
+  void* p = std::aligned_alloc(bytes, bytes);
+  if (!p) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+  ::madvise(p, bytes, MADV_HUGEPAGE);
+#endif
+  return p;
+}
+
+void pool_chunk_free(void* chunk) { std::free(chunk); }
+
+Atom AtomTable::value(std::string_view s) {
+  auto it = index_.find(s);
+  if (it != index_.end()) return it->second;
+  atoms_.push_back(AtomRec{std::string(s), static_cast<std::uint32_t>(atoms_.size())});
+  Atom a = &atoms_.back();
+  index_.emplace(std::string_view(a->name), a);
+  return a;
+}
+
+Atom AtomTable::find(std::string_view s) const {
+  auto it = index_.find(s);
+  return it == index_.end() ? nullptr : it->second;
+}
+
+namespace {
+// Inserts `r` before the first record whose name sorts after its own (strcmp order). The
+// ordered index finds its neighbours, so the list keeps its order without being walked.
+template <class T>
+void insert_sorted(T*& head, std::map<std::string_view, T*>& order, T* r) {
+  auto [it, inserted] = order.emplace(std::string_view(r->name->name), r);
+  (void)inserted;
+  auto after = std::next(it);
+  r->next = after == order.end() ? nullptr : after->second;
+  if (it == order.begin()) head = r;
+  else std::prev(it)->second->next = r;
+}
+
+// Pins, children: a short list is cheaper to scan than to index.
+constexpr std::size_t kIndexFrom = 12;
+}  // namespace
+
+void Module::index_pins() {
+  pin_index_.reset();
+  if (pins.size() < kIndexFrom) return;
+  pin_index_ = std::make_unique<std::unordered_map<Atom, Pin*>>();
+  pin_index_->reserve(pins.size());
+  for (Pin* p : pins) pin_index_->emplace(p->name, p);
+}
+
+void Module::index_children() {
+  child_index_.reset();
+  if (children.size() < kIndexFrom) return;
+  child_index_ = std::make_unique<std::unordered_map<Atom, Module*>>();
+  child_index_->reserve(children.size());
+  for (Module* c : children) child_index_->emplace(c->name, c);
+}
+
+Pin* Module::search_pin(Atom n) const {
+  if (pin_index_) {
+    auto it = pin_index_->find(n);
+    return it == pin_index_->end() ? nullptr : it->second;
+  }
+  for (Pin* p : pins)
+    if (p->name == n) return p;
+  return nullptr;
+}
+
+Module* Module::search_child(Atom n) const {
+  if (child_index_) {
+    auto it = child_index_->find(n);
+    return it == child_index_->end() ? nullptr : it->second;
+  }
+  for (Module* c : children)
+    if (c->name == n) return c;
+  return nullptr;
+}
+
+Model::Model() {
+  ninv_v = atom("");
+  and_v = atom("and");
+  or_v = atom("or");
+  eor_v = atom("eor");
+  true_v = atom("true");
+  p_v = atom("p");
+  n_v = atom("n");
+}
+
+Model::~Model() = default;
+
+Class* Model::search_class(Atom name) const {
+  auto it = class_index_.find(name);
+  return it == class_index_.end() ? nullptr : it->second;
+}
+
+namespace {
+Class* new_class(std::vector<std::unique_ptr<Class>>& store, Atom name) {
+  store.push_back(std::make_unique<Class>());
+  Class* c = store.back().get();
+  c->slot = store.size() - 1;
+  c->name = name;
+  c->cell_name = name;
+  return c;
+}
+}  // namespace
+
+Class* Model::search_or_make_class(Atom name) {
+  if (Class* c = search_class(name)) return c;
+  Class* c = new_class(classes_, name);
+  class_index_.emplace(name, c);
+  // Before the first class whose name sorts after this one. The list is not sorted as a whole
+  // (library cells go to its head), so the walk cannot stop early; classes are few next to
+  // cells, and this runs once per referenced module.
+  Class* prev = nullptr;
+  Class* at = class_root;
+  while (at && std::strcmp(at->name->name.c_str(), name->name.c_str()) <= 0) {
+    prev = at;
+    at = at->next;
+  }
+  c->next = at;
+  c->prev = prev;
+  if (at) at->prev = c;
+  if (prev) prev->next = c;
+  else class_root = c;
+  return c;
+}
+
+Class* Model::make_class_at_head(Atom name) {
+  Class* c = new_class(classes_, name);
+  class_index_.emplace(name, c);
+  c->next = class_root;
+  if (class_root) class_root->prev = c;
+  class_root = c;
+  return c;
+}
+
+Pin* Model::alloc_pin() {
+  if (!free_pins_.empty()) {
+    Pin* p = free_pins_.back();
+    free_pins_.pop_back();
+    *p = Pin{};
+    return p;
+  }
+  return pins_.make();
+}
+
+void Model::free_pin(Pin* p) { free_pins_.push_back(p); }
+void Model::free_dot(Dot* d) { free_dots_.push_back(d); }
+
+Pin* Model::make_class_pin(Class* c, Atom name) {
+  auto it = c->pin_index.find(name);
+  if (it != c->pin_index.end()) {
+    Pin* p = it->second;
+    if (p->dot) {
+      std::fprintf(err, "??error on line %d: class_pin_name(%s) is doubly assigned\n", line,
+                   name->name.c_str());
+      ++error;
+    }
+    return p;
+  }
+  Pin* p = alloc_pin();
+  p->name = name;
+  p->owner_class = c;
+  p->kind = kClassPin;
+  insert_sorted(c->pins, c->pin_order, p);
+  c->pin_index.emplace(name, p);
+  return p;
+}
+
+Pin* Model::find_class_pin(const Class* c, Atom name) const {
+  auto it = c->pin_index.find(name);
+  return it == c->pin_index.end() ? nullptr : it->second;
+}
+
+Pin* Model::search_class_pin(Class* c, Atom name) {
+  Pin* p = find_class_pin(c, name);
+  if (p && p->type == kUnused) {
+    std::fprintf(err, "??error UNUSED class pin(%s.%s) is used\n", c->name->name.c_str(),
+                 name->name.c_str());
+    ++error;
+  }
+  return p;
+}
+
+Submod* Model::make_submod(Class* c, Atom component_class, Atom name) {
+  auto it = c->submod_index.find(name);
+  if (it != c->submod_index.end()) {
+    std::fprintf(err, "??error on line %d: submod_name(%s) is doubly assigned\n", line,
+                 name->name.c_str());
+    ++error;
+    return it->second;
+  }
+  Submod* s = submods_.make();
+  s->name = name;
+  s->owner = c;
+  s->class_name = component_class;
+  c->submods_pending.push_back(s);
+  c->submod_index.emplace(name, s);
+  return s;
+}
+
+void Model::settle(Class* c) {
+  if (c->submods_pending.empty()) return;
+  std::vector<Submod*> all;
+  for (Submod* s = c->submods; s; s = s->next) all.push_back(s);
+  all.insert(all.end(), c->submods_pending.begin(), c->submods_pending.end());
+  c->submods_pending.clear();
+  std::sort(all.begin(), all.end(), [](const Submod* a, const Submod* b) {
+    return std::strcmp(a->name->name.c_str(), b->name->name.c_str()) < 0;
+  });
+  for (std::size_t i = 0; i < all.size(); ++i)
+    all[i]->next = i + 1 < all.size() ? all[i + 1] : nullptr;
+  c->submods = all[0];
+}
+
+Submod* Model::search_class_submod(Class* c, Atom name) const {
+  auto it = c->submod_index.find(name);
+  return it == c->submod_index.end() ? nullptr : it->second;
+}
+
+Pin* Model::make_submod_pin(Submod* s, Atom name) {
+  constexpr std::size_t kIndexFrom = 16;
+  Pin* found = nullptr;
+  if (s->pin_index) {
+    auto it = s->pin_index->find(name);
+    if (it != s->pin_index->end()) found = it->second;
+  } else {
+    for (Pin* p = s->pins; p && !found; p = p->next)
+      if (p->name == name) found = p;
+  }
+  if (found) {
+    std::fprintf(err, "??error on line %d: submod_pin_name(%s) is double asigned\n", line,
+                 name->name.c_str());
+    ++error;
+    return found;
+  }
+  Pin* p = alloc_pin();
+  p->name = name;
+  p->owner_submod = s;
+  p->kind = kSubmodPin;
+  p->next = s->pins;
+  s->pins = p;
+  if (++s->pin_count == kIndexFrom) {
+    s->pin_index = std::make_unique<std::unordered_map<Atom, Pin*>>();
+    for (Pin* q = s->pins; q; q = q->next) s->pin_index->emplace(q->name, q);
+  } else if (s->pin_index) {
+    s->pin_index->emplace(name, p);
+  }
+  return p;
+}
+
+Net* Model::make_net(Class* c) {
+  Net* n;
+  if (!free_nets_.empty()) {
+    n = free_nets_.back();
+    free_nets_.pop_back();
+    *n = Net{};
+  } else {
+    n = nets_.make();
+  }
+  n->owner = c;
+  if (c) {
+    n->next = c->nets;
+    c->nets = n;
+  }
+  return n;
+}
+
+Dot* Model::new_dot() {
+  if (!free_dots_.empty()) {
+    Dot* d = free_dots_.back();
+    free_dots_.pop_back();
+    *d = Dot{};
+    return d;
+  }
+  return dots_.make();
+}
+
+Dot* Model::pin_dot(Net* net, Pin* pin) {
+  Dot* d = new_dot();
+  d->net = net;
+  d->pin = pin;
+  d->next = net->dots;
+  net->dots = d;
+  pin->dot = d;
+  return d;
+}
+
+Variable* Model::search_variable(Atom name) const {
+  auto it = variable_index_.find(name);
+  return it == variable_index_.end() ? nullptr : it->second;
+}
+
+Variable* Model::search_or_make_variable(Atom name) {
+  if (Variable* v = search_variable(name)) return v;
+  Variable* v = variables_.make();
+  v->name = name;
+  v->next = variable_root;
+  variable_root = v;
+  variable_index_.emplace(name, v);
+  return v;
+}
+
+void Model::free_class(Class* c) {
+  settle(c);
+  if (c->prev) c->prev->next = c->next;
+  else class_root = c->next;
+  if (c->next) c->next->prev = c->prev;
+  class_index_.erase(c->name);
+  // Every dot on the class's nets belongs to one of its own pins or submod pins, so the nets
+  // are emptied whole rather than dot by dot.
+  for (Net* n = c->nets; n;) {
+    Net* next = n->next;
+    for (Dot* d = n->dots; d;) {
+      Dot* dn = d->next;
+      d->pin->dot = nullptr;
+      free_dot(d);
+      d = dn;
+    }
+    n->dots = nullptr;
+    free_nets_.push_back(n);
+    n = next;
+  }
+  for (Pin* p = c->pins; p;) {
+    Pin* next = p->next;
+    free_pin(p);
+    p = next;
+  }
+  for (Submod* s = c->submods; s; s = s->next) {
+    for (Pin* p = s->pins; p;) {
+      Pin* next = p->next;
+      free_pin(p);
+      p = next;
+    }
+    s->pin_index.reset();
+  }
+  classes_[c->slot].reset();
+}
+
+std::size_t Model::class_count() const {
+  std::size_t n = 0;
+  for (Class* c = class_root; c; c = c->next) ++n;
+  return n;
+}
+
+Module* Model::new_module() {
+  return modules_.make();
+}
+
+Pin* Model::new_mod_pin(Module* m, const Pin* from) {
+  Pin* p = alloc_pin();
+  p->name = from->name;
+  p->owner_module = m;
+  p->kind = kModPin;
+  p->type = from->type;
+  p->note = from->note;
+  p->declared_type = from->declared_type;
+  p->declared_note = from->declared_note;
+  p->number = from->number;
+  p->max_load = from->max_load;
+  p->min_load = from->min_load;
+  p->drive = from->drive;
+  p->mark = 0;
+  p->polarity = 2;
+  p->load = from->load;
+  p->link = const_cast<Pin*>(from);
+  return p;
+}
+
+Net* Model::new_instance_net() {
+  Net* n = make_net(nullptr);
+  n->seq = ++net_seq_;
+  n->next = net_root;
+  if (net_root) net_root->prev = n;
+  net_root = n;
+  return n;
+}
+
+void Model::unlink_instance_net(Net* n) {
+  if (n->prev) n->prev->next = n->next;
+  else net_root = n->next;
+  if (n->next) n->next->prev = n->prev;
+  n->next = n->prev = nullptr;
+}
+
+void Model::free_net(Net* n) { free_nets_.push_back(n); }
+
+void error_exit(Model& model) {
+  std::fflush(model.out);
+  std::fprintf(model.err, "\n    Fatal error. %s ABORTED\n\n", model.program.c_str());
+  std::fflush(model.err);
+  std::exit(1);
+}
+
+int child_parent(const Module* m, const Module* ancestor, int* depth) {
+  int d = 0;
+  for (const Module* at = m; at; at = at->parent, ++d) {
+    if (at == ancestor) {
+      *depth = d;
+      return 1;
+    }
+  }
+  *depth = 0;
+  return 0;
+}
+
+std::string instance_name_text(const Model& model, const Module* m) {
+  if (!m->parent) return std::string(1, model.path_delimitor);
+  std::vector<const Module*> chain;
+  for (const Module* at = m; at->parent; at = at->parent) chain.push_back(at);
+  std::string path;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    path += model.path_delimitor;
+    path += (*it)->name->name;
+  }
+  return path;
+}
+
+Atom instance_name(Model& model, const Module* m) {
+  return model.atom(instance_name_text(model, m));
+}
+
+void print_module_name(Model& model, const Module* m) {
+  std::string path = m->parent ? instance_name_text(model, m) : std::string();
+  if (model.path_delimitor != '/')
+    for (char& ch : path)
+      if (ch == model.path_delimitor) ch = '/';
+  std::fprintf(model.out, "%s(%s)", path.c_str(), m->class_name->name.c_str());
+}
+
+}  // namespace velquor::netlist

@@ -1,0 +1,169 @@
+#include <cstdio>
+
+#include "netlist/cellfit/readers.h"
+#include "netlist/cellfit/reader_base.h"
+
+namespace velquor::netlist {
+
+namespace {
+
+struct NldReader : ReaderBase {
+  Class* cls;
+
+  NldReader(Model& model, std::string_view text, Class* c) : ReaderBase(model, text), cls(c) {}
+
+  int read() {
+    int t = next();
+    if (t == kTokTooLong) return 1;
+    if (!open_paren(t)) return syntax();
+    t = next();
+    if (t == kTokTooLong) return 1;
+    if (!is(t, "def-module")) return syntax();
+    t = next();
+    if (t == kTokTooLong) return 1;
+    if (t != kTokWord) return syntax();
+    if (m.search_class(m.atom(tok.text())) != cls) {
+      std::fprintf(m.err, "??error on line %d: '%s' is bad module name\n", m.line,
+                   tok.text().c_str());
+      ++m.error;
+      return 1;
+    }
+    for (;;) {
+      t = next();
+      if (t == kTokTooLong) return 1;
+      if (close_paren(t)) return 0;
+      if (!open_paren(t)) return syntax();
+      t = next();
+      if (t == kTokTooLong) return 1;
+      int r = 0;
+      if (is(t, "def-pin")) r = read_pin();
+      else if (is(t, "def-comp")) r = read_comp();
+      else if (is(t, "def-net") || is(t, "def-static")) r = read_net();
+      else if (close_paren(t)) r = 0;
+      else r = skip_form(t);
+      if (r) return 1;
+    }
+  }
+
+  int read_pin() {
+    int t = next();
+    if (t == kTokTooLong) return 1;
+    if (t != kTokWord) return syntax();
+    Pin* p = m.make_class_pin(cls, m.atom(tok.text()));
+    for (;;) {
+      t = next();
+      if (t == kTokTooLong) return 1;
+      if (close_paren(t)) return 0;
+      if (is(t, "type")) {
+        t = next();
+        if (t == kTokTooLong) return 1;
+        if (t != kTokWord) return syntax();
+        const std::string& w = tok.text();
+        std::uint16_t type = 0, note = 0;
+        if (w == "input") type = kInput;
+        else if (w == "input-connected") type = kInputConnected;
+        else if (w == "output") type = kOutput;
+        else if (w == "output-connected") type = kOutputConnected;
+        else if (w == "bidirect") type = kTristate, note = kNoteBidirect;
+        else if (w == "bidirect-connected") type = kTristateConnected, note = kNoteBidirect;
+        else if (w == "tristate") type = kTristate;
+        else if (w == "tristate-connected") type = kTristateConnected;
+        else if (w == "unused") type = kUnused;
+        else if (w == "unused-connected") type = kUnusedConnected;
+        else if (w == "global") type = kGlobal;
+        else if (w == "undefined") type = kUndefined;
+        else return syntax();
+        if (type != kUndefined) p->type = p->declared_type = type;
+        if (note) p->note = p->declared_note = note;
+      } else if (is(t, "note")) {
+        t = next();
+        if (t == kTokTooLong) return 1;
+        if (t != kTokWord) return syntax();
+        const std::string& w = tok.text();
+        if (w == "clock") p->note = p->declared_note = kNoteClock;
+        else if (w != "static" && w != "tristate") return syntax();
+      } else {
+        return syntax();
+      }
+    }
+  }
+
+  int read_comp() {
+    Class* comp = nullptr;
+    for (;;) {
+      int t = next();
+      if (t == kTokTooLong) return 1;
+      if (close_paren(t)) return 0;
+      if (t != kTokWord) return syntax();
+      Atom a = m.atom(tok.text());
+      if (!comp) comp = m.search_or_make_class(a);
+      else m.make_submod(cls, comp->name, a);
+    }
+  }
+
+  int read_net() {
+    Net* net = m.make_net(cls);
+    for (;;) {
+      int t = next();
+      if (t == kTokTooLong) return 1;
+      if (close_paren(t)) return 0;
+      if (t != kTokWord) return syntax();
+      std::size_t dot = tok.first_plain_dot();
+      if (dot == std::string::npos) {
+        Atom a = m.atom(tok.text());
+        Pin* p = m.search_class_pin(cls, a);
+        if (!p) {
+          std::fprintf(m.err, "??error on line %d: class_pin_name(%s) is not defined\n", m.line,
+                       a->name.c_str());
+          ++m.error;
+          return 1;
+        }
+        if (p->dot) {
+          // A second dot would leave the first net pointing at a pin that no longer points
+          // back; the model allows one connection per pin.
+          std::fprintf(m.err, "??error on line %d: class_pin_name(%s) is doubly assigned\n",
+                       m.line, a->name.c_str());
+          ++m.error;
+          return 1;
+        }
+        m.pin_dot(net, p);
+      } else {
+        Atom comp = m.atom(std::string_view(tok.text()).substr(0, dot));
+        Submod* s = m.search_class_submod(cls, comp);
+        if (!s) {
+          std::fprintf(m.err, "??error on line %d: '%s' is not defined component\n", m.line,
+                       comp->name.c_str());
+          ++m.error;
+          return 1;
+        }
+        // After the splitting dot the member is taken as written.
+        std::string_view raw = tok.raw();
+        std::size_t raw_dot = find_plain_dot(raw);
+        Pin* p = m.make_submod_pin(s, m.atom(raw.substr(raw_dot + 1)));
+        if (!p->dot) m.pin_dot(net, p);
+      }
+    }
+  }
+
+  static std::size_t find_plain_dot(std::string_view raw) {
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+      if (raw[i] == '@') ++i;
+      else if (raw[i] == '.') return i;
+    }
+    return std::string_view::npos;
+  }
+
+};
+
+}  // namespace
+
+int read_nld(Model& model, std::string_view text, Class* cls) {
+  model.line = 1;
+  model.atoms.reserve(model.atoms.size() + text.size() / 16);
+  NldReader r(model, text, cls);
+  int result = r.read();
+  model.settle(cls);
+  return result;
+}
+
+}  // namespace velquor::netlist

@@ -1,0 +1,55 @@
+// What the NLD and PCD readers share: the token stream, the reports that end a file, and the
+// skipping of forms they do not read.
+#pragma once
+
+#include <cstdio>
+
+#include "netlist/cellfit/model.h"
+#include "netlist/cellfit/tokenizer.h"
+
+namespace velquor::netlist {
+
+struct ReaderBase {
+  Model& m;
+  Tokenizer tok;
+
+  ReaderBase(Model& model, std::string_view text) : m(model), tok(text, model.line) {}
+
+  // Reports a syntax error at the current line; returns 1.
+  int syntax() {
+    std::fprintf(m.err, "??syntax error on line %d\n", m.line);
+    ++m.error;
+    return 1;
+  }
+  // The next token; a word over the length limit is reported with its line.
+  int next() {
+    int t = tok.next();
+    if (t == kTokTooLong) {
+      std::fprintf(m.err, "??error on line %d: word longer than %zu characters\n", m.line,
+                   kMaxToken);
+      ++m.error;
+    }
+    return t;
+  }
+  bool open_paren(int t) const { return t == kTokParen && tok.text() == "("; }
+  bool close_paren(int t) const { return t == kTokParen && tok.text() == ")"; }
+  bool is(int t, const char* word) const { return t == kTokWord && tok.text() == word; }
+
+  // Skips a form whose first token after "(" is t, nested forms included; 0, or 1 after an
+  // error (the end of the file inside the form is a syntax error).
+  int skip_form(int t) {
+    int depth = 0;
+    for (;; t = next()) {
+      if (t == kTokTooLong) return 1;
+      if (t == kTokEnd) return syntax();
+      if (open_paren(t)) {
+        ++depth;
+      } else if (close_paren(t)) {
+        if (depth == 0) return 0;
+        --depth;
+      }
+    }
+  }
+};
+
+}  // namespace velquor::netlist
