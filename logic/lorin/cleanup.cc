@@ -95,7 +95,10 @@ void cleanup() {
       ++i;
   }
   clean_network();
-  if (GL.nactive == 0) report_error("no gate in the network");
+  // Outputs that are plain inputs need no gate; only a network with nothing to drive them fails.
+  bool input_driven = false;
+  for (OutRec* r : GL.o) input_driven = input_driven || (r->gate != nullptr && r->gate->is_input());
+  if (GL.nactive == 0 && !input_driven) report_error("no gate in the network");
   for (bool found = true; found;) {
     found = false;
     for (int i = 0; i < GL.nactive; ++i) {

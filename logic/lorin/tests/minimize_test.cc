@@ -1,0 +1,103 @@
+#include "logic/lorin/minimize.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+namespace velquor::lorin {
+namespace {
+
+Cube C(const std::string& text) {
+  Cube q;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '1') q.l0 |= bit(static_cast<int>(i));
+    if (text[i] == '0') q.l1 &= ~bit(static_cast<int>(i));
+  }
+  return q;
+}
+
+std::string text(const Cover& c, int n) {
+  std::string s;
+  for (const Cube& q : c) {
+    for (int i = 0; i < n; ++i) {
+      const bool p = q.l0 & bit(i), m = q.l1 & bit(i);
+      s += p ? (m ? '1' : '+') : (m ? '-' : '0');
+    }
+    s += ' ';
+  }
+  return s;
+}
+
+// Our own evaluator: the cover's value at one input vector.
+bool covers(const Cover& c, uint32_t point, int n) {
+  for (const Cube& q : c) {
+    bool in = true;
+    for (int i = 0; i < n && in; ++i) {
+      const bool v = point & bit(i);
+      const bool p = q.l0 & bit(i), m = q.l1 & bit(i);
+      if (p && m && !v) in = false;
+      if (!p && !m && v) in = false;
+    }
+    if (in) return true;
+  }
+  return false;
+}
+
+TEST(MinimizeTest, TheWorkedExamples) {
+  struct Case {
+    Cover in;
+    std::string want;
+  } cases[] = {
+      {{C("11-"), C("10-")}, "1-- "},              // x0 x1 + x0 x1' = x0
+      {{C("1--"), C("01-")}, "-1- 1-- "},          // x0 + x0' x1 = x1, x0
+      {{C("11-"), C("0-1"), C("-11")}, "0-1 11- "},  // the consensus term goes
+      {{C("1-0")}, "1-0 "},                          // one cube stays
+  };
+  for (Case& c : cases) {
+    minimize(c.in, nullptr, MinMode::kFull, 3);
+    EXPECT_EQ(text(c.in, 3), c.want);
+  }
+}
+
+TEST(MinimizeTest, ExpansionAgainstTheOffCoverDropsUnusedVariables) {
+  // On-set x0 x1 x2, off-set x0': x1 and x2 do not separate the two.
+  Cover on{C("111")};
+  const Cover off{C("0--")};
+  minimize(on, &off, MinMode::kExpand, 3);
+  EXPECT_EQ(text(on, 3), "1-- ");
+}
+
+TEST(MinimizeTest, RandomCoversKeepTheirFunction) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 300; ++round) {
+    const int n = 1 + static_cast<int>(rng() % 6);
+    Cover c;
+    const int cubes = static_cast<int>(rng() % 8);
+    for (int k = 0; k < cubes; ++k) {
+      Cube q;
+      for (int i = 0; i < n; ++i) {
+        const int r = static_cast<int>(rng() % 3);
+        if (r == 0) q.l0 |= bit(i);
+        if (r == 1) q.l1 &= ~bit(i);
+      }
+      c.push_back(q);
+    }
+    const Cover original = c;
+    const Cover complement = fNOT(original, n);
+    for (uint32_t p = 0; p < (1u << n); ++p)
+      ASSERT_NE(covers(original, p, n), covers(complement, p, n)) << "complement at " << p;
+    Cover plain = c;
+    minimize(plain, nullptr, MinMode::kFull, n);
+    Cover expanded = c;
+    minimize(expanded, &complement, MinMode::kExpand, n);
+    for (uint32_t p = 0; p < (1u << n); ++p) {
+      ASSERT_EQ(covers(plain, p, n), covers(original, p, n)) << "round " << round;
+      ASSERT_EQ(covers(expanded, p, n), covers(original, p, n)) << "round " << round;
+    }
+    EXPECT_TRUE(tautology_c(fOR(original, complement), n) || n == 0);
+  }
+}
+
+}  // namespace
+}  // namespace velquor::lorin
