@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unordered_map>
 
 #include "logic/lorin/edit.h"
 #include "logic/lorin/fatal.h"
@@ -253,40 +254,59 @@ void extract_common(Gate* a, Gate* b) {
   replace_part(b, n, drivers);
 }
 
-int count_common(Gate* b) {
-  if (!is(b, kAnd, kOr)) return 0;
-  int count = 0;
-  for (Link& l : b->fanin) {
-    const bool pos = positive_literal(b, l);
-    if ((pos && l.gate->mark == 1) || (!pos && l.gate->mark == 2)) ++count;
-  }
-  return count;
-}
-
 }  // namespace
 
 void common_factor(int k) {
-  for (bool extracted = true; extracted;) {
-    extracted = false;
+  // Each sweep indexes, once, which AND and OR gates read every driver and with which literal,
+  // so that the gates sharing literals with a are counted without a walk over the whole list.
+  // The first gate in list order that reaches k is taken, as a walk over the list would.
+  // An extraction that keeps a and b changes only them and the new gate, whose literals are a
+  // subset of b's: no gate that came before a gains a partner, so the next sweep may start at
+  // a's place. When a or b is replaced, their readers change and the sweep starts afresh.
+  int start = 0;
+  for (;;) {
     for (Gate* g : GL.igates) g->mark = 0;
     for (int i = 0; i < GL.nactive; ++i) active(i)->mark = 0;
-    for (int i = 0; i < GL.nactive && !extracted; ++i) {
-      Gate* a = active(i);
-      for (Link& l : a->fanin) l.gate->mark = positive_literal(a, l) ? 1 : 2;
-      for (int j = 0; j < GL.nactive; ++j) {
-        Gate* b = active(j);
-        if (b == a || count_common(b) < k) continue;
-        if (GL.trace >= 2) std::printf("#%d factoring\n", k);
-        std::vector<Gate*> marked;
-        for (Link& l : a->fanin) marked.push_back(l.gate);
-        extract_common(a, b);
-        for (Gate* d : marked) d->mark = 0;
-        extracted = true;
-        break;
-      }
-      if (!extracted)
-        for (Link& l : a->fanin) l.gate->mark = 0;
+    std::unordered_map<const Gate*, std::vector<std::pair<int, bool>>> readers;
+    for (int j = 0; j < GL.nactive; ++j) {
+      Gate* b = active(j);
+      if (!is(b, kAnd, kOr)) continue;
+      for (Link& l : b->fanin) readers[l.gate].push_back({j, positive_literal(b, l)});
     }
+    std::vector<int> count(static_cast<size_t>(GL.nactive), 0);
+    std::vector<int> touched;
+    bool extracted = false;
+    for (int i = start; i < GL.nactive && !extracted; ++i) {
+      Gate* a = active(i);
+      for (Link& l : a->fanin) {
+        const bool pos = positive_literal(a, l);
+        auto it = readers.find(l.gate);
+        if (it == readers.end()) continue;
+        for (auto [j, reader_pos] : it->second) {
+          if (j == i || reader_pos != pos) continue;
+          if (count[static_cast<size_t>(j)]++ == 0) touched.push_back(j);
+        }
+      }
+      int first = -1;
+      for (int j : touched) {
+        if (count[static_cast<size_t>(j)] >= k && (first < 0 || j < first)) first = j;
+        count[static_cast<size_t>(j)] = 0;
+      }
+      touched.clear();
+      if (first < 0) continue;
+      Gate* b = active(first);
+      Gate* before = i > 0 ? active(i - 1) : nullptr;
+      for (Link& l : a->fanin) l.gate->mark = positive_literal(a, l) ? 1 : 2;
+      if (GL.trace >= 2) std::printf("#%d factoring\n", k);
+      std::vector<Gate*> marked;
+      for (Link& l : a->fanin) marked.push_back(l.gate);
+      extract_common(a, b);
+      for (Gate* d : marked) d->mark = 0;
+      const bool kept = a->type != kFree && b->type != kFree;
+      start = kept && before != nullptr ? gate_index(before) + 1 : 0;
+      extracted = true;
+    }
+    if (!extracted) return;
   }
 }
 
