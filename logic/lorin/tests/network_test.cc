@@ -12,6 +12,7 @@
 #include "logic/lorin/edit.h"
 #include "logic/lorin/factor.h"
 #include "logic/lorin/files.h"
+#include "logic/lorin/forward.h"
 #include "logic/lorin/network.h"
 
 namespace velquor::lorin {
@@ -211,6 +212,14 @@ TEST(NetworkTest, BlifReadWriteReadKeepsEveryOutput) {
   read_blif(blif_of_network());
   for (size_t j = 0; j < outputs; ++j)
     for (uint32_t p = 0; p < 16; ++p) EXPECT_EQ(output_value(j, p), first[j][p]);
+}
+
+TEST(NetworkTest, AWrongGateStopsTheProgramWithItsDiagnostic) {
+  read_blif(".model t\n.inputs a b\n.outputs f\n.names a b f\n11 1\n.end\n");
+  ASSERT_EQ(active(0)->type, kAnd);
+  active(0)->type = kOr;  // no longer the function that was read
+  EXPECT_EXIT(forward(), testing::ExitedWithCode(1),
+              "This gate does not meet MSPF\ngiven function is\n.p 1\n11\n.p 2\n");
 }
 
 TEST(NetworkTest, ConstantOutputsGetSharedConstantGates) {
