@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "logic/lorin/cells.h"
 #include "logic/lorin/levels.h"
 #include "logic/lorin/network.h"
 #include "logic/lorin/shell.h"
@@ -25,13 +26,23 @@ long unmapped_area(int type, int inputs) {
 
 void report_delay() {
   int gates = 0, connections = 0, max_in = 0, max_out = 0;
-  long area = 0;
+  long area = 0, transistors = 0;
   for (int i = 0; i < GL.nactive; ++i) {
-    const Gate* g = active(i);
+    Gate* g = active(i);
     const int in = static_cast<int>(g->fanin.size());
-    ++gates;
-    connections += in;
-    area += unmapped_area(g->type, in);
+    const bool member = g->type == kAnd || g->type == kOr;
+    if (GL.mapped) {
+      if (!member) {
+        ++gates;
+        area += gate_area(g);
+        transistors += gate_transistors(g);
+      }
+      connections += member ? in - 1 : (g->type == kXor || g->type == kXnr) ? 2 : in;
+    } else {
+      ++gates;
+      connections += in;
+      area += unmapped_area(g->type, in);
+    }
     max_in = std::max(max_in, in);
     max_out = std::max(max_out, static_cast<int>(g->fanout.size()));
   }
@@ -41,17 +52,12 @@ void report_delay() {
   std::printf("##cost  #Gates %d,   Area %ld,   Logic Level %d\n", gates, area, level);
   std::printf("##cost  #Max fanin %d,   Max fanout %d,   Connections %d\n", max_in, max_out,
               connections);
+  if (GL.mapped) {
+    const float delay = static_cast<float>(mapped_delay());
+    std::printf("##cost  #Transistors %ld,   Delay %f\n", transistors, delay / 1000000);
+  }
   report_time("#cost  ");
 }
-
-namespace {
-
-int cost_level(Gate* g, std::vector<char>& done) {
-  (void)done;
-  return g->L1;
-}
-
-}  // namespace
 
 void report_cost(const char* label, const char* detail) {
   int gsize = 0, csize = 0, gates = 0, cons = 0, max_in = 0, max_out = 0;
@@ -86,9 +92,7 @@ void report_cost(const char* label, const char* detail) {
     return g->L1;
   };
   int delay = 0;
-  std::vector<char> unused;
   for (int i = 0; i < GL.nactive; ++i) delay = std::max(delay, level(active(i)));
-  (void)cost_level;
   std::printf("#%s#total %3d gates, %4d cons.,", label, gates, cons);
   std::printf(" %3d Gsize, and %4d Csize\n", gsize, csize);
   std::printf("#%s#max fanin %2d, max fanout %2d, and", label, max_in, max_out);

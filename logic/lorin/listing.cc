@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "logic/lorin/cells.h"
 #include "logic/lorin/minimize.h"
 
 namespace velquor::lorin {
@@ -83,6 +84,7 @@ void print_gates(int number) {
     if (GL.mapped && g->type == kAnd) std::printf("# AND   ");
     else if (GL.mapped && g->type == kOr) std::printf("# OR    ");
     else std::printf("%s", g->type >= 0 && g->type <= 8 ? kTypes[g->type] : "  UNDEF ");
+    if (GL.mapped) std::printf("%s", cell_data(this_gate_is(g)).name);
     std::printf("%s", g->posi == kExtPos ? "EXT   " : g->posi == kInt ? "INT   " : "UNDEF ");
     for (Link& l : g->fanin) std::printf(" %2d", l.gate->id);
     std::printf("\n");
