@@ -24,3 +24,13 @@ void irredundant_c(Cover& c, int n);
 bool tautology_c(Cover c, int n);
 
 }  // namespace velquor::lorin
+
+namespace velquor::lorin {
+
+// Distributes the target cover over the input covers: true with one cover per input (the part
+// of the target given to that input, minimized), false when the inputs together do not cover the
+// target. Each part lies inside its input.
+bool func_min(const Cover& target, const std::vector<Cover>& inputs, std::vector<Cover>& result,
+              int n);
+
+}  // namespace velquor::lorin

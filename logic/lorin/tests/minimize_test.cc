@@ -99,5 +99,65 @@ TEST(MinimizeTest, RandomCoversKeepTheirFunction) {
   }
 }
 
+Cover random_cover(std::mt19937& rng, int n, int most) {
+  Cover c;
+  const int cubes = static_cast<int>(rng() % static_cast<unsigned>(most + 1));
+  for (int k = 0; k < cubes; ++k) {
+    Cube q;
+    for (int i = 0; i < n; ++i) {
+      const int r = static_cast<int>(rng() % 3);
+      if (r == 0) q.l0 |= bit(i);
+      if (r == 1) q.l1 &= ~bit(i);
+    }
+    c.push_back(q);
+  }
+  return c;
+}
+
+TEST(FuncMinTest, DistributesTheTargetExactlyWhenTheInputsCoverIt) {
+  std::mt19937 rng(5);
+  int successes = 0;
+  for (int round = 0; round < 400; ++round) {
+    const int n = 1 + static_cast<int>(rng() % 5);
+    const Cover target = random_cover(rng, n, 4);
+    std::vector<Cover> inputs;
+    const int count = static_cast<int>(rng() % 4);
+    for (int i = 0; i < count; ++i) inputs.push_back(random_cover(rng, n, 3));
+    bool covered = true;
+    for (uint32_t p = 0; p < (1u << n); ++p) {
+      if (!covers(target, p, n)) continue;
+      bool some = false;
+      for (const Cover& c : inputs) some = some || covers(c, p, n);
+      covered = covered && some;
+    }
+    std::vector<Cover> parts;
+    const bool ok = func_min(target, inputs, parts, n);
+    ASSERT_EQ(ok, covered) << "round " << round;
+    if (!ok) continue;
+    ++successes;
+    ASSERT_EQ(parts.size(), inputs.size());
+    for (uint32_t p = 0; p < (1u << n); ++p) {
+      bool some = false;
+      for (size_t i = 0; i < parts.size(); ++i) {
+        if (!covers(parts[i], p, n)) continue;
+        some = true;
+        ASSERT_TRUE(covers(inputs[i], p, n)) << "a part leaves its input, round " << round;
+      }
+      if (!covers(target, p, n)) continue;
+      ASSERT_TRUE(some) << "round " << round;
+    }
+  }
+  EXPECT_GT(successes, 50);
+}
+
+TEST(FuncMinTest, EmptyTargetsSucceedWithEmptyParts) {
+  std::vector<Cover> parts;
+  EXPECT_TRUE(func_min({}, {{C("1--")}, {}}, parts, 3));
+  ASSERT_EQ(parts.size(), 2u);
+  EXPECT_TRUE(parts[0].empty() && parts[1].empty());
+  // Inputs that are 0 on part of the target fail.
+  EXPECT_FALSE(func_min({C("---")}, {{C("1--")}}, parts, 3));
+}
+
 }  // namespace
 }  // namespace velquor::lorin
