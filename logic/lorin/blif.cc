@@ -211,7 +211,7 @@ void inblif(std::FILE* in, const std::string& file, bool listing) {
         r.constant[static_cast<size_t>(out_signal)] >= 0) {
       std::fflush(stdout);
       std::fprintf(stderr, "[Error!!] signal %s is defined twice <inblif>\n", names.back().c_str());
-      std::exit(1);
+      end_program();
     }
     Gate* g = activate_free_gate(kPla);
     g->id = out_signal;

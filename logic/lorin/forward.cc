@@ -141,7 +141,7 @@ void check_output() {
           for (Link& m : l.gate->fanin) print_gate(m.gate, "11");
       }
       GL.out = saved;
-      std::exit(1);
+      end_program();
     }
     ++i;
   }

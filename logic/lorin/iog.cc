@@ -75,7 +75,7 @@ void print_gate(Gate* g, const char* detail) {
     const char* word = type_word(g->type);
     if (word == nullptr) {
       std::fputs("should not reach 001\n", out);
-      std::exit(1);
+      end_program();
     }
     std::fprintf(out, "%s %d  %d I[ ", word, static_cast<int>(g->fanin.size()), g->id);
     for (Link& l : g->fanin) std::fprintf(out, l.flag == 1 ? "%d " : "%dc ", l.gate->id);

@@ -1,5 +1,7 @@
 #include "logic/lorin/read_lines.h"
 
+#include "logic/lorin/fatal.h"
+
 #include <cstdlib>
 
 namespace velquor::lorin {
@@ -51,7 +53,7 @@ void LineReader::fail(const std::string& line, const char* message) const {
   std::fflush(stdout);
   std::fprintf(stderr, "\n\nerror occurs in inupt file line %d, i.e.,\n", count_);
   std::fprintf(stderr, "%s\n%s\nexecution is aborted\n\n", line.c_str(), message);
-  std::exit(1);
+  end_program();
 }
 
 }  // namespace velquor::lorin

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "logic/lorin/commands.h"
 #include "logic/lorin/fatal.h"
@@ -18,10 +19,18 @@
 
 namespace velquor::lorin {
 
+bool interactive_session = false;
+
+void end_program() {
+  std::fflush(stdout);
+  if (interactive_session) throw CommandAbandoned{};
+  std::exit(1);
+}
+
 void report_error(const char* message) {
   std::fflush(stdout);
   std::fprintf(stderr, "[Error!!] %s\n", message);
-  std::exit(1);
+  end_program();
 }
 
 namespace {
@@ -150,7 +159,19 @@ int command_loop(std::FILE* in, int level, const std::vector<std::string>& args,
       continue;
     }
     Shell shell{src, level};
-    const CommandResult r = run_command(shell, word);
+    CommandResult r;
+    try {
+      r = run_command(shell, word);
+    } catch (const CommandAbandoned&) {
+      // A session typed at a terminal goes on with an empty network; scripts end as a whole.
+      if (!from_stdin) throw;
+      if (GL.out != stdout) {
+        std::fclose(GL.out);
+        GL.out = stdout;
+      }
+      initialize();
+      continue;
+    }
     if (r == CommandResult::kBye) return 1;
     if (r == CommandResult::kDone) {
       level = shell.level;
@@ -173,12 +194,9 @@ int command_loop(std::FILE* in, int level, const std::vector<std::string>& args,
       }
     }
     std::printf("#### enter script file (%s) ####\n", opened.c_str());
-    if (command_loop(script, level, args, prompt) == 1) {
-      std::fclose(script);
-      return 1;
-    }
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(script, std::fclose);
+    if (command_loop(script, level, args, prompt) == 1) return 1;
     std::printf("#### exit (%s) ####\n", opened.c_str());
-    std::fclose(script);
   }
 }
 
@@ -386,6 +404,7 @@ int lorin_main(int argc, char** argv) {
   } else {
     GL.no_limit = 1;
   }
+  interactive_session = !have_script && isatty(STDIN_FILENO);
   command_loop(have_script ? script : stdin, 0, args, "LORIN");
   if (script != nullptr) std::fclose(script);
   std::fflush(stdout);
