@@ -32,11 +32,6 @@ bool starts_word(const std::string& line, const char* key) {
   return line.compare(0, n, key) == 0 && (line.size() == n || line[n] == ' ' || line[n] == '\t');
 }
 
-char row_char(const LineReader& reader, const std::string& line, size_t& p) {
-  while (p < line.size() && (line[p] == ' ' || line[p] == '\t' || line[p] == '|')) ++p;
-  if (p >= line.size()) reader.fail(line, "Unknown charactor");
-  return line[p++];
-}
 
 // The state of one BLIF read: signal numbers and the gates that carry them.
 struct BlifRead {

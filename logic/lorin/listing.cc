@@ -22,11 +22,21 @@ const std::string& input_name(int column) {
                                                      : kNone;
 }
 
-void print_masks(const Cover& c) {
-  for (const Cube& q : c) std::printf("%08lx ", static_cast<unsigned long>(q.l0));
+void print_masks(const Cover& c, bool second) {
+  for (const Cube& q : c) std::printf("%08lx ", static_cast<unsigned long>(second ? q.l1 : q.l0));
 }
-void print_masks1(const Cover& c) {
-  for (const Cube& q : c) std::printf("%08lx ", static_cast<unsigned long>(q.l1));
+
+// The four mask lines of a function: the head of the first line is already printed; the
+// others start with `indent`.
+void print_func_masks(const Func& f, const char* indent) {
+  print_masks(f.on, false);
+  std::printf("\n%sGon  l1  ", indent);
+  print_masks(f.on, true);
+  std::printf("\n%sGoff l0  ", indent);
+  print_masks(f.off, false);
+  std::printf("\n%sGoff l1  ", indent);
+  print_masks(f.off, true);
+  std::printf("\n");
 }
 
 bool selected(const Gate* g, int number) { return number < 0 || g->id == number; }
@@ -110,14 +120,7 @@ void print_func(int number, Form form) {
         break;
       case Form::kData:
         std::printf(" %3d Gon  l0  ", g->id);
-        print_masks(f.on);
-        std::printf("\n     Gon  l1  ");
-        print_masks1(f.on);
-        std::printf("\n     Goff l0  ");
-        print_masks(f.off);
-        std::printf("\n     Goff l1  ");
-        print_masks1(f.off);
-        std::printf("\n");
+        print_func_masks(f, "     ");
         break;
     }
   }
@@ -152,14 +155,7 @@ void print_spf(int number, Form form) {
         case Form::kData:
           if (gate) std::printf("Gate %3d Gon  l0  ", a);
           else std::printf(" %3d-%3d Gon  l0  ", a, b);
-          print_masks(f.on);
-          std::printf("\n         Gon  l1  ");
-          print_masks1(f.on);
-          std::printf("\n         Goff l0  ");
-          print_masks(f.off);
-          std::printf("\n         Goff l1  ");
-          print_masks1(f.off);
-          std::printf("\n");
+          print_func_masks(f, "         ");
           break;
       }
     };
@@ -210,14 +206,7 @@ void print_givenf(const std::string& name, Form form) {
         break;
       case Form::kData:
         std::printf("<%s>\n     Gon  l0  ", out_name.c_str());
-        print_masks(f.on);
-        std::printf("\n     Gon  l1  ");
-        print_masks1(f.on);
-        std::printf("\n     Goff l0  ");
-        print_masks(f.off);
-        std::printf("\n     Goff l1  ");
-        print_masks1(f.off);
-        std::printf("\n");
+        print_func_masks(f, "     ");
         break;
     }
   }

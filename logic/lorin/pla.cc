@@ -17,11 +17,6 @@ bool starts(const std::string& line, const char* prefix) {
 }
 
 // The next row character after blanks, tabs and "|"; fails past the end of the line.
-char row_char(const LineReader& reader, const std::string& line, size_t& p) {
-  while (p < line.size() && (line[p] == ' ' || line[p] == '\t' || line[p] == '|')) ++p;
-  if (p >= line.size()) reader.fail(line, "Unknown charactor");
-  return line[p++];
-}
 
 }  // namespace
 

@@ -56,4 +56,10 @@ void LineReader::fail(const std::string& line, const char* message) const {
   end_program();
 }
 
+char row_char(const LineReader& reader, const std::string& line, size_t& p) {
+  while (p < line.size() && (line[p] == ' ' || line[p] == '\t' || line[p] == '|')) ++p;
+  if (p >= line.size()) reader.fail(line, "Unknown charactor");
+  return line[p++];
+}
+
 }  // namespace velquor::lorin

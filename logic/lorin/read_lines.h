@@ -33,4 +33,8 @@ class LineReader {
   int count_ = 0;
 };
 
+// The next character of a cube row after blanks, tabs and "|"; "Unknown charactor" past the end
+// of the line.
+char row_char(const LineReader& reader, const std::string& line, size_t& p);
+
 }  // namespace velquor::lorin

@@ -2,33 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "logic/lorin/tests/cube_text.h"
+
 #include <cstdio>
 #include <string>
 
 namespace velquor::lorin {
 namespace {
 
-// A cube from PLA-style text, variable 0 first: '1' positive, '0' negative, '-' absent.
-Cube C(const std::string& text) {
-  Cube q;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '1') q.l0 |= bit(static_cast<int>(i));
-    if (text[i] == '0') q.l1 &= ~bit(static_cast<int>(i));
-  }
-  return q;
-}
-
-std::string text(const Cover& c, int n) {
-  std::string s;
-  for (const Cube& q : c) {
-    for (int i = 0; i < n; ++i) {
-      const bool p = q.l0 & bit(i), m = q.l1 & bit(i);
-      s += p ? (m ? '1' : '+') : (m ? '-' : '0');
-    }
-    s += ' ';
-  }
-  return s;
-}
+using testing_text::C;
+using testing_text::text;
 
 TEST(CubeTest, ComplementEdgeCases) {
   struct Case {

@@ -2,32 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "logic/lorin/tests/cube_text.h"
+
 #include <random>
 #include <string>
 
 namespace velquor::lorin {
 namespace {
 
-Cube C(const std::string& text) {
-  Cube q;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '1') q.l0 |= bit(static_cast<int>(i));
-    if (text[i] == '0') q.l1 &= ~bit(static_cast<int>(i));
-  }
-  return q;
-}
-
-std::string text(const Cover& c, int n) {
-  std::string s;
-  for (const Cube& q : c) {
-    for (int i = 0; i < n; ++i) {
-      const bool p = q.l0 & bit(i), m = q.l1 & bit(i);
-      s += p ? (m ? '1' : '+') : (m ? '-' : '0');
-    }
-    s += ' ';
-  }
-  return s;
-}
+using testing_text::C;
+using testing_text::text;
 
 // Our own evaluator: the cover's value at one input vector.
 bool covers(const Cover& c, uint32_t point, int n) {
@@ -42,6 +26,21 @@ bool covers(const Cover& c, uint32_t point, int n) {
     if (in) return true;
   }
   return false;
+}
+
+Cover random_cover(std::mt19937& rng, int n, int most) {
+  Cover c;
+  const int cubes = static_cast<int>(rng() % static_cast<unsigned>(most + 1));
+  for (int k = 0; k < cubes; ++k) {
+    Cube q;
+    for (int i = 0; i < n; ++i) {
+      const int r = static_cast<int>(rng() % 3);
+      if (r == 0) q.l0 |= bit(i);
+      if (r == 1) q.l1 &= ~bit(i);
+    }
+    c.push_back(q);
+  }
+  return c;
 }
 
 TEST(MinimizeTest, TheWorkedExamples) {
@@ -72,17 +71,7 @@ TEST(MinimizeTest, RandomCoversKeepTheirFunction) {
   std::mt19937 rng(7);
   for (int round = 0; round < 300; ++round) {
     const int n = 1 + static_cast<int>(rng() % 6);
-    Cover c;
-    const int cubes = static_cast<int>(rng() % 8);
-    for (int k = 0; k < cubes; ++k) {
-      Cube q;
-      for (int i = 0; i < n; ++i) {
-        const int r = static_cast<int>(rng() % 3);
-        if (r == 0) q.l0 |= bit(i);
-        if (r == 1) q.l1 &= ~bit(i);
-      }
-      c.push_back(q);
-    }
+    Cover c = random_cover(rng, n, 7);
     const Cover original = c;
     const Cover complement = fNOT(original, n);
     for (uint32_t p = 0; p < (1u << n); ++p)
@@ -97,21 +86,6 @@ TEST(MinimizeTest, RandomCoversKeepTheirFunction) {
     }
     EXPECT_TRUE(tautology_c(fOR(original, complement), n) || n == 0);
   }
-}
-
-Cover random_cover(std::mt19937& rng, int n, int most) {
-  Cover c;
-  const int cubes = static_cast<int>(rng() % static_cast<unsigned>(most + 1));
-  for (int k = 0; k < cubes; ++k) {
-    Cube q;
-    for (int i = 0; i < n; ++i) {
-      const int r = static_cast<int>(rng() % 3);
-      if (r == 0) q.l0 |= bit(i);
-      if (r == 1) q.l1 &= ~bit(i);
-    }
-    c.push_back(q);
-  }
-  return c;
 }
 
 TEST(FuncMinTest, DistributesTheTargetExactlyWhenTheInputsCoverIt) {
