@@ -7,19 +7,68 @@ namespace {
 
 uint32_t input_mask(int n) { return n >= 32 ? kAllOnes : bit(n) - 1; }
 
-// After the sort by decreasing size only a later cube can lie in an earlier one.
+// The cubes kept so far, as a trie over the variables (absent, negative, positive at each
+// level), so that "does a kept cube contain q" explores only the cubes that agree with q.
+class ContainTrie {
+ public:
+  explicit ContainTrie(int n) : n_(n) { nodes_.push_back(Node{}); }
+
+  void insert(const Cube& q) {
+    int node = 0;
+    for (int v = 0; v < n_; ++v) {
+      const int k = branch(q, v);
+      if (nodes_[static_cast<size_t>(node)].child[k] < 0) {
+        nodes_[static_cast<size_t>(node)].child[k] = static_cast<int>(nodes_.size());
+        nodes_.push_back(Node{});
+      }
+      node = nodes_[static_cast<size_t>(node)].child[k];
+    }
+  }
+
+  bool contains(const Cube& q) const { return search(q, 0, 0); }
+
+ private:
+  struct Node {
+    int child[3] = {-1, -1, -1};
+  };
+
+  static int branch(const Cube& q, int v) {
+    const bool p = q.l0 & bit(v), m = q.l1 & bit(v);
+    return p == m ? (p ? 2 : 1) : 0;
+  }
+
+  bool search(const Cube& q, int node, int v) const {
+    if (v == n_) return true;
+    const Node& here = nodes_[static_cast<size_t>(node)];
+    if (here.child[0] >= 0 && search(q, here.child[0], v + 1)) return true;
+    const int k = branch(q, v);
+    return k != 0 && here.child[k] >= 0 && search(q, here.child[k], v + 1);
+  }
+
+  int n_;
+  std::vector<Node> nodes_;
+};
+
+// After the sort by decreasing size only a later cube can lie in an earlier one; a cube that
+// lies in a removed one lies in the cube that removed it, so the kept cubes decide.
 void contain_c(Cover& c, int n) {
   sort_c(c, n);
+  if (c.size() < 2) return;
   Cover kept;
   kept.reserve(c.size());
-  for (const Cube& q : c) {
-    bool covered = false;
-    for (const Cube& k : kept)
-      if (cube_contains(k, q)) {
-        covered = true;
-        break;
-      }
-    if (!covered) kept.push_back(q);
+  if (c.size() <= 16) {
+    for (const Cube& q : c) {
+      bool covered = false;
+      for (const Cube& k : kept) covered = covered || cube_contains(k, q);
+      if (!covered) kept.push_back(q);
+    }
+  } else {
+    ContainTrie trie(n);
+    for (const Cube& q : c) {
+      if (trie.contains(q)) continue;
+      trie.insert(q);
+      kept.push_back(q);
+    }
   }
   c = std::move(kept);
 }

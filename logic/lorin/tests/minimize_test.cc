@@ -88,6 +88,24 @@ TEST(MinimizeTest, RandomCoversKeepTheirFunction) {
   }
 }
 
+TEST(MinimizeTest, ContainmentOfLargeCoversKeepsTheFirstOfEveryChain) {
+  std::mt19937 rng(3);
+  for (int round = 0; round < 100; ++round) {
+    const int n = 3 + static_cast<int>(rng() % 8);
+    Cover c = random_cover(rng, n, 80);
+    Cover naive = c;
+    sort_c(naive, n);
+    Cover kept;
+    for (const Cube& q : naive) {
+      bool covered = false;
+      for (const Cube& k : kept) covered = covered || cube_contains(k, q);
+      if (!covered) kept.push_back(q);
+    }
+    minimize(c, nullptr, MinMode::kContain, n);
+    ASSERT_EQ(text(c, n), text(kept, n)) << "round " << round;
+  }
+}
+
 TEST(FuncMinTest, DistributesTheTargetExactlyWhenTheInputsCoverIt) {
   std::mt19937 rng(5);
   int successes = 0;
