@@ -214,6 +214,30 @@ TEST(NetworkTest, BlifReadWriteReadKeepsEveryOutput) {
     for (uint32_t p = 0; p < 16; ++p) EXPECT_EQ(output_value(j, p), first[j][p]);
 }
 
+TEST(NetworkTest, ExclusiveOrBlocksBecomeXorGatesOnlyWithTheSwitch) {
+  const std::string blif = ".model x\n.inputs a b\n.outputs f g\n"
+                           ".names a b f\n01 1\n10 1\n.names a b g\n00 1\n11 1\n.end\n";
+  for (int mis : {0, 1}) {
+    initialize();
+    quiet();
+    GL.mis = mis;
+    std::FILE* in = text_file(blif);
+    inblif(in, "x.blif", false);
+    std::fclose(in);
+    // Without the switch a tie of literals gives a NOR of ANDs.
+    EXPECT_EQ(GL.givenf[0].rec->gate->type, mis ? kXor : kNor);
+    EXPECT_EQ(GL.givenf[1].rec->gate->type, mis ? kXnr : kNor);
+    cleanup();
+    // The complement of the first output becomes its inverter.
+    EXPECT_EQ(GL.givenf[1].rec->gate->type, kNot);
+    for (uint32_t p = 0; p < 4; ++p) {
+      EXPECT_EQ(output_value(0, p), p == 1 || p == 2);
+      EXPECT_EQ(output_value(1, p), p == 0 || p == 3);
+    }
+  }
+  GL.mis = 0;
+}
+
 TEST(NetworkTest, AWrongGateStopsTheProgramWithItsDiagnostic) {
   read_blif(".model t\n.inputs a b\n.outputs f\n.names a b f\n11 1\n.end\n");
   ASSERT_EQ(active(0)->type, kAnd);
