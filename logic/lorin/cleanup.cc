@@ -34,6 +34,7 @@ bool is_constant(const Func* f) { return f->on.empty() || f->off.empty(); }
 // Merges gates whose functions are equal (complementary: comp) into the lower one; returns
 // true when something changed.
 bool merge_pass(bool comp) {
+  interrupt_chk();
   label_gate_level();
   for (int i = 0; i < GL.nactive; ++i) {
     Gate* a = active(i);

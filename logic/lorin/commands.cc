@@ -162,7 +162,10 @@ const std::vector<Command>& table() {
              [] {
                sort_func();
                sort_var();
-               for (OutRec* r : GL.o) fact_network(r);
+               for (OutRec* r : GL.o) {
+                 interrupt_chk();
+                 fact_network(r);
+               }
                new_prefact();
                if (GL.trace) report_cost("#prefact1 ", "1");
              });

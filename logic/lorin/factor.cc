@@ -162,6 +162,7 @@ void absorb_not() {
 
 void merge_fanout1() {
   for (bool found = true; found;) {
+    interrupt_chk();
     found = false;
     for (int i = 0; i < GL.nactive && !found; ++i) {
       Gate* g = active(i);
@@ -265,6 +266,7 @@ void common_factor(int k) {
   // a's place. When a or b is replaced, their readers change and the sweep starts afresh.
   int start = 0;
   for (;;) {
+    interrupt_chk();
     for (Gate* g : GL.igates) g->mark = 0;
     for (int i = 0; i < GL.nactive; ++i) active(i)->mark = 0;
     std::unordered_map<const Gate*, std::vector<std::pair<int, bool>>> readers;
@@ -312,6 +314,7 @@ void common_factor(int k) {
 
 void merge_2input() {
   for (bool found = true; found;) {
+    interrupt_chk();
     found = false;
     for (int i = 0; i < GL.nactive && !found; ++i) {
       Gate* g = active(i);
