@@ -27,7 +27,7 @@ for f in "$data"/pla-mcnc/*.pla; do
   { time "$lorin" -t 600 -f "$tmp/s.scr" >"$tmp/out" 2>"$tmp/err"; } 2>"$tmp/time"
   status=$?
   if [ $status -ne 0 ]; then
-    printf '%-14s %4s %4s refused: %s\n' "$name" "$inputs" "$outputs" "$(grep -v '^\[Warning' "$tmp/err" | tr -s '\n' ' ' | cut -c1-60)"
+    printf '%-14s %4s %4s refused: %s\n' "$name" "$inputs" "$outputs" "$(grep -v '^\[Warning\|^Supervisor' "$tmp/err" | tr -s '\n' ' ' | cut -c1-60)"
     continue
   fi
   gates=$(sed -n 's/^##cost  #Gates \([0-9]*\),.*/\1/p' "$tmp/out" | tail -1)
