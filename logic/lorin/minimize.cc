@@ -7,46 +7,48 @@ namespace {
 
 uint32_t input_mask(int n) { return n >= 32 ? kAllOnes : bit(n) - 1; }
 
-// The cubes kept so far, as a trie over the variables (absent, negative, positive at each
-// level), so that "does a kept cube contain q" explores only the cubes that agree with q.
-class ContainTrie {
+// The cubes kept so far, indexed per variable by what they hold there (absent, negative,
+// positive), as bit sets over the kept cubes: the cubes that can contain q are those that, at
+// every variable, are absent or hold q's literal.
+class ContainIndex {
  public:
-  explicit ContainTrie(int n) : n_(n) { nodes_.push_back(Node{}); }
+  explicit ContainIndex(int n) : n_(n), sets_(static_cast<size_t>(3 * n)) {}
 
   void insert(const Cube& q) {
-    int node = 0;
-    for (int v = 0; v < n_; ++v) {
-      const int k = branch(q, v);
-      if (nodes_[static_cast<size_t>(node)].child[k] < 0) {
-        nodes_[static_cast<size_t>(node)].child[k] = static_cast<int>(nodes_.size());
-        nodes_.push_back(Node{});
-      }
-      node = nodes_[static_cast<size_t>(node)].child[k];
-    }
+    if (count_ % 64 == 0)
+      for (auto& s : sets_) s.push_back(0);
+    const size_t word = count_ / 64;
+    const uint64_t mask = uint64_t{1} << (count_ % 64);
+    for (int v = 0; v < n_; ++v) sets_[static_cast<size_t>(3 * v + branch(q, v))][word] |= mask;
+    ++count_;
   }
 
-  bool contains(const Cube& q) const { return search(q, 0, 0); }
+  bool contains(const Cube& q) const {
+    const size_t words = (count_ + 63) / 64;
+    size_t low = 0, high = words;  // the words that may still hold a candidate
+    scratch_.assign(words, ~uint64_t{0});
+    if (count_ % 64 != 0) scratch_[words - 1] = (uint64_t{1} << (count_ % 64)) - 1;
+    for (int v = 0; v < n_ && low < high; ++v) {
+      const int k = branch(q, v);
+      const auto& absent = sets_[static_cast<size_t>(3 * v)];
+      const auto& same = sets_[static_cast<size_t>(3 * v + k)];
+      for (size_t w = low; w < high; ++w) scratch_[w] &= k == 0 ? absent[w] : (absent[w] | same[w]);
+      while (low < high && scratch_[low] == 0) ++low;
+      while (high > low && scratch_[high - 1] == 0) --high;
+    }
+    return low < high;
+  }
 
  private:
-  struct Node {
-    int child[3] = {-1, -1, -1};
-  };
-
   static int branch(const Cube& q, int v) {
     const bool p = q.l0 & bit(v), m = q.l1 & bit(v);
     return p == m ? (p ? 2 : 1) : 0;
   }
 
-  bool search(const Cube& q, int node, int v) const {
-    if (v == n_) return true;
-    const Node& here = nodes_[static_cast<size_t>(node)];
-    if (here.child[0] >= 0 && search(q, here.child[0], v + 1)) return true;
-    const int k = branch(q, v);
-    return k != 0 && here.child[k] >= 0 && search(q, here.child[k], v + 1);
-  }
-
   int n_;
-  std::vector<Node> nodes_;
+  size_t count_ = 0;
+  std::vector<std::vector<uint64_t>> sets_;  // 3 per variable: absent, negative, positive
+  mutable std::vector<uint64_t> scratch_;
 };
 
 // After the sort by decreasing size only a later cube can lie in an earlier one; a cube that
@@ -63,10 +65,10 @@ void contain_c(Cover& c, int n) {
       if (!covered) kept.push_back(q);
     }
   } else {
-    ContainTrie trie(n);
+    ContainIndex index(n);
     for (const Cube& q : c) {
-      if (trie.contains(q)) continue;
-      trie.insert(q);
+      if (index.contains(q)) continue;
+      index.insert(q);
       kept.push_back(q);
     }
   }
