@@ -104,7 +104,6 @@ void synthesize_two_level(const std::string& text) {
   initialize();
   quiet();
   GL.in_pla1 = 1;
-  if (std::getenv("LORIN_TEST_DEBUG")) std::fprintf(stderr, "%s", text.c_str());
   std::FILE* in = text_file(text);
   infunc(in, "t.pla", false);
   std::fclose(in);
