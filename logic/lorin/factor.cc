@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <unordered_map>
 
+#include "logic/lorin/decompose.h"
 #include "logic/lorin/edit.h"
 #include "logic/lorin/fatal.h"
 #include "logic/lorin/iog.h"
@@ -28,19 +29,6 @@ void connect_with(Gate* src, Gate* dst, int32_t flag) {
 
 bool is(const Gate* g, int32_t a, int32_t b) { return g->type == a || g->type == b; }
 
-FuncPtr xpan_func(const Func& f, const Func& g) {
-  const int n = GL.ninputs;
-  const uint32_t m = dont_care(g.on) & dont_care(g.off);
-  auto e = std::make_unique<Func>(f);
-  for (Cover* c : {&e->on, &e->off})
-    for (Cube& q : *c) {
-      q.l0 &= ~m;
-      q.l1 |= m;
-    }
-  minimize(e->on, &f.off, MinMode::kExpand, n);
-  minimize(e->off, &f.on, MinMode::kExpand, n);
-  return e;
-}
 
 Gate* inverter_of_input(Gate* input) {
   for (int i = 0; i < GL.nactive; ++i) {
