@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "logic/lorin/factor.h"
 #include "logic/lorin/minimize.h"
 #include "logic/lorin/tests/cube_text.h"
 
@@ -79,6 +80,58 @@ TEST(DecomposeTest, SupportReductionDropsAVariableTheFunctionDoesNotNeed) {
   min_support(f, e);
   EXPECT_EQ(text(e.on, 3), "11- ");
   EXPECT_TRUE(realizes(e, f));
+}
+
+}  // namespace
+}  // namespace velquor::lorin
+
+namespace velquor::lorin {
+namespace {
+
+using testing_text::C;
+using testing_text::text;
+
+// Output records with the given functions, one given-function record each.
+void outputs(int n, std::vector<Func> functions) {
+  initialize();
+  GL.ninputs = n;
+  for (Func& f : functions) new_output_record()->spf = std::make_unique<Func>(std::move(f));
+}
+
+TEST(OrderTest, OutputsGoFromTheSimplestFunctionAndCompatibleOnesMerge) {
+  // Cube counts (on, off): (1, 3), (2, 2), (1, 2); no two are compatible.
+  outputs(4, {{{C("11--")}, {C("0---"), C("10--"), C("1-0-")}},
+              {{C("0-1-"), C("0--1")}, {C("1---"), C("0-00")}},
+              {{C("--11")}, {C("--0-"), C("---0")}}});
+  OutRec* first = GL.o[0];
+  sort_func();
+  ASSERT_EQ(GL.o.size(), 3u);
+  EXPECT_EQ(text(GL.o[0]->spf->on, 4), "--11 ");
+  EXPECT_EQ(text(GL.o[1]->spf->on, 4), "11-- ");
+  EXPECT_EQ(text(GL.o[2]->spf->on, 4), "0-1- 0--1 ");
+  // The first output as read now names the second record.
+  EXPECT_EQ(GL.givenf[0].rec, GL.o[1]);
+  EXPECT_NE(GL.givenf[0].rec, first);
+
+  // Two functions that agree wherever both are specified share one record.
+  outputs(2, {{{C("11")}, {C("0-")}}, {{C("11")}, {C("-0")}}});
+  sort_func();
+  ASSERT_EQ(GL.o.size(), 1u);
+  EXPECT_EQ(GL.givenf[0].rec, GL.givenf[1].rec);
+  EXPECT_EQ(text(GL.o[0]->spf->off, 2), "-0 0- ");
+}
+
+TEST(OrderTest, TheMostSeparatingVariableMovesFirst) {
+  // Variable 2 alone separates every on-set cube from the off-set cube.
+  outputs(3, {{{C("1-1"), C("0-1")}, {C("--0")}}});
+  sort_var();
+  EXPECT_EQ(GL.order[0], 2);
+  EXPECT_EQ(GL.order[2], 0);
+  EXPECT_EQ(text(GL.o[0]->spf->on, 3), "1-1 1-0 ");
+  EXPECT_EQ(text(GL.o[0]->spf->off, 3), "0-- ");
+  GL.in_pla1 = 1;  // in_pla1 keeps the numbering
+  sort_var();
+  EXPECT_EQ(text(GL.o[0]->spf->off, 3), "0-- ");
 }
 
 }  // namespace
