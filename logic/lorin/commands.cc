@@ -1,0 +1,394 @@
+#include "logic/lorin/commands.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+#include "logic/lorin/cleanup.h"
+#include "logic/lorin/cost.h"
+#include "logic/lorin/edit.h"
+#include "logic/lorin/factor.h"
+#include "logic/lorin/files.h"
+#include "logic/lorin/forward.h"
+#include "logic/lorin/iog.h"
+#include "logic/lorin/listing.h"
+#include "logic/lorin/network.h"
+
+namespace velquor::lorin {
+namespace {
+
+constexpr int kAnyLevel = -1000000;
+
+struct Command {
+  const char* word;
+  int level;
+  std::function<CommandResult(Shell&, const char* word)> action;
+};
+
+std::string read_word(Shell& sh) {
+  std::string w;
+  get_token_in_line(sh.src, w);
+  return w;
+}
+
+void end_line(Shell& sh) { skip_lf(sh.src.in); }
+
+void finish_read() {
+  cleanup();
+  min_givenf();
+  if (GL.verbose) report_delay();
+}
+
+using Reader = void (*)(std::FILE*, const std::string&, bool);
+
+CommandResult read_form(Shell& sh, const char* missing, Reader reader,
+                        const std::function<void()>& before, const std::function<void()>& after) {
+  const std::string name = read_word(sh);
+  end_line(sh);
+  std::FILE* in = std::fopen(name.c_str(), "r");
+  if (in == nullptr) {
+    std::fflush(stdout);
+    std::fprintf(stderr, missing, name.c_str());
+    return CommandResult::kDone;
+  }
+  if (GL.verbose) std::printf("###### read %s ######\n", name.c_str());
+  initialize();
+  if (before) before();
+  reader(in, name, true);
+  std::fclose(in);
+  if (after) after();
+  finish_read();
+  return CommandResult::kDone;
+}
+
+CommandResult write_form(Shell& sh, const char* word, bool mapped_only,
+                         const std::function<void()>& writer) {
+  const std::string name = read_word(sh);
+  end_line(sh);
+  // A refused write leaves an existing file of that name alone.
+  if (mapped_only && !GL.mapped) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "[%s Ignored!!]  Network should be mapped.\n", word);
+    return CommandResult::kDone;
+  }
+  std::FILE* f = nullptr;
+  if (!name.empty()) {
+    f = std::fopen(name.c_str(), "w");
+    if (f == nullptr) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "[Error!!]  Can't open file (%s).\n", name.c_str());
+    }
+  }
+  GL.out = f != nullptr ? f : stdout;
+  writer();
+  std::fflush(GL.out);
+  GL.out = stdout;
+  if (f != nullptr) {
+    std::fclose(f);
+    if (GL.verbose) std::printf("###### %s written ######\n", name.c_str());
+  }
+  return CommandResult::kDone;
+}
+
+bool ensure_functions() {
+  if (GL.func_state == 0) {
+    forward();
+    GL.func_state = 1;
+  }
+  return true;
+}
+
+CommandResult listing_form(Shell& sh, const std::function<void(int)>& list) {
+  const std::string arg = read_word(sh);
+  end_line(sh);
+  const int number = arg.empty() ? -1 : std::atoi(arg.c_str());
+  ensure_functions();
+  list(number);
+  return CommandResult::kDone;
+}
+
+CommandResult not_available(Shell& sh, const char* word) {
+  end_line(sh);
+  std::fflush(stdout);
+  std::fprintf(stderr, "[%s Ignored!!]  This command is not available yet.\n", word);
+  return CommandResult::kDone;
+}
+
+CommandResult no_args(Shell& sh, const std::function<void()>& f) {
+  end_line(sh);
+  f();
+  return CommandResult::kDone;
+}
+
+const std::vector<Command>& table() {
+  static const std::vector<Command> commands = {
+      {"version", 0, [](Shell& sh, const char*) { return no_args(sh, [] { print_version_banner(true); }); }},
+      {"author", 0, [](Shell& sh, const char*) { return no_args(sh, print_credits); }},
+      {"bye", 0,
+       [](Shell& sh, const char*) {
+         end_line(sh);
+         std::printf("#### quit ####\n");
+         return CommandResult::kBye;
+       }},
+      {"help", 0,
+       [](Shell& sh, const char*) {
+         const std::string w = read_word(sh);
+         end_line(sh);
+         help_command(w, sh.level);
+         return CommandResult::kDone;
+       }},
+      {"echo", 0,
+       [](Shell& sh, const char*) {
+         std::string text;
+         get_line(sh.src, text);
+         end_line(sh);
+         std::printf("%s\n", text.empty() ? "" : text.c_str() + 1);
+         return CommandResult::kDone;
+       }},
+      {"initialize", 2, [](Shell& sh, const char*) { return no_args(sh, initialize); }},
+      {"name", 0,
+       [](Shell& sh, const char*) {
+         const std::string w = read_word(sh);
+         end_line(sh);
+         if (!w.empty()) GL.module = w;
+         return CommandResult::kDone;
+       }},
+      {"in_pla", 0, not_available},
+      {"in_pla1", 2,
+       [](Shell& sh, const char*) {
+         return read_form(
+             sh, "[Error!!]  No pla file (%s).\n", infunc, [] { GL.in_pla1 = 1; },
+             [] {
+               sort_func();
+               sort_var();
+               for (OutRec* r : GL.o) {
+                 interrupt_chk();
+                 fact_network(r);
+               }
+               new_prefact();
+               if (GL.trace) report_cost("#prefact1 ", "1");
+             });
+       }},
+      {"in_sylon", 2,
+       [](Shell& sh, const char*) {
+         return read_form(sh, "[Error!!]  No sylon file (%s).\n", inmlif, nullptr, nullptr);
+       }},
+      {"in_nlif", 0,
+       [](Shell& sh, const char*) {
+         return read_form(sh, "[Error!!]  No sylon file (%s).\n", inmlif, nullptr, nullptr);
+       }},
+      {"in_blif", 0,
+       [](Shell& sh, const char*) {
+         return read_form(sh, "[Error!!]  No blif file (%s).\n", inblif, nullptr, nullptr);
+       }},
+      {"in_xlif", 2,
+       [](Shell& sh, const char*) {
+         return read_form(sh, "[Error!!]  No xlif file (%s).\n", Xinput, nullptr, nullptr);
+       }},
+      {"out_sylon", 2, [](Shell& sh, const char* w) { return write_form(sh, w, true, [] {}); }},
+      {"out_nlif", 0, [](Shell& sh, const char* w) { return write_form(sh, w, true, [] {}); }},
+      {"out_nld", 0,
+       [](Shell& sh, const char* w) { return write_form(sh, w, false, [] { outnld(GL.module); }); }},
+      {"out_blif", 0, [](Shell& sh, const char* w) { return write_form(sh, w, true, [] {}); }},
+      {"out_blifs", 0,
+       [](Shell& sh, const char* w) {
+         return write_form(sh, w, false, [] { outblif(GL.module); });
+       }},
+      {"out_lif", 2, [](Shell& sh, const char* w) { return write_form(sh, w, true, [] {}); }},
+      {"out_lif1", 2, [](Shell& sh, const char* w) { return write_form(sh, w, true, [] {}); }},
+      {"out_llif", 2,
+       [](Shell& sh, const char* w) { return write_form(sh, w, false, [] { Loutput(80); }); }},
+      {"out_xlif", 2,
+       [](Shell& sh, const char* w) { return write_form(sh, w, false, [] { Xoutput("1"); }); }},
+      {"out_pla", 0,
+       [](Shell& sh, const char* w) { return write_form(sh, w, false, [] { out_pla(GL.module); }); }},
+      {"prefact", 0,
+       [](Shell& sh, const char*) {
+         end_line(sh);
+         if (GL.verbose) std::printf("###### prefact ######\n");
+         std::fflush(stdout);
+         if (GL.mapped) {
+           std::fprintf(stderr, "[prefact Ignored!!]  Mapped network.\n");
+           return CommandResult::kDone;
+         }
+         if (GL.const_gate) {
+           std::fprintf(stderr, "[prefact Ignored!!]  Constant gate exists.\n");
+           return CommandResult::kDone;
+         }
+         if (GL.nactive == 0) {
+           if (GL.verbose) report_delay();
+           return CommandResult::kDone;
+         }
+         new_prefact();
+         cleanup();
+         if (GL.trace) report_cost("#prefact  ", "1");
+         GL.func_state = 0;
+         if (GL.verbose) report_delay();
+         return CommandResult::kDone;
+       }},
+      {"gm", 0, not_available},
+      {"sgs", 0, not_available},
+      {"sgsm", 0, not_available},
+      {"condisa", 0, not_available},
+      {"condis", 0, not_available},
+      {"cpb", 0, not_available},
+      {"map", 0, not_available},
+      {"pruning", 0, not_available},
+      {"constant", 0,
+       [](Shell& sh, const char*) {
+         end_line(sh);
+         if (GL.verbose) std::printf("###### constant ######\n");
+         clean_network();
+         forward();
+         constant_gate();
+         if (GL.trace) report_cost("#constant ", "1");
+         GL.func_state = 0;
+         if (GL.verbose) report_delay();
+         return CommandResult::kDone;
+       }},
+      {"resynthesis", 0, not_available},
+      {"unmap", 0, not_available},
+      {"set_quick", 2,
+       [](Shell& sh, const char*) {
+         const std::string w = read_word(sh);
+         end_line(sh);
+         GL.quick = w == "OFF" ? 0 : 1;
+         return CommandResult::kDone;
+       }},
+      {"set_mis", 2,
+       [](Shell& sh, const char*) {
+         const std::string w = read_word(sh);
+         end_line(sh);
+         GL.mis = w == "OFF" ? 0 : 1;
+         return CommandResult::kDone;
+       }},
+      {"set_trace", 2,
+       [](Shell& sh, const char*) {
+         const int n = std::atoi(read_word(sh).c_str());
+         end_line(sh);
+         std::fflush(stdout);
+         std::fprintf(stderr, "Trace Level %d to %d\n", GL.trace, n);
+         GL.trace = n;
+         return CommandResult::kDone;
+       }},
+      {"unveil_expert", kAnyLevel,
+       [](Shell& sh, const char*) {
+         const int n = std::atoi(read_word(sh).c_str());
+         end_line(sh);
+         std::fflush(stdout);
+         std::fprintf(stderr, "Supervisor Level %d to %d\n", sh.level, n);
+         sh.level = n;
+         return CommandResult::kDone;
+       }},
+      {"verbose", kAnyLevel,
+       [](Shell& sh, const char*) {
+         const std::string w = read_word(sh);
+         end_line(sh);
+         if (w == "on") GL.verbose = 1;
+         else if (w == "off") GL.verbose = 0;
+         else {
+           std::fflush(stdout);
+           std::fprintf(stderr, GL.verbose ? "verbose on\n" : "verbose off\n");
+         }
+         return CommandResult::kDone;
+       }},
+      {"renum_id", 2, [](Shell& sh, const char*) { return no_args(sh, renum_id); }},
+      {"print_cost", 0,
+       [](Shell& sh, const char*) {
+         return no_args(sh, [] {
+           if (GL.trace) report_cost("#delay    ", "11");
+           report_delay();
+         });
+       }},
+      {"print_cost1", 2, [](Shell& sh, const char*) { return no_args(sh, [] { report_cost("#cost ", "1"); }); }},
+      {"print_cost2", 2, [](Shell& sh, const char*) { return no_args(sh, [] { report_cost("#cost ", "11"); }); }},
+      {"print_level", 0,
+       [](Shell& sh, const char*) {
+         return no_args(sh, [] {
+           clean_network();
+           sumgraf();
+         });
+       }},
+      {"cal_func", 2,
+       [](Shell& sh, const char*) {
+         return no_args(sh, [] {
+           forward();
+           GL.func_state = 1;
+         });
+       }},
+      {"cal_cspf", 2, not_available},
+      {"cal_mspf", 2, not_available},
+      {"print_func", 0, [](Shell& sh, const char*) { return listing_form(sh, [](int n) { print_func(n, Form::kLiteral); }); }},
+      {"print_func_cube", 0, [](Shell& sh, const char*) { return listing_form(sh, [](int n) { print_func(n, Form::kCube); }); }},
+      {"print_func_data", 2, [](Shell& sh, const char*) { return listing_form(sh, [](int n) { print_func(n, Form::kData); }); }},
+      {"print_cspf", 0, not_available},
+      {"print_cspf_cube", 0, not_available},
+      {"print_cspf_data", 2, not_available},
+      {"print_outf", 0, [](Shell& sh, const char*) { return listing_form(sh, [](int n) { print_outf(n, Form::kLiteral); }); }},
+      {"print_outf_cube", 0, [](Shell& sh, const char*) { return listing_form(sh, [](int n) { print_outf(n, Form::kCube); }); }},
+      {"print_givenf", 0,
+       [](Shell& sh, const char*) {
+         const std::string w = read_word(sh);
+         end_line(sh);
+         print_givenf(w, Form::kLiteral);
+         return CommandResult::kDone;
+       }},
+      {"print_givenf_cube", 0,
+       [](Shell& sh, const char*) {
+         const std::string w = read_word(sh);
+         end_line(sh);
+         print_givenf(w, Form::kCube);
+         return CommandResult::kDone;
+       }},
+      {"print_givenf_data", 2,
+       [](Shell& sh, const char*) {
+         const std::string w = read_word(sh);
+         end_line(sh);
+         print_givenf(w, Form::kData);
+         return CommandResult::kDone;
+       }},
+      {"print_gate", 0,
+       [](Shell& sh, const char*) {
+         const std::string w = read_word(sh);
+         end_line(sh);
+         print_gates(w.empty() ? -1 : std::atoi(w.c_str()));
+         return CommandResult::kDone;
+       }},
+      {"print_names", 0, [](Shell& sh, const char*) { return no_args(sh, [] { print_names(1); }); }},
+      {"print_names_order", 2, [](Shell& sh, const char*) { return no_args(sh, [] { print_names(2); }); }},
+      {"print_args", 0,
+       [](Shell& sh, const char*) {
+         end_line(sh);
+         std::printf("    $0  %s\n", GL.module.c_str());
+         for (size_t i = 0; i < sh.src.args->size(); ++i)
+           std::printf("    $%d  %s\n", static_cast<int>(i + 1), (*sh.src.args)[i].c_str());
+         return CommandResult::kDone;
+       }},
+  };
+  return commands;
+}
+
+}  // namespace
+
+CommandResult run_command(Shell& sh, const std::string& word) {
+  if (word[0] == '!') {
+    if (sh.level < 0) return CommandResult::kNotCommand;
+    std::string line = word;
+    get_line(sh.src, line);
+    end_line(sh);
+    std::fflush(stdout);
+    // The user's own shell line is the job of this command.
+    const int rc = std::system(line.c_str() + 1);
+    (void)rc;
+    return CommandResult::kDone;
+  }
+  for (const Command& c : table()) {
+    if (word != c.word) continue;
+    if (c.level > sh.level) return CommandResult::kNotCommand;
+    return c.action(sh, c.word);
+  }
+  return CommandResult::kNotCommand;
+}
+
+}  // namespace velquor::lorin

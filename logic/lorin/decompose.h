@@ -1,0 +1,27 @@
+// The shared pieces of the recursive decomposition of a two-level function into gates: the
+// expanded function, support reduction, the cost test, and the constructions that need no
+// residual function. A target f has non-empty, disjoint on- and off-sets; e is its expansion.
+#pragma once
+
+#include "logic/lorin/network.h"
+
+namespace velquor::lorin {
+
+// f with the variables that g does not depend on made absent, each cover expanded against the
+// opposite cover of f.
+FuncPtr xpan_func(const Func& f, const Func& g);
+// Drops from e the variables f can do without, the lowest-numbered first.
+void min_support(const Func& f, Func& e);
+// The cost test of a candidate against the old expansion; the criterion may change to 2.
+bool net_comp(const Func& old_e, const Func& candidate, int& criterion);
+// A gate realizes f when it is 1 nowhere in f's off-set and 0 nowhere in f's on-set.
+bool realizes(const Func& out, const Func& f);
+bool realizes_complement(const Func& out, const Func& f);
+
+// An existing gate or input that realizes f, or a new inverter of one that realizes its
+// complement; null when there is none.
+Gate* network0_0(const Func& f);
+// A single-cube on-set or off-set as one or two gates; null otherwise.
+Gate* network1_1(const Func& f, const Func& e);
+
+}  // namespace velquor::lorin

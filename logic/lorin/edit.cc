@@ -1,0 +1,287 @@
+#include "logic/lorin/edit.h"
+
+#include <algorithm>
+
+#include "logic/lorin/fatal.h"
+
+namespace velquor::lorin {
+namespace {
+
+// Moves the active gate `g` directly behind the first free gate.
+void retire(Gate* g) {
+  const int p = gate_index(g);
+  if (p < 0 || p >= GL.nactive) return;
+  GL.gates.erase(GL.gates.begin() + p);
+  --GL.nactive;
+  if (GL.nactive >= static_cast<int>(GL.gates.size())) {
+    // No spare gate left to stand behind: the freed gate becomes the first spare one.
+    GL.gates.push_back(g);
+    return;
+  }
+  GL.gates.insert(GL.gates.begin() + GL.nactive + 1, g);
+}
+
+std::vector<Link>::iterator find_link(std::vector<Link>& list, const Gate* g) {
+  return std::find_if(list.begin(), list.end(), [g](const Link& l) { return l.gate == g; });
+}
+
+bool sweep_gate(Gate* g) {
+  if (g->fanin.empty()) {
+    free_gate(g);
+    return true;
+  }
+  if (g->fanout.empty() && g->posi != kExtPos) {
+    free_gate(g);
+    return true;
+  }
+  if (g->fanin.size() == 1 && (g->type == kNand || g->type == kNor)) g->type = kNot;
+  return false;
+}
+
+void sweep() {
+  for (bool removed = true; removed;) {
+    removed = false;
+    for (int i = 0; i < GL.nactive; ++i)
+      if (sweep_gate(active(i))) {
+        removed = true;
+        break;
+      }
+  }
+}
+
+void bypass_gate(Gate* g) {
+  Gate* f = g->fanin[0].gate;
+  std::vector<Gate*> users;
+  for (Link& l : g->fanout) users.push_back(l.gate);
+  // The polarities of the two connections combine (all plain outside prefactoring).
+  const int32_t in_flag = g->fanin[0].flag;
+  for (Gate* s : users) {
+    const bool added = !has_fanin_from(s, f);
+    Link* old = &*find_link(s->fanin, g);
+    FuncPtr spf = std::move(old->spf);
+    const int32_t flag = old->flag == in_flag ? 1 : 0;
+    connect_2gate(f, s);
+    if (added) {
+      Link* l = &*find_link(s->fanin, f);
+      l->spf = std::move(spf);
+      l->flag = flag;
+    }
+  }
+  if (g->posi == kExtPos) {
+    for (OutRec* r : GL.o)
+      if (r->gate == g) r->gate = f, r->flag = r->flag == in_flag ? 1 : 0;
+    f->posi = kExtPos;
+    g->posi = kInt;
+  }
+  free_gate(g);
+}
+
+void fold_not(Gate* g) {
+  Gate* n = g->fanout[0].gate;
+  std::vector<Gate*> sources;
+  for (Link& l : g->fanin) sources.push_back(l.gate);
+  for (Gate* x : sources) {
+    const bool added = !has_fanin_from(n, x);
+    connect_2gate(x, n);
+    auto it = find_link(g->fanin, x);
+    FuncPtr spf = std::move(it->spf);
+    if (added) find_link(n->fanin, x)->spf = std::move(spf);
+  }
+  n->type = g->type == kAnd ? kNand : kNor;
+  free_gate(g);
+}
+
+}  // namespace
+
+bool has_fanin_from(const Gate* dst, const Gate* src) {
+  for (const Link& l : dst->fanin)
+    if (l.gate == src) return true;
+  return false;
+}
+
+void connect_2gate(Gate* src, Gate* dst) {
+  if (has_fanin_from(dst, src)) return;
+  Link in;
+  in.gate = src;
+  dst->fanin.insert(dst->fanin.begin(), std::move(in));
+  if (!src->is_input()) {
+    Link out;
+    out.gate = dst;
+    src->fanout.insert(src->fanout.begin(), std::move(out));
+  }
+}
+
+void connect_append(Gate* src, Gate* dst) {
+  if (has_fanin_from(dst, src)) return;
+  Link in;
+  in.gate = src;
+  dst->fanin.push_back(std::move(in));
+  if (!src->is_input()) {
+    Link out;
+    out.gate = dst;
+    src->fanout.push_back(std::move(out));
+  }
+}
+
+void unlink_2gate(Gate* src, Gate* dst) {
+  if (!src->is_input()) {
+    auto it = find_link(src->fanout, dst);
+    if (it != src->fanout.end()) src->fanout.erase(it);
+  }
+  auto it = find_link(dst->fanin, src);
+  if (it != dst->fanin.end()) dst->fanin.erase(it);
+}
+
+void disconnect_2gate(Gate* src, Gate* dst) {
+  unlink_2gate(src, dst);
+  sweep();
+}
+
+void clean_gate(Gate* g) {
+  for (Link& l : g->fanin) l.spf.reset();
+  g->outf.reset();
+  g->spf.reset();
+}
+
+void free_gate(Gate* g) {
+  g->type = kFree;
+  clean_gate(g);
+  while (!g->fanin.empty()) unlink_2gate(g->fanin.front().gate, g);
+  while (!g->fanout.empty()) unlink_2gate(g, g->fanout.front().gate);
+  retire(g);
+}
+
+void drop_output(Gate* g) {
+  for (size_t i = 0; i < GL.o.size(); ++i)
+    if (GL.o[i]->gate == g) {
+      GL.o.erase(GL.o.begin() + static_cast<long>(i));
+      return;
+    }
+  report_error("GL.o does not point to output gate <delete_gate>");
+}
+
+void delete_gate(Gate* g) {
+  if (g->is_input()) return;
+  if (g->type == kFree) report_error("UNDEFINED <delete_gate>");
+  if (g->posi == kExtPos) drop_output(g);
+  free_gate(g);
+  sweep();
+}
+
+void new_delete_gate(Gate* g) {
+  clean_gate(g);
+  while (!g->fanin.empty()) new_disconnect_2gate(g->fanin.front().gate, g);
+  while (!g->fanout.empty()) new_disconnect_2gate(g, g->fanout.front().gate);
+  retire(g);
+  g->type = kFree;
+}
+
+void delete_dangling() {
+  for (bool found = true; found;) {
+    found = false;
+    for (int i = 0; i < GL.nactive; ++i) {
+      Gate* g = active(i);
+      if (g->fanout.empty() && g->posi != kExtPos) {
+        new_delete_gate(g);
+        found = true;
+        break;
+      }
+    }
+  }
+}
+
+void clean_network() {
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (int i = 0; i < GL.nactive && !changed; ++i) {
+      Gate* g = active(i);
+      if (g->fanin.empty() || (g->fanout.empty() && g->posi != kExtPos)) {
+        free_gate(g);
+        changed = true;
+      } else if (g->fanin.size() == 1) {
+        if (g->type == kAnd || g->type == kOr) {
+          bypass_gate(g);
+          changed = true;
+        } else {
+          g->type = kNot;
+        }
+      } else if ((g->type == kAnd || g->type == kOr) && g->posi != kExtPos &&
+                 g->fanout.size() == 1 && g->fanout[0].gate->type == kNot) {
+        fold_not(g);
+        changed = true;
+      }
+    }
+  }
+}
+
+void tran_1stO_2_2ndO(Gate* a, Gate* b) {
+  std::vector<Gate*> users;
+  for (Link& l : a->fanout) users.push_back(l.gate);
+  for (Gate* s : users) connect_2gate(b, s);
+  for (Gate* s : users) new_disconnect_2gate(a, s);
+  if (a->posi == kExtPos) {
+    for (OutRec* r : GL.o)
+      if (r->gate == a) r->gate = b;
+    a->posi = kInt;
+    b->posi = kExtPos;
+  }
+}
+
+}  // namespace velquor::lorin
+
+namespace velquor::lorin {
+
+void check_acyclic(const char* message) {
+  // 0 unvisited, 1 on the current path, 2 done; an explicit stack keeps long chains safe.
+  for (int i = 0; i < GL.nactive; ++i) active(i)->work3 = 0;
+  for (int i = 0; i < GL.nactive; ++i) {
+    Gate* root = active(i);
+    if (root->work3 != 0) continue;
+    std::vector<std::pair<Gate*, size_t>> stack{{root, 0}};
+    root->work3 = 1;
+    while (!stack.empty()) {
+      auto& [g, next] = stack.back();
+      if (next < g->fanin.size()) {
+        Gate* h = g->fanin[next++].gate;
+        if (h->is_input()) continue;
+        if (h->work3 == 1) report_error(message);
+        if (h->work3 == 0) {
+          h->work3 = 1;
+          stack.push_back({h, 0});
+        }
+      } else {
+        g->work3 = 2;
+        stack.pop_back();
+      }
+    }
+  }
+}
+
+}  // namespace velquor::lorin
+
+namespace velquor::lorin {
+
+void remove_read_buffers() {
+  for (bool found = true; found;) {
+    found = false;
+    for (int i = 0; i < GL.nactive; ++i) {
+      Gate* g = active(i);
+      if ((g->type != kAnd && g->type != kOr) || g->fanin.size() != 1) continue;
+      Gate* src = g->fanin[0].gate;
+      if (g->posi == kExtPos) {
+        src->posi = kExtPos;
+        g->posi = kInt;
+        for (OutRec* o : GL.o)
+          if (o->gate == g) o->gate = src;
+      }
+      std::vector<Gate*> users;
+      for (Link& l : g->fanout) users.push_back(l.gate);
+      for (Gate* s : users) connect_2gate(src, s);
+      new_delete_gate(g);
+      found = true;
+      break;
+    }
+  }
+}
+
+}  // namespace velquor::lorin

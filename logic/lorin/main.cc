@@ -1,0 +1,3 @@
+#include "logic/lorin/shell.h"
+
+int main(int argc, char** argv) { return velquor::lorin::lorin_main(argc, argv); }

@@ -1,0 +1,181 @@
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+#include <unordered_map>
+
+#include "logic/lorin/edit.h"
+#include "logic/lorin/fatal.h"
+#include "logic/lorin/files.h"
+#include "logic/lorin/forward.h"
+#include "logic/lorin/iog.h"
+#include "logic/lorin/listing.h"
+#include "logic/lorin/network.h"
+#include "logic/lorin/read_lines.h"
+
+namespace velquor::lorin {
+namespace {
+
+bool starts(const std::string& line, const char* prefix) {
+  return line.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+struct PendingGate {
+  Gate* gate;
+  std::vector<int> inputs;  // signal numbers, or -(index of a member gate + 1)
+};
+
+}  // namespace
+
+void inmlif(std::FILE* in, const std::string& file, bool listing) {
+  LineReader reader(in, "This line is too long", true, true);
+  create_gate_list(true);
+  std::string line;
+  int n = 0, m = 0, cells = 0;
+  bool have_no = false, have_module = false, have_in_names = false, have_out_names = false;
+  std::string in_names, out_names;
+  std::vector<int> out_signals;
+  for (;;) {
+    if (!reader.next(line)) reader.fail(line, "incomplete input file");
+    if (starts(line, ".gates") || starts(line, ".end")) break;
+    if (starts(line, ".network")) {
+      size_t p = 8;
+      while (p < line.size() && (line[p] == ' ' || line[p] == '\t')) ++p;
+      GL.module = line.substr(p);
+      have_module = true;
+    } else if (starts(line, ".no")) {
+      if (std::sscanf(line.c_str(), ".no %d %d %d", &n, &m, &cells) != 3 || n < 0 || m < 0 ||
+          cells < 0)
+        reader.fail(line, "first line of input file is incorrect");
+      if (n > kMaxInputs) report_error("there are too many inputs");
+      have_no = true;
+    } else if (starts(line, ".input_names")) {
+      in_names = line, have_in_names = true;
+    } else if (starts(line, ".output_names")) {
+      out_names = line, have_out_names = true;
+    } else if (starts(line, ".outputs")) {
+      for (int j = 0; j < m; ++j) {
+        int f = 0, s = 0;
+        if (!reader.next(line) || std::sscanf(line.c_str(), "f%d %d", &f, &s) != 2)
+          reader.fail(line, "unknown output terminal");
+        out_signals.push_back(s);
+      }
+    }
+  }
+  if (!have_no) reader.fail(line, "first line of input file is incorrect");
+  if (!have_module) GL.module = module_from_file(file);
+  GL.inames = have_in_names ? create_expin_list(in_names, n, false) : create_expin_num(n, false);
+  GL.onames = have_out_names ? create_expin_list(out_names, m, true) : create_expin_num(m, true);
+  for (int i = 0; i < n; ++i) GL.igates.push_back(new_input_gate(i));
+  for (int j = 0; j < m; ++j) new_output_record()->signal = j < static_cast<int>(out_signals.size()) ? out_signals[static_cast<size_t>(j)] : 0;
+  std::vector<PendingGate> pending;
+  bool at_gates = starts(line, ".gates");
+  for (int c = 0; c < cells && at_gates; ++c) {
+    if (!reader.next(line)) reader.fail(line, "incomplete input file");
+    std::istringstream is(line);
+    int number = 0;
+    std::string word;
+    if (!(is >> number >> word)) reader.fail(line, "unknown gate");
+    auto numbers = [&](size_t count) {
+      std::vector<int> v;
+      for (size_t i = 0; i < count; ++i) {
+        int s;
+        if (!(is >> s)) reader.fail(line, "unknown gate");
+        v.push_back(s);
+      }
+      return v;
+    };
+    auto member = [&](int32_t type, std::vector<int> ins) {
+      Gate* g = activate_free_gate(type);
+      g->id = 0;
+      pending.push_back({g, std::move(ins)});
+      return g;
+    };
+    if (starts(word, "INV") && word.size() == 4) {
+      Gate* g = activate_free_gate(kNot);
+      g->id = number;
+      pending.push_back({g, numbers(1)});
+    } else if (starts(word, "NAND") || starts(word, "NOR")) {
+      const bool nand = starts(word, "NAND");
+      const int k = std::atoi(word.c_str() + (nand ? 4 : 3));
+      if (k < 1) reader.fail(line, "unknown gate");
+      Gate* g = activate_free_gate(nand ? kNand : kNor);
+      g->id = number;
+      pending.push_back({g, numbers(static_cast<size_t>(k))});
+    } else if (starts(word, "AOI") || starts(word, "OAI")) {
+      const bool aoi = starts(word, "AOI");
+      const std::string shape = word.substr(3);
+      static const char* const kShapes[] = {"21", "22", "31", "32", "33", "211", "221", "222"};
+      bool known = false;
+      for (const char* s : kShapes) known = known || shape == s;
+      if (!known) reader.fail(line, "unknown gate");
+      Gate* root = activate_free_gate(aoi ? kNor : kNand);
+      root->id = number;
+      const size_t root_index = pending.size();
+      pending.push_back({root, {}});
+      for (char digit : shape) {
+        std::vector<int> ins = numbers(static_cast<size_t>(digit - '0'));
+        if (ins.size() == 1) {
+          pending[root_index].inputs.push_back(ins[0]);
+        } else {
+          const size_t idx = pending.size();
+          member(aoi ? kAnd : kOr, std::move(ins));
+          pending[root_index].inputs.push_back(-static_cast<int>(idx) - 1);
+        }
+      }
+    } else if ((starts(word, "XOR") || starts(word, "XNR")) && word.size() == 4) {
+      const bool x = starts(word, "XOR");
+      std::vector<int> ab = numbers(2);
+      // XOR = NOR(AND(a, b), NOR(a, b)); XNR = NAND(OR(a, b), NAND(a, b)).
+      Gate* root = activate_free_gate(x ? kNor : kNand);
+      root->id = number;
+      const size_t root_index = pending.size();
+      pending.push_back({root, {}});
+      const size_t m1 = pending.size();
+      member(x ? kAnd : kOr, ab);
+      const size_t m2 = pending.size();
+      member(x ? kNor : kNand, ab);
+      pending[root_index].inputs = {-static_cast<int>(m1) - 1, -static_cast<int>(m2) - 1};
+    } else {
+      reader.fail(line, "unknown gate");
+    }
+  }
+  for (size_t k = 0; k < GL.igates.size(); ++k) GL.igates[k]->id = static_cast<int32_t>(k + 1);
+  std::unordered_map<int, Gate*> by_number;
+  for (int i = GL.nactive - 1; i >= 0; --i)
+    if (active(i)->id != 0) by_number[active(i)->id] = active(i);
+  auto find = [&](int s) -> Gate* {
+    if (s >= 1 && s <= n) return GL.igates[static_cast<size_t>(s - 1)];
+    auto it = by_number.find(s);
+    return it == by_number.end() ? nullptr : it->second;
+  };
+  for (PendingGate& p : pending)
+    for (int s : p.inputs) {
+      Gate* src = s < 0 ? pending[static_cast<size_t>(-s - 1)].gate : find(s);
+      if (src == nullptr) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "gate %d at input of gate %d ", s, p.gate->id);
+        report_error("is not found");
+      }
+      connect_append(src, p.gate);
+    }
+  for (OutRec* r : GL.o) {
+    Gate* g = find(r->signal);
+    if (g == nullptr) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "gate %d at an output terminal ", r->signal);
+      report_error("is not found");
+    }
+    r->gate = g;
+    g->posi = kExtPos;
+  }
+  number_inputs_internal();
+  GL.ninputs = n;
+  check_acyclic("the network has a cycle <inmlif>");
+  if (listing) print_names(0);
+  forward_1st();
+  for (OutRec* r : GL.o) r->spf = copy_func(r->gate->outf.get());
+  remove_read_buffers();
+  for (int k = 0; k < GL.ninputs; ++k) GL.order[k] = k;
+}
+
+}  // namespace velquor::lorin

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Round trip PLA -> lorin (in_pla1, prefact, out_blifs) -> ABC's cec against the PLA itself.
+#
+#   abc_roundtrip.sh <lorin> <pla>...
+#
+# Skips (status 77) when ABC is not installed; it is looked up as berkeley-abc, then abc.
+set -u
+lorin=$1
+shift
+abc=$(command -v berkeley-abc || command -v abc || true)
+[ -n "$abc" ] || { echo "abc_roundtrip: ABC is not installed; skipped"; exit 77; }
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/lorin-abc.XXXXXX") || exit 1
+trap 'rm -rf "$tmp"' EXIT
+fail=0
+for pla in "$@"; do
+  name=$(basename "$pla" .pla)
+  cp "$pla" "$tmp/$name.pla"
+  (cd "$tmp" && printf 'verbose off\nunveil_expert 2\nin_pla1 %s.pla\nprefact\nout_blifs %s.blif\nbye\n' \
+    "$name" "$name" | "$lorin" -f /dev/stdin >"$name.log" 2>&1) || {
+    echo "$name: lorin failed"; cat "$tmp/$name.log"; fail=1; continue; }
+  out=$(cd "$tmp" && "$abc" -c "cec $name.pla $name.blif" 2>&1)
+  if grep -q "Networks are equivalent" <<<"$out"; then
+    echo "$name: equivalent"
+  else
+    echo "$name: NOT equivalent"; echo "$out"; fail=1
+  fi
+done
+exit $fail

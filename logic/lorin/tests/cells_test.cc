@@ -1,0 +1,67 @@
+#include "logic/lorin/cells.h"
+
+#include <gtest/gtest.h>
+
+#include "logic/lorin/edit.h"
+
+namespace velquor::lorin {
+namespace {
+
+// A fresh network of `n` inputs and spare gates.
+void fresh(int n) {
+  initialize();
+  GL.ninputs = n;
+  for (int i = 0; i < n; ++i) GL.igates.push_back(new_input_gate(i));
+  create_gate_list(true);
+}
+
+Gate* gate(int32_t type, std::initializer_list<Gate*> inputs) {
+  Gate* g = activate_free_gate(type);
+  for (Gate* s : inputs) connect_append(s, g);
+  return g;
+}
+
+TEST(CellsTest, ComplexCellsAreNamedByTheirTerms) {
+  fresh(6);
+  Gate** x = GL.igates.data();
+  struct Case {
+    Gate* g;
+    int want;
+  } cases[] = {
+      {gate(kNor, {gate(kAnd, {x[0], x[1]}), x[2]}), kAoi21},
+      {gate(kNand, {gate(kOr, {x[0], x[1]}), x[2]}), kOai21},
+      {gate(kNand, {gate(kOr, {x[0], x[1], x[2]}), gate(kOr, {x[3], x[4]})}), kOai21 + 3},
+      {gate(kNand, {gate(kOr, {x[3], x[4]}), gate(kOr, {x[0], x[1], x[2]})}), kOai21 + 3},
+      {gate(kNor, {gate(kAnd, {x[0], x[1]}), x[2], x[3]}), kAoi21 + 5},
+      {gate(kNand, {x[0], x[1], x[2], x[3], x[4]}), kNand2 + 3},
+      {gate(kNot, {x[0]}), kInv1},
+      {gate(kXnr, {x[0], x[1]}), kXnrCell},
+  };
+  for (const Case& c : cases) EXPECT_EQ(this_gate_is(c.g), c.want);
+  EXPECT_STREQ(cell_data(kOai21 + 3).name, "OAI32   ");
+}
+
+TEST(CellsTest, AnInverterDrivingTwoNandInputs) {
+  fresh(2);
+  Gate** x = GL.igates.data();
+  Gate* inv = gate(kNot, {x[0]});
+  gate(kNand, {inv, x[1]});
+  gate(kNand, {inv, x[1]});
+  GL.mapped = 1;
+  // The inverter: 1000 x 420 + 471 x (777 + 777); each NAND adds its own delay at no load.
+  EXPECT_EQ(mapped_delay(), 1151934 + 1000 * 640);
+}
+
+TEST(CellsTest, UnknownShapesEndTheProgram) {
+  fresh(9);
+  Gate** x = GL.igates.data();
+  Gate* big = gate(kNand, {x[0], x[1], x[2], x[3], x[4], x[5], x[6], x[7], x[8]});
+  EXPECT_EQ(this_gate_is(big), kNoCell);
+  EXPECT_EXIT(gate_area(big), testing::ExitedWithCode(1), "UNknown gate in <gate area>");
+  Gate* odd = gate(kNor, {gate(kAnd, {x[0], x[1], x[2]}), gate(kAnd, {x[3], x[4], x[5]}),
+                          gate(kAnd, {x[6], x[7], x[8]})});
+  EXPECT_EXIT(this_gate_is(odd), testing::ExitedWithCode(1), "Unknow gate type <cal_time>");
+}
+
+}  // namespace
+}  // namespace velquor::lorin

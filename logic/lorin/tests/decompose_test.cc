@@ -1,0 +1,138 @@
+#include "logic/lorin/decompose.h"
+
+#include <gtest/gtest.h>
+
+#include "logic/lorin/factor.h"
+#include "logic/lorin/minimize.h"
+#include "logic/lorin/tests/cube_text.h"
+
+namespace velquor::lorin {
+namespace {
+
+using testing_text::C;
+using testing_text::text;
+
+void fresh(int n) {
+  initialize();
+  GL.verbose = 0;
+  GL.trace = 0;
+  GL.ninputs = n;
+  for (int i = 0; i < n; ++i) GL.igates.push_back(new_input_gate(i));
+  create_gate_list(true);
+}
+
+// A completely specified function from its on-set.
+Func from_on(Cover on, int n) {
+  Func f;
+  f.off = fNOT(on, n);
+  f.on = std::move(on);
+  return f;
+}
+
+TEST(DecomposeTest, InputsAndTheirComplementsComeFirst) {
+  fresh(3);
+  EXPECT_EQ(network0_0(from_on({C("1--")}, 3)), GL.igates[0]);
+  Gate* inv = network0_0(from_on({C("-0-")}, 3));
+  ASSERT_NE(inv, nullptr);
+  EXPECT_EQ(inv->type, kNot);
+  EXPECT_EQ(inv->fanin[0].gate, GL.igates[1]);
+  // Found again, now as an existing gate.
+  EXPECT_EQ(network0_0(from_on({C("-0-")}, 3)), inv);
+  EXPECT_EQ(network0_0(from_on({C("11-")}, 3)), nullptr);
+}
+
+TEST(DecomposeTest, AProductBecomesANorOfANandAndTheNegativeInputs) {
+  fresh(3);
+  const Func f = from_on({C("110")}, 3);
+  Gate* g = network1_1(f, f);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->type, kNor);
+  ASSERT_EQ(g->fanin.size(), 2u);
+  EXPECT_EQ(g->fanin[0].gate, GL.igates[2]);
+  EXPECT_EQ(g->fanin[1].gate->type, kNand);
+  EXPECT_TRUE(realizes(*g->outf, f));
+  // A single-cube off-set: NOT(x0 x1' ) = NAND(x0, NOR(x1)).
+  const Func h = from_on(fNOT({C("10-")}, 3), 3);
+  Gate* k = network1_1(h, Func{h.on, {C("10-")}});
+  ASSERT_NE(k, nullptr);
+  EXPECT_EQ(k->type, kNand);
+  EXPECT_TRUE(realizes(*k->outf, h));
+}
+
+TEST(DecomposeTest, CostComparisons) {
+  const Func four{{C("1---"), C("-1--"), C("--1-"), C("---1")}, {C("0000"), C("0001"), C("0010"), C("0011"), C("0100")}};
+  const Func three{{C("1---"), C("-1--"), C("--1-")}, {C("000-"), C("001-"), C("01--")}};
+  int criterion = 3;
+  EXPECT_TRUE(net_comp(four, three, criterion));
+  EXPECT_EQ(criterion, 2);
+  criterion = 11;
+  EXPECT_FALSE(net_comp(three, three, criterion));
+  criterion = 5;
+  EXPECT_FALSE(net_comp(four, three, criterion));  // 4 > 3 + 1 fails
+  criterion = 0;
+  EXPECT_FALSE(net_comp(four, three, criterion));
+}
+
+TEST(DecomposeTest, SupportReductionDropsAVariableTheFunctionDoesNotNeed) {
+  fresh(3);
+  const Func f{{C("111"), C("110")}, {C("0--"), C("-0-")}};
+  Func e = f;
+  min_support(f, e);
+  EXPECT_EQ(text(e.on, 3), "11- ");
+  EXPECT_TRUE(realizes(e, f));
+}
+
+}  // namespace
+}  // namespace velquor::lorin
+
+namespace velquor::lorin {
+namespace {
+
+using testing_text::C;
+using testing_text::text;
+
+// Output records with the given functions, one given-function record each.
+void outputs(int n, std::vector<Func> functions) {
+  initialize();
+  GL.ninputs = n;
+  for (Func& f : functions) new_output_record()->spf = std::make_unique<Func>(std::move(f));
+}
+
+TEST(OrderTest, OutputsGoFromTheSimplestFunctionAndCompatibleOnesMerge) {
+  // Cube counts (on, off): (1, 3), (2, 2), (1, 2); no two are compatible.
+  outputs(4, {{{C("11--")}, {C("0---"), C("10--"), C("1-0-")}},
+              {{C("0-1-"), C("0--1")}, {C("1---"), C("0-00")}},
+              {{C("--11")}, {C("--0-"), C("---0")}}});
+  OutRec* first = GL.o[0];
+  sort_func();
+  ASSERT_EQ(GL.o.size(), 3u);
+  EXPECT_EQ(text(GL.o[0]->spf->on, 4), "--11 ");
+  EXPECT_EQ(text(GL.o[1]->spf->on, 4), "11-- ");
+  EXPECT_EQ(text(GL.o[2]->spf->on, 4), "0-1- 0--1 ");
+  // The first output as read now names the second record.
+  EXPECT_EQ(GL.givenf[0].rec, GL.o[1]);
+  EXPECT_NE(GL.givenf[0].rec, first);
+
+  // Two functions that agree wherever both are specified share one record.
+  outputs(2, {{{C("11")}, {C("0-")}}, {{C("11")}, {C("-0")}}});
+  sort_func();
+  ASSERT_EQ(GL.o.size(), 1u);
+  EXPECT_EQ(GL.givenf[0].rec, GL.givenf[1].rec);
+  EXPECT_EQ(text(GL.o[0]->spf->off, 2), "-0 0- ");
+}
+
+TEST(OrderTest, TheMostSeparatingVariableMovesFirst) {
+  // Variable 2 alone separates every on-set cube from the off-set cube.
+  outputs(3, {{{C("1-1"), C("0-1")}, {C("--0")}}});
+  sort_var();
+  EXPECT_EQ(GL.order[0], 2);
+  EXPECT_EQ(GL.order[2], 0);
+  EXPECT_EQ(text(GL.o[0]->spf->on, 3), "1-1 1-0 ");
+  EXPECT_EQ(text(GL.o[0]->spf->off, 3), "0-- ");
+  GL.in_pla1 = 1;  // in_pla1 keeps the numbering
+  sort_var();
+  EXPECT_EQ(text(GL.o[0]->spf->off, 3), "0-- ");
+}
+
+}  // namespace
+}  // namespace velquor::lorin
