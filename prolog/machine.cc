@@ -198,6 +198,55 @@ inline void read_elem(std::uint32_t* m, std::uint32_t pos, std::uint32_t gbase,
   }
 }
 
+// True when matching the head whose argument run starts at `cpos` against the goal's arguments
+// at `gpos` certainly fails at a pair of the top level before anything is bound: every earlier
+// pair holds an anonymous variable or two equal constants. `greater` then tells whether the
+// clause's side of the failing pair was the greater, as the full match would record it. Such a
+// clause can be passed over without its choice point: pushing it, failing and backtracking
+// into it would leave every register and every live word as they are now.
+inline bool head_fails_at_once(const std::uint32_t* m, std::uint32_t gpos, std::uint32_t gbase,
+                               std::uint32_t lbase, std::uint32_t cpos, bool& greater) {
+  for (;;) {
+    const std::uint32_t cw = m[cpos];
+    const std::uint32_t gw = m[gpos];
+    const std::uint32_t ct = tag_of(cw);
+    std::uint32_t g = gw & ~kMore;
+    std::uint32_t gt = tag_of(gw);
+    if (gt == kTagLVal || gt == kTagGVal) {
+      std::uint32_t cell = (gt == kTagLVal ? lbase : gbase) + 2 * var_number(gw);
+      std::uint32_t c = m[cell];
+      while (tag_of(c) == kTagVrLink) {
+        cell = value_of(c);
+        c = m[cell];
+      }
+      if (tag_of(c) == kTagUndef) return false;
+      g = tag_of(c) == kTagStrLink ? m[value_of(c)] & ~kMore : c;
+      gt = tag_of(g);
+    } else if (gt == kTagTokenEnd) {
+      return false;
+    }
+    if (ct == kTagPsu || gt == kTagPsu) {
+      // Nothing is bound; a structure written in the code is stepped over.
+    } else if (ct == kTagInt || ct == kTagAtom || ct == kTagStruct) {
+      const std::uint32_t c = cw & ~kMore;
+      if (gt != ct) {
+        greater = ct > gt;
+        return true;
+      }
+      if (g != c) {
+        greater = value_of(c) > value_of(g);
+        return true;
+      }
+      if (ct == kTagStruct) return false;
+    } else {
+      return false;
+    }
+    if (!(cw & kMore)) return false;
+    gpos = (tag_of(gw) == kTagStruct ? m[gpos + 1] : gpos) + 1;
+    cpos = (ct == kTagStruct ? m[cpos + 1] : cpos) + 1;
+  }
+}
+
 }  // namespace
 
 // The registers live in locals while the loop runs (stores into the word array could otherwise
@@ -369,6 +418,7 @@ void aim1(int resume) {
         hp = m[resume_clause + 1];
       }
     }
+  scan:
     for (;;) {
       head_word = m[hp];
       if (value_of(head_word) == functor) break;
@@ -424,9 +474,23 @@ void aim1(int resume) {
       const std::uint32_t nglobal = counts >> 16, nlocal = counts & 0xFFFFu;
       const bool rule = head_word & kRuleFlag;
       const bool alternatives = head_word & kMore;
-      if (rule || alternatives) {
-        const std::uint32_t size = alternatives ? 8 : 6;
-        if (gsp < local_floor + size + 2 * nlocal) VQ_END_FULL(kLocalFull);
+      const std::uint32_t size = alternatives ? 8 : rule ? 6 : 0;
+      if (gsp < local_floor + size + 2 * nlocal) VQ_END_FULL(kLocalFull);
+      bool greater = false;
+      if (args && gls >= global_floor + 2 * nglobal &&
+          head_fails_at_once(m, args, abase, alocal, hp + 3, greater)) {
+        fail_cnd_flg = clause_greater_flg;
+        clause_greater_flg = greater;
+        if (!alternatives) goto fail;
+        if (directory_shared[((functor * 16u - mem_offset) / 4u) & (kDirectoryWords - 1)]) {
+          hp = next_clause_of(hp);
+          if (hp == 0) goto fail;
+        } else {
+          hp = m[hp + 1];
+        }
+        goto scan;
+      }
+      if (size != 0) {
         const std::uint32_t f = gsp - size;
         m[f] = bp;
         m[f + 1] = tsp;
