@@ -371,19 +371,29 @@ VQ_INLINE std::uint32_t scan_chain(const std::uint32_t* m, std::uint32_t& hp,
 }
 
 // True when matching the head whose argument run starts at `cpos` against the goal's arguments
-// at `gpos` certainly fails at a pair of the top level before anything is bound: every earlier
-// pair holds an anonymous variable or two equal constants. `greater` then tells whether the
-// clause's side of the failing pair was the greater, as the full match would record it. Such a
-// clause can be passed over without its choice point: pushing it, failing and backtracking
-// into it would leave every register and every live word as they are now.
+// at `gpos` certainly fails before anything is bound: past the head's leading anonymous
+// variables, the first pair holds two different constants or functors. `greater` then tells
+// whether the clause's side was the greater, as the full match would record it. Such a clause
+// can be passed over without its choice point: pushing it, failing and backtracking into it
+// would leave every register and every live word as they are now. The look ends at the first
+// pair that is not that plain, so that a goal of anonymous or unbound arguments pays little.
 VQ_INLINE bool head_fails_at_once(const std::uint32_t* m, std::uint32_t gpos, std::uint32_t gbase,
                                   std::uint32_t lbase, std::uint32_t cpos, bool& greater) {
   for (;;) {
-    const std::uint32_t cw = m[cpos];
     const std::uint32_t gw = m[gpos];
-    const std::uint32_t ct = tag_of(cw);
-    std::uint32_t g = gw & ~kMore;
     std::uint32_t gt = tag_of(gw);
+    if (gt == kTagPsu || gt == kTagTokenEnd) return false;
+    const std::uint32_t cw = m[cpos];
+    const std::uint32_t ct = tag_of(cw);
+    if (ct == kTagPsu) {
+      // Nothing is bound; a structure written in the goal's code is stepped over.
+      if (!(cw & kMore)) return false;
+      gpos = (gt == kTagStruct ? m[gpos + 1] : gpos) + 1;
+      ++cpos;
+      continue;
+    }
+    if (ct < kTagInt || ct == kTagTokenEnd) return false;
+    std::uint32_t g = gw & ~kMore;
     if (gt == kTagLVal || gt == kTagGVal) {
       std::uint32_t cell = (gt == kTagLVal ? lbase : gbase) + 2 * var_number(gw);
       std::uint32_t c = m[cell];
@@ -394,25 +404,13 @@ VQ_INLINE bool head_fails_at_once(const std::uint32_t* m, std::uint32_t gpos, st
       if (tag_of(c) == kTagUndef) return false;
       g = tag_of(c) == kTagStrLink ? m[value_of(c)] & ~kMore : c;
       gt = tag_of(g);
-    } else if (gt == kTagTokenEnd) {
-      return false;
     }
-    if (ct == kTagPsu || gt == kTagPsu) {
-      // Nothing is bound; a structure written in the code is stepped over.
-    } else if (ct == kTagInt || ct == kTagAtom || ct == kTagStruct) {
-      const std::uint32_t c = cw & ~kMore;
-      if (g != c) {
-        // Tags compare first, then values: the order of the whole words.
-        greater = c > g;
-        return true;
-      }
-      if (ct == kTagStruct) return false;
-    } else {
-      return false;
-    }
-    if (!(cw & kMore)) return false;
-    gpos = (tag_of(gw) == kTagStruct ? m[gpos + 1] : gpos) + 1;
-    cpos = (ct == kTagStruct ? m[cpos + 1] : cpos) + 1;
+    if (gt < kTagInt || gt == kTagTokenEnd) return false;
+    const std::uint32_t c = cw & ~kMore;
+    if (g == c) return false;
+    // Tags compare first, then values: the order of the whole words.
+    greater = c > g;
+    return true;
   }
 }
 
