@@ -799,21 +799,12 @@ void aim1(int resume) {
   r.fresh = true;
   r.resume_clause = 0;
   Goal g{};
-  Next next = Next::kStep;
+  // proceed and backtrack lead only to the next step or to the end of the run.
   for (;;) {
-    switch (next) {
-      case Next::kStep:
-        next = step(r, g);
-        break;
-      case Next::kProceed:
-        next = proceed(r, g);
-        break;
-      case Next::kFail:
-        next = backtrack(r);
-        break;
-      case Next::kStop:
-        return;
-    }
+    Next next = step(r, g);
+    if (next == Next::kProceed) next = proceed(r, g);
+    else if (next == Next::kFail) next = backtrack(r);
+    if (next == Next::kStop) return;
   }
 }
 
