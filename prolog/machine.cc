@@ -2,10 +2,12 @@
 
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "prolog/atoms.h"
 #include "prolog/builtin.h"
 #include "prolog/builtins.h"
 #include "prolog/clause_store.h"
@@ -604,6 +606,14 @@ VQ_INLINE Next cut_goal(Registers& r, const Goal& g) {
   return Next::kProceed;
 }
 
+// The builtin of a functor: its slot is the value word of the functor's atom record, which
+// lies in the word array. A slot outside the table goes to the dispatcher, which refuses it.
+VQ_INLINE int run_builtin(const Registers& r, std::uint32_t functor) {
+  const std::uint32_t slot = r.m[(functor * 16u - r.mem_offset) / 4u + offsetof(AtomRecord, value) / 4u];
+  if (slot >= 2 && slot < static_cast<std::uint32_t>(kBuiltinSlots)) return builtin_table[slot]();
+  return mc68000_for_aim(3, functor);
+}
+
 // Calls the builtin of the goal with gp on its first argument; no frame is pushed.
 VQ_INLINE Next call_builtin(Registers& r, const Goal& g) {
   int result;
@@ -612,12 +622,12 @@ VQ_INLINE Next call_builtin(Registers& r, const Goal& g) {
     const std::uint32_t saved_glbal = r.glb;
     r.glb = g.abase;
     sync_out(r);
-    result = mc68000_for_aim(3, g.functor);
+    result = run_builtin(r, g.functor);
     sync_in(r);
     r.glb = saved_glbal;
   } else {
     sync_out(r);
-    result = mc68000_for_aim(3, g.functor);
+    result = run_builtin(r, g.functor);
     sync_in(r);
   }
   r.gp = g.start;
