@@ -1,5 +1,7 @@
 #!/bin/sh
-# Prolog engine benchmarks: naive reverse (logical inferences per second), deep recursion, a
+# Prolog engine benchmarks: naive reverse, a deterministic recursion with arithmetic (naive
+# Fibonacci) and a backtracking search (every solution of the queens problem), each in logical
+# inferences per second (goals called, builtins and cuts included); then deep recursion, a
 # failure-driven loop over a large fact base and many distinct atoms. Prints the time of each
 # and the engine's own memory-use lines. VELQUOR names the install root.
 set -e
@@ -33,6 +35,24 @@ run "naive reverse x $((rounds * 100))" n nrev.pl
 ms=$((elapsed_ms - base_ms)); [ "$ms" -gt 0 ] || ms=1
 lips=$(( rounds * 100 * 496 * 1000 / ms ))
 echo "    naive reverse: $lips logical inferences per second"
+
+# Goals of fib(N): 2 for a base (the call and its cut), else 4 (the call, two sub1, plus) and
+# those of fib(N-1) and fib(N-2).
+fib_rounds=${FIB_ROUNDS:-20} fib_depth=${FIB_DEPTH:-24}
+cp "$here/fib.pl" fib.pl
+echo ":- run($fib_rounds, $fib_depth)." >>fib.pl
+run "fibonacci of $fib_depth x $fib_rounds" n fib.pl
+fib_goals=$(awk -v n="$fib_depth" 'BEGIN { a = 2; b = 2; for (i = 2; i <= n; i++) { c = 4 + a + b; a = b; b = c }; print (n < 2 ? 2 : b) }')
+ms=$((elapsed_ms - base_ms)); [ "$ms" -gt 0 ] || ms=1
+echo "    fibonacci: $(( fib_rounds * fib_goals * 1000 / ms )) logical inferences per second"
+
+# 8 queens: every placement is found; one round calls 108,185 goals.
+queens_rounds=${QUEENS_ROUNDS:-100}
+cp "$here/queens.pl" queens.pl
+echo ":- run($queens_rounds, 8)." >>queens.pl
+run "8 queens, every solution x $queens_rounds" n queens.pl
+ms=$((elapsed_ms - base_ms)); [ "$ms" -gt 0 ] || ms=1
+echo "    queens: $(( queens_rounds * 108185 * 1000 / ms )) logical inferences per second"
 
 cp "$here/deep.pl" deep.pl
 echo ":- down(${DEEP_DEPTH:-300000})." >>deep.pl
