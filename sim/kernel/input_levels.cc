@@ -78,15 +78,6 @@ int current_input_fd() {
   return 0;
 }
 
-std::unique_ptr<InStream> in_open(const std::string& path, pid_t* child) {
-  *child = -1;
-  if (!path.empty() && path[0] == '|') {
-    const int fd = uxcmd0(child, path.c_str() + 1, current_input_fd());
-    if (fd < 0) return nullptr;
-    return std::make_unique<InStream>(fd, true);
-  }
-  return InStream::open_file(path.c_str());
-}
 
 void close_input(ListenFrame& f) {
   f.stream.reset();
@@ -223,6 +214,16 @@ void list_levels() {
 }
 
 }  // namespace
+
+std::unique_ptr<InStream> in_open(const std::string& path, pid_t* child) {
+  *child = -1;
+  if (!path.empty() && path[0] == '|') {
+    const int fd = uxcmd0(child, path.c_str() + 1, current_input_fd());
+    if (fd < 0) return nullptr;
+    return std::make_unique<InStream>(fd, true);
+  }
+  return InStream::open_file(path.c_str());
+}
 
 const char* get_arg(int n) {
   const ListenFrame* f = top();

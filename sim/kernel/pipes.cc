@@ -12,10 +12,6 @@
 
 namespace velquor::kernel {
 
-namespace {
-
-// Header text of the X11 line the child would print, made before the fork under the user's
-// overrides and message severity; empty when the line is suppressed.
 std::string x11_header() {
   const int o = error_get_severity("X11", Command.c_str());
   const int s = o >= 0 ? o : 200;
@@ -25,6 +21,8 @@ std::string x11_header() {
                                  TOP_module != nullptr ? &Environment.time : nullptr);
   return buf;
 }
+
+namespace {
 
 // direction 0: the child writes into the pipe; 1: the child reads from it.
 int start(pid_t* child, const char* command, int fd, int direction) {

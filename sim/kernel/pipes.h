@@ -3,7 +3,14 @@
 
 #include <sys/types.h>
 
+#include <string>
+
 namespace velquor::kernel {
+
+// Header text of the X11 line a child prints when its program cannot be started, made before
+// the child exists under the user's overrides and message severity; empty when the line is
+// suppressed.
+std::string x11_header();
 
 // Runs `command` through /bin/sh -c (an empty command runs $SHELL, else sh, without
 // arguments) with standard input `input_fd` and returns the read end of a pipe from its

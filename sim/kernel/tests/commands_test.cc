@@ -121,7 +121,9 @@ TEST_F(Session, RaisedTextsAreCatalogued) {
       "speakp /nonexistent/dir/f", "if 01 echo", "if %Bu echo", "if ( bad )", "if", "if %B1",
       "abort 400", "abort -2", "verbose x", "sleep x", "stop -1", "stop x", "time 4",
       "move x", "setsvrt X01 1x", "which nothing_here", "which", "dbgf",
-      "listen no_such_script_anywhere", "bye x"};
+      "listen no_such_script_anywhere", "bye x", "undef", "rmacro x", "rmacro x /nonexistent/f",
+      "dir /nonexistent/d", "ldir /nonexistent/d", "delete /nonexistent/f", "exec 'exit 3'",
+      "help no_such_item_here", "help a/b", "trace x", "peep", "peep x 4", "task", "resource x"};
   for (const char* line : lines) eval_string(line);
   std::set<std::string> ids;
   for (const auto& [id, format] : raised) {
