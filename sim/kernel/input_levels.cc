@@ -156,10 +156,7 @@ int32_t pop_stack() {
       status = error_print("X02", 200, "Failed to re-open '%s'.\n", f->path->c_str());
     }
   }
-  if (InStream* in = frame_input(*f); in != nullptr && in->shared_with_child) {
-    in->shared_with_child = false;
-    in->resume();
-  }
+  resume_after_child();
   VAR_root = std::move(f->saved_macros);
   f->saved_macros.clear();
   Environment.abort_severity = f->saved_abort;
@@ -214,6 +211,15 @@ void list_levels() {
 }
 
 }  // namespace
+
+void resume_after_child() {
+  ListenFrame* f = top();
+  InStream* in = f != nullptr ? frame_input(*f) : &stdin_stream();
+  if (in != nullptr && in->shared_with_child) {
+    in->shared_with_child = false;
+    in->resume();
+  }
+}
 
 std::unique_ptr<InStream> in_open(const std::string& path, pid_t* child) {
   *child = -1;

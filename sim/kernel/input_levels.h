@@ -71,6 +71,8 @@ std::string path_get(const char* var, const std::string& name);
 // Opens a file, or for "|command" a pipe from that command reading the current input (the
 // child, registered with ux_cat, is stored in `child`, else -1). Null on failure.
 std::unique_ptr<InStream> in_open(const std::string& path, pid_t* child);
+// After a "|command" child read the current input: it goes on where the child stopped.
+void resume_after_child();
 
 // Drops every level (tests, and the end of the run).
 void listen_reset();

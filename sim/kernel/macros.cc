@@ -43,6 +43,7 @@ int cmd_rmacro(Tokens& t) {
   std::string value;
   for (int c = in->get(); c != EOF; c = in->get()) value += static_cast<char>(c);
   in.reset();
+  resume_after_child();
   // Nobody looks at the command's status; it is reaped when it ends.
   if (child >= 0) ux_uncat(child);
   VAR_root[t[1]] = std::move(value);
