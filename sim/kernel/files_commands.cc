@@ -96,17 +96,10 @@ int cmd_delete(Tokens& t) {
 }
 
 int cmd_exec(Tokens& t) {
-  runtime::ChildSpec spec;
   // A command line with blanks comes as one quoted token; further words are not part of it.
-  spec.argv = runtime::shell_line(t.size() > 1 ? t[1] : std::string());
+  runtime::ChildSpec spec = shell_child_spec(t.size() > 1 ? t[1] : std::string());
   if (fileno(speaking) != 1) spec.stdout_fd = fileno(speaking);
   if (fileno(claiming) != 2) spec.stderr_fd = fileno(claiming);
-  spec.failure_prefix = x11_header();
-  if (!spec.failure_prefix.empty()) spec.failure_prefix += "error #";
-  spec.failure_fd = fileno(claiming);
-  spec.failure_status = 200;
-  std::fflush(speaking);
-  std::fflush(claiming);
 
   // Keyboard signals go to the command for as long as it runs, not to the shell.
   struct sigaction fwd {}, old_int {}, old_quit {};

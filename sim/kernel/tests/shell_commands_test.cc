@@ -13,46 +13,27 @@
 #include "sim/kernel/messages.h"
 #include "sim/kernel/output_streams.h"
 #include "sim/kernel/shell_state.h"
+#include "sim/kernel/tests/shell_session.h"
 #include "sim/kernel/variables.h"
 
 namespace velquor::kernel {
 namespace {
 
-class ShellCommands : public ::testing::Test {
+// A session with no macros or setenv variables and a scratch directory.
+class ShellCommands : public Session {
  protected:
   void SetUp() override {
-    register_commands();
-    env_init();
-    messages_attach();
-    error_clear_severities();
-    listen_reset();
-    streams_init();
+    Session::SetUp();
     VAR_root.clear();
     ENV_root.clear();
-    out_ = std::tmpfile();
-    err_ = std::tmpfile();
-    speaking = out_;
-    claiming = err_;
-    Environment.abort_severity = 300;
-    Command = "test";
-    Cmd_seqnum = 0;
     char tmpl[] = "/tmp/kernel-shell-XXXXXX";
     dir_ = mkdtemp(tmpl);
   }
   void TearDown() override {
-    streams_init();
-    std::fclose(out_);
-    std::fclose(err_);
+    Session::TearDown();
     VAR_root.clear();
     ENV_root.clear();
     std::system(("rm -rf " + dir_).c_str());
-  }
-  static std::string read(std::FILE* f) {
-    std::fflush(f);
-    std::rewind(f);
-    std::string s;
-    for (int c; (c = std::fgetc(f)) != EOF;) s += static_cast<char>(c);
-    return s;
   }
   void write_file(const std::string& path, const std::string& text) {
     std::FILE* f = std::fopen(path.c_str(), "w");
@@ -60,8 +41,6 @@ class ShellCommands : public ::testing::Test {
     std::fputs(text.c_str(), f);
     std::fclose(f);
   }
-  std::FILE* out_ = nullptr;
-  std::FILE* err_ = nullptr;
   std::string dir_;
 };
 
