@@ -103,7 +103,14 @@ int cmd_help(Tokens& t) {
   const std::string& item = t[1];
   // Help files lie flat in their directories: an item naming a path would read any file.
   const bool flat = item.find('/') == std::string::npos;
-  if (flat && show_file(help_file_path(item.substr(0, kItemLimit) + kSuffix))) return 0;
+  if (flat) {
+    const std::string file = item.substr(0, kItemLimit) + kSuffix;
+    if (show_file(help_file_path(file))) return 0;
+    // The index lists the working directory's items when KAIROPATH is not set (and the hint
+    // below names it): help shows them too.
+    std::string unused;
+    if (!get_var("KAIROPATH", unused) && show_file(file)) return 0;
+  }
   const int status = error_print("X01", 100, "'%s' is not found.\n", item.c_str());
   if (item == "help")
     error_print_cont(
