@@ -13,6 +13,7 @@
 
 #include "runtime/child_process.h"
 #include "sim/kernel/children.h"
+#include "sim/kernel/input_levels.h"
 #include "sim/kernel/messages.h"
 #include "sim/kernel/pipes.h"
 #include "sim/kernel/shell_state.h"
@@ -107,6 +108,7 @@ int cmd_exec(Tokens& t) {
   sigemptyset(&fwd.sa_mask);
   sigaction(SIGINT, &fwd, &old_int);
   sigaction(SIGQUIT, &fwd, &old_quit);
+  standard_input_to_child();
   const runtime::Child c = runtime::start_child(spec);
   int status = 0;
   if (c.pid < 0) {
@@ -122,6 +124,7 @@ int cmd_exec(Tokens& t) {
                            shell != nullptr ? shell : "sh");
     }
   }
+  standard_input_from_child();
   sigaction(SIGINT, &old_int, nullptr);
   sigaction(SIGQUIT, &old_quit, nullptr);
   return status;

@@ -212,6 +212,10 @@ void list_levels() {
 
 }  // namespace
 
+void standard_input_to_child() { stdin_stream().sync(); }
+
+void standard_input_from_child() { stdin_stream().resume(); }
+
 void resume_after_child() {
   ListenFrame* f = top();
   InStream* in = f != nullptr ? frame_input(*f) : &stdin_stream();

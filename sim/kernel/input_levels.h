@@ -73,6 +73,10 @@ std::string path_get(const char* var, const std::string& name);
 std::unique_ptr<InStream> in_open(const std::string& path, pid_t* child);
 // After a "|command" child read the current input: it goes on where the child stopped.
 void resume_after_child();
+// Around a child that shares kairo2's standard input: the child starts reading at the next
+// unread command, and kairo2 goes on after whatever the child read (seekable input only).
+void standard_input_to_child();
+void standard_input_from_child();
 
 // Drops every level (tests, and the end of the run).
 void listen_reset();
