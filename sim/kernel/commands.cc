@@ -6,11 +6,15 @@
 #include "runtime/hash2.h"
 #include "sim/kernel/command_loop.h"
 #include "sim/kernel/expr_host.h"
+#include "sim/kernel/files_commands.h"
+#include "sim/kernel/help.h"
 #include "sim/kernel/input_levels.h"
+#include "sim/kernel/macros.h"
 #include "sim/kernel/messages.h"
 #include "sim/kernel/output_streams.h"
 #include "sim/kernel/settings.h"
 #include "sim/kernel/shell_state.h"
+#include "sim/kernel/small_commands.h"
 #include "sim/kernel/startup.h"
 
 namespace velquor::kernel {
@@ -54,7 +58,7 @@ const Registration kWords[] = {
     {"memclr", kNA, nullptr},            {"hold", kNA, nullptr},
     {"release", kNA, nullptr},           {"stsave", kNA, nullptr},
     {"stload", kNA, nullptr},            {"stcmp", kNA, nullptr},
-    {"print", kNA, nullptr},             {"task", kNA, nullptr},
+    {"print", kNA, nullptr},             {"task", cmd_task, nullptr},
     {"report", kNA, nullptr},            {"rpt_add", kNA, nullptr},
     {"rpt_rmv", kNA, nullptr},           {"rpt_mv", kNA, nullptr},
     {"rpt_on", kNA, nullptr},            {"rpt_off", kNA, nullptr},
@@ -65,11 +69,11 @@ const Registration kWords[] = {
     {"monitor", kNA, nullptr},           {"mon_add", kNA, nullptr},
     {"mon_off", kNA, nullptr},           {"mon_on", kNA, nullptr},
     {"mon_rmv", kNA, nullptr},           {"mon_stat", kNA, nullptr},
-    {"define", kNA, nullptr},            {"undef", kNA, nullptr},
-    {"rmacro", kNA, nullptr},            {"shift", cmd_shift, nullptr},
-    {"setenv", kNA, nullptr},            {"dir", kNA, nullptr},
-    {"ldir", kNA, nullptr},              {"delete", kNA, nullptr},
-    {"resource", kNA, nullptr},          {"exec", kNA, nullptr},
+    {"define", cmd_define, nullptr},     {"undef", cmd_undef, nullptr},
+    {"rmacro", cmd_rmacro, nullptr},     {"shift", cmd_shift, nullptr},
+    {"setenv", cmd_define, nullptr},     {"dir", cmd_dir, nullptr},
+    {"ldir", cmd_ldir, nullptr},         {"delete", cmd_delete, nullptr},
+    {"resource", cmd_resource, nullptr}, {"exec", cmd_exec, nullptr},
     {"setsvrt", cmd_setsvrt, nullptr},   {"getsvrt", cmd_getsvrt, nullptr},
     {"error", kNA, nullptr},             {"status", cmd_status, nullptr},
     {"message", cmd_severity, nullptr},  {"break", cmd_severity, nullptr},
@@ -78,16 +82,16 @@ const Registration kWords[] = {
     {"echocn", cmd_echo, nullptr},       {"if", cmd_if_handler, nullptr},
     {"setbase", cmd_setbase, nullptr},   {"expr", cmd_expr, nullptr},
     {"exprn", cmd_expr, nullptr},             {"sleep", cmd_sleep, nullptr},
-    {"verbose", cmd_verbose, nullptr},   {"help", kNA, nullptr},
-    {"bye", cmd_bye, nullptr},           {"thanks", kNA, nullptr},
-    {"version", cmd_version, nullptr},   {"trace", kNA, nullptr},
-    {"peep", kNA, nullptr},              {"genrand", kNA, nullptr},
+    {"verbose", cmd_verbose, nullptr},   {"help", cmd_help, nullptr},
+    {"bye", cmd_bye, nullptr},           {"thanks", cmd_thanks, nullptr},
+    {"version", cmd_version, nullptr},   {"trace", cmd_trace, nullptr},
+    {"peep", cmd_peep, nullptr},         {"genrand", kNA, nullptr},
     {"dbgf", cmd_obsolete, nullptr},     {"init0", cmd_obsolete, nullptr},
     {"vorndemo", cmd_obsolete, nullptr}, {"gatewrightchk", cmd_obsolete, nullptr},
     {"gatewright", cmd_obsolete, nullptr},
     {"else", cmd_else, nullptr},         {"endif", cmd_endif, nullptr},
     {"which", cmd_which, nullptr},       {"memdmp", kNA, nullptr},
-    {"author", kNA, nullptr},            {"prolog", cmd_obsolete, nullptr},
+    {"author", cmd_author, nullptr},     {"prolog", cmd_obsolete, nullptr},
 };
 
 static_assert(sizeof kWords / sizeof kWords[0] == 111, "the shell has 111 command words");

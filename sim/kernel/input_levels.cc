@@ -78,15 +78,6 @@ int current_input_fd() {
   return 0;
 }
 
-std::unique_ptr<InStream> in_open(const std::string& path, pid_t* child) {
-  *child = -1;
-  if (!path.empty() && path[0] == '|') {
-    const int fd = uxcmd0(child, path.c_str() + 1, current_input_fd());
-    if (fd < 0) return nullptr;
-    return std::make_unique<InStream>(fd, true);
-  }
-  return InStream::open_file(path.c_str());
-}
 
 void close_input(ListenFrame& f) {
   f.stream.reset();
@@ -165,10 +156,7 @@ int32_t pop_stack() {
       status = error_print("X02", 200, "Failed to re-open '%s'.\n", f->path->c_str());
     }
   }
-  if (InStream* in = frame_input(*f); in != nullptr && in->shared_with_child) {
-    in->shared_with_child = false;
-    in->resume();
-  }
+  resume_after_child();
   VAR_root = std::move(f->saved_macros);
   f->saved_macros.clear();
   Environment.abort_severity = f->saved_abort;
@@ -223,6 +211,29 @@ void list_levels() {
 }
 
 }  // namespace
+
+void standard_input_to_child() { stdin_stream().sync(); }
+
+void standard_input_from_child() { stdin_stream().resume(); }
+
+void resume_after_child() {
+  ListenFrame* f = top();
+  InStream* in = f != nullptr ? frame_input(*f) : &stdin_stream();
+  if (in != nullptr && in->shared_with_child) {
+    in->shared_with_child = false;
+    in->resume();
+  }
+}
+
+std::unique_ptr<InStream> in_open(const std::string& path, pid_t* child) {
+  *child = -1;
+  if (!path.empty() && path[0] == '|') {
+    const int fd = uxcmd0(child, path.c_str() + 1, current_input_fd());
+    if (fd < 0) return nullptr;
+    return std::make_unique<InStream>(fd, true);
+  }
+  return InStream::open_file(path.c_str());
+}
 
 const char* get_arg(int n) {
   const ListenFrame* f = top();

@@ -5,8 +5,10 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "sim/kernel/input_stream.h"
 #include "sim/kernel/tokens.h"
 
 namespace velquor::kernel {
@@ -65,6 +67,16 @@ int cmd_shift(Tokens& t);
 // meaning "."), or, when the variable is not set, in the working directory. Empty when
 // nothing readable is found.
 std::string path_get(const char* var, const std::string& name);
+
+// Opens a file, or for "|command" a pipe from that command reading the current input (the
+// child, registered with ux_cat, is stored in `child`, else -1). Null on failure.
+std::unique_ptr<InStream> in_open(const std::string& path, pid_t* child);
+// After a "|command" child read the current input: it goes on where the child stopped.
+void resume_after_child();
+// Around a child that shares kairo2's standard input: the child starts reading at the next
+// unread command, and kairo2 goes on after whatever the child read (seekable input only).
+void standard_input_to_child();
+void standard_input_from_child();
 
 // Drops every level (tests, and the end of the run).
 void listen_reset();

@@ -93,7 +93,7 @@ const MessageText kCatalog[] = {
     {"I12", "'%s' has been already installed.\n", {200}},
     {"I21", "The value for '%s' is not saved.\n", {200}},
     {"U00", "Usage %s {<command>}\n", {200}},
-    {"U00", "Usage: %s <%address>|<facility> <size>\n", {200}},
+    {"U00", "Usage: %s <%%address>|<facility> <size>\n", {200}},
     {"U00", "Usage: %s <class> <instance>\n", {200}},
     {"U00", "Usage: %s <error-name> <default-severity> <format> {<facility>}\n", {200}},
     {"U00", "Usage: %s <expression>\n", {200}},

@@ -14,8 +14,8 @@ namespace velquor::kernel {
 
 namespace {
 
-// Header text of the X11 line the child would print, made before the fork under the user's
-// overrides and message severity; empty when the line is suppressed.
+// Header text of the X11 line the child prints, made before the child exists under the
+// user's overrides and message severity; empty when the line is suppressed.
 std::string x11_header() {
   const int o = error_get_severity("X11", Command.c_str());
   const int s = o >= 0 ? o : 200;
@@ -26,13 +26,11 @@ std::string x11_header() {
   return buf;
 }
 
-// direction 0: the child writes into the pipe; 1: the child reads from it.
-int start(pid_t* child, const char* command, int fd, int direction) {
-  *child = -1;
+}  // namespace
+
+runtime::ChildSpec shell_child_spec(const std::string& command) {
   runtime::ChildSpec spec;
-  spec.argv = runtime::shell_line(command != nullptr ? command : "");
-  spec.stdin_fd = direction == 0 ? fd : runtime::kChildPipe;
-  spec.stdout_fd = direction == 0 ? runtime::kChildPipe : fd;
+  spec.argv = runtime::shell_line(command);
   spec.failure_prefix = x11_header();
   if (!spec.failure_prefix.empty()) spec.failure_prefix += "error #";
   spec.failure_fd = fileno(claiming);
@@ -40,6 +38,17 @@ int start(pid_t* child, const char* command, int fd, int direction) {
   // Pending output must reach a shared descriptor before the child writes to it.
   std::fflush(speaking);
   std::fflush(claiming);
+  return spec;
+}
+
+namespace {
+
+// direction 0: the child writes into the pipe; 1: the child reads from it.
+int start(pid_t* child, const char* command, int fd, int direction) {
+  *child = -1;
+  runtime::ChildSpec spec = shell_child_spec(command != nullptr ? command : "");
+  spec.stdin_fd = direction == 0 ? fd : runtime::kChildPipe;
+  spec.stdout_fd = direction == 0 ? runtime::kChildPipe : fd;
   const runtime::Child c = runtime::start_child(spec);
   if (c.pid < 0) {
     error_print("X11", 200, "error #%d\n", c.error);

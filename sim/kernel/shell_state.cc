@@ -7,6 +7,7 @@ std::string Command = "startup";
 int32_t Cmd_seqnum = 0;
 int32_t Last_stat = 0;
 int32_t If_nest = 0;
+int32_t Trace = 0;
 volatile sig_atomic_t Interrupt_flag = 0;
 model::FACILITY* TOP_module = nullptr;
 ScheduleList* Schedules = nullptr;

@@ -63,6 +63,9 @@ extern model::FACILITY* TOP_module;
 // The scheduled commands, in time order; null while none is scheduled.
 extern ScheduleList* Schedules;
 
+// The kernel's trace switch (the trace command): 1 on, 0 off.
+extern int32_t Trace;
+
 // Where the tokenizer stands in the current level's input.
 enum class ListenState : uint8_t {
   LineStart = 0,       // at the start of a line
@@ -86,6 +89,18 @@ extern std::FILE* claiming;
 // The monitor status of the last monitor check ($MONSTAT).
 enum class MonitorStatus : int32_t { False = 0, Unknown = 1, True = 2 };
 
+// The statistics that install keeps for the resource report, each list in the order the
+// report prints it: facilities and their bytes, then module, submodule, circuit, terminal,
+// instruction terminal, register, memory, stage, task, segment, state, block, statement,
+// condition, constant, unknown; operations and their bytes, then logical, arithmetic,
+// reduce, length, shift, relational, encode, decode, terminal read and write, register read
+// and write, memory read and write, stage transfer, call, return, task generate, relay,
+// terminate, invoke, constant, unknown.
+struct InstallResources {
+  int32_t facilities[18] = {};
+  int32_t operations[25] = {};
+};
+
 // What the shell asks of the simulator. The kernel installs its implementation at start-up;
 // until then these defaults answer: no design, nothing scheduled, monitors false.
 class ShellHooks {
@@ -96,6 +111,8 @@ class ShellHooks {
   // After the time moved: the schedule drops its entries before the new time.
   virtual void schedule_clear() {}
   virtual MonitorStatus monitor_status() { return MonitorStatus::False; }
+  // The install statistics; all zero while nothing was installed.
+  virtual InstallResources install_resources() { return {}; }
   // Every message's code and text, before it is printed or suppressed.
   virtual void message_raised(const char* id, const char* format) {
     (void)id;

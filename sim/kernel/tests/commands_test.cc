@@ -16,6 +16,7 @@
 #include "sim/kernel/messages.h"
 #include "sim/kernel/output_streams.h"
 #include "sim/kernel/shell_state.h"
+#include "sim/kernel/tests/shell_session.h"
 #include "sim/kernel/tokens.h"
 
 namespace velquor::kernel {
@@ -67,41 +68,6 @@ TEST(SignedArguments, OptionalMinusThenAnIntegerLiteral) {
 }
 
 // Runs command text through an eval level with both streams captured.
-class Session : public ::testing::Test {
- protected:
-  void SetUp() override {
-    register_commands();
-    env_init();
-    messages_attach();
-    error_clear_severities();
-    listen_reset();
-    streams_init();
-    out_ = std::tmpfile();
-    err_ = std::tmpfile();
-    Tokens speak{"speak", ""}, claim{"claim", ""};
-    speaking = out_;
-    claiming = err_;
-    Environment.abort_severity = 300;
-    Command = "test";
-    Cmd_seqnum = 0;
-  }
-  void TearDown() override {
-    set_shell_hooks(nullptr);
-    streams_init();
-    std::fclose(out_);
-    std::fclose(err_);
-  }
-  static std::string read(std::FILE* f) {
-    std::fflush(f);
-    std::rewind(f);
-    std::string s;
-    for (int c; (c = std::fgetc(f)) != EOF;) s += static_cast<char>(c);
-    return s;
-  }
-  std::FILE* out_ = nullptr;
-  std::FILE* err_ = nullptr;
-};
-
 std::vector<std::pair<std::string, std::string>> raised;
 struct Observer : ShellHooks {
   void message_raised(const char* id, const char* format) override {
@@ -121,7 +87,9 @@ TEST_F(Session, RaisedTextsAreCatalogued) {
       "speakp /nonexistent/dir/f", "if 01 echo", "if %Bu echo", "if ( bad )", "if", "if %B1",
       "abort 400", "abort -2", "verbose x", "sleep x", "stop -1", "stop x", "time 4",
       "move x", "setsvrt X01 1x", "which nothing_here", "which", "dbgf",
-      "listen no_such_script_anywhere", "bye x"};
+      "listen no_such_script_anywhere", "bye x", "undef", "rmacro x", "rmacro x /nonexistent/f",
+      "dir /nonexistent/d", "ldir /nonexistent/d", "delete /nonexistent/f", "exec 'exit 3'",
+      "help no_such_item_here", "help a/b", "trace x", "peep", "peep x 4", "task", "resource x"};
   for (const char* line : lines) eval_string(line);
   std::set<std::string> ids;
   for (const auto& [id, format] : raised) {
