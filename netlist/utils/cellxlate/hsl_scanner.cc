@@ -154,7 +154,12 @@ Token HslScanner::keyword_or_identifier() {
     while (pos_ + length < text_.size() && identifier_char(text_[pos_ + length])) ++length;
   }
   std::string_view rest = text_.substr(pos_);
-  // The longest keyword wins; a keyword as long as the identifier run wins over it.
+  // Every keyword but "end" and "cend" ends in ':', ';' or '(' or starts with '#', so most
+  // identifiers need no look at the tables.
+  char after = pos_ + length < text_.size() ? text_[pos_ + length] : '\0';
+  std::string_view run = rest.substr(0, length);
+  bool maybe_keyword = length == 0 || after == ':' || after == ';' || after == '(' ||
+                       run == "end" || run == "END" || run == "cend" || run == "CEND";
   const Keyword* best = nullptr;
   auto consider = [&](const auto& table) {
     for (const Keyword& k : table) {
@@ -163,10 +168,13 @@ Token HslScanner::keyword_or_identifier() {
         best = &k;
     }
   };
-  consider(kEveryContext);
-  if (context_ == Context::kHeader) consider(kHeader);
-  if (context_ == Context::kTypes) consider(kTypes);
-  if (context_ == Context::kNet) consider(kNet);
+  // The longest keyword wins; a keyword as long as the identifier run wins over it.
+  if (maybe_keyword) {
+    consider(kEveryContext);
+    if (context_ == Context::kHeader) consider(kHeader);
+    if (context_ == Context::kTypes) consider(kTypes);
+    if (context_ == Context::kNet) consider(kNet);
+  }
   if (best) {
     pos_ += best->spelling.size();
     if (best->next) context_ = *best->next;
