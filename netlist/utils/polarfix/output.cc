@@ -75,6 +75,28 @@ void copy_one(const std::string& source, const std::string& target, std::FILE* e
   std::fprintf(err, "\tWrote %s\n", target.c_str());
 }
 
+void write_text(const Options& o, const std::string& name, const std::string& text,
+                std::FILE* err) {
+  std::string target = o.write_dir + "/" + name + ".nld";
+  std::string temp = target + ".XXXXXX";
+  int out = mkstemp(temp.data());
+  if (out < 0) throw Stop{"Could not open " + target + "\n"};
+  mode_t mask = umask(0);
+  umask(mask);
+  bool ok = fchmod(out, 0666 & ~mask) == 0 && write_all(out, text.data(), text.size());
+  if (::close(out) != 0) ok = false;
+  if (!ok || std::rename(temp.c_str(), target.c_str()) != 0) {
+    ::unlink(temp.c_str());
+    throw Stop{"Could not open " + target + "\n"};
+  }
+  std::fprintf(err, "\tWrote %s\n", target.c_str());
+}
+
+void copy_file2(const Options& o, const std::string& name, ModuleKind kind, std::FILE* err) {
+  const char* ext = kind == kPcdModule ? "pcd" : "nld";
+  copy_one(find_again(o, name, ext), o.write_dir + "/" + name + "." + ext, err);
+}
+
 void copy_file(const Options& o, const Design& d, std::FILE* err) {
   std::vector<std::string> handled{o.top};
   copy_one(find_again(o, o.top, "nld"), o.write_dir + "/" + o.top + ".nld", err);

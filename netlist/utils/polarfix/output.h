@@ -17,4 +17,12 @@ void copy_file(const Options& o, const Design& d, std::FILE* err);
 // whole new content is written, so a failed copy never leaves half a file.
 void copy_one(const std::string& source, const std::string& target, std::FILE* err);
 
+// Writes `text` as <write_dir>/<name>.nld, replacing the file only once all of it is written.
+void write_text(const Options& o, const std::string& name, const std::string& text,
+                std::FILE* err);
+
+// Copies one module file (PCD or NLD by its kind) found in the rewritable, then the read-only
+// directories.
+void copy_file2(const Options& o, const std::string& name, ModuleKind kind, std::FILE* err);
+
 }  // namespace velquor::polarfix

@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "netlist/utils/polarfix/output.h"
+#include "netlist/utils/polarfix/reduce.h"
 #include "runtime/banner.h"
 
 namespace velquor::polarfix {
@@ -18,6 +20,13 @@ void usage(std::FILE* err) {
       "        polarfix [-a] <top_module_name> <nld_or_pcd_dir> ... \n"
       "             [-r <nld_or_pcd_dir> ...] -w <write_dir>\n",
       err);
+}
+
+void print_inverters(int n) {
+  if (n == 1)
+    std::fputs("There is 1 inverter\n", stderr);
+  else
+    std::fprintf(stderr, "There are %d inverters\n", n);
 }
 
 void print_counts(int before, int after) {
@@ -95,16 +104,51 @@ int polarfix_main(int argc, char** argv) {
       print_counts(0, 0);
       return 0;
     }
-    if (before == 1)
-      std::fputs("There is 1 inverter\n", stderr);
-    else
-      std::fprintf(stderr, "There are %d inverters\n", before);
-    // Flattening and the reduction are not part of this program yet: every design with
-    // inverters takes the path of a design they cannot handle, and is copied unchanged.
-    std::fputs("Sorry, but could not handle the netlists:\n", stderr);
-    copy_file(o, d, stderr);
+    print_inverters(before);
+    auto unchanged = [&](int after) {
+      copy_file(o, d, stderr);
+      std::fputs("Done\n", stderr);
+      print_counts(before, after);
+      return 0;
+    };
+    ReductionPtr r = flatten(d, o, stderr);
+    if (!r) {
+      std::fputs("Sorry, but could not handle the netlists:\n", stderr);
+      return unchanged(before);
+    }
+    std::fputs("Start inverter reduction\n", stderr);
+    if (!reduce(*r)) {
+      std::fputs("Sorry, but could not handle the netlists:\n", stderr);
+      return unchanged(before);
+    }
     std::fputs("Done\n", stderr);
-    print_counts(before, before);
+    int after = count_result(*r);
+    print_inverters(after);
+    if (after >= before) {
+      std::fputs("Could not reduce the number of inverters\nStart to write NLD/PCD files\n",
+                 stderr);
+      return unchanged(after);
+    }
+    std::string text = rebuild(*r);
+    std::fputs("Start to write NLD files\n", stderr);
+    write_text(o, o.top, text, stderr);
+    std::vector<std::string> handled{o.top};
+    for (std::size_t i = 1; i < d.modules.size(); ++i) {
+      const Module& m = d.modules[i];
+      if (std::find(handled.begin(), handled.end(), m.name) != handled.end()) continue;
+      if (o.flat) {
+        if (m.kind == kRewritable) continue;
+        int up = static_cast<int>(i);
+        while (d.modules[up].parent > 0) up = d.modules[up].parent;
+        if (!top_instance_connected(*r, d.modules[up].parent_instance)) continue;
+      } else if (m.kind != kReadOnly) {
+        continue;
+      }
+      handled.push_back(m.name);
+      copy_file2(o, m.name, m.kind, stderr);
+    }
+    std::fputs("Done\n", stderr);
+    print_counts(before, after);
     return 0;
   } catch (const Stop& s) {
     std::fputs(s.message.c_str(), stderr);
