@@ -79,8 +79,8 @@ class Reduction {
   std::vector<int> comp_rep;
   std::vector<std::vector<int>> comp_members;
   std::vector<int> comp_list;
-  std::vector<int> sub_rep;
-  std::vector<std::vector<int>> sub_members;
+  // Sub-components: union-find with member chains, per element.
+  std::vector<int> sub_parent, sub_next, sub_tail;
 
   int elem_of_node(const FNode& n) const {
     return n.inst >= 0 ? n.inst : static_cast<int>(insts.size()) + n.pin;
@@ -138,10 +138,14 @@ class Reduction {
   }
 
   // Re-measures the given nets (each once) and updates the totals.
+  std::vector<unsigned> net_stamp;
+  unsigned stamp = 0;
   void update(const std::vector<int>& touched) {
-    std::unordered_set<int> seen;
+    if (net_stamp.size() < nets.size()) net_stamp.resize(nets.size(), 0);
+    ++stamp;
     for (int net : touched) {
-      if (!seen.insert(net).second) continue;
+      if (net_stamp[net] == stamp) continue;
+      net_stamp[net] = stamp;
       int c, w;
       cost_of(net, c, w);
       total_cost += c - nets[net].cost;
@@ -613,43 +617,47 @@ bool sub_class(int code, bool eor_variant) {
   return code >= kNinv && code <= kOai;
 }
 
-// The sub-components of a component, in list order.
-std::vector<std::vector<int>> plus_factor(Reduction& r, int comp, bool eor_variant) {
+int find_sub(Reduction& r, int e) {
+  while (r.sub_parent[e] != e) e = r.sub_parent[e] = r.sub_parent[r.sub_parent[e]];
+  return e;
+}
+
+// The sub-components of a component, in list order, as the heads of their member chains.
+std::vector<int> plus_factor(Reduction& r, int comp, bool eor_variant) {
   const std::vector<int>& members = r.comp_members[comp];
-  std::unordered_map<int, int> rep;  // element -> sub-component representative
-  std::unordered_map<int, std::vector<int>> subs;
-  std::vector<int> order;
-  for (int e : members) {
-    rep[e] = e;
-    subs[e] = {e};
-    order.push_back(e);
-  }
-  auto find = [&](int e) {
-    while (rep[e] != e) e = rep[e] = rep[rep[e]];
-    return e;
-  };
+  std::size_t n = r.insts.size() + r.pins.size();
+  r.sub_parent.resize(n);
+  r.sub_next.resize(n);
+  r.sub_tail.resize(n);
+  for (int e : members) r.sub_parent[e] = e, r.sub_next[e] = -1, r.sub_tail[e] = e;
+  auto in_comp = [&](int e) { return r.comp_rep[e] >= 0 && r.find_comp(e) == comp; };
   for (int net : r.net_list) {
-    const FNet& n = r.nets[net];
-    if (!n.alive || n.cls != kNormalNet) continue;
-    int s = r.nodes[n.source].inst;
-    if (s < 0 || !sub_class(r.insts[s].cls.code, eor_variant) || !rep.count(s)) continue;
-    for (int k : n.nodes) {
+    const FNet& nt = r.nets[net];
+    if (!nt.alive || nt.cls != kNormalNet) continue;
+    int src = r.nodes[nt.source].inst;
+    if (src < 0 || !sub_class(r.insts[src].cls.code, eor_variant) || !in_comp(src)) continue;
+    for (int k : nt.nodes) {
       const FNode& x = r.nodes[k];
       if (x.cnt != 1 || x.inst < 0 || !sub_class(r.insts[x.inst].cls.code, eor_variant) ||
-          !rep.count(x.inst))
+          !in_comp(x.inst))
         continue;
-      int a = find(s), b = find(x.inst);
+      int a = find_sub(r, src), b = find_sub(r, x.inst);
       if (a == b) continue;
-      rep[b] = a;
-      auto& am = subs[a];
-      am.insert(am.end(), subs[b].begin(), subs[b].end());
-      subs[b].clear();
+      r.sub_parent[b] = a;
+      r.sub_next[r.sub_tail[a]] = b;
+      r.sub_tail[a] = r.sub_tail[b];
     }
   }
-  std::vector<std::vector<int>> list;
-  for (auto it = order.rbegin(); it != order.rend(); ++it)
-    if (find(*it) == *it) list.push_back(subs[*it]);
-  return list;
+  std::vector<int> heads;
+  for (auto it = members.rbegin(); it != members.rend(); ++it)
+    if (find_sub(r, *it) == *it) heads.push_back(*it);
+  return heads;
+}
+
+std::vector<int> chain(const Reduction& r, int head) {
+  std::vector<int> out;
+  for (int e = head; e >= 0; e = r.sub_next[e]) out.push_back(e);
+  return out;
 }
 
 std::vector<int> reverse_gates(Reduction& r, const std::vector<int>& members) {
@@ -668,8 +676,8 @@ void toggle_duals(Reduction& r, const std::vector<int>& members) {
 }
 
 bool global_move(Reduction& r, int comp, Criterion c, bool eor_variant) {
-  for (const std::vector<int>& sub : plus_factor(r, comp, eor_variant)) {
-    int head = sub.front();
+  for (int head : plus_factor(r, comp, eor_variant)) {
+    std::vector<int> sub = chain(r, head);
     if (r.elem_is_pin(head)) continue;
     int code = r.insts[head].cls.code;
     bool admitted = eor_variant ? ((code >= kAnd && code <= kNor) || code == kAoi || code == kOai)
