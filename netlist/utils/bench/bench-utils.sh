@@ -1,5 +1,6 @@
 #!/bin/sh
-# Times cellxlate and netimport on generated designs of 10^4, 10^5 and 10^6 instances and prints
+# Times cellxlate and netimport on generated designs of 10^4, 10^5 and 10^6 instances, and
+# polarfix on flat designs (POLARFIX_SIZES, default 2000 and 10000 instances), and prints
 # instances per second and the peak memory.
 #   VELQUOR=<install root> sh bench-utils.sh [sizes...]
 set -e
@@ -23,4 +24,12 @@ for n in ${*:-10000 100000 1000000}; do
   python3 "$here/gen-designs.py" edif "$n" "$tmp/big.edf"
   run netimport "$n" "$VELQUOR/com/netimport" -f "$tmp/big.edf" -d "$tmp/out"
   rm -rf "$tmp/out" "$tmp/big.hsl" "$tmp/big.edf"
+done
+# polarfix on flat designs of nand--2 gates and inverters (larger sizes take long: the global
+# move still rebuilds its sub-components after every kept move).
+for n in ${POLARFIX_SIZES:-2000 10000}; do
+  python3 "$here/gen-designs.py" nld "$n" "$tmp/nld"
+  mkdir -p "$tmp/nld/out"
+  run polarfix "$n" "$VELQUOR/com/polarfix" top "$tmp/nld" -w "$tmp/nld/out"
+  rm -rf "$tmp/nld"
 done
