@@ -11,6 +11,7 @@
 
 #include "netlist/utils/cellxlate/elaborate.h"
 #include "netlist/utils/cellxlate/hsl_parser.h"
+#include "netlist/utils/common/file_text.h"
 #include "runtime/banner.h"
 #include "runtime/block_alloc.h"
 
@@ -42,13 +43,6 @@ int usage() {
   return 1;
 }
 
-bool read_whole(std::FILE* f, std::string& text) {
-  char buffer[65536];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-  return !std::ferror(f);
-}
-
 }  // namespace
 
 int cellxlate_main(int argc, char** argv) {
@@ -60,7 +54,7 @@ int cellxlate_main(int argc, char** argv) {
     return 1;
   }
   std::string text;
-  bool read = read_whole(in, text);
+  bool read = netutils::read_whole(in, text);
   std::fclose(in);
   if (!read) {
     std::fprintf(stderr, "Failed to open HSL file '%s'\n", argv[1]);

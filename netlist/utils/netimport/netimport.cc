@@ -9,6 +9,7 @@
 
 #include "netlist/utils/getopt.h"
 #include "netlist/utils/netimport/edif_reader.h"
+#include "netlist/utils/common/file_text.h"
 #include "runtime/banner.h"
 
 namespace velquor::netimport {
@@ -21,13 +22,6 @@ void usage() {
       "\tor netimport -d \"output_directory_name\" < \"edif_file_name\" \n"
       "\tor netimport < \"edif_file_name\" (writes outputs in current directory)\n",
       stdout);
-}
-
-bool read_whole(std::FILE* f, std::string& text) {
-  char buffer[65536];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-  return !std::ferror(f);
 }
 
 }  // namespace
@@ -78,7 +72,7 @@ int netimport_main(int argc, char** argv) {
     }
   }
   std::string text;
-  bool read = read_whole(input, text);
+  bool read = netutils::read_whole(input, text);
   if (input != stdin) std::fclose(input);
   if (!read) {
     std::fputs("ERROR[netimport]: the input cannot be read.\n", stderr);

@@ -939,17 +939,21 @@ void swap_sides(Reduction& r, int& a, int& b, Make make_a, Make make_b) {
   }
 }
 
+// A new normal net at the front of the net list, driven by a new connection.
+int new_source_net(Reduction& r, int inst, int pin, const std::string& name, int type) {
+  int net = new_net(r, kNormalNet);
+  r.net_list.insert(r.net_list.begin(), net);
+  int k = new_node(r, inst, pin, name, type, net);
+  r.nodes[k].cnt = r.nodes[k].tru = 0;
+  r.nets[net].source = k;
+  return net;
+}
+
 void constants(Reduction& r) {
   int h = first_normal(r, high_source), l = first_normal(r, low_source);
   auto cell = [&r](int code, const char* name, const char* pin) {
     return [&r, code, name, pin]() {
-      int i = new_inst(r, code, name);
-      int net = new_net(r, kNormalNet);
-      r.net_list.insert(r.net_list.begin(), net);
-      int k = new_node(r, i, -1, pin, kOutput, net);
-      r.nodes[k].cnt = r.nodes[k].tru = 0;
-      r.nets[net].source = k;
-      return net;
+      return new_source_net(r, new_inst(r, code, name), -1, pin, kOutput);
     };
   };
   std::function<int()> make_h = cell(kHigh, "high-", "out"), make_l = cell(kLow, "low-", "nout");
@@ -958,12 +962,7 @@ void constants(Reduction& r) {
   auto pin = [&r](const char* name) {
     return [&r, name]() {
       r.pins.push_back({name, kGlobal, 0, false});
-      int net = new_net(r, kNormalNet);
-      r.net_list.insert(r.net_list.begin(), net);
-      int k = new_node(r, -1, static_cast<int>(r.pins.size()) - 1, name, kGlobal, net);
-      r.nodes[k].cnt = r.nodes[k].tru = 0;
-      r.nets[net].source = k;
-      return net;
+      return new_source_net(r, -1, static_cast<int>(r.pins.size()) - 1, name, kGlobal);
     };
   };
   std::function<int()> make_vdd = pin("VDD"), make_vss = pin("VSS");
@@ -981,14 +980,7 @@ void registers(Reduction& r) {
       if (r.nodes[k].pin_name == "nout" && r.live(r.nets[net])) nout = net;
     }
     auto output = [&r, i](const char* name) {
-      return [&r, i, name]() {
-        int net = new_net(r, kNormalNet);
-        r.net_list.insert(r.net_list.begin(), net);
-        int k = new_node(r, i, -1, name, kOutput, net);
-        r.nodes[k].cnt = r.nodes[k].tru = 0;
-        r.nets[net].source = k;
-        return net;
-      };
+      return [&r, i, name]() { return new_source_net(r, i, -1, name, kOutput); };
     };
     std::function<int()> make_out = output("out"), make_nout = output("nout");
     swap_sides(r, out, nout, make_out, make_nout);
