@@ -20,6 +20,7 @@ struct Pin {
   std::string name;
   int type = 0;  // keyword code of its type word
   int note = 0;  // keyword code of its note word, 0 when none
+  bool typeless = false;  // read without a type word: undefined, written back without one
 };
 
 struct Instance {

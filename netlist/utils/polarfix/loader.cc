@@ -188,7 +188,7 @@ class ModuleReader {
       }
     }
     // A pin without a type word is undefined, as the other readers of the suite take it.
-    if (!typed) p.type = kUndefined;
+    if (!typed) p.type = kUndefined, p.typeless = true;
     pin_index_.try_emplace(p.name, static_cast<int>(m_.pins.size()));
     m_.pins.push_back(std::move(p));
   }

@@ -50,6 +50,7 @@ struct FPin {
   std::string name;
   int type = 0, note = 0;
   bool control = false;
+  bool typeless = false;
 };
 
 struct FNet {
@@ -285,7 +286,8 @@ void classify(Reduction& r, int net) {
   for (int k : n.nodes) {
     FNode& x = r.nodes[k];
     if (x.pin >= 0) {
-      if (x.type == kGlobal || input_type(x.type)) {
+      // A pin without a type word is a supply, clock or reset pin: it drives like a global one.
+      if (x.type == kGlobal || x.type == kUndefined || input_type(x.type)) {
         if (input_type(x.type) && control_pin_name(x.pin_name))
           n.source = k;
         else
@@ -390,7 +392,7 @@ bool find_sources(Reduction& r) {
     n.source = -1;
     for (int k : n.nodes) {
       const FNode& x = r.nodes[k];
-      bool drives = x.pin >= 0 ? (x.type == kGlobal || input_type(x.type))
+      bool drives = x.pin >= 0 ? (x.type == kGlobal || x.type == kUndefined || input_type(x.type))
                                : (output_type(x.type) || tristate_type(x.type));
       if (drives) {
         n.source = k;
@@ -469,7 +471,7 @@ ReductionPtr flatten(const Design& d, const Options& o, std::FILE* err) {
   r.err = err;
   r.rebalancing = o.all || d.eor_enor_exist;
   const Module& top = d.modules[0];
-  for (const Pin& p : top.pins) r.pins.push_back({p.name, p.type, p.note});
+  for (const Pin& p : top.pins) r.pins.push_back({p.name, p.type, p.note, false, p.typeless});
   for (const Instance& i : top.instances) {
     FInst f;
     f.cls = i.cls;
@@ -537,6 +539,16 @@ ReductionPtr flatten(const Design& d, const Options& o, std::FILE* err) {
     }
   }
   if (!dissolve_inverters(r)) return nullptr;
+  // A gate whose connection lies on a net the search does not see (no driver, an unused pin)
+  // could be changed without its inversion being restored: leave such a design unchanged.
+  for (std::size_t i = 0; i < r.insts.size(); ++i) {
+    int c = r.insts[i].cls.code;
+    if (!r.insts[i].alive || !(c == kNinv || is_gate(c) || c == kTsBuf)) continue;
+    for (int k : r.inst_node_index[i]) {
+      int cls = r.nets[r.nodes[k].net].cls;
+      if (cls != kNormalNet && cls != kTristateNet && cls != kControlNet) return nullptr;
+    }
+  }
   for (const FNode& x : r.nodes) (void)x;
   // Connections to unused pins of leaf modules take no part in the search.
   for (FNode& x : r.nodes)
@@ -1138,7 +1150,10 @@ std::string rebuild(Reduction& r) {
   std::string out;
   appendf(out, "(def-module\t%s\n", r.d->modules[0].name);
   for (auto p = r.pins.rbegin(); p != r.pins.rend(); ++p) {
-    appendf(out, "\t(def-pin\t%s\ttype %s", p->name, std::string(keyword_word(p->type)));
+    if (p->typeless)
+      appendf(out, "\t(def-pin\t%s", p->name);
+    else
+      appendf(out, "\t(def-pin\t%s\ttype %s", p->name, std::string(keyword_word(p->type)));
     if (p->note)
       appendf(out, "\tnote\t%s)\n", std::string(keyword_word(p->note)));
     else
