@@ -6,10 +6,9 @@ namespace velquor::cellxlate {
 
 namespace rt = velquor::runtime;
 
-Module::Module(std::string n, Module* p)
-    : Named(Kind::kModule, std::move(n)),
-      parent(p),
-      table(rt::hash_init2(rt::hash_string2, rt::hash_strcmp2, 0)) {}
+Module::Module(std::string n, Module* p) : Named(Kind::kModule, std::move(n)), parent(p) {
+  if (!p) table = rt::hash_init2(rt::hash_string2, rt::hash_strcmp2, 0);
+}
 
 Module::~Module() {
   if (table) rt::hash_clear2(table);
@@ -17,8 +16,20 @@ Module::~Module() {
 
 namespace {
 
+constexpr std::size_t kUntabledChildren = 8;
+
 // The first child of that name and kind.
 Named* find_child(Module* module, const std::string& name, Named::Kind kind) {
+  if (!module->table) {
+    if (kind == Named::Kind::kPort) {
+      for (const auto& p : module->ports)
+        if (p->name == name) return p.get();
+    } else {
+      for (const auto& m : module->instances)
+        if (m->name == name) return m.get();
+    }
+    return nullptr;
+  }
   rt::hash2_word key = rt::hash2_word_of(name.c_str());
   rt::hash2_word found = rt::hash_get2(module->table, key, 0);
   while (found) {
@@ -30,6 +41,16 @@ Named* find_child(Module* module, const std::string& name, Named::Kind kind) {
 }
 
 void enter(Module* module, Named* child) {
+  if (!module->table) {
+    if (module->ports.size() + module->instances.size() <= kUntabledChildren) return;
+    module->table = rt::hash_init2(rt::hash_string2, rt::hash_strcmp2, 0);
+    // The children made so far, the new one among them, in creation order.
+    for (const auto& p : module->ports)
+      rt::hash_cat2(module->table, rt::hash2_word_of(p->name.c_str()), rt::hash2_word_of(p.get()));
+    for (const auto& m : module->instances)
+      rt::hash_cat2(module->table, rt::hash2_word_of(m->name.c_str()), rt::hash2_word_of(m.get()));
+    return;
+  }
   rt::hash_cat2(module->table, rt::hash2_word_of(child->name.c_str()), rt::hash2_word_of(child));
 }
 

@@ -61,7 +61,9 @@ struct Module : Named {
   Module& operator=(const Module&) = delete;
 
   Module* parent;
-  runtime::hash2_table* table;  // children by name: ports and component instances
+  // Children by name: ports and component instances. A component instance, which holds only
+  // the few ports of its type, gets its table once it has more than a handful.
+  runtime::hash2_table* table = nullptr;
   bool component = false;
   std::string type;  // of a component instance
   std::vector<std::unique_ptr<Module>> instances;  // in creation order
