@@ -1,0 +1,102 @@
+#include "netlist/utils/cellxlate/cellxlate.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "netlist/utils/cellxlate/elaborate.h"
+#include "netlist/utils/cellxlate/hsl_parser.h"
+#include "netlist/utils/common/file_text.h"
+#include "runtime/banner.h"
+#include "runtime/block_alloc.h"
+
+namespace velquor::cellxlate {
+namespace {
+
+double seconds(const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; }
+
+class Clock {
+ public:
+  Clock() { gettimeofday(&start_, nullptr); }
+  void report(const char* when) const {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    timeval now{};
+    gettimeofday(&now, nullptr);
+    std::fprintf(stderr, "%s <time spent>%f/%f/%f SEC <memory spent>%ld/%ld BYTE used\n", when,
+                 seconds(usage.ru_utime), seconds(usage.ru_stime), seconds(now) - seconds(start_),
+                 static_cast<long>(runtime::mem_inq_used()), 0L);
+  }
+
+ private:
+  timeval start_{};
+};
+
+int usage() {
+  runtime::velherald(stderr, "CELLXLATE", nullptr, nullptr);
+  std::fputs("usage:\n        cellxlate <hsl_file_name> <nld_dir>\n", stderr);
+  return 1;
+}
+
+}  // namespace
+
+int cellxlate_main(int argc, char** argv) {
+  Clock clock;
+  if (argc < 2) return usage();
+  std::FILE* in = std::fopen(argv[1], "r");
+  if (!in) {
+    std::fprintf(stderr, "Failed to open HSL file '%s'\n", argv[1]);
+    return 1;
+  }
+  std::string text;
+  bool read = netutils::read_whole(in, text);
+  std::fclose(in);
+  if (!read) {
+    std::fprintf(stderr, "Failed to open HSL file '%s'\n", argv[1]);
+    return 1;
+  }
+  if (argc < 3) return usage();
+  const char* dir = argv[2];
+  struct stat st {};
+  if (stat(dir, &st) != 0 || !S_ISDIR(st.st_mode)) {
+    std::fputs("Illegal pathname for library directory!\n", stderr);
+    return 1;
+  }
+  // The effective user's real right to write, groups and ACLs included.
+  if (faccessat(AT_FDCWD, dir, W_OK, AT_EACCESS) != 0) {
+    std::fputs("Directory write permittion denied\n", stderr);
+    return 1;
+  }
+
+  std::vector<Cell> cells;
+  ParseResult parsed = parse_hsl(text, cells, stderr);
+  if (parsed != kParsed) return parsed;
+  clock.report("after read HSL");
+
+  Elaboration e;
+  std::vector<std::unique_ptr<Module>> modules = hsl_make(cells, e);
+  bool failed_file = false;
+  for (const auto& m : modules) {
+    std::string path = std::string(dir) + "/" + m->name + ".nld";
+    std::FILE* out = std::fopen(path.c_str(), "w");
+    if (!out) {
+      std::fprintf(stderr, "Failed to open %s\n", path.c_str());
+      failed_file = true;
+      continue;
+    }
+    print_nld(m.get(), out);
+    if (std::fclose(out) != 0) {
+      std::fprintf(stderr, "Failed to write %s\n", path.c_str());
+      failed_file = true;
+    }
+  }
+  clock.report("after write NLDs");
+  return e.sorrel_error != 0 || failed_file ? 1 : 0;
+}
+
+}  // namespace velquor::cellxlate

@@ -1,0 +1,26 @@
+// Turns parsed HSL cells into modules of the instance model and writes them as NLD.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "netlist/utils/cellxlate/hsl_tree.h"
+#include "netlist/utils/cellxlate/instance_model.h"
+
+namespace velquor::cellxlate {
+
+// Problems met while building (unknown components and component types); each is reported on
+// the error stream as it is found.
+struct Elaboration {
+  std::FILE* err = stderr;
+  int sorrel_error = 0;
+};
+
+// One module per cell, in the reverse order of the cells.
+std::vector<std::unique_ptr<Module>> hsl_make(const std::vector<Cell>& cells, Elaboration& e);
+
+// Writes one module as an NLD module file.
+void print_nld(Module* module, std::FILE* out);
+
+}  // namespace velquor::cellxlate

@@ -1,0 +1,3 @@
+#include "netlist/utils/netimport/netimport.h"
+
+int main(int argc, char** argv) { return velquor::netimport::netimport_main(argc, argv); }

@@ -1,0 +1,391 @@
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string_view>
+#include <unordered_map>
+
+#include "netlist/utils/polarfix/design.h"
+
+namespace velquor::polarfix {
+namespace {
+
+constexpr std::size_t kMaxWord = 4095;
+
+enum class Tok { kEnd, kOpen, kClose, kDot, kWord };
+
+// polarfix's NLD/PCD tokenizer: "(", ")" and "." are tokens, ";" starts a comment to the end of
+// the line, every other character but blanks belongs to a word.
+class Lexer {
+ public:
+  Lexer(std::string text, std::string file) : text_(std::move(text)), file_(std::move(file)) {}
+
+  Tok next() {
+    for (;;) {
+      if (pos_ >= text_.size()) return Tok::kEnd;
+      char c = text_[pos_];
+      if (c == '\n') {
+        ++line_, ++pos_;
+      } else if (c == ' ' || c == '\t' || c == '\r' || c == '\f') {
+        ++pos_;
+      } else if (c == ';') {
+        while (pos_ < text_.size() && text_[pos_] != '\n') ++pos_;
+      } else {
+        break;
+      }
+    }
+    char c = text_[pos_];
+    if (c == '(') return ++pos_, Tok::kOpen;
+    if (c == ')') return ++pos_, Tok::kClose;
+    if (c == '.') return ++pos_, Tok::kDot;
+    std::size_t start = pos_;
+    while (pos_ < text_.size() && !separator(text_[pos_])) ++pos_;
+    if (pos_ - start > kMaxWord)
+      fail("name is too long");
+    if (pos_ >= text_.size()) fail("error");  // the file ends inside a word
+    word_.assign(text_, start, pos_ - start);
+    return Tok::kWord;
+  }
+
+  const std::string& word() const { return word_; }
+  const std::string& file() const { return file_; }
+  [[noreturn]] void fail(const char* what) const {
+    throw Stop{"\"" + file_ + "\", line " + std::to_string(line_) + ": " + what + "\n"};
+  }
+
+ private:
+  static bool separator(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '(' ||
+           c == ')' || c == '.' || c == ';';
+  }
+
+  std::string text_;
+  std::string file_;
+  std::size_t pos_ = 0;
+  int line_ = 1;
+  std::string word_;
+};
+
+// Reads one NLD or PCD module file into a module record.
+class ModuleReader {
+ public:
+  ModuleReader(Lexer& lex, Module& m, Design& d, bool pcd) : lex_(lex), m_(m), d_(d), pcd_(pcd) {}
+
+  void read() {
+    if (lex_.next() != Tok::kOpen || lex_.next() != Tok::kWord || lex_.word() != "def-module" ||
+        lex_.next() != Tok::kWord)
+      lex_.fail("error");
+    for (;;) {
+      Tok t = next_token();
+      if (t == Tok::kClose) break;
+      if (t == Tok::kWord && pcd_) {
+        attribute();
+        continue;
+      }
+      if (t != Tok::kOpen) lex_.fail("error");
+      t = lex_.next();
+      if (t == Tok::kClose) lex_.fail("error");  // an empty "()"
+      if (t != Tok::kWord) {
+        skip_form(t);
+        continue;
+      }
+      const std::string& w = lex_.word();
+      if (w == "def-pin") {
+        pin();
+      } else if (w == "def-comp" && !pcd_) {
+        comp();
+      } else if (w == "def-net" && !pcd_) {
+        net();
+      } else if (w == "def-module") {
+        lex_.fail("error");
+      } else {
+        skip_form(Tok::kWord);
+      }
+    }
+    Tok t = lex_.next();
+    if (t == Tok::kClose) lex_.fail("too many )'s");
+    if (t != Tok::kEnd) lex_.fail("error");
+  }
+
+ private:
+  // Skips the rest of a form whose "(" and first token `t` were read.
+  void skip_form(Tok t) {
+    int depth = 1;
+    for (;;) {
+      if (t == Tok::kOpen) ++depth;
+      if (t == Tok::kClose && --depth == 0) return;
+      if (t == Tok::kEnd) lex_.fail("error");
+      t = lex_.next();
+    }
+  }
+
+  void number() {
+    Tok t = lex_.next();
+    if (t == Tok::kWord) {
+      check_digits();
+      t = lex_.next();
+      if (t != Tok::kDot) {
+        pending_ = t;
+        return;
+      }
+    }
+    if (t != Tok::kDot || lex_.next() != Tok::kWord) lex_.fail("malformed number");
+    check_digits();
+  }
+
+  void check_digits() {
+    const std::string& w = lex_.word();
+    for (std::size_t i = 0; i < w.size(); ++i) {
+      char c = w[i];
+      bool sign = i == 0 && (c == '-' || c == '+');
+      if (!sign && (c < '0' || c > '9')) lex_.fail("malformed number");
+    }
+  }
+
+  // A bare attribute at the form level of a PCD file.
+  void attribute() {
+    const std::string w = lex_.word();
+    if (w == "power" || w == "area" || w == "gates") return number();
+    if (w == "cell_name") {
+      if (lex_.next() != Tok::kWord) lex_.fail("error");
+      return;
+    }
+    lex_.fail("error");
+  }
+
+  // The token after a number, when the number ended without a "." part, comes first.
+  Tok next_token() {
+    if (!pending_) return lex_.next();
+    Tok t = *pending_;
+    pending_.reset();
+    return t;
+  }
+
+  void pin() {
+    Pin p;
+    if (lex_.next() != Tok::kWord) lex_.fail("error");
+    p.name = lex_.word();
+    bool typed = false;
+    for (;;) {
+      Tok t = next_token();
+      if (t == Tok::kClose) break;
+      if (t != Tok::kWord) lex_.fail("error");
+      std::string key = lex_.word();
+      if (key == "load" && pcd_) {
+        number();
+        continue;
+      }
+      if (key != "type" && key != "note") lex_.fail("error");
+      if (lex_.next() != Tok::kWord) lex_.fail("error");
+      int code = keyword_code(lex_.word());
+      if (code == kNotAKeyword) lex_.fail("error");
+      if (key == "type") {
+        if (typed) lex_.fail("error");
+        typed = true;
+        p.type = code;
+      } else {
+        p.note = code;
+      }
+    }
+    // A pin without a type word is undefined, as the other readers of the suite take it.
+    if (!typed) p.type = kUndefined, p.typeless = true;
+    pin_index_.try_emplace(p.name, static_cast<int>(m_.pins.size()));
+    m_.pins.push_back(std::move(p));
+  }
+
+  void comp() {
+    if (lex_.next() != Tok::kWord) lex_.fail("error");
+    std::string class_name = lex_.word();
+    CellClass cls = class_f(class_name);
+    if (!cls.valid) lex_.fail(("unknown cell " + class_name).c_str());
+    int count = 0;
+    for (Tok t = lex_.next(); t != Tok::kClose; t = lex_.next()) {
+      if (t != Tok::kWord) lex_.fail("error");
+      Instance i;
+      i.cls = cls;
+      i.class_name = class_name;
+      i.name = lex_.word();
+      instance_index_.try_emplace(i.name, static_cast<int>(m_.instances.size()));
+      m_.instances.push_back(std::move(i));
+      ++count;
+      if (cls.code == kInv) ++d_.first_inv_num;
+      if (cls.code == kEor || cls.code == kEnor) d_.eor_enor_exist = true;
+      if (cls.code >= kReg && cls.code <= kSreg3) d_.reg_exist = true;
+    }
+    if (count == 0) lex_.fail("error");
+  }
+
+  void net() {
+    int net = static_cast<int>(m_.nets.size());
+    m_.nets.emplace_back();
+    Tok t = lex_.next();
+    while (t != Tok::kClose) {
+      if (t != Tok::kWord) lex_.fail("error");
+      std::string first = lex_.word();
+      Node n;
+      n.net = net;
+      auto pin = pin_index_.find(first);
+      if (pin != pin_index_.end()) {
+        n.on_pin = true;
+        n.ref = pin->second;
+        n.pin = first;
+        n.type = m_.pins[pin->second].type;
+        t = lex_.next();
+      } else {
+        if (lex_.next() != Tok::kDot || lex_.next() != Tok::kWord) lex_.fail("error");
+        auto inst = instance_index_.find(first);
+        if (inst == instance_index_.end()) lex_.fail((first + " undefined").c_str());
+        n.ref = inst->second;
+        n.pin = lex_.word();
+        n.type = pin_type_f(n.pin, m_.instances[inst->second].cls.code);
+        if (n.type == 0) lex_.fail(("no pin " + n.pin + " on " + first).c_str());
+        t = lex_.next();
+      }
+      m_.nets[net].nodes.push_back(static_cast<int>(m_.nodes.size()));
+      m_.nodes.push_back(std::move(n));
+    }
+  }
+
+ private:
+  Lexer& lex_;
+  Module& m_;
+  Design& d_;
+  bool pcd_;
+  std::optional<Tok> pending_;
+  std::unordered_map<std::string, int> pin_index_;
+  std::unordered_map<std::string, int> instance_index_;
+};
+
+bool read_file(const std::string& path, std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  text = s.str();
+  return true;
+}
+
+// Links each instance's connections and checks their number against its class.
+void find_link(Module& m) {
+  for (std::size_t i = 0; i < m.nodes.size(); ++i) {
+    const Node& n = m.nodes[i];
+    if (!n.on_pin) m.instances[n.ref].nodes.push_back(static_cast<int>(i));
+  }
+  for (const Instance& inst : m.instances) {
+    int limit = connection_limit(inst.cls);
+    int count = static_cast<int>(inst.nodes.size());
+    if (limit >= 0 && count > limit)
+      throw Stop{"\"" + m.file + "\", " + inst.name + " appears " + std::to_string(count) +
+                 " times in def-net\n"};
+  }
+}
+
+void read_into(Module& m, Design& d, const std::string& path, bool pcd) {
+  std::string text;
+  if (!read_file(path, text)) throw Stop{"Could not find \"" + path + "\"\n"};
+  m.file = path;
+  Lexer lex(std::move(text), path);
+  ModuleReader(lex, m, d, pcd).read();
+}
+
+std::string path_of(const std::string& dir, const std::string& name, const char* ext) {
+  return dir + "/" + name + "." + ext;
+}
+
+bool exists(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "r");
+  if (f) std::fclose(f);
+  return f != nullptr;
+}
+
+// Finds a module's file: PCD before NLD, rewritable before read-only directories.
+bool find_module(const Options& o, const std::string& name, std::string& path, ModuleKind& kind) {
+  struct Try {
+    const std::vector<std::string>* dirs;
+    const char* ext;
+    ModuleKind kind;
+  } order[] = {{&o.rewritable, "pcd", kPcdModule},
+               {&o.read_only, "pcd", kPcdModule},
+               {&o.rewritable, "nld", kRewritable},
+               {&o.read_only, "nld", kReadOnly}};
+  for (const Try& t : order)
+    for (const std::string& dir : *t.dirs)
+      if (exists(path_of(dir, name, t.ext))) {
+        path = path_of(dir, name, t.ext);
+        kind = t.kind;
+        return true;
+      }
+  return false;
+}
+
+// A class name that would lead out of the searched directories.
+bool unsafe_name(const std::string& name) {
+  return name.empty() || name.find('/') != std::string::npos || name == "." || name == "..";
+}
+
+}  // namespace
+
+Design read_design(const Options& o, std::FILE* err) {
+  Design d;
+  std::string top_path;
+  for (const std::string& dir : o.rewritable)
+    if (!unsafe_name(o.top) && exists(path_of(dir, o.top, "nld"))) {
+      top_path = path_of(dir, o.top, "nld");
+      break;
+    }
+  if (top_path.empty()) throw Stop{"Could not find \"" + o.top + ".nld\"\n"};
+  d.modules.emplace_back();
+  d.modules[0].name = d.modules[0].instance_name = o.top;
+  read_into(d.modules[0], d, top_path, false);
+  std::fprintf(err, "\tRead %s\n", top_path.c_str());
+  find_link(d.modules[0]);
+
+  std::unordered_map<std::string, int> first_of;  // module name -> first record read
+  first_of.emplace(o.top, 0);
+  for (std::size_t mi = 0; mi < d.modules.size(); ++mi) {
+    if (d.modules[mi].kind == kPcdModule) continue;
+    // The instance list is newest first.
+    for (int ii = static_cast<int>(d.modules[mi].instances.size()) - 1; ii >= 0; --ii) {
+      if (d.modules[mi].instances[ii].cls.code != kModule) continue;
+      std::string cls = d.modules[mi].instances[ii].class_name;
+      for (int up = static_cast<int>(mi); up >= 0; up = d.modules[up].parent)
+        if (d.modules[up].name == cls)
+          throw Stop{"polarfix: module " + cls + " instantiates itself\n"};
+      Module copy;
+      auto known = first_of.find(cls);
+      if (known != first_of.end()) {
+        const Module& src = d.modules[known->second];
+        copy.name = src.name;
+        copy.kind = src.kind;
+        copy.file = src.file;
+        copy.pins = src.pins;
+        copy.instances = src.instances;
+        copy.nets = src.nets;
+        copy.nodes = src.nodes;
+        for (Instance& i : copy.instances) {
+          i.module = -1;
+          if (i.cls.code == kInv) ++d.first_inv_num;
+        }
+      } else {
+        std::string path;
+        ModuleKind kind = kRewritable;
+        if (unsafe_name(cls) || !find_module(o, cls, path, kind))
+          throw Stop{"Could not find \"" + cls + ".pcd/nld\"\n"};
+        copy.name = cls;
+        copy.kind = kind;
+        read_into(copy, d, path, kind == kPcdModule);
+        std::fprintf(err, "\tRead %s\n", path.c_str());
+        find_link(copy);
+        first_of.emplace(cls, static_cast<int>(d.modules.size()));
+      }
+      copy.instance_name = d.modules[mi].instances[ii].name;
+      copy.parent = static_cast<int>(mi);
+      copy.parent_instance = ii;
+      d.modules[mi].instances[ii].module = static_cast<int>(d.modules.size());
+      d.modules.push_back(std::move(copy));
+    }
+  }
+  return d;
+}
+
+}  // namespace velquor::polarfix

@@ -1,0 +1,42 @@
+// Inverter reduction over the top module: flattening of its inverters into connection
+// polarities, the greedy search over gate reversals, negations and exclusive-OR absorption,
+// the rebuild of cell classes and restored inverters, and the NLD text of the result.
+//
+// This version handles designs whose only rewritable module is the top module (every
+// submodule a PCD cell or a read-only module) and that have no bidirect nets; for any other
+// design flatten() reports that it cannot handle it, and the caller copies the design unchanged.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "netlist/utils/polarfix/design.h"
+
+namespace velquor::polarfix {
+
+class Reduction;
+
+struct ReductionDeleter {
+  void operator()(Reduction* r) const;
+};
+using ReductionPtr = std::unique_ptr<Reduction, ReductionDeleter>;
+
+// Flattens the top module; null (after its message, if any) when the design cannot be handled.
+ReductionPtr flatten(const Design& d, const Options& o, std::FILE* err);
+
+// Runs the search; false (after its message) when the reduction fails.
+bool reduce(Reduction& r);
+
+// The number of inverters the result needs.
+int count_result(const Reduction& r);
+
+// Applies the flags, restores one inverter per net that needs it, and returns the NLD text of
+// the new top module.
+std::string rebuild(Reduction& r);
+
+// Whether an instance of the top module (by its index in the module read) is connected in the
+// rebuilt module.
+bool top_instance_connected(const Reduction& r, int instance);
+
+}  // namespace velquor::polarfix
