@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <random>
+
+#include "test/vectora/tests/fixture.h"
+
+namespace velquor::vectora {
+namespace {
+
+using testing::load;
+
+// c17 evaluated gate by gate from its published structure, one pattern at a time.
+std::array<int, 2> c17_reference(int n1, int n2, int n3, int n6, int n7) {
+  auto nand = [](int a, int b) { return 1 - (a & b); };
+  const int g10 = nand(n1, n3), g11 = nand(n3, n6);
+  const int g16 = nand(n2, g11), g19 = nand(g11, n7);
+  return {nand(g10, g16), nand(g16, g19)};
+}
+
+// Sixteen patterns of a 0/1 column as a two-rail word.
+uint32_t word_of(const std::array<int, 16>& bits) {
+  uint32_t w = 0;
+  for (int i = 0; i < 16; ++i) {
+    if (bits[static_cast<std::size_t>(i)]) w |= 0x10001u << i;
+  }
+  return w;
+}
+
+TEST(Simulate, C17MatchesItsTruthTableOverAllThirtyTwoInputs) {
+  Session s;
+  ASSERT_TRUE(load(s, "c17.nld"));
+  const char* inputs[] = {"N1", "N2", "N3", "N6", "N7"};
+  for (int half = 0; half < 2; ++half) {
+    std::array<std::array<int, 16>, 5> columns{};
+    for (int p = 0; p < 16; ++p) {
+      const int combo = half * 16 + p;
+      for (int k = 0; k < 5; ++k) columns[static_cast<std::size_t>(k)][static_cast<std::size_t>(p)] = (combo >> k) & 1;
+    }
+    for (int k = 0; k < 5; ++k) {
+      Token* pin = find_module_pin(s, inputs[k]);
+      ASSERT_NE(pin, nullptr) << inputs[k];
+      set_bind_data(s, pin, word_of(columns[static_cast<std::size_t>(k)]));
+    }
+    const uint32_t n22 = get_ulong_val(s, find_module_pin(s, "N22"));
+    const uint32_t n23 = get_ulong_val(s, find_module_pin(s, "N23"));
+    for (int p = 0; p < 16; ++p) {
+      const int combo = half * 16 + p;
+      const auto want = c17_reference(combo & 1, (combo >> 1) & 1, (combo >> 2) & 1,
+                                      (combo >> 3) & 1, (combo >> 4) & 1);
+      EXPECT_EQ(pattern_char(n22, p), want[0] ? '1' : '0') << "pattern " << combo;
+      EXPECT_EQ(pattern_char(n23, p), want[1] ? '1' : '0') << "pattern " << combo;
+    }
+  }
+}
+
+TEST(Simulate, UnknownInputsGiveUnknownOnlyWhereTheyMatter) {
+  Session s;
+  ASSERT_TRUE(load(s, "c17.nld"));
+  // N3 = 0 forces g10 and g11 to 1; with N2 and N7 unknown, g16 and g19 are unknown.
+  set_bind_data(s, find_module_pin(s, "N3"), kAllZero);
+  set_bind_data(s, find_module_pin(s, "N1"), kAllOne);
+  set_bind_data(s, find_module_pin(s, "N6"), kAllOne);
+  // N2 = 0 makes g16 = 1, so N22 = nand(1, 1) = 0 whatever N7 is.
+  set_bind_data(s, find_module_pin(s, "N2"), kAllZero);
+  EXPECT_EQ(get_ulong_val(s, find_module_pin(s, "N22")), kAllZero);
+  EXPECT_EQ(get_ulong_val(s, find_module_pin(s, "N23")), kAllUnknown);
+}
+
+TEST(Simulate, C17LevelsRunFromInputsToOutputs) {
+  Session s;
+  ASSERT_TRUE(load(s, "c17.nld"));
+  // Three gate levels plus the register level; the input nets have the highest order.
+  EXPECT_EQ(s.net_order_level, 5);
+  EXPECT_EQ(find_module_pin(s, "N22")->net->order, 1);
+  EXPECT_EQ(find_module_pin(s, "N1")->net->order, 3);
+  EXPECT_EQ(find_module_pin(s, "N3")->net->order, 4);
+  EXPECT_EQ(s.inp_pin_count, 5);
+  EXPECT_EQ(s.out_pin_count, 2);
+}
+
+}  // namespace
+}  // namespace velquor::vectora
