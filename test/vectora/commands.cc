@@ -90,7 +90,9 @@ std::string rest_of_line(Session& s, bool& at_end) {
 void c_echo(Session& s) {
   bool at_end = false;
   const std::string text = rest_of_line(s, at_end);
-  say(s.speakfp, "%s\n", at_end ? "" : text.c_str());
+  // The text read so far is printed at the end of the input too.
+  (void)at_end;
+  say(s.speakfp, "%s\n", text.c_str());
 }
 
 void wait_for_key() {
