@@ -448,6 +448,13 @@ void push_back_raw(Session& s, Token* t, Token* stored) {
   s.source->pushed.push_back({*t, stored});
 }
 
+void note_where(Session& s, const Token* t) {
+  if (t->in_table) return;
+  s.where_file = t->file;
+  s.where_line = t->line;
+  s.where_column = t->column;
+}
+
 }  // namespace
 
 std::string token_text(const Token* t) {
@@ -462,9 +469,11 @@ Token* lextok(Session& s, uint32_t group) {
     t = next_dollar(s);
   } while (t->kind == kNewline && s.ignore_nl);
   if (t->kind == kEndOfInput || t->kind == kNewline || (!s.cmd_mode && t->kind != kWord)) {
+    note_where(s, t);
     record_echo(s, t);
     return t;
   }
+  note_where(s, t);
   const bool plain_word = t->kind == kWord;
   if (plain_word) {
     if (Token* hit = s.find(group, t->name, t->index)) t = hit;
@@ -522,6 +531,7 @@ Token* lextok(Session& s, uint32_t group) {
 
 Token* lex_prm_tok(Session& s, uint32_t group) {
   Token* t = next_raw(s);
+  note_where(s, t);
   if (t->kind == kWord) {
     if (Token* hit = s.find(group, t->name, t->index)) t = hit;
   }

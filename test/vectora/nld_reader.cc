@@ -221,9 +221,10 @@ void prs_defnet(Session& s, Token* module, const Token* key) {
   Token* net = s.new_token();
   net->kind = kNet;
   net->name = s.intern("def-net");
-  net->column = key->column;
-  net->line = key->line;
-  net->file = key->file;
+  (void)key;
+  net->column = s.where_column;
+  net->line = s.where_line;
+  net->file = s.where_file;
   module->members.push_back(net);
   while (next_key(s, module->scope) != ')') {
     Token* word = lextok(s, module->scope);
@@ -250,9 +251,9 @@ void prs_defnet(Session& s, Token* module, const Token* key) {
       e_claim(s, &at, "duplicated net.\n");
       return;
     }
-    member->column = at.column;
-    member->line = at.line;
-    member->file = at.file;
+    member->column = s.where_column;
+    member->line = s.where_line;
+    member->file = s.where_file;
     member->net = net;
     net->members.push_back(member);
   }
@@ -362,6 +363,15 @@ void number_values(Session& s, Token* module) {
   s.num_netv_end = s.num_source;
 }
 
+// "file(line,column): near 'text' , " on the claim stream.
+void print_position(Session& s, const Token* at) {
+  const std::string* file = at->in_table ? s.where_file : at->file;
+  const int line = at->in_table ? s.where_line : at->line;
+  const int column = at->in_table ? s.where_column : at->column;
+  say(s.claimfp, "%s(%d,%d): ", file ? file->c_str() : "", line, column + 1);
+  say(s.claimfp, "near '%s' , ", token_text(at).c_str());
+}
+
 }  // namespace
 
 void e_claim(Session& s, const Token* at, const std::string& message) {
@@ -369,8 +379,7 @@ void e_claim(Session& s, const Token* at, const std::string& message) {
   s.parser_err = true;
   s.skip_err = true;
   if (at) {
-    say(s.claimfp, "%s(%d,%d): ", at->file ? at->file->c_str() : "", at->line, at->column + 1);
-    say(s.claimfp, "near '%s' , ", token_text(at).c_str());
+    print_position(s, at);
   } else if (s.source) {
     const Source::Char& ch = s.source->ring[s.source->ring_head];
     say(s.claimfp, "%s(%d,%d): ", s.source->name->c_str(), ch.line, ch.column + 1);
@@ -384,8 +393,7 @@ bool chk_char(Session& s, char c) {
   Token* t = lextok(s, 0);
   if (t->kind == static_cast<uint32_t>(static_cast<unsigned char>(c))) return false;
   if (!s.skip_err) {
-    say(s.claimfp, "%s(%d,%d): ", t->file ? t->file->c_str() : "", t->line, t->column + 1);
-    say(s.claimfp, "near '%s' , ", token_text(t).c_str());
+    print_position(s, t);
     std::fflush(s.claimfp);
     say(s.out, "key character '%c' expected.\n\n", c);
     s.failed = true;

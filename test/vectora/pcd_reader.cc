@@ -586,13 +586,25 @@ struct CellReader {
     }
   }
 
-  // Bare attributes of the suite's library ("power 1.5 area 2 gates 1") may follow the forms:
-  // they carry nothing the simulator needs and are passed over.
+  // The bare attributes of the suite's library ("power 1.5 area 2 gates 1") follow its forms:
+  // they carry nothing the simulator needs and are passed over with their values.
   void skip_bare_attributes() {
     for (;;) {
-      const uint32_t k = next_key(s, 6);
-      if (k == '(' || k == ')' || k == kEndOfInput) return;
-      lextok(s, 6);
+      Token* t = lextok(s, 6);
+      const bool attribute = t->kind == kWord && (*t->name == "power" || *t->name == "area" ||
+                                                  *t->name == "gates" || *t->name == "cell_name");
+      if (!attribute) {
+        ungettok(s, t);
+        return;
+      }
+      Token* value = lextok(s, 6);
+      if (value->kind == kNumber && next_key(s, 6) == '.') {
+        lextok(s, 6);
+        value = lextok(s, 6);
+      }
+      if (value->kind == '(' || value->kind == ')' || value->kind == kEndOfInput) {
+        ungettok(s, value);
+      }
     }
   }
 

@@ -113,7 +113,11 @@ struct Session {
   bool nld_broken = false;
   int comment_state = 0, comment_count = 0;
   bool raw = false;
-  std::vector<std::pair<uint32_t, std::string>> echo;  // tokens consumed since the last echo
+  std::vector<std::pair<uint32_t, std::string>> echo;
+  // Where the last token the lexer handed out began (a token of the table keeps the position
+  // of its declaration, so messages about it use this one).
+  const std::string* where_file = nullptr;
+  int where_line = 1, where_column = 0;  // tokens consumed since the last echo
 
   // Input sources.
   Source* source = nullptr;
