@@ -116,14 +116,7 @@ struct Compiler {
 
   void make_out_pin_log(Token* pin) {
     Token* master = pin->master;
-    if (!master || !master->has_program) {
-      if (pin->owner && is_instance(pin->owner->kind) && pin->kind == kPinCompanion && !master) {
-        say(s.claimfp, "undefine : out pin(%s.%s) in NCREG\n", pin->owner->name->c_str(),
-            pin->name->c_str());
-        fatal_stop(s);
-      }
-      return;
-    }
+    if (!master || !master->has_program) return;
     outvix.push_back(pin->value);
     Token* inst = pin->owner;
     if (!inst || pin->kind == kModulePin) return;

@@ -307,16 +307,11 @@ void fix_connected_types(Session& s, Token* module) {
       if (k == kInputConnected && !first_in) first_in = m;
       if (k == kOutputConnected && !first_out) first_out = m;
     }
+    // The chosen pin gets a type of its own kind under the same name (group 17).
     auto promote = [&](Token* m, uint32_t kind) {
       Token probe = *m->type;
       probe.kind = kind;
-      probe.in_table = false;
-      Token* t = s.find(17, probe.name, kind == kInputDriving ? 0 : 1);
-      if (!t) {
-        probe.index = kind == kInputDriving ? 0 : 1;
-        t = s.store(17, probe);
-      }
-      m->type = t;
+      m->type = s.store(17, probe);
     };
     if (!has_input && first_in) promote(first_in, kInputDriving);
     if (!has_output && first_out) promote(first_out, kOutputObserved);

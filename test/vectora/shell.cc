@@ -374,6 +374,7 @@ void commands(Session& s) {
       // A fatal stop in a terminal session ends the command only.
       while (s.source->kind != kSrcConsole) pop_source(s);
       s.source->pushed.clear();
+      s.scopes.clear();
       s.cmd_mode = true;
       s.ignore_nl = false;
       s.ignore_optype = false;
