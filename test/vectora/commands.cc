@@ -136,13 +136,7 @@ void c_yverbose(Session& s) {
 // ---- Help ----
 
 bool read_help(Session& s, std::string& text) {
-  const std::string path = make_file_path(s, s.help_path, "tessel.hlp");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream buf;
-  buf << in.rdbuf();
-  text = buf.str();
-  return true;
+  return read_whole_file(make_file_path(s, s.help_path, "tessel.hlp"), text);
 }
 
 void dsp_help(Session& s, const std::string& topic) {
@@ -288,10 +282,6 @@ constexpr CommandRow kCommandTable[] = {
     {"tpdread", c_not_yet},
 };
 
-struct KeywordRow {
-  const char* name;
-  uint32_t code;
-};
 constexpr KeywordRow kCmdKeyword[] = {{"eval", kEval},   {"leave", kLeave}, {"listen", kListen},
                                       {"on", kOn},       {"off", kOff},     {"do", kDo},
                                       {"if", kIf},       {"quit", kQuit},   {"then", kThen},
@@ -300,13 +290,7 @@ constexpr KeywordRow kCmdKeyword[] = {{"eval", kEval},   {"leave", kLeave}, {"li
 }  // namespace
 
 void register_commands(Session& s) {
-  for (const KeywordRow& row : kCmdKeyword) {
-    Token t;
-    t.kind = row.code;
-    t.name = s.intern(row.name);
-    t.number = 1;
-    s.store(kCmdGroup, t);
-  }
+  set_tok_in_hash(s, kCmdGroup, kCmdKeyword);
   for (const CommandRow& row : kCommandTable) {
     Token t;
     t.kind = kCommand;

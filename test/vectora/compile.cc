@@ -10,26 +10,6 @@ namespace velquor::vectora {
 
 namespace {
 
-enum Op : uint32_t {
-  kOpAnd = 38,
-  kOpOr = 124,
-  kOpEor = 94,
-  kOpLoad = 61,
-  kOpNot = 126,
-  kOpAnd1 = 131,
-  kOpOr1 = 132,
-  kOpNotInPlace = 130,
-  kOpComp = 133,
-  kOpWout = 134,
-  kOp3ste = 136,
-  kOp3st = 137,
-  kOp3sto = 139,
-  kOpWtst = 140,
-  kOpImd = 151,
-  kOpStore = 152,
-  kOpRise = 153,
-  kOpFall = 154,
-};
 
 constexpr uint32_t kLoopSave = 140;
 constexpr uint32_t kCategoryFunction = 1;
@@ -46,26 +26,26 @@ struct Emitter {
 
   void emit_program(uint32_t loop_value, const std::vector<ProgCell>& prog) {
     auto put = [&](std::initializer_list<uint32_t> ws) { words.insert(words.end(), ws); };
-    if (loop_value) put({kOpStore, loop_value, kLoopSave});
+    if (loop_value) put({kCStore, loop_value, kLoopSave});
     for (std::size_t i = 0; i < prog.size(); ++i) {
       const ProgCell& c = prog[i];
       switch (c.code) {
-        case kOpAnd:
-          put({kOpAnd1, resolve(c.a), resolve(c.b)});
+        case kCAnd:
+          put({kCAnd1, resolve(c.a), resolve(c.b)});
           break;
-        case kOpOr:
-          put({kOpOr1, resolve(c.a), resolve(c.b)});
+        case kCOr:
+          put({kCOr1, resolve(c.a), resolve(c.b)});
           break;
-        case kOpLoad: {
+        case kCLoad: {
           std::size_t n = 0;
           const int follow = i + 1 < prog.size() ? prog[i + 1].code : 0;
-          if (follow == kOpAnd || follow == kOpOr) {
+          if (follow == kCAnd || follow == kCOr) {
             while (i + 1 + n < prog.size() && prog[i + 1 + n].code == follow &&
                    prog[i + 1 + n].a == c.a)
               ++n;
           }
           if (n == 0) {
-            put({kOpStore, resolve(c.b), resolve(c.a)});
+            put({kCStore, resolve(c.b), resolve(c.a)});
             break;
           }
           put({static_cast<uint32_t>(follow), static_cast<uint32_t>(n), resolve(c.b)});
@@ -74,23 +54,23 @@ struct Emitter {
           i += n;
           break;
         }
-        case kOpEor:
-        case kOpStore:
-        case kOpRise:
-        case kOpFall:
+        case kCEor:
+        case kCStore:
+        case kCRise:
+        case kCFall:
           put({static_cast<uint32_t>(c.code), resolve(c.a), resolve(c.b)});
           break;
-        case kOpNot:
-          if (c.a == c.b) put({kOpNotInPlace, resolve(c.a)});
-          else put({kOpNot, resolve(c.a), resolve(c.b)});
+        case kCNot:
+          if (c.a == c.b) put({kCNotInPlace, resolve(c.a)});
+          else put({kCNot, resolve(c.a), resolve(c.b)});
           break;
-        case kOpImd:
-          put({kOpImd, static_cast<uint32_t>(c.b), resolve(c.a)});
+        case kCImd:
+          put({kCImd, static_cast<uint32_t>(c.b), resolve(c.a)});
           break;
         case 170: case 171: case 172: case 173: case 178: case 179:
         case 174: case 175: case 176: case 177: {
           const bool tristate = c.code >= 174 && c.code <= 177;
-          if (i + 1 >= prog.size() || prog[i + 1].code != kOpStore) {
+          if (i + 1 >= prog.size() || prog[i + 1].code != kCStore) {
             say(s.out, tristate ? "eva f_3st error \n" : "eva f_ff error \n");
             break;
           }
@@ -105,7 +85,7 @@ struct Emitter {
           fatal_stop(s);
       }
     }
-    if (loop_value) put({kOpComp, kLoopSave, loop_value});
+    if (loop_value) put({kCComp, kLoopSave, loop_value});
   }
 };
 
@@ -146,7 +126,7 @@ struct Compiler {
     if (k == 0) return 0;
     if (k == 1) return outvix[0];
     const uint32_t result = outvix.back() + 1;
-    words.push_back(kOpWout);
+    words.push_back(kCWout);
     words.push_back(static_cast<uint32_t>(k));
     words.insert(words.end(), outvix.begin(), outvix.end());
     words.push_back(result);
@@ -159,17 +139,17 @@ struct Compiler {
     const uint32_t n = net->value;
     if (k == 1) {
       if (net->driver_count != 1) return outvix[0];
-      words.insert(words.end(), {kOp3sto, n, outvix[0]});
+      words.insert(words.end(), {kC3sto, n, outvix[0]});
       return n;
     }
     const uint32_t result = outvix.back() + 1;
     if (k == 2) {
-      words.insert(words.end(), {kOp3st, result, outvix[0], outvix[1], n});
+      words.insert(words.end(), {kC3st, result, outvix[0], outvix[1], n});
       return result;
     }
-    words.insert(words.end(), {kOp3st, 1, outvix[0], outvix[1], n});
-    for (std::size_t i = 2; i + 1 < k; ++i) words.insert(words.end(), {kOp3ste, 1, outvix[i], n});
-    words.insert(words.end(), {kOp3st, result, 1, outvix.back(), n});
+    words.insert(words.end(), {kC3st, 1, outvix[0], outvix[1], n});
+    for (std::size_t i = 2; i + 1 < k; ++i) words.insert(words.end(), {kC3ste, 1, outvix[i], n});
+    words.insert(words.end(), {kC3st, result, 1, outvix.back(), n});
     return result;
   }
 
@@ -182,9 +162,9 @@ struct Compiler {
     for (Token* p : roles.tristates) make_driver_log(p);
     const uint32_t g5 = combine_tristates(net);
     if (net->driver_count >= 2) {
-      if (g3 && g5) words.insert(words.end(), {kOp3st, net->value, g3, g5, net->value});
-      else if (g3) words.insert(words.end(), {kOpStore, g3, net->value});
-      else if (g5) words.insert(words.end(), {kOpWtst, net->value, g5});
+      if (g3 && g5) words.insert(words.end(), {kC3st, net->value, g3, g5, net->value});
+      else if (g3) words.insert(words.end(), {kCStore, g3, net->value});
+      else if (g5) words.insert(words.end(), {kCWtst, net->value, g5});
     }
   }
 

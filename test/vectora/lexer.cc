@@ -19,15 +19,6 @@ constexpr const char* kVersion = "2.3.1";
 
 bool in_set(const char* set, int c) { return c > 0 && c < 256 && std::strchr(set, c) != nullptr; }
 
-bool read_file(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream buf;
-  buf << in.rdbuf();
-  text = buf.str();
-  return true;
-}
-
 // Next character of the source itself (before the comment filter), counting lines and columns.
 int raw_char(Source& src) {
   for (;;) {
@@ -554,6 +545,15 @@ uint32_t next_key(Session& s, uint32_t group) {
 
 // ---- Sources ----
 
+bool read_whole_file(const std::string& path, std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream buf;
+  buf << in.rdbuf();
+  text = buf.str();
+  return true;
+}
+
 std::string make_file_path(Session& s, const std::string& list, const std::string& name) {
   const bool set_retain = s.retain_path.empty() && !s.keep_retain;
   std::string candidate = name;
@@ -634,7 +634,7 @@ bool push_source(Session& s, uint32_t kind, const std::string& key, const std::s
   } else if (kind & kSrcFileFlag) {
     src->dirlist = key;
     const std::string path = make_file_path(s, key, *name);
-    if (!read_file(path, src->text)) {
+    if (!read_whole_file(path, src->text)) {
       char buf[1024];
       std::snprintf(buf, sizeof buf, "file '%s' open error\n", name->c_str());
       m_claim(s, buf);

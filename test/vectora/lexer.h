@@ -25,6 +25,8 @@ void set_script_argv(Session& s, const std::string* name0,
 // The path to open for `name` along a directory list (entries separated by blanks, tabs and
 // ";"; the empty entry is the current directory).
 std::string make_file_path(Session& s, const std::string& list, const std::string& name);
+// Reads a whole file; false when it cannot be read.
+bool read_whole_file(const std::string& path, std::string& text);
 // Located error report: only the first of a command; with the file position while data is read.
 void m_claim(Session& s, const std::string& message);
 

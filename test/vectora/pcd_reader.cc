@@ -12,24 +12,6 @@ namespace velquor::vectora {
 
 namespace {
 
-enum Func : int {
-  kCAnd = 38,
-  kCOr = 124,
-  kCEor = 94,
-  kCNot = 126,
-  kCBuf = 143,
-  kCLoad = 61,
-  kCImd = 151,
-  kCStore = 152,
-  kCRise = 153,
-  kCFall = 154,
-  kCQe0d0 = 170,
-  kCQe1d1 = 173,
-  kCZe0d0 = 174,
-  kCZe1d1 = 177,
-  kCQend0 = 178,
-  kCQend1 = 179,
-};
 
 constexpr int kGateBase = 10000;
 constexpr int kMaxGates = 64;

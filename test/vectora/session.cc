@@ -9,11 +9,6 @@ namespace velquor::vectora {
 
 namespace {
 
-struct KeywordRow {
-  const char* name;
-  uint32_t code;
-};
-
 constexpr KeywordRow kDefKeyword[] = {{"def-module", kDefModule}, {"def-pin", kDefPin},
                                       {"def-comp", kDefComp},     {"def-net", kDefNet},
                                       {"type", kTypeKey}};
@@ -53,8 +48,9 @@ constexpr KeywordRow kEMacKeyword[] = {{"$TIME", kTimeWord},
                                        {"$VERSION", kVersionWord},
                                        {"$BIT_SEL", kBitSelWord}};
 
-template <std::size_t N>
-void set_tok_in_hash(Session& s, uint32_t group, const KeywordRow (&rows)[N]) {
+}  // namespace
+
+void set_tok_in_hash(Session& s, uint32_t group, std::span<const KeywordRow> rows) {
   for (const KeywordRow& row : rows) {
     Token t;
     t.kind = row.code;
@@ -63,8 +59,6 @@ void set_tok_in_hash(Session& s, uint32_t group, const KeywordRow (&rows)[N]) {
     s.store(group, t);
   }
 }
-
-}  // namespace
 
 std::size_t Session::KeyHash::operator()(const Key& k) const {
   const auto p = reinterpret_cast<std::uintptr_t>(k.name);

@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -196,6 +197,13 @@ struct Session {
   std::unordered_map<Key, Token*, KeyHash> tokens_;
   std::deque<Token> token_pool_;
 };
+
+// A keyword table: each row becomes a token of its code in the group.
+struct KeywordRow {
+  const char* name;
+  uint32_t code;
+};
+void set_tok_in_hash(Session& s, uint32_t group, std::span<const KeywordRow> rows);
 
 // Fatal stop: flushes the streams and ends the run with status 1 (or unwinds to `guarded` when
 // the session recovers).

@@ -253,7 +253,9 @@ void proc_clock(Session& s) {
 
 // ---- Control words ----
 
-void c_eval(Session& s) {
+// `eval` and `listen`: a name, its arguments, and a new script-level source (a command string
+// or a script file) whose $0 names the keyword; a failed push changes no arguments.
+void run_source(Session& s, uint32_t kind, const char* keyword) {
   const std::string* name = get_script(s);
   if (!name) {
     drop_line(s);
@@ -261,19 +263,13 @@ void c_eval(Session& s) {
   }
   const std::vector<const std::string*> args = argument_list(s);
   abandon_cr(s);
-  if (push_script(s, kSrcCommand, name, *name)) set_script_argv(s, s.intern("eval"), args);
+  if (push_script(s, kind, name, kind == kSrcCommand ? *name : std::string())) {
+    set_script_argv(s, s.intern(keyword), args);
+  }
 }
 
-void c_listen(Session& s) {
-  const std::string* name = get_script(s);
-  if (!name) {
-    drop_line(s);
-    return;
-  }
-  const std::vector<const std::string*> args = argument_list(s);
-  abandon_cr(s);
-  if (push_script(s, kSrcScript, name, "")) set_script_argv(s, s.intern("listen"), args);
-}
+void c_eval(Session& s) { run_source(s, kSrcCommand, "eval"); }
+void c_listen(Session& s) { run_source(s, kSrcScript, "listen"); }
 
 Token* first_of_rest(Session& s) {
   s.ignore_space = false;

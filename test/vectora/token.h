@@ -150,6 +150,39 @@ enum PinClass : int {
   kClassRegisterOut = 6,
 };
 
+// Function and operation codes of gate records, function programs and evaluation arrays.
+enum FuncCode : int {
+  kCAnd = 38,
+  kCLoad = 61,
+  kCEor = 94,
+  kCOr = 124,
+  kCNot = 126,
+  kCNotInPlace = 130,
+  kCAnd1 = 131,
+  kCOr1 = 132,
+  kCComp = 133,
+  kCWout = 134,
+  kC3ste = 136,
+  kC3st = 137,
+  kC3sto = 139,
+  kCWtst = 140,
+  kCOco = 141,
+  kCAnds = 142,
+  kCBuf = 143,
+  kCImd = 151,
+  kCStore = 152,
+  kCRise = 153,
+  kCFall = 154,
+  kCRmem = 159,
+  kCWmem = 160,
+  kCQe0d0 = 170,
+  kCQe1d1 = 173,
+  kCZe0d0 = 174,
+  kCZe1d1 = 177,
+  kCQend0 = 178,
+  kCQend1 = 179,
+};
+
 // One cell of a function program: {code, a, b}. A positive operand is a scratch register, zero
 // or a negative number -p names the cell's pin, temp or value number p.
 struct ProgCell {

@@ -7,20 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "test/vectora/circuit.h"
-#include "test/vectora/lexer.h"
+#include "test/vectora/tests/fixture.h"
 
 namespace velquor::vectora {
 namespace {
 
 void BM_GoodMachineSimulation(benchmark::State& state, const char* circuit) {
   Session s;
-  s.claimfp = std::fopen("/dev/null", "w");
-  s.out = s.claimfp;
-  s.pathname = VECTORA_ISCAS_NLD;
-  s.pcd_path = VELQUOR_PCD_LIBRARY;
-  set_bit_max(s, 16);
-  if (!install_netlist(s, s.intern(std::string(circuit) + ".nld"))) {
+  if (!testing::load_netlist(s, VECTORA_ISCAS_NLD, VELQUOR_PCD_LIBRARY, std::string(circuit) + ".nld")) {
     state.SkipWithError("the converted circuit could not be read");
     return;
   }

@@ -1,5 +1,5 @@
-// A session over files of tests/data and the suite's cell library, as the tests of vectora's
-// engine use it.
+// A session over a netlist file and the suite's cell library, as the tests and the benchmark
+// of vectora's engine use it.
 #pragma once
 
 #include <string>
@@ -10,15 +10,14 @@
 
 namespace velquor::vectora::testing {
 
-// Reads `file` of tests/data into a fresh session; the session's streams go to /dev/null
-// unless `quiet` is false.
-inline bool load(Session& s, const std::string& file, bool quiet = true) {
-  if (quiet) {
-    s.claimfp = std::fopen("/dev/null", "w");
-    s.out = s.claimfp;
-  }
-  s.pathname = VECTORA_TEST_DATA;
-  s.pcd_path = std::string(VECTORA_TEST_DATA) + ";" + VELQUOR_PCD_LIBRARY;
+// Reads `file` from the directory `dir` into a fresh session, cells along `pcd`, sixteen
+// patterns; messages go to /dev/null.
+inline bool load_netlist(Session& s, const std::string& dir, const std::string& pcd,
+                         const std::string& file) {
+  s.claimfp = std::fopen("/dev/null", "w");
+  s.out = s.claimfp;
+  s.pathname = dir;
+  s.pcd_path = pcd;
   set_bit_max(s, 16);
   return install_netlist(s, s.intern(file));
 }

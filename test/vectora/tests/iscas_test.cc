@@ -86,12 +86,7 @@ class Iscas : public ::testing::TestWithParam<const char*> {};
 TEST_P(Iscas, ConvertedCircuitSimulatesLikeTheBenchFile) {
   const std::string circuit = GetParam();
   Session s;
-  s.claimfp = std::fopen("/dev/null", "w");
-  s.out = s.claimfp;
-  s.pathname = VECTORA_ISCAS_NLD;
-  s.pcd_path = VELQUOR_PCD_LIBRARY;
-  set_bit_max(s, 16);
-  ASSERT_TRUE(install_netlist(s, s.intern(circuit + ".nld")));
+  ASSERT_TRUE(testing::load_netlist(s, VECTORA_ISCAS_NLD, VELQUOR_PCD_LIBRARY, circuit + ".nld"));
   const Bench b = read_bench(std::string(VECTORA_ISCAS_BENCH) + "/" + circuit + ".bench");
   const auto pins = read_pin_map(std::string(VECTORA_ISCAS_NLD) + "/" + circuit + ".map");
   std::mt19937 random(17);

@@ -8,7 +8,9 @@
 namespace velquor::vectora {
 namespace {
 
-using testing::load;
+bool load(Session& s, const std::string& file) {
+  return testing::load_netlist(s, VECTORA_TEST_DATA, VELQUOR_PCD_LIBRARY, file);
+}
 
 // c17 evaluated gate by gate from its published structure, one pattern at a time.
 std::array<int, 2> c17_reference(int n1, int n2, int n3, int n6, int n7) {
