@@ -52,6 +52,33 @@ void drop_line(Session& s) {
 
 bool expression(Session& s, Vornn& out);
 
+bool is_pin_like(const Token* t) {
+  const uint32_t k = t->kind;
+  return (k == kPinBidirect || k == kPinTristate || k == kPinIn || k == kPinOut ||
+          k == kPinOpenCollector) && t->owner;
+}
+
+// "pin..other" names another pin of the instance that owns the first.
+Token* pin_pare_modify(Session& s, Token* t) {
+  while (is_pin_like(t) || is_instance(t->kind)) {
+    Token* step = lextok(s, 1);
+    if (step->kind != kDotDot) {
+      ungettok(s, step);
+      break;
+    }
+    Token* base = is_instance(t->kind) ? t : t->owner;
+    s.begin_blk(base);
+    Token* member = lextok(s, static_cast<uint32_t>(base->scope));
+    s.end_blk();
+    if (!is_pin_like(member)) {
+      ungettok(s, member);
+      break;
+    }
+    t = member;
+  }
+  return t;
+}
+
 Token* lex_facil(Session& s) {
   Token* t = lextok(s, 10);
   if (!s.now_mod) return t;
@@ -77,7 +104,7 @@ Token* lex_facil(Session& s) {
       ungettok(s, dot);
     }
   }
-  return t;
+  return pin_pare_modify(s, t);
 }
 
 void get_val_vornn(Session& s, Vornn& out, const Token* t) {
