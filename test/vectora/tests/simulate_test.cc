@@ -81,5 +81,14 @@ TEST(Simulate, C17LevelsRunFromInputsToOutputs) {
   EXPECT_EQ(s.out_pin_count, 2);
 }
 
+TEST(Simulate, AFatalReaderErrorEndsOnlyTheCommandInATerminalSession) {
+  Session s;
+  s.recover_fatal = true;
+  bool installed = true;
+  EXPECT_FALSE(guarded(s, [&] { installed = load(s, "twice.nld"); }));
+  EXPECT_TRUE(s.failed);
+  EXPECT_FALSE(s.nld_install);
+}
+
 }  // namespace
 }  // namespace velquor::vectora
