@@ -61,6 +61,26 @@ void set_bind_data(Session& s, const Token* pin, uint32_t value);
 // A module pin of the current module by name (and index), or null.
 Token* find_module_pin(Session& s, const std::string& name, int index = -1);
 
+// ---- Value arrays (value_arrays.cc) ----
+// A pin paired with a value word.
+struct Bind {
+  uint32_t value;
+  const Token* pin;
+};
+void set_u_at_all_vdim(Session& s);
+void clear_all_p_val(Session& s);
+// Every circuit slot i starts from the known pattern set i (low sixteen bits, both rails).
+void set_ini_rand_at_all_vdim(Session& s);
+// The own index of a component input pin, the value index of anything else.
+uint32_t get_netvix_excp_gin(const Token* pin);
+// Patterns in which some pin's value and its bound value are known and differ (0 against 1).
+uint16_t cmp_ne_bind_data(Session& s, const std::vector<Bind>& cells);
+// Stuck-at fault: a component input sees the value alone; any other pin overwrites its net.
+void set_fix_data(Session& s, const Token* pin, uint32_t value);
+void reset_fix_data(Session& s, const Token* pin);
+// The good value where the pin is observable (detect word known), u elsewhere; stored back.
+uint32_t cal_pis_path_detect_val(Session& s, const Token* pin);
+
 // ---- Listing ----
 void list_root(Session& s);
 void list_a_net(Session& s, int level, const Token* net);

@@ -273,7 +273,7 @@ uint32_t proc_n_single_clock(Session& s, uint32_t target) {
 void sim_restart(Session& s) {
   s.feed_count = s.clock_count = s.stop_count = 0;
   if (s.v_v.empty()) return;
-  for (uint32_t i = 256; i <= s.num_source && i < s.v_v.size(); ++i) s.v_v[i] = kAllUnknown;
+  set_u_at_all_vdim(s);
   for (uint32_t i = kConflictFirst; i < kConflictEnd; ++i) s.v_v[i] = 0;
   s.next_conflict = kConflictFirst;
   s.v_v[kBreakSlot] = 0;

@@ -81,6 +81,51 @@ TEST(Simulate, C17LevelsRunFromInputsToOutputs) {
   EXPECT_EQ(s.out_pin_count, 2);
 }
 
+// Instance pin `pin` of instance `inst` of the current module.
+Token* instance_pin(Session& s, const char* inst, const char* pin) {
+  Token* i = s.find(static_cast<uint32_t>(s.now_mod->scope), s.intern(inst), -1);
+  return i ? s.find(static_cast<uint32_t>(i->scope), s.intern(pin), -1) : nullptr;
+}
+
+TEST(Simulate, AFaultOnAGateInputReachesThatGateOnlyAndOnItsDriverEveryReader) {
+  Session s;
+  ASSERT_TRUE(load(s, "c17.nld"));
+  for (const char* in : {"N1", "N2", "N3", "N6", "N7"}) set_bind_data(s, find_module_pin(s, in), kAllOne);
+  Token* g19 = instance_pin(s, "g19", "nout");
+  Token* n23 = find_module_pin(s, "N23");
+  ASSERT_NE(g19, nullptr);
+  // Good machine: g11 = 0, so g16 = g19 = 1 and N23 = 0.
+  EXPECT_EQ(get_ulong_val(s, n23), kAllZero);
+  const std::vector<Bind> good = {{kAllZero, n23}};
+
+  Token* branch = instance_pin(s, "g16", "in2");
+  set_fix_data(s, branch, kAllOne);
+  EXPECT_EQ(get_ulong_val(s, n23), kAllOne);
+  EXPECT_EQ(get_ulong_val(s, g19), kAllOne);  // the other reader of g11 is untouched
+  EXPECT_EQ(cmp_ne_bind_data(s, good), 0xFFFF);
+  reset_fix_data(s, branch);
+  EXPECT_EQ(get_ulong_val(s, n23), kAllZero);
+
+  Token* stem = instance_pin(s, "g11", "nout");
+  set_fix_data(s, stem, kAllOne);
+  EXPECT_EQ(get_ulong_val(s, g19), kAllZero);  // every reader sees the stuck net
+  EXPECT_EQ(get_ulong_val(s, n23), kAllOne);
+  reset_fix_data(s, stem);
+  EXPECT_EQ(get_ulong_val(s, n23), kAllZero);
+  EXPECT_EQ(cmp_ne_bind_data(s, good), 0);
+}
+
+TEST(Simulate, DetectabilityIsTheGoodValueWhereThePinIsObservable) {
+  Session s;
+  ASSERT_TRUE(load(s, "c17.nld"));
+  for (const char* in : {"N1", "N2", "N3", "N6", "N7"}) set_bind_data(s, find_module_pin(s, in), kAllOne);
+  Token* n23 = find_module_pin(s, "N23");
+  get_ulong_val(s, n23);
+  clear_all_p_val(s);
+  s.p_p[n23->value] = 0x0000FF00u;  // observable (known) in patterns 0-7, u in 8-15
+  EXPECT_EQ(cal_pis_path_detect_val(s, n23), 0x0000FF00u);  // '0' there, 'u' elsewhere
+}
+
 TEST(Simulate, AFatalReaderErrorEndsOnlyTheCommandInATerminalSession) {
   Session s;
   s.recover_fatal = true;
