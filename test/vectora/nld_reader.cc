@@ -137,6 +137,46 @@ void prs_defpin(Session& s, Token* module) {
   pin->type = type;
 }
 
+// A memory cell of an instance: its own memory number, and its ports with their pins numbered
+// from the instance's value base.
+void copy_memory(Session& s, Token* inst, Token* master, const Token* at) {
+  Token probe;
+  probe.kind = kMemCell;
+  probe.name = master->name;
+  probe.index = static_cast<int>(s.mem_id_source++);
+  probe.column = at->column;
+  probe.line = at->line;
+  probe.file = at->file;
+  Token* cellmem = s.store(static_cast<uint32_t>(inst->scope), probe);
+  cellmem->master = master;
+  cellmem->addr_width = master->addr_width;
+  cellmem->data_width = master->data_width;
+  inst->pins.push_back(cellmem);
+  for (Token* mport : master->members) {
+    Token pp = *mport;
+    pp.in_table = false;
+    pp.members.clear();
+    pp.pins.clear();
+    s.scope_counter += 1;
+    pp.scope = s.scope_counter;
+    pp.column = at->column;
+    pp.line = at->line;
+    pp.file = at->file;
+    Token* port = s.store(static_cast<uint32_t>(inst->scope), pp);
+    port->master = mport;
+    port->value = static_cast<uint32_t>(mport->value_base) + s.num_source;
+    cellmem->members.push_back(port);
+    for (Token* mpin : mport->pins) {
+      Token pin = *mpin;
+      pin.in_table = false;
+      Token* copy = s.store(static_cast<uint32_t>(port->scope), pin);
+      copy->master = mpin;
+      copy->value = static_cast<uint32_t>(mpin->number) + s.num_source;
+      port->pins.push_back(copy);
+    }
+  }
+}
+
 void prs_defcomp(Session& s, Token* module) {
   s.skip_err = false;
   Token* word = lextok(s, 4);
@@ -175,6 +215,10 @@ void prs_defcomp(Session& s, Token* module) {
     inst->const_mark = cell->const_mark;
     s.begin_blk(inst);
     for (Token* master : cell->pins) {
+      if (master->kind == kMemCell) {
+        copy_memory(s, inst, master, name);
+        continue;
+      }
       Token pp;
       pp.kind = master->kind;
       pp.name = master->name;

@@ -80,6 +80,24 @@ struct CellReader {
       chk_char(s, ')');
       return op;
     }
+    if (t->kind == kMemPort) {
+      Token* port = t;
+      if (chk_char(s, '[')) return op;
+      Token* n = lextok(s, 0);
+      if (n->kind != kNumber) {
+        e_claim(s, n, "mem ID number expected.\n");
+        return op;
+      }
+      if (static_cast<int>(n->value) > port->data_width - 1) {
+        e_claim(s, n, "pin name expected\n");
+        return op;
+      }
+      chk_char(s, ']');
+      op.source = port->value_base + port->addr_width + port->data_width + 2 +
+                  static_cast<int>(n->value);
+      op.order = 0;
+      return op;
+    }
     const uint32_t k = t->kind;
     if (k == kPinBidirect || k == kPinTristate || k == kPinIn || k == kPinOut || k == kPinTemp ||
         k == kPinOpenCollector) {
@@ -380,6 +398,102 @@ struct CellReader {
     return prog;
   }
 
+  // ---- Memory ports ----
+
+  // One operand of a memory port: a one-gate function writing port pin `target`, appended to
+  // `program` (intermediate results stay in registers).
+  void port_operand(int target, std::vector<ProgCell>& program) {
+    gates.clear();
+    gates.push_back(make_gate(kGateBase));
+    gates[0].target = target;
+    const Operand op = parse_operand();
+    if (s.skip_err) return;
+    gates[0].in.push_back({op.inv, op.source});
+    normalise();
+    if (!dry) {
+      const std::vector<ProgCell> cells = convert(target);
+      program.insert(program.end(), cells.begin(), cells.end());
+    }
+  }
+
+  int number(const char* missing, const char* illegal, bool positive) {
+    Token* t = lextok(s, 0);
+    if (t->kind != kNumber) {
+      e_claim(s, t, missing);
+      return 0;
+    }
+    if ((positive && t->value == 0) || t->value == 0xFFFFFFFFu) e_claim(s, t, illegal);
+    return static_cast<int>(t->value);
+  }
+
+  // "(def-logic P (mem (ID AW DW) (ADDR...) WE (DIN...) RE))"
+  void memory_port(Token* name) {
+    const Token port_name = *name;
+    if (chk_char(s, '(')) return;
+    Token* mem = lextok(s, 8);
+    if (mem->kind != kMemoryCell) {
+      e_claim(s, mem, "mem function expected\n");
+      return;
+    }
+    if (chk_char(s, '(')) return;
+    const int id = number("mem ID number expected.\n", "illegal mem ID\n", false);
+    const int aw = number("mem address width expected.\n", "illegal mem address width\n", true);
+    const int dw = number("mem data width expected.\n", "illegal mem data width\n", true);
+    if (chk_char(s, ')')) return;
+    Token* cellmem = s.find(static_cast<uint32_t>(cell->scope), s.intern("mcell-_"), id);
+    if (!cellmem) {
+      Token probe;
+      probe.kind = kMemCell;
+      probe.name = s.intern("mcell-_");
+      probe.index = id;
+      cellmem = s.store(static_cast<uint32_t>(cell->scope), probe);
+      cellmem->addr_width = aw;
+      cellmem->data_width = dw;
+      cell->pins.push_back(cellmem);
+    } else if (cellmem->data_width != dw) {
+      e_claim(s, &port_name, "duplicate mem data width\n");
+      return;
+    } else if (cellmem->addr_width != aw) {
+      e_claim(s, &port_name, "duplicate mem address width\n");
+      return;
+    }
+    cell->kind = kMemoryCell;
+    Token probe = port_name;
+    probe.kind = kMemPort;
+    s.scope_counter += 1;
+    probe.scope = s.scope_counter;
+    Token* port = s.store(static_cast<uint32_t>(cell->scope), probe);
+    port->addr_width = aw;
+    port->data_width = dw;
+    port->value_base = counts.mem_pins;
+    cellmem->members.push_back(port);
+    for (int k = 0; k < aw + 2 * dw + 2; ++k) {
+      Token pin;
+      pin.kind = kMemPin;
+      pin.name = s.intern("mpin-_");
+      pin.index = k;
+      pin.number = counts.mem_pins++;
+      port->pins.push_back(s.store(static_cast<uint32_t>(port->scope), pin));
+    }
+    const int base = port->value_base;
+    operand_flag = kFlagFunctionRead;
+    if (chk_char(s, '(')) return;
+    for (int k = 0; k < aw; ++k) port_operand(base + k, port->program);
+    if (chk_char(s, ')')) return;
+    operand_flag = 0;
+    port_operand(base + aw, port->write_program);
+    if (chk_char(s, '(')) return;
+    for (int k = 0; k < dw; ++k) port_operand(base + aw + 1 + k, port->write_program);
+    if (chk_char(s, ')')) return;
+    operand_flag = kFlagFunctionRead;
+    port_operand(base + aw + dw + 1, port->program);
+    if (chk_char(s, ')')) return;
+    if (!dry && port->program.empty()) e_claim(s, &port_name, "error : no memory read logic in PCD.\n");
+    if (!dry && port->write_program.empty()) {
+      e_claim(s, &port_name, "error : no memory write logic in PCD.\n");
+    }
+  }
+
   // ---- Forms ----
 
   void def_pin() {
@@ -467,7 +581,7 @@ struct CellReader {
     return s.store(7, probe);
   }
 
-  void out_pin_logic(bool is_function, const Token* key) {
+  void out_pin_logic(bool is_function) {
     operand_flag = kFlagFunctionRead;
     s.skip_err = false;
     int inv = 0;
@@ -477,7 +591,7 @@ struct CellReader {
       p = lextok(s, cell->scope);
     }
     if (!is_function && p->kind == kWord) {
-      e_claim(s, key, "memory ports are not supported\n");
+      memory_port(p);
       return;
     }
     const uint32_t k = p->kind;
@@ -621,8 +735,8 @@ struct CellReader {
       } else {
         pins_phase = false;
         switch (key->kind) {
-          case kDefFunction: out_pin_logic(true, key); break;
-          case kDefLogic: out_pin_logic(false, key); break;
+          case kDefFunction: out_pin_logic(true); break;
+          case kDefLogic: out_pin_logic(false); break;
           case kDefDelay:
           case kDefConstraint:
           case kDefSymbol: prs_skip(s); break;

@@ -141,6 +141,7 @@ struct Session {
   uint32_t num_source = 256;
   uint32_t num_netv_top = 0, num_netv_end = 0;
   uint32_t total_cnv_pin_count = 0;
+  uint32_t mem_id_source = 0;  // the next memory number
   Token* m_clock = nullptr;
   Token* s_clock = nullptr;
   Token* b_clock = nullptr;

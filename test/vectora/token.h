@@ -101,6 +101,7 @@ enum Kind : uint32_t {
   kPinOpenCollector = 565,
   kInstMem = 568,
   kMemCell = 569,
+  kMemPort = 570,
   kInstFreeReg = 573,
   kPinCompanion = 575,
 
@@ -228,7 +229,10 @@ struct Token {
   std::vector<Token*> members;    // module: pins, cell types, nets; net: ring; bus: members
   std::vector<Token*> pins;       // cell type and instance pins in order
   std::vector<Token*> instances;  // cell type
-  std::vector<ProgCell> program;  // function program of a cell-type output (or companion)
+  std::vector<ProgCell> program;  // function program of a cell-type output (or companion);
+                                  // the read program of a memory port
+  std::vector<ProgCell> write_program;  // memory port
+  int addr_width = 0, data_width = 0;   // memory cell and port
   bool has_program = false;
 };
 
