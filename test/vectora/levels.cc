@@ -52,10 +52,15 @@ bool is_driving_type(const Token* type) {
   fatal_stop(s);
 }
 
-int order_net(Session& s, Token* start, int forced) {
+int order_net(Session& s, Token* start, int forced, int depth = 0) {
   Token* net = start->kind == kNet ? start : start->net;
   if (!net) return 1;
   if (net->order != 0) return net->order;
+  // A path deeper than the highest order cannot be ordered; stop before the stack runs out.
+  if (depth > kMaxOrder) {
+    say(s.claimfp, "%s exceed max order (%d).\n", "system down : ", kMaxOrder);
+    fatal_stop(s);
+  }
   net->order = -1;
   int candidate = 1;
   for (Token* m : net->members) {
@@ -91,7 +96,7 @@ int order_net(Session& s, Token* start, int forced) {
             s.loop_cp.push_back(inst);
             o = 1;
           } else if (o == 0) {
-            o = order_net(s, q->net, 0);
+            o = order_net(s, q->net, 0, depth + 1);
           }
           stage = std::max(stage, o);
         }

@@ -62,9 +62,9 @@ void set_tok_in_hash(Session& s, uint32_t group, std::span<const KeywordRow> row
 
 std::size_t Session::KeyHash::operator()(const Key& k) const {
   const auto p = reinterpret_cast<std::uintptr_t>(k.name);
-  const uint32_t g = k.group;
-  return (p ^ (p << 4) ^ (p >> 9)) ^ (g ^ (g << 1) ^ (g << 5) ^ (g << 9) ^ (g << 13)) ^
-         (static_cast<std::size_t>(static_cast<uint32_t>(k.index)) * 0x9E3779B97F4A7C15ull);
+  std::size_t h = (p >> 4) * 0x9E3779B97F4A7C15ull;
+  h ^= (static_cast<std::size_t>(k.group) << 32 | static_cast<uint32_t>(k.index)) * 0xC2B2AE3D27D4EB4Full;
+  return h ^ (h >> 29);
 }
 
 Session::Session() {
@@ -93,6 +93,8 @@ Session::~Session() {
 }
 
 const std::string* Session::intern(std::string_view text) {
+  // Looked up first: most texts are met again, and a new node costs an allocation.
+  if (auto it = symbols_.find(text); it != symbols_.end()) return &*it;
   return &*symbols_.emplace(text).first;
 }
 
@@ -112,7 +114,13 @@ Token* Session::store(uint32_t group, const Token& probe) {
   return t;
 }
 
-Token* Session::new_token() { return &token_pool_.emplace_back(); }
+Token* Session::new_token() {
+  if (token_chunk_used_ == kTokenChunk) {
+    token_chunks_.push_back(std::make_unique<Token[]>(kTokenChunk));
+    token_chunk_used_ = 0;
+  }
+  return &token_chunks_.back()[token_chunk_used_++];
+}
 
 void Session::begin_blk(Token* owner) {
   if (scopes.size() >= 255) {

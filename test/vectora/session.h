@@ -194,9 +194,16 @@ struct Session {
   struct KeyHash {
     std::size_t operator()(const Key& k) const;
   };
-  std::unordered_set<std::string> symbols_;
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view t) const { return std::hash<std::string_view>{}(t); }
+  };
+  std::unordered_set<std::string, TextHash, std::equal_to<>> symbols_;
   std::unordered_map<Key, Token*, KeyHash> tokens_;
-  std::deque<Token> token_pool_;
+  // Tokens are handed out from chunks and never move (pointers to them are kept everywhere).
+  static constexpr std::size_t kTokenChunk = 512;
+  std::vector<std::unique_ptr<Token[]>> token_chunks_;
+  std::size_t token_chunk_used_ = kTokenChunk;
 };
 
 // A keyword table: each row becomes a token of its code in the group.

@@ -50,7 +50,7 @@ void drop_line(Session& s) {
 
 // ---- Logical expressions of `if` ----
 
-bool expression(Session& s, Vornn& out);
+bool expression(Session& s, Vornn& out, int depth = 0);
 
 bool is_pin_like(const Token* t) {
   const uint32_t k = t->kind;
@@ -139,10 +139,17 @@ bool operand(Session& s, Vornn& out) {
   }
 }
 
-bool factor(Session& s, Vornn& out) {
+// Nesting beyond this is refused rather than run off the stack.
+constexpr int kMaxExpressionDepth = 256;
+
+bool factor(Session& s, Vornn& out, int depth = 0) {
+  if (depth > kMaxExpressionDepth) {
+    say(s.claimfp, "illegal logical expression.\n");
+    return false;
+  }
   Token* t = lex_prm_tok(s, 0);
   if (t->kind == '(') {
-    if (!expression(s, out)) return false;
+    if (!expression(s, out, depth + 1)) return false;
     if (lex_prm_tok(s, 0)->kind != ')') {
       say(s.claimfp, "')' expected.\n");
       return false;
@@ -150,7 +157,7 @@ bool factor(Session& s, Vornn& out) {
     return true;
   }
   if (t->kind == '^') {
-    if (!factor(s, out)) return false;
+    if (!factor(s, out, depth + 1)) return false;
     not_vornn(out);
     return true;
   }
@@ -169,8 +176,8 @@ Vornn one_bit(bool value) {
   return v;
 }
 
-bool expression(Session& s, Vornn& out) {
-  if (!factor(s, out)) return false;
+bool expression(Session& s, Vornn& out, int depth) {
+  if (!factor(s, out, depth)) return false;
   for (;;) {
     Token* op = lex_prm_tok(s, 0);
     const uint32_t k = op->kind;
@@ -186,7 +193,7 @@ bool expression(Session& s, Vornn& out) {
       return false;
     }
     Vornn right;
-    if (!factor(s, right)) return false;
+    if (!factor(s, right, depth)) return false;
     if (k == '&' || k == '|') {
       if (out.width() != right.width()) {
         say(s.claimfp, "bit width mismatch(%d,%d)\n", out.width(), right.width());
@@ -356,6 +363,7 @@ int sml_commands(Session& s, Token* t) {
         return 0;
       case kIf:
         s.source->if_state = c_if(s);
+        if (s.source->if_state < 0) s.failed = true;
         if (s.source->if_state != 1) {
           drop_line(s);
           return 0;
