@@ -41,7 +41,7 @@ const char* func_name(int code);
 // ---- Levelisation and compilation ----
 void ord_root(Session& s, Token* module);
 int cmp_vectora_pin(const Token* a, const Token* b);
-void make_sml_logic(Session& s, Token* module);
+void make_sml_logic(Session& s);
 void create_evaluate_proc(Session& s);
 
 // ---- Simulation ----

@@ -64,10 +64,9 @@ void c_tessel_dir(Session& s) {
 }
 
 // The rest of the line as the lexer reads it, blanks kept (leading blanks dropped).
-std::string rest_of_line(Session& s, bool& at_end) {
+std::string rest_of_line(Session& s) {
   s.ignore_space = false;
   std::string text;
-  at_end = false;
   bool leading = true;
   for (;;) {
     Token* t = lextok(s, 0);
@@ -75,10 +74,7 @@ std::string rest_of_line(Session& s, bool& at_end) {
       ungettok(s, t);
       break;
     }
-    if (t->kind == kEndOfInput) {
-      at_end = true;
-      break;
-    }
+    if (t->kind == kEndOfInput) break;
     if (leading && t->kind == kBlank) continue;
     leading = false;
     text += t->kind == kNumber ? std::to_string(t->value) : *t->name;
@@ -88,11 +84,8 @@ std::string rest_of_line(Session& s, bool& at_end) {
 }
 
 void c_echo(Session& s) {
-  bool at_end = false;
-  const std::string text = rest_of_line(s, at_end);
   // The text read so far is printed at the end of the input too.
-  (void)at_end;
-  say(s.speakfp, "%s\n", text.c_str());
+  say(s.speakfp, "%s\n", rest_of_line(s).c_str());
 }
 
 void wait_for_key() {
@@ -102,9 +95,7 @@ void wait_for_key() {
 }
 
 void c_pause(Session& s) {
-  bool at_end = false;
-  const std::string text = rest_of_line(s, at_end);
-  say(stdout, "%s", text.c_str());
+  say(stdout, "%s", rest_of_line(s).c_str());
   std::fflush(stdout);
   wait_for_key();
 }

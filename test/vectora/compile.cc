@@ -178,8 +178,7 @@ struct Compiler {
 
 }  // namespace
 
-void make_sml_logic(Session& s, Token* module) {
-  (void)module;
+void make_sml_logic(Session& s) {
   Compiler c{s, {kCategoryFunction}, {}};
   s.logic.levels.clear();
   s.logic.loops.clear();

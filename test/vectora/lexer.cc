@@ -119,13 +119,11 @@ void ungetsc(Session& s) {
   if (s.source->ring_back < 7) ++s.source->ring_back;
 }
 
+// Lexical tokens live in a ring of the session: a returned token stays valid while the next
+// few tokens are read, which is as long as any reader keeps one.
 Token* scratch(Session& s) {
-  static thread_local std::deque<Token> ring;
-  static thread_local std::size_t next = 0;
-  (void)s;
-  if (ring.size() < 32) ring.resize(32);
-  Token* t = &ring[next];
-  next = (next + 1) % ring.size();
+  Token* t = &s.token_ring[s.token_ring_next];
+  s.token_ring_next = (s.token_ring_next + 1) % Session::kTokenRing;
   *t = Token{};
   return t;
 }

@@ -260,12 +260,11 @@ void prs_defcomp(Session& s, Token* module) {
   }
 }
 
-void prs_defnet(Session& s, Token* module, const Token* key) {
+void prs_defnet(Session& s, Token* module) {
   s.skip_err = false;
   Token* net = s.new_token();
   net->kind = kNet;
   net->name = s.intern("def-net");
-  (void)key;
   net->column = s.where_column;
   net->line = s.where_line;
   net->file = s.where_file;
@@ -325,7 +324,7 @@ void prs_module(Session& s) {
     switch (key->kind) {
       case kDefPin: prs_defpin(s, module); break;
       case kDefComp: prs_defcomp(s, module); break;
-      case kDefNet: prs_defnet(s, module, key); break;
+      case kDefNet: prs_defnet(s, module); break;
       case kEndOfInput:
         past_end(s, key);
         e_claim(s, key, "invalid key word\n");
@@ -362,8 +361,7 @@ void fix_connected_types(Session& s, Token* module) {
   }
 }
 
-void number_free_outputs(Session& s, Token* module) {
-  (void)s;
+void number_free_outputs(Token* module) {
   for (Token* cell : module->members) {
     if (!is_cell_type(cell->kind)) continue;
     for (Token* inst : cell->instances) {
@@ -518,10 +516,10 @@ int sml_parser(Session& s) {
     chk_char(s, ')');
     if (!s.parser_err && module && !module->members.empty()) {
       fix_connected_types(s, module);
-      number_free_outputs(s, module);
+      number_free_outputs(module);
       number_values(s, module);
       ord_root(s, module);
-      make_sml_logic(s, module);
+      make_sml_logic(s);
       for (Token* m : module->members) {
         if (m->kind == kModulePin) m->partner = nullptr;
         if (!is_cell_type(m->kind)) continue;

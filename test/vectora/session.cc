@@ -153,7 +153,7 @@ bool guarded(Session& s, const std::function<void()>& body) {
     body();
     return true;
   } catch (const FatalStop&) {
-    (void)s;
+    s.failed = true;
     return false;
   }
 }

@@ -120,7 +120,10 @@ struct Session {
   const std::string* where_file = nullptr;
   int where_line = 1, where_column = 0;  // tokens consumed since the last echo
 
-  // Input sources.
+  // Input sources and the lexer's ring of tokens handed out.
+  static constexpr std::size_t kTokenRing = 32;
+  Token token_ring[kTokenRing];
+  std::size_t token_ring_next = 0;
   Source* source = nullptr;
   int source_depth = 0;
 
