@@ -1,16 +1,18 @@
 # Helpers shared by every subsystem's CMakeLists.txt.
 
-# velquor_test(NAME src... LIBS lib...): a GoogleTest program registered with CTest. Without
-# GoogleTest the target still exists (so that later target_* lines hold) but is never built.
+# velquor_test(NAME src... LIBS lib...): a GoogleTest program registered with CTest, linked with
+# the shared test helpers of tests/support. Without GoogleTest the target still exists (so that
+# later target_* lines hold) but is never built.
 function(velquor_test name)
   cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
   if(NOT GTest_FOUND)
     add_executable(${name} EXCLUDE_FROM_ALL ${T_UNPARSED_ARGUMENTS})
-    target_link_libraries(${name} PRIVATE ${T_LIBS})
+    target_link_libraries(${name} PRIVATE ${T_LIBS} velquor_test_support)
     return()
   endif()
   add_executable(${name} ${T_UNPARSED_ARGUMENTS})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} velquor_test_support GTest::gtest
+    GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "VELQUOR=${CMAKE_INSTALL_PREFIX}")
 endfunction()
