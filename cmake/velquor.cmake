@@ -13,6 +13,9 @@ function(velquor_test name)
   add_executable(${name} ${T_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${T_LIBS} velquor_test_support GTest::gtest
     GTest::gtest_main)
+  # GoogleTest's macros make optimizing a test file cost twice its reading, and the tests buy
+  # nothing with it: the code under test keeps the build's own optimization.
+  target_compile_options(${name} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-Og>)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "VELQUOR=${CMAKE_INSTALL_PREFIX}")
 endfunction()
