@@ -17,6 +17,7 @@
 #include "sim/kernel/output_streams.h"
 #include "sim/kernel/shell_state.h"
 #include "sim/kernel/tokens.h"
+#include "tests/support/temp_files.h"
 
 namespace velquor::kernel {
 namespace {
@@ -91,13 +92,7 @@ class Session : public ::testing::Test {
     std::fclose(out_);
     std::fclose(err_);
   }
-  static std::string read(std::FILE* f) {
-    std::fflush(f);
-    std::rewind(f);
-    std::string s;
-    for (int c; (c = std::fgetc(f)) != EOF;) s += static_cast<char>(c);
-    return s;
-  }
+  static std::string read(std::FILE* f) { return test_support::stream_text(f); }
   std::FILE* out_ = nullptr;
   std::FILE* err_ = nullptr;
 };
@@ -154,21 +149,15 @@ TEST_F(Session, IfBlocksInsideEvalStrings) {
 
 // A script that runs itself is refused past the nesting limit instead of exhausting the stack.
 TEST_F(Session, RunawayRecursionIsRefused) {
-  char dir[] = "/tmp/kairo2-selfXXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string script = std::string(dir) + "/self.k";
-  std::FILE* f = std::fopen(script.c_str(), "w");
-  ASSERT_NE(f, nullptr);
-  std::fprintf(f, "listen %s\n", script.c_str());
-  std::fclose(f);
+  const test_support::TempDir dir("kairo2-self");
+  const std::string script = (dir / "self.k").string();
+  dir.write("self.k", "listen " + script + "\n");
   Environment.abort_severity = 200;
   eval_string("listen " + script);
   const std::string err = read(err_);
   EXPECT_NE(err.find("U04:listen("), std::string::npos);
   EXPECT_NE(err.find("Listening Stack overflow.\n"), std::string::npos);
   EXPECT_EQ(Environment.last_status, 200);
-  std::remove(script.c_str());
-  rmdir(dir);
 }
 
 }  // namespace
