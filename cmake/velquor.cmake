@@ -15,7 +15,11 @@ function(velquor_test name)
     GTest::gtest_main)
   # GoogleTest's macros make optimizing a test file cost twice its reading, and the tests buy
   # nothing with it: the code under test keeps the build's own optimization.
-  target_compile_options(${name} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-Og>)
+  if(VELQUOR_SANITIZE)
+    target_compile_options(${name} PRIVATE -Og)
+  else()
+    target_compile_options(${name} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-Og>)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "VELQUOR=${CMAKE_INSTALL_PREFIX}")
 endfunction()
