@@ -1,15 +1,18 @@
-# velquor: `make` builds and installs into ./install; `make check` runs every test.
+# velquor: `make` builds and installs into ./install; `make demo` runs the demonstration;
+# `make check` installs what the tests need (.ci/deps) and runs every test.
 BUILD   ?= build
 PREFIX  ?= $(CURDIR)/install
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+# Ninja where there is one: it compiles a program's objects while the libraries it links still build.
+GENERATOR ?= $(if $(shell command -v ninja 2>/dev/null),-G Ninja,)
 
-.PHONY: all configure build install check demo sanitize bench clean
+.PHONY: all configure build install check deps test demo sanitize bench clean
 
 all: install
 
 $(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS)
 
 configure: $(BUILD)/CMakeCache.txt
 
@@ -19,7 +22,17 @@ build: configure
 install: build
 	cmake --install $(BUILD) >/dev/null
 
-check: install
+# The test frameworks and peers this machine lacks (the list is .ci/packages).
+deps:
+	sh .ci/deps build test
+
+# Configured again after deps, so that a framework installed just now is found.
+check: deps configure
+	cmake -S . -B $(BUILD) -DVELQUOR_REQUIRE_TESTS=ON >/dev/null
+	$(MAKE) install
+	$(MAKE) test
+
+test:
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 demo: install

@@ -1,10 +1,25 @@
 # Helpers shared by every subsystem's CMakeLists.txt.
 
-# velquor_test(NAME src... LIBS lib...): a GoogleTest program registered with CTest.
+# velquor_test(NAME src... LIBS lib...): a GoogleTest program registered with CTest, linked with
+# the shared test helpers of tests/support. Without GoogleTest the target still exists (so that
+# later target_* lines hold) but is never built.
 function(velquor_test name)
   cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
+  if(NOT GTest_FOUND)
+    add_executable(${name} EXCLUDE_FROM_ALL ${T_UNPARSED_ARGUMENTS})
+    target_link_libraries(${name} PRIVATE ${T_LIBS} velquor_test_support)
+    return()
+  endif()
   add_executable(${name} ${T_UNPARSED_ARGUMENTS})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} velquor_test_support GTest::gtest
+    GTest::gtest_main)
+  # GoogleTest's macros make optimizing a test file cost twice its reading, and the tests buy
+  # nothing with it: the code under test keeps the build's own optimization.
+  if(VELQUOR_SANITIZE)
+    target_compile_options(${name} PRIVATE -Og)
+  else()
+    target_compile_options(${name} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-Og>)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "VELQUOR=${CMAKE_INSTALL_PREFIX}")
 endfunction()

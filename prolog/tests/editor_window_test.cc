@@ -11,6 +11,9 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/captured_output.h"
+#include "tests/support/temp_files.h"
+
 namespace velquor::prolog {
 namespace {
 
@@ -19,21 +22,14 @@ namespace fs = std::filesystem;
 class EditorWindowTest : public ::testing::Test {
  protected:
   EditorWindowTest() {
-    std::string pattern = (fs::temp_directory_path() / "editor-window-XXXXXX").string();
-    dir_ = mkdtemp(pattern.data());
     editor_ = (dir_ / "vorn_edit").string();
     std::ofstream(editor_) << "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > \"" +
                                   (dir_ / "args").string() + "\"\n";
     chmod(editor_.c_str(), 0755);
   }
-  ~EditorWindowTest() override { fs::remove_all(dir_); }
-  std::string args() {
-    std::ifstream in(dir_ / "args");
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  fs::path dir_;
+  std::string args() { return test_support::read_file(dir_ / "args"); }
+  test_support::TempDir tmp_{"editor-window"};
+  fs::path dir_ = tmp_.path();
   std::string editor_;
 };
 
@@ -43,9 +39,9 @@ TEST_F(EditorWindowTest, FileLineAndColumnArriveAsSeparateArguments) {
 }
 
 TEST_F(EditorWindowTest, MissingEditorIsGivenUpQuietly) {
-  ::testing::internal::CaptureStderr();
+  test_support::CapturedOutput captured(test_support::StdStream::err);
   EXPECT_EQ(open_editor_window((dir_ / "none").string(), "f.v", 1, 0), 1);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(captured.text(), "");
 }
 
 TEST_F(EditorWindowTest, HostChildHandlerStaysInPlace) {

@@ -14,6 +14,7 @@
 #include "prolog/machine.h"
 #include "prolog/memory.h"
 #include "prolog/tests/engine_session.h"
+#include "tests/support/captured_output.h"
 
 namespace velquor::prolog {
 namespace {
@@ -40,9 +41,9 @@ TEST(MemoryModels, RegistersAndTotalsFollowTheTable) {
   };
   for (const Row& r : rows) {
     release_mem();
-    ::testing::internal::CaptureStderr();
+    test_support::CapturedOutput captured(test_support::StdStream::err);
     ASSERT_EQ(init_mem(r.model, 1), 0);
-    const std::string report = ::testing::internal::GetCapturedStderr();
+    const std::string report = captured.text();
     EXPECT_EQ(GOAL_STK_BTM, r.goal);
     EXPECT_EQ(GLBAL_STK_BTM, r.glbal);
     EXPECT_EQ(TRAIL_STK_BTM, r.trail);
@@ -59,18 +60,18 @@ TEST(MemoryModels, RegistersAndTotalsFollowTheTable) {
 
 TEST(MemoryModels, SecondInitKeepsTheFirstModelAndUnknownModelsAreRefused) {
   release_mem();
-  ::testing::internal::CaptureStderr();
+  test_support::CapturedOutput captured(test_support::StdStream::err);
   ASSERT_EQ(init_mem(5, 1), 0);
-  ::testing::internal::GetCapturedStderr();
-  ::testing::internal::CaptureStderr();
+  captured.text();
+  test_support::CapturedOutput captured2(test_support::StdStream::err);
   EXPECT_EQ(init_mem(0, 1), 0);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(captured2.text(), "");
   EXPECT_EQ(GOAL_STK_BTM, 0xB000u);
   release_mem();
   EXPECT_EQ(INIT_MEM_CHK, 2);
-  ::testing::internal::CaptureStderr();
+  test_support::CapturedOutput captured3(test_support::StdStream::err);
   EXPECT_EQ(init_mem(9, 1), 1);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "(vornread)No memory model in init_mem\n");
+  EXPECT_EQ(captured3.text(), "(vornread)No memory model in init_mem\n");
   EXPECT_EQ(memory_model_by_name("sss"), 5);
   EXPECT_EQ(memory_model_by_name("huge"), -1);
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_files.h"
+
 namespace velquor::prolog {
 namespace {
 
@@ -145,25 +147,15 @@ Memory program(std::uint32_t offset) {
 
 std::string save(Memory& m) {
   ImagePlace p = m.place();
-  std::FILE* fp = std::tmpfile();
+  test_support::TempStream fp;
   EXPECT_TRUE(image_write(fp, p.areas, m.header(), image_atom_records(p, m.atoms)));
-  std::rewind(fp);
-  std::string s;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, fp)) > 0) s.append(buf, n);
-  std::fclose(fp);
-  return s;
+  return fp.text();
 }
 
 // Reads and checks an image into a fresh memory at `offset`.
 bool load(const std::string& bytes, Memory& into, std::string* why = nullptr) {
-  std::FILE* fp = std::tmpfile();
-  std::fwrite(bytes.data(), 1, bytes.size(), fp);
-  std::rewind(fp);
   ImageHeader h;
-  const ImageStatus st = image_read(fp, into.place().areas, h);
-  std::fclose(fp);
+  const ImageStatus st = image_read(test_support::TempStream(bytes), into.place().areas, h);
   if (st != ImageStatus::ok) {
     if (why) *why = "read";
     return false;

@@ -11,6 +11,8 @@
 #include "prolog/clause_store.h"
 #include "prolog/image.h"
 #include "prolog/memory.h"
+#include "tests/support/captured_output.h"
+#include "tests/support/temp_files.h"
 
 namespace velquor::prolog {
 namespace {
@@ -21,41 +23,28 @@ std::string source_dir() {
 }
 
 std::uint32_t consult_text(const std::string& text, int mode = 0) {
-  std::FILE* fp = std::tmpfile();
-  std::fputs(text.c_str(), fp);
-  std::rewind(fp);
-  const std::uint32_t n = consult(mode, fp, GOAL_STK_BTM, GLBAL_STK_BTM, TRAIL_STK_BTM, MEM_SIZE);
-  std::fclose(fp);
-  return n;
+  test_support::TempStream fp(text);
+  return consult(mode, fp, GOAL_STK_BTM, GLBAL_STK_BTM, TRAIL_STK_BTM, MEM_SIZE);
 }
 
 // Standard output of a query.
 std::string run(const std::string& query) {
-  testing::internal::CaptureStdout();
+  test_support::CapturedOutput captured(test_support::StdStream::out);
   consult_text(query);
-  return testing::internal::GetCapturedStdout();
+  return captured.text();
 }
 
 class ImageEngineTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/velquor-image-XXXXXX";
-    const int fd = mkstemp(name);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    image_ = name;
-  }
-  void TearDown() override {
-    release_mem();
-    std::remove(image_.c_str());
-  }
+  void SetUp() override { image_ = tmp_.write("test.img", "").string(); }
+  void TearDown() override { release_mem(); }
 
   // A fresh memory of the model with the builtins declared.
   void fresh(int model) {
     release_mem();
-    testing::internal::CaptureStderr();
+    test_support::CapturedOutput captured(test_support::StdStream::err);
     ASSERT_EQ(init_mem(model, 1), 0);
-    testing::internal::GetCapturedStderr();
+    captured.text();
     std::FILE* fp = std::fopen((source_dir() + "/prg_blt.pl").c_str(), "r");
     ASSERT_NE(fp, nullptr);
     max_bltin_pred_id = consult(1, fp, GOAL_STK_BTM, GLBAL_STK_BTM, TRAIL_STK_BTM, MEM_SIZE);
@@ -64,13 +53,13 @@ class ImageEngineTest : public ::testing::Test {
 
   int load(int model) {
     release_mem();
-    testing::internal::CaptureStderr();
+    test_support::CapturedOutput captured(test_support::StdStream::err);
     EXPECT_EQ(init_mem(model, 1), 0);
-    testing::internal::GetCapturedStderr();
+    captured.text();
     std::FILE* fp = std::fopen(image_.c_str(), "rb");
-    testing::internal::CaptureStdout();
+    test_support::CapturedOutput captured2(test_support::StdStream::out);
     const int status = image_load(fp);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = captured2.text();
     std::fclose(fp);
     if (status == 0) {
       EXPECT_EQ(out, "image load completed.\n");
@@ -78,6 +67,7 @@ class ImageEngineTest : public ::testing::Test {
     return status;
   }
 
+  test_support::TempDir tmp_{"velquor-image"};
   std::string image_;
 };
 
@@ -120,9 +110,9 @@ TEST_F(ImageEngineTest, ImageLoadedOverAnAtomAreaOfTheSameLengthIsLookedUpAfresh
   const std::uint32_t replaced_end = atom_append_posit;
   std::FILE* fp = std::fopen(image_.c_str(), "rb");
   ASSERT_NE(fp, nullptr);
-  testing::internal::CaptureStdout();
+  test_support::CapturedOutput captured(test_support::StdStream::out);
   ASSERT_EQ(image_load(fp), 0);
-  testing::internal::GetCapturedStdout();
+  captured.text();
   std::fclose(fp);
   ASSERT_EQ(atom_append_posit, replaced_end);
   EXPECT_NE(atom_find("colour", 1), 0u);

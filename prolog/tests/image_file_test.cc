@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_files.h"
+
 namespace velquor::prolog {
 namespace {
 
@@ -19,23 +21,14 @@ struct Memory {
 
 std::string bytes_of(const Memory& m, const ImageHeader& h) {
   Memory copy = m;
-  std::FILE* fp = std::tmpfile();
+  test_support::TempStream fp;
   EXPECT_TRUE(image_write(fp, copy.areas(), h, {}));
-  std::rewind(fp);
-  std::string s;
-  int c;
-  while ((c = std::fgetc(fp)) != EOF) s += static_cast<char>(c);
-  std::fclose(fp);
-  return s;
+  return fp.text();
 }
 
 ImageStatus read_bytes(const std::string& bytes, Memory& m, ImageHeader& h) {
-  std::FILE* fp = std::tmpfile();
-  std::fwrite(bytes.data(), 1, bytes.size(), fp);
-  std::rewind(fp);
-  const ImageStatus st = image_read(fp, m.areas(), h);
-  std::fclose(fp);
-  return st;
+  test_support::TempStream fp(bytes);
+  return image_read(fp, m.areas(), h);
 }
 
 Memory sample(ImageHeader& h) {

@@ -8,6 +8,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/captured_output.h"
+#include "tests/support/temp_files.h"
+
 namespace velquor::prolog {
 namespace {
 
@@ -15,35 +18,23 @@ namespace fs = std::filesystem;
 
 class OutputFilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/velquor-io-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    output_files().seen_all();
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { output_files().seen_all(); }
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
-  static std::string read(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  static std::string read(const std::string& p) { return test_support::read_file(p); }
   void write(const std::string& name, const std::string& text) const {
     std::ofstream(path(name), std::ios::binary) << text;
   }
-  fs::path dir_;
+  test_support::TempDir tmp_{"velquor-io"};
+  fs::path dir_ = tmp_.path();
 };
 
 TEST_F(OutputFilesTest, SeeStackAtItsLimit) {
   OutputFiles files;
   for (int i = 0; i < 11; ++i) ASSERT_TRUE(files.see(path("f" + std::to_string(i))));
   std::FILE* eleventh = files.current();
-  testing::internal::CaptureStdout();
+  test_support::CapturedOutput captured(test_support::StdStream::out);
   EXPECT_FALSE(files.see(path("f11")));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "?see: there are no other file buffer.\n");
+  EXPECT_EQ(captured.text(), "?see: there are no other file buffer.\n");
   EXPECT_EQ(files.current(), eleventh);
   EXPECT_EQ(files.open_count(), 11u);
   EXPECT_FALSE(fs::exists(path("f11")));
@@ -63,9 +54,9 @@ TEST_F(OutputFilesTest, SeenReturnsToThePreviousFile) {
   std::fputs("a2", files.current());
   EXPECT_TRUE(files.seen());
   EXPECT_EQ(files.current(), nullptr);
-  testing::internal::CaptureStdout();
+  test_support::CapturedOutput captured(test_support::StdStream::out);
   EXPECT_FALSE(files.seen());
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "?seen: there are no opened file.\n");
+  EXPECT_EQ(captured.text(), "?seen: there are no opened file.\n");
   EXPECT_EQ(read(path("a")), "a1 a2");
   EXPECT_EQ(read(path("b")), "b1");
 }
@@ -75,9 +66,9 @@ TEST_F(OutputFilesTest, SeeOfAnUncreatableFileKeepsTheCurrentOne) {
   ASSERT_TRUE(files.see(path("a")));
   std::FILE* a = files.current();
   const std::string bad = path("no/such/dir/x");
-  testing::internal::CaptureStdout();
+  test_support::CapturedOutput captured(test_support::StdStream::out);
   EXPECT_FALSE(files.see(bad));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "?see: can't open " + bad + ".\n");
+  EXPECT_EQ(captured.text(), "?see: can't open " + bad + ".\n");
   EXPECT_EQ(files.current(), a);
 }
 
@@ -113,18 +104,18 @@ TEST_F(OutputFilesTest, FileCompareCountsReads) {
 
 TEST_F(OutputFilesTest, FileCompareOfAMissingFile) {
   write("abc", "abc");
-  testing::internal::CaptureStdout();
+  test_support::CapturedOutput captured(test_support::StdStream::out);
   EXPECT_EQ(file_compare(path("abc"), path("none")), 0u);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(captured.text(),
             "?file_compare: can't open " + path("none") + ".\n");
 }
 
 TEST_F(OutputFilesTest, CatfCopiesBytes) {
   write("t", std::string("a\0b\n", 4));
-  testing::internal::CaptureStdout();
+  test_support::CapturedOutput captured(test_support::StdStream::out);
   EXPECT_TRUE(catf(path("t")));
   EXPECT_FALSE(catf(path("none")));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(captured.text(),
             std::string("a\0b\n", 4) + "?catf: can't open " + path("none") + ".\n");
 }
 
@@ -142,9 +133,9 @@ TEST_F(OutputFilesTest, MessageFileAppendsNumberedTexts) {
 
 TEST_F(OutputFilesTest, MessageFileThatCannotBeOpenedIsReported) {
   const std::string bad = path("no/dir/gui.msg");
-  testing::internal::CaptureStdout();
+  test_support::CapturedOutput captured(test_support::StdStream::out);
   EXPECT_FALSE(msg_out("lost", bad.c_str()));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "?msg_out: can't open " + bad + ".\n");
+  EXPECT_EQ(captured.text(), "?msg_out: can't open " + bad + ".\n");
 }
 
 TEST_F(OutputFilesTest, ReplacingFileTouchesItsTargetOnlyOnCommit) {

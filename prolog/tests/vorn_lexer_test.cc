@@ -11,49 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_files.h"
+
 namespace velquor::prolog {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Messages written to a memory stream.
-class Capture {
- public:
-  Capture() : file_(open_memstream(&buffer_, &size_)) {}
-  ~Capture() {
-    std::fclose(file_);
-    std::free(buffer_);
-  }
-  std::FILE* file() { return file_; }
-  std::string text() {
-    std::fflush(file_);
-    return std::string(buffer_, size_);
-  }
-
- private:
-  char* buffer_ = nullptr;
-  std::size_t size_ = 0;
-  std::FILE* file_;
-};
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "vorn-lexer-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-  std::string write(const std::string& name, const std::string& text) const {
-    fs::path p = path_ / name;
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-    return p.string();
-  }
-
- private:
-  fs::path path_;
-};
+using test_support::TempDir;
 
 std::string describe(const VornToken& t) {
   switch (t.kind) {
@@ -92,8 +57,8 @@ class VornLexerTest : public ::testing::Test {
  protected:
   std::string run(const std::string& source, std::string* messages = nullptr) {
     std::string path = dir_.write("src.v", source);
-    Capture capture;
-    VornLexer lexer(capture.file());
+    test_support::TempStream capture;
+    VornLexer lexer(capture.get());
     EXPECT_TRUE(lexer.open(path));
     std::string out = tokens(lexer);
     if (messages != nullptr) {
@@ -213,8 +178,8 @@ TEST_F(VornLexerTest, LongMacroBodyOverflowsThePushBack) {
 }
 
 TEST_F(VornLexerTest, PositionCountsOnlyFileCharacters) {
-  Capture capture;
-  VornLexer lexer(capture.file());
+  test_support::TempStream capture;
+  VornLexer lexer(capture.get());
   ASSERT_TRUE(lexer.open(dir_.write("p.v", "ab c\nd")));
   VornToken t;
   ASSERT_EQ(lexer.next(t), VornStatus::kOk);
@@ -230,7 +195,7 @@ TEST_F(VornLexerTest, PositionCountsOnlyFileCharacters) {
   EXPECT_EQ(lexer.position(), 6u);
 
   // Macro text waiting to be read is not part of the position.
-  VornLexer macro(capture.file());
+  VornLexer macro(capture.get());
   ASSERT_TRUE(macro.open(dir_.write("m.v", "%d M a b\nM\n")));
   ASSERT_EQ(macro.next(t), VornStatus::kOk);
   EXPECT_EQ(t.text, "a");
@@ -238,8 +203,8 @@ TEST_F(VornLexerTest, PositionCountsOnlyFileCharacters) {
 }
 
 TEST_F(VornLexerTest, SkipDropsPushedBackCharactersFirst) {
-  Capture capture;
-  VornLexer lexer(capture.file());
+  test_support::TempStream capture;
+  VornLexer lexer(capture.get());
   ASSERT_TRUE(lexer.open(dir_.write("s.v", "ab cdef gh")));
   VornToken t;
   ASSERT_EQ(lexer.next(t), VornStatus::kOk);
@@ -251,8 +216,8 @@ TEST_F(VornLexerTest, SkipDropsPushedBackCharactersFirst) {
 }
 
 TEST_F(VornLexerTest, OpenFailsWhenOpenOrUnreadable) {
-  Capture capture;
-  VornLexer lexer(capture.file());
+  test_support::TempStream capture;
+  VornLexer lexer(capture.get());
   EXPECT_FALSE(lexer.open((dir_.path() / "missing.v").string()));
   EXPECT_FALSE(lexer.open(dir_.path().string()));
   EXPECT_EQ(capture.text(), "");
@@ -268,8 +233,8 @@ TEST_F(VornLexerTest, OpenFailsWhenOpenOrUnreadable) {
 }
 
 TEST_F(VornLexerTest, MacrosOutliveTheSourceUntilForgotten) {
-  Capture capture;
-  VornLexer lexer(capture.file());
+  test_support::TempStream capture;
+  VornLexer lexer(capture.get());
   ASSERT_TRUE(lexer.open(dir_.write("d.v", "%d W 4\n")));
   EXPECT_EQ(tokens(lexer), "[]");
   lexer.close();
@@ -303,8 +268,8 @@ TEST_F(VornIncludeTest, RelativeLibraryAndAbsoluteIncludes) {
   std::string main = dir_.write(
       "src/main.v", "first\n%i \"sub/a.v\" trailing words\n%i <lib.vorn>\n%i \"" + abs +
                         "\"\n%i \"nope.v\"\nlast");
-  Capture capture;
-  VornLexer lexer(capture.file());
+  test_support::TempStream capture;
+  VornLexer lexer(capture.get());
   lexer.set_library_dir([this] { return lib_; });
   ASSERT_TRUE(lexer.open(main));
   EXPECT_EQ(tokens(lexer), "first atok btok after_b libtok abstok last []");
@@ -328,8 +293,8 @@ TEST_F(VornIncludeTest, TwentyLevelsNestAndTheTwentyFirstIsSkipped) {
     dir_.write("chain/f" + std::to_string(i) + ".v", "t" + std::to_string(i) + "\n" + next +
                                                          "u" + std::to_string(i) + "\n");
   }
-  Capture capture;
-  VornLexer lexer(capture.file());
+  test_support::TempStream capture;
+  VornLexer lexer(capture.get());
   ASSERT_TRUE(lexer.open((dir_.path() / "chain/f0.v").string()));
   std::string expected;
   for (int i = 0; i <= 20; ++i) expected += "t" + std::to_string(i) + " ";
@@ -392,8 +357,8 @@ TEST_F(VornIncludeTest, LibraryDirectoryComesFromTheInstallTree) {
   ScopedRoot tree(lib_.substr(0, lib_.rfind('/')));
   dir_.write("root/vorn_lib.dir/x.v", "x");
   std::string main = dir_.write("m.v", "%i <x.v>\n");
-  Capture capture;
-  VornLexer lexer(capture.file());
+  test_support::TempStream capture;
+  VornLexer lexer(capture.get());
   ASSERT_TRUE(lexer.open(main));
   EXPECT_EQ(tokens(lexer), "x []");
 }
@@ -402,11 +367,11 @@ TEST(VornTokenAreaTest, WritesCellsAndClosesTheList) {
   std::vector<std::uint32_t> words(64, 0xDEADBEEF);
   std::map<std::string, std::uint32_t> atoms;
   VornListAtoms handles{0x100, 0x200, 0x300};
-  Capture capture;
+  test_support::TempStream capture;
   VornTokenArea area(words.data(), 10, 30, handles, [&](std::string_view s) {
     auto [it, fresh] = atoms.emplace(std::string(s), 0x1000 + atoms.size());
     return it->second;
-  }, capture.file());
+  }, capture.get());
   std::uint32_t append = 10;
   VornToken name;
   name.kind = VornToken::Kind::kName;

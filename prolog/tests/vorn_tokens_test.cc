@@ -11,6 +11,7 @@
 #include "prolog/memory.h"
 #include "prolog/tests/engine_session.h"
 #include "prolog/vorn_lexer.h"
+#include "tests/support/temp_files.h"
 
 namespace velquor::prolog {
 namespace {
@@ -26,15 +27,8 @@ constexpr const char* kPrelude =
 
 class VornTokensTest : public ::testing::Test {
  protected:
-  VornTokensTest() {
-    std::string pattern = (fs::temp_directory_path() / "vorn-tokens-XXXXXX").string();
-    dir_ = mkdtemp(pattern.data());
-    session_ = std::make_unique<EngineSession>();
-  }
-  ~VornTokensTest() override {
-    session_.reset();
-    fs::remove_all(dir_);
-  }
+  VornTokensTest() { session_ = std::make_unique<EngineSession>(); }
+  ~VornTokensTest() override { session_.reset(); }
   std::string file(const std::string& name, const std::string& text) {
     std::string path = (dir_ / name).string();
     std::ofstream(path) << text;
@@ -50,7 +44,8 @@ class VornTokensTest : public ::testing::Test {
     return out.substr(from, out.find("vorn area") - from);
   }
 
-  fs::path dir_;
+  test_support::TempDir tmp_{"vorn-tokens"};
+  fs::path dir_ = tmp_.path();
   std::unique_ptr<EngineSession> session_;
 };
 

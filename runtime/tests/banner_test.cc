@@ -6,17 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_files.h"
+
 namespace velquor::runtime {
 namespace {
 
 std::string banner(const char* name, const char* version, const char* date) {
-  std::FILE* f = std::tmpfile();
+  test_support::TempStream f;
   velherald(f, name, version, date);
-  std::rewind(f);
-  std::string out;
-  for (int c; (c = std::fgetc(f)) != EOF;) out += static_cast<char>(c);
-  std::fclose(f);
-  return out;
+  return f.text();
 }
 
 std::vector<std::string> lines(const std::string& s) {

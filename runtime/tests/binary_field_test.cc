@@ -6,23 +6,19 @@
 #include <vector>
 
 #include "runtime/strings.h"
+#include "tests/support/temp_files.h"
 
 namespace velquor::runtime {
 namespace {
 
 std::vector<unsigned char> bytes_of(std::FILE* f) {
+  const std::string text = test_support::stream_text(f);
   std::rewind(f);
-  std::vector<unsigned char> out;
-  for (int c; (c = std::fgetc(f)) != EOF;) out.push_back(static_cast<unsigned char>(c));
-  std::rewind(f);
-  return out;
+  return std::vector<unsigned char>(text.begin(), text.end());
 }
 
 std::FILE* file_with(const std::vector<unsigned char>& bytes) {
-  std::FILE* f = std::tmpfile();
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::rewind(f);
-  return f;
+  return test_support::stream_holding(std::string(bytes.begin(), bytes.end()));
 }
 
 using Bytes = std::vector<unsigned char>;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "runtime/arena.h"
+#include "tests/support/captured_output.h"
 
 namespace velquor::runtime {
 namespace {
@@ -82,9 +83,9 @@ TEST_F(BlockAlloc, FreeOfAnIllegalAddressIsReportedAndIgnored) {
   void* p = mem_alloc(32);
   const std::size_t used = mem_inq_used();
   alignas(16) static char outside[64];
-  ::testing::internal::CaptureStderr();
+  test_support::CapturedOutput captured(test_support::StdStream::err);
   mem_free(outside, 32);
-  const std::string err = ::testing::internal::GetCapturedStderr();
+  const std::string err = captured.text();
   EXPECT_EQ(err.rfind("Free illegal address ", 0), 0u) << err;
   EXPECT_NE(err.find(':'), std::string::npos);
   EXPECT_EQ(err.back(), '\n');
@@ -102,9 +103,9 @@ TEST_F(BlockAlloc, CorruptClassHeadIsNeverHandedOut) {
   alignas(16) static char outside[32];
   p->next = reinterpret_cast<mem_list_node*>(outside);  // a write after free
   EXPECT_EQ(mem_alloc(16), p);
-  ::testing::internal::CaptureStderr();
+  test_support::CapturedOutput captured(test_support::StdStream::err);
   void* q = mem_alloc(16);
-  const std::string err = ::testing::internal::GetCapturedStderr();
+  const std::string err = captured.text();
   EXPECT_NE(q, static_cast<void*>(outside));
   EXPECT_NE(q, nullptr);
   EXPECT_EQ(err.rfind("Free illegal address ", 0), 0u);

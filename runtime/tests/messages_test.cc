@@ -4,6 +4,9 @@
 
 #include <string>
 
+#include "tests/support/captured_output.h"
+#include "tests/support/temp_files.h"
+
 namespace velquor::runtime {
 namespace {
 
@@ -21,9 +24,7 @@ struct FakeShell {
 FakeShell sh;
 
 std::string drain(std::FILE* f) {
-  std::rewind(f);
-  std::string out;
-  for (int c; (c = std::fgetc(f)) != EOF;) out += static_cast<char>(c);
+  const std::string out = test_support::stream_text(f);
   std::fclose(f);
   return out;
 }
@@ -147,9 +148,9 @@ TEST_F(Messages, ListingReadsBackAsCommands) {
 
 TEST(MessagesDefaults, WorkWithoutAShell) {
   message_shell_set(message_shell{});
-  ::testing::internal::CaptureStderr();
+  test_support::CapturedOutput err(test_support::StdStream::err);
   error_print("T01", 100, "plain %s\n", "text");
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Warn(100):T01:startup(0):Genesis: plain text\n");
+  EXPECT_EQ(err.text(), "Warn(100):T01:startup(0):Genesis: plain text\n");
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/captured_output.h"
+
 namespace velquor::getopt {
 namespace {
 
@@ -56,7 +58,7 @@ void run(const Case& c, int err_flag, std::string* err) {
   argv.push_back(nullptr);
   optreset = 1;
   opterr = err_flag;
-  ::testing::internal::CaptureStderr();
+  test_support::CapturedOutput captured(test_support::StdStream::err);
   for (const Step& s : c.steps) {
     const int r = getopt(static_cast<int>(words.size()), argv.data(), c.optstring);
     EXPECT_EQ(r, s.ret) << c.name;
@@ -68,7 +70,7 @@ void run(const Case& c, int err_flag, std::string* err) {
     }
     EXPECT_EQ(optind, s.ind) << c.name;
   }
-  *err = ::testing::internal::GetCapturedStderr();
+  *err = captured.text();
 }
 
 TEST_P(GetoptCases, ReturnsArgumentsAndMessages) {

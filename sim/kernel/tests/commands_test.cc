@@ -18,6 +18,7 @@
 #include "sim/kernel/shell_state.h"
 #include "sim/kernel/tests/shell_session.h"
 #include "sim/kernel/tokens.h"
+#include "tests/support/temp_files.h"
 
 namespace velquor::kernel {
 namespace {
@@ -127,21 +128,15 @@ TEST_F(Session, IfBlocksInsideEvalStrings) {
 
 // A script that runs itself is refused past the nesting limit instead of exhausting the stack.
 TEST_F(Session, RunawayRecursionIsRefused) {
-  char dir[] = "/tmp/kairo2-selfXXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  const std::string script = std::string(dir) + "/self.k";
-  std::FILE* f = std::fopen(script.c_str(), "w");
-  ASSERT_NE(f, nullptr);
-  std::fprintf(f, "listen %s\n", script.c_str());
-  std::fclose(f);
+  const test_support::TempDir dir("kairo2-self");
+  const std::string script = (dir / "self.k").string();
+  dir.write("self.k", "listen " + script + "\n");
   Environment.abort_severity = 200;
   eval_string("listen " + script);
   const std::string err = read(err_);
   EXPECT_NE(err.find("U04:listen("), std::string::npos);
   EXPECT_NE(err.find("Listening Stack overflow.\n"), std::string::npos);
   EXPECT_EQ(Environment.last_status, 200);
-  std::remove(script.c_str());
-  rmdir(dir);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "sim/kernel/messages.h"
 #include "sim/kernel/output_streams.h"
 #include "sim/kernel/shell_state.h"
+#include "tests/support/temp_files.h"
 
 namespace velquor::kernel {
 namespace {
@@ -33,10 +34,7 @@ class MessagesTest : public ::testing::Test {
     error_clear_severities();
   }
   static std::string read(std::FILE* f) {
-    std::fflush(f);
-    std::rewind(f);
-    std::string s;
-    for (int c; (c = std::fgetc(f)) != EOF;) s += static_cast<char>(c);
+    const std::string s = test_support::stream_text(f);
     std::rewind(f);
     return s;
   }

@@ -12,6 +12,7 @@
 #include "sim/kernel/messages.h"
 #include "sim/kernel/output_streams.h"
 #include "sim/kernel/shell_state.h"
+#include "tests/support/temp_files.h"
 
 namespace velquor::kernel {
 
@@ -39,13 +40,7 @@ class Session : public ::testing::Test {
     std::fclose(out_);
     std::fclose(err_);
   }
-  static std::string read(std::FILE* f) {
-    std::fflush(f);
-    std::rewind(f);
-    std::string s;
-    for (int c; (c = std::fgetc(f)) != EOF;) s += static_cast<char>(c);
-    return s;
-  }
+  static std::string read(std::FILE* f) { return test_support::stream_text(f); }
   std::FILE* out_ = nullptr;
   std::FILE* err_ = nullptr;
 };

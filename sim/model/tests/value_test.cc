@@ -7,6 +7,7 @@
 
 #include "sim/model/tests/value_testing.h"
 #include "sim/model/value_ops.h"
+#include "tests/support/temp_files.h"
 
 namespace velquor::model {
 namespace {
@@ -193,10 +194,7 @@ std::vector<unsigned char> saved(const VALUE* v) {
 }
 
 std::FILE* stream_of(const std::vector<unsigned char>& bytes) {
-  std::FILE* f = std::tmpfile();
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::rewind(f);
-  return f;
+  return test_support::stream_holding(std::string(bytes.begin(), bytes.end()));
 }
 
 TEST(Value, SavedFormIsBigEndianAndRoundTrips) {

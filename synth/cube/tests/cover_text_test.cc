@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "synth/cube/tests/cube_fixture.h"
+#include "tests/support/temp_files.h"
 
 namespace velquor::cube {
 namespace {
@@ -74,17 +75,13 @@ TEST(CoverText, RefusesSizesThatCannotMakeATable) {
 
 TEST(CoverText, WritesHeaderCubesAndEmptyCover) {
   set_part_table({2, 2, 1});
-  std::FILE* f = std::tmpfile();
+  test_support::TempStream f;
   print_part_table(f);
   Obj h = 0;
   replace(&h, cover_of("01 10 1\n"));
   print_cover(f, h);
   print_cover(f, 0);
-  std::rewind(f);
-  char buf[64] = {};
-  std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
-  EXPECT_EQ(std::string(buf, n), "# 2 2 1\n01 10 1\n@\n@\n");
-  std::fclose(f);
+  EXPECT_EQ(f.text(), "# 2 2 1\n01 10 1\n@\n@\n");
   clear(&h);
 }
 

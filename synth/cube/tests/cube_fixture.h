@@ -7,14 +7,12 @@
 
 #include "synth/cube/cover_text.h"
 #include "synth/cube/cube.h"
+#include "tests/support/temp_files.h"
 
 namespace velquor::cube::testing {
 
 inline std::FILE* text_stream(const std::string& text) {
-  std::FILE* f = std::tmpfile();
-  std::fputs(text.c_str(), f);
-  std::rewind(f);
-  return f;
+  return test_support::stream_holding(text);
 }
 
 // A cover read from cube lines ("01 11\n10 01\n"), count 0.

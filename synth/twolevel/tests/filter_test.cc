@@ -79,10 +79,8 @@ const char* kHard =
 
 int run_main(int (*main_fn)(int, char**, Session&), Session& s, const std::string& file_text,
              std::vector<std::string> args, FilterRun* r) {
-  char path[] = "/tmp/velquor-filter-XXXXXX";
-  const int fd = mkstemp(path);
-  (void)!write(fd, file_text.data(), file_text.size());
-  close(fd);
+  const test_support::TempDir dir("velquor-filter");
+  const std::string path = dir.write("problem", file_text).string();
   std::vector<std::string> all = {s.name};
   for (auto& a : args) all.push_back(a == "FILE" ? path : a);
   std::vector<char*> argv;
@@ -96,7 +94,6 @@ int run_main(int (*main_fn)(int, char**, Session&), Session& s, const std::strin
   r->err = contents(s.err);
   std::fclose(s.out);
   std::fclose(s.err);
-  unlink(path);
   return status;
 }
 

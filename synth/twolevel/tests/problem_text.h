@@ -9,24 +9,13 @@
 #include <vector>
 
 #include "synth/twolevel/filter.h"
+#include "tests/support/temp_files.h"
 
 namespace velquor::twolevel::testing {
 
-inline std::FILE* stream_of(const std::string& text) {
-  std::FILE* f = std::tmpfile();
-  std::fputs(text.c_str(), f);
-  std::rewind(f);
-  return f;
-}
+inline std::FILE* stream_of(const std::string& text) { return test_support::stream_holding(text); }
 
-inline std::string contents(std::FILE* f) {
-  std::fflush(f);
-  std::rewind(f);
-  std::string s;
-  int ch;
-  while ((ch = std::fgetc(f)) != EOF) s.push_back(static_cast<char>(ch));
-  return s;
-}
+inline std::string contents(std::FILE* f) { return test_support::stream_text(f); }
 
 struct FilterRun {
   std::string out, err;
