@@ -62,9 +62,15 @@ std::unordered_set<std::uint32_t>& live_records() {
 
 RecordNode* Mark_list = nullptr;
 
-FACILITY** statement_list_of(FACILITY* parent, std::uint16_t child_code) {
-  if (code_first_list(parent->type) && child_code != kCodeElseClause) return &parent->stmts1;
-  return &parent->stmts2;
+struct StatementList {
+  FACILITY** head;
+  FACILITY** tail;
+};
+
+StatementList statement_list_of(FACILITY* parent, std::uint16_t child_code) {
+  if (code_first_list(parent->type) && child_code != kCodeElseClause)
+    return {&parent->stmts1, &parent->stmts1_tail};
+  return {&parent->stmts2, &parent->stmts2_tail};
 }
 
 }  // namespace
@@ -169,10 +175,19 @@ void vorn_set_plink(FACILITY* child, FACILITY* parent) {
       }
     }
   } else {
-    FACILITY** at = statement_list_of(parent, code);
-    while (*at != nullptr && (*at)->seq_num < child->seq_num) at = &(*at)->next;
-    child->next = *at;
-    *at = child;
+    const StatementList list = statement_list_of(parent, code);
+    FACILITY* tail = *list.tail;
+    // Statements mostly arrive in seq_num order: the tail is tried first.
+    if (tail == nullptr || tail->seq_num < child->seq_num) {
+      child->next = nullptr;
+      if (tail != nullptr) tail->next = child; else *list.head = child;
+      *list.tail = child;
+    } else {
+      FACILITY** at = list.head;
+      while (*at != nullptr && (*at)->seq_num < child->seq_num) at = &(*at)->next;
+      child->next = *at;
+      *at = child;
+    }
   }
   child->parent = parent;
   ++child->links;

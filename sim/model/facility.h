@@ -119,9 +119,11 @@ struct FACILITY {
 
   std::uint32_t length = 0;
   FACILITY* stmts1 = nullptr;       // first statement list (codes with bits 2-1 set)
+  FACILITY* stmts1_tail = nullptr;
   FACILITY* link = nullptr;         // linked terminals: the shared link record
   FACILITY* link_terms[2] = {nullptr, nullptr};  // link record: instance's, submodule's
   FACILITY* stmts2 = nullptr;       // second statement list (else/default clauses)
+  FACILITY* stmts2_tail = nullptr;
   ArgArray* args = nullptr;         // task; instruction terminal's argument array
   std::uint16_t counters[2] = {0, 0};
   FACILITY* module = nullptr;       // clause records: the enclosing module after install
