@@ -9,10 +9,11 @@
 
 namespace velquor::model {
 
-// An operand: the first F are facilities, the rest sub-operations.
-struct Operand {
-  FACILITY* facility = nullptr;
-  OPERATION* operation = nullptr;
+// An operand: the first F of an operation are facilities, the rest sub-operations; the
+// operation's code tells which member is in use.
+union Operand {
+  FACILITY* facility;
+  OPERATION* operation;
 };
 
 struct OPERATION {
