@@ -2,22 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <vector>
 
 namespace velquor::model {
 namespace {
 
-VALUE* word(int width, std::uint32_t data) {
-  VALUE* v = value_alloc(width);
-  v->words()[0] = data;
-  return v;
+using Layout = std::vector<std::tuple<int, int, unsigned>>;  // first, last, slot count
+
+Layout layout(const FACILITY* m) {
+  Layout out;
+  for (const MemSegment* s = m->memory; s != nullptr; s = s->next)
+    out.emplace_back(s->first, s->last, s->count);
+  return out;
 }
 
-// The segments as (first, last) pairs.
-std::vector<std::pair<std::uint32_t, std::uint32_t>> segments(const FACILITY* m) {
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
-  for (const MemSegment* s = m->memory; s != nullptr; s = s->next) out.emplace_back(s->first, s->last);
-  return out;
+VALUE* word(int width, std::uint32_t x, std::uint32_t d) {
+  VALUE* v = value_alloc(width);
+  v->words()[0] = make_word(x, d);
+  return v;
 }
 
 FACILITY* ram(int width, std::uint32_t length) {
@@ -28,45 +31,82 @@ FACILITY* ram(int width, std::uint32_t length) {
   return m;
 }
 
+constexpr std::uint32_t kUnknown8 = 0x00FF0000u;
+
 TEST(Memory, StartsAsOneUnknownSegmentSharedByEveryAddress) {
   FACILITY* m = ram(8, 1u << 20);  // a megaword costs one segment
-  ASSERT_EQ(segments(m).size(), 1u);
+  EXPECT_EQ(layout(m), (Layout{{0, (1 << 20) - 1, 1}}));
   const VALUE* a = mem_read(m, 0);
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a, mem_read(m, (1u << 20) - 1));
-  EXPECT_EQ(a->words()[0], 0x00FF0000u);
+  EXPECT_EQ(a->words()[0], kUnknown8);
   EXPECT_EQ(a->share, 1);
   EXPECT_EQ(mem_read(m, 1u << 20), nullptr);  // past the length
 }
 
-TEST(Memory, WritesSplitSegmentsAndKeepTheRestShared) {
+TEST(Memory, UpdateSplitsAroundTheWordAndKeepsPseudoPositions) {
   FACILITY* m = ram(8, 16);
-  VALUE* five = word(8, 5);
-  const struct {
-    std::uint32_t address;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> after;
-  } steps[] = {
-      {7, {{0, 6}, {7, 7}, {8, 15}}},
-      {0, {{0, 0}, {1, 6}, {7, 7}, {8, 15}}},
-      {15, {{0, 0}, {1, 6}, {7, 7}, {8, 14}, {15, 15}}},
-      {7, {{0, 0}, {1, 6}, {7, 7}, {8, 14}, {15, 15}}},  // a single word is replaced in place
-  };
-  for (const auto& s : steps) {
-    mem_write(m, s.address, five);
-    EXPECT_EQ(segments(m), s.after) << s.address;
-    EXPECT_EQ(mem_read(m, s.address)->words()[0], 5u);
-  }
-  // The unknown word is still one VALUE, shared by the two runs that hold it.
-  const VALUE* unknown = mem_read(m, 3);
-  EXPECT_EQ(unknown->share, 2);
-  EXPECT_EQ(mem_read(m, 10), unknown);
-  EXPECT_EQ(mem_read(m, 1), unknown);
-  mem_write(m, 16, five);  // out of range: nothing
-  EXPECT_EQ(segments(m).size(), 5u);
-  mem_clear(m);
-  EXPECT_EQ(segments(m), (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0, 15}}));
-  EXPECT_EQ(mem_read(m, 7)->words()[0], 0x00FF0000u);
+  VALUE* five = word(8, 0, 5);
+  mem_update(m, 7, five);
+  EXPECT_EQ(layout(m), (Layout{{0, 6, 1}, {7, 7, 1}, {8, 15, 1}}));
+  EXPECT_EQ(mem_read(m, 7)->words()[0], 5u);
+  EXPECT_EQ(mem_read(m, 3), mem_read(m, 12));
+  EXPECT_EQ(mem_read(m, 3)->share, 2);
+  // Pseudo bits (x and d both set) keep the old word's bits: low nibble pseudo over 0101.
+  VALUE* partly = word(8, 0x0F, 0xAF);
+  mem_update(m, 7, partly);
+  EXPECT_EQ(mem_read(m, 7)->words()[0], 0xA5u);
+  EXPECT_EQ(partly->words()[0], 0xA5u);  // the caller's value is merged in place
+  mem_update(m, 16, five);               // past the length: nothing
+  EXPECT_EQ(layout(m).size(), 3u);
   value_free(five);
+  value_free(partly);
+}
+
+TEST(Memory, ClearKeepsUniformRunsUniform) {
+  FACILITY* m = ram(8, 32);
+  VALUE* one = word(8, 0, 1);
+  mem_update(m, 20, one);
+  mem_allocate(m, 4, 6);
+  VALUE* seven = word(8, 0, 7);
+  mem_clear(m, 2, 25, seven);
+  EXPECT_EQ(layout(m),
+            (Layout{{0, 1, 1}, {2, 3, 1}, {4, 6, 3}, {7, 19, 1}, {20, 20, 1}, {21, 25, 1}, {26, 31, 1}}));
+  for (std::uint32_t a = 0; a < 32; ++a)
+    EXPECT_EQ(mem_read(m, a)->words()[0], a >= 2 && a <= 25 ? 7u : kUnknown8) << a;
+  EXPECT_EQ(seven->words()[0], 7u);  // the caller's value is not changed
+  // The per-address words are each their own VALUE now.
+  EXPECT_NE(mem_read(m, 4), mem_read(m, 5));
+  EXPECT_EQ(mem_read(m, 0), mem_read(m, 31));
+  value_free(one);
+  value_free(seven);
+}
+
+TEST(Memory, AllocateKeepsValuesAndCountsShares) {
+  FACILITY* m = ram(8, 16);
+  mem_allocate(m, 3, 5);
+  EXPECT_EQ(layout(m), (Layout{{0, 2, 1}, {3, 5, 3}, {6, 15, 1}}));
+  const VALUE* v = mem_read(m, 0);
+  EXPECT_EQ(v->share, 5);  // two uniform runs and three slots
+  for (std::uint32_t a = 0; a < 16; ++a) EXPECT_EQ(mem_read(m, a), v);
+  mem_allocate(m, 0, 15);
+  EXPECT_EQ(layout(m), (Layout{{0, 2, 3}, {3, 5, 3}, {6, 15, 10}}));
+  EXPECT_EQ(v->share, 16);
+}
+
+TEST(Memory, ReadSkipJumpsOverUniformRuns) {
+  FACILITY* m = ram(8, 32);
+  VALUE* one = word(8, 0, 1);
+  mem_clear(m, 10, 19, one);
+  mem_allocate(m, 25, 27);
+  MemSegment* cursor = m->memory;
+  VALUE* into = value_alloc(8);
+  EXPECT_EQ(mem_read_skip(&cursor, 12, into), 20u);
+  EXPECT_EQ(into->words()[0], 1u);
+  EXPECT_EQ(mem_read_skip(&cursor, 26, into), 27u);
+  EXPECT_EQ(into->words()[0], kUnknown8);
+  value_free(one);
+  value_free(into);
 }
 
 }  // namespace
