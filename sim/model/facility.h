@@ -19,6 +19,7 @@ namespace velquor::model {
 
 struct OPERATION;
 struct MemSegment;
+struct ABLT;
 
 // ---- type codes
 
@@ -127,6 +128,11 @@ struct FACILITY {
   ArgArray* args = nullptr;         // task; instruction terminal's argument array
   std::uint16_t counters[2] = {0, 0};
   FACILITY* module = nullptr;       // clause records: the enclosing module after install
+
+  // activation lists and the pending-writer count of a terminal
+  ABLT* own_writes = nullptr;       // statements: writes owned by the statement itself
+  ABLT* writes = nullptr;           // everything written below the record
+  std::uint16_t pending = 0;
 
   // attributes
   VALUE* init_val = nullptr;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "runtime/messages.h"
+#include "sim/model/activation.h"
 #include "sim/model/classes.h"
 #include "sim/model/memory.h"
 #include "sim/model/operations.h"
@@ -216,6 +217,7 @@ int make_link(FACILITY* sub, FACILITY* inst) {
     t->flags |= kFlagLinked;
     l->link_terms[0] = t;
     l->link_terms[1] = s;
+    if (code_is_instr_terminal(s->type)) l->writes = ablt_merge(s->writes, t->writes);
     for (std::uint16_t f : {kFlagRequested, kFlagHeld, kFlagKept}) {
       if (s->flags & f) {
         s->flags &= static_cast<std::uint16_t>(~f);
@@ -264,6 +266,7 @@ int install_class(FACILITY* cls, FACILITY* target, FACILITY** installed) {
     else
       at = &(*at)->next;
   }
+  ablt_make(copy);
   int status = 0;
   if (target != nullptr) {
     target->instance = copy;
