@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "prolog/design_record.h"
 #include "sim/kernel/commands.h"
 #include "sim/kernel/messages.h"
 #include "sim/kernel/shell_state.h"
@@ -201,6 +202,8 @@ void model_commands_init() {
   model::set_path_roots(shell_roots);
   model::set_install_observer(installed);
   set_shell_hooks(&hooks);
+  // The translator run by vornread builds its designs here.
+  prolog::set_fac_exp_hook(model::fac_exp);
   set_command_handler("install", cmd_install);
   set_command_handler("autoinstall", cmd_autoinstall);
   set_command_handler("vornsave", cmd_vornsave);
