@@ -3,7 +3,6 @@
 #include <cstring>
 #include <string>
 #include <new>
-#include <unordered_set>
 
 #include "runtime/arena.h"
 #include "runtime/block_alloc.h"
@@ -52,13 +51,6 @@ constexpr TypeName kInvocationNames[] = {{0xD042, "task-generate"},
                                          {0xD044, "invoke-and-read"},
                                          {0xD046, "invoke-with-generate"},
                                          {0xD047, "invoke-with-relay"}};
-
-// Handles given out for live records, so that handles coming back from the translator are
-// checked against what was made.
-std::unordered_set<std::uint32_t>& live_records() {
-  static std::unordered_set<std::uint32_t> set;
-  return set;
-}
 
 RecordNode* Mark_list = nullptr;
 
@@ -114,13 +106,17 @@ FACILITY* fac_init(std::uint16_t code) {
   auto* f = new (block) FACILITY();
   f->type = code;
   if (code_width_bearing(code)) f->width = 1;
-  live_records().insert(runtime::arena_handle(f));
   return f;
 }
 
 FACILITY* fac_from_handle(std::uint32_t handle) {
-  if (handle == 0 || !live_records().count(handle)) return nullptr;
-  return runtime::arena_ptr<FACILITY>(handle);
+  // Handles come back from the translator: the whole record must lie below the break and
+  // carry the record mark.
+  if (handle == 0 || !runtime::arena_handle_valid(handle)) return nullptr;
+  auto* f = runtime::arena_ptr<FACILITY>(handle);
+  const auto* end = reinterpret_cast<const char*>(f) + sizeof(FACILITY);
+  if (end > static_cast<const char*>(runtime::arena_break())) return nullptr;
+  return f->magic == kFacilityMagic ? f : nullptr;
 }
 
 std::uint32_t fac_handle(const FACILITY* f) { return runtime::arena_handle(f); }

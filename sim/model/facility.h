@@ -95,9 +95,12 @@ ArgArray* arg_copy(const ArgArray* source);
 
 // ---- the facility record
 
+inline constexpr std::uint32_t kFacilityMagic = 0xFAC1117Eu;
+
 struct FACILITY {
   std::uint16_t type = 0;
   std::uint16_t links = 0;
+  std::uint32_t magic = kFacilityMagic;  // tells a record from other arena memory
   char* name = nullptr;           // facilities: own copy of the name
   OPERATION* code = nullptr;      // statements: root of the behaviour
   FACILITY* parent = nullptr;
