@@ -179,3 +179,52 @@ TEST(MarkSet, MarksOnceAndClears) {
 
 }  // namespace
 }  // namespace velquor::model
+
+namespace velquor::model {
+namespace {
+
+// A submodule declared with terminals a (8 bits), b (8 bits, input) and c, and a class whose
+// a is narrower, b an output, and c missing: each fails alone, d links.
+TEST(Install, LinkFailuresLeaveOtherTerminalsLinked) {
+  auto terminal = [](std::uint32_t parent, std::uint32_t code, const char* name, std::uint32_t w) {
+    return run({0, pack(code, 0, 0), pack(1, 0, 0), atom(name), pack(2, 0, 0), parent, pack(3, 0, w), E});
+  };
+  const auto child = run({0, pack(36869, 0, 0), pack(1, 0, 0), atom("lk_child"), E});
+  terminal(child, 33201, "a", 4);
+  terminal(child, 33457, "b", 8);
+  terminal(child, 33201, "d", 8);
+  const auto face = run({0, pack(36869, 0, 0), pack(1, 0, 0), atom("lk_face"), E});
+  terminal(face, 33201, "a", 8);
+  terminal(face, 33201, "b", 8);
+  terminal(face, 33201, "c", 8);
+  terminal(face, 33201, "d", 8);
+  const auto top = run({0, pack(36869, 0, 0), pack(1, 0, 0), atom("lk_top"), E});
+  run({0, pack(37510, 0, 0), pack(1, 0, 0), atom("u"), pack(2, 0, 0), top, pack(13, 0, 0), face, E});
+  FACILITY* t = nullptr;
+  set_top_slot(&t);
+  ASSERT_EQ(install_class(fac_from_handle(top), nullptr), 0);
+  FACILITY* u = member_named(t, "u");
+  ASSERT_NE(u, nullptr);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(install_class(fac_from_handle(child), u), 200);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  for (const char* m : {"I06", "'a' has unmatched bit size. Linkage failed.", "I05",
+                        "'b' has unmatched type.     Linkage failed.", "I01",
+                        "'c' is unknown terminal.    Linkage failed."})
+    EXPECT_NE(err.find(m), std::string::npos) << m << "\n" << err;
+  FACILITY* d = member_named(u, "d");
+  ASSERT_NE(d, nullptr);
+  EXPECT_TRUE(d->flags & kFlagLinked);
+  ASSERT_NE(d->link, nullptr);
+  EXPECT_EQ(d->pair, member_named(u->instance, "d"));
+  EXPECT_EQ(d->link->link_terms[0], d->pair);
+  EXPECT_EQ(d->link->link_terms[1], d);
+  EXPECT_FALSE(member_named(u, "a")->flags & kFlagLinked);
+  EXPECT_EQ(u->instance->parent, u);
+  EXPECT_STREQ(u->instance->name, "u");
+  set_top_slot(nullptr);
+  for (auto c : {child, face, top}) run({2, c});
+}
+
+}  // namespace
+}  // namespace velquor::model
