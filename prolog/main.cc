@@ -4,11 +4,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "prolog/design_record.h"
 #include "prolog/machine.h"
 #include "prolog/memory.h"
 #include "prolog/output_files.h"
 #include "prolog/toplevel.h"
 #include "runtime/output_check.h"
+#include "sim/model/classes.h"
+#include "sim/model/value.h"
 
 namespace {
 
@@ -36,6 +39,9 @@ int main(int argc, char** argv) {
   sigaction(SIGINT, &quit_action, nullptr);
   sigaction(SIGQUIT, &quit_action, nullptr);
   pl::clear_option_switches();
+  // trn_fac_exp builds designs in the design model.
+  velquor::model::value_init();
+  pl::set_fac_exp_hook(velquor::model::fac_exp);
   int status = pl::aim_prolog(argc, argv) == 0 ? 0 : 1;
   // Files left open by see are closed here, where a write they lose can still be reported.
   if (!pl::output_files().seen_all("prolog")) status = 1;

@@ -15,6 +15,7 @@
 #include "sim/kernel/commands.h"
 #include "sim/kernel/input_levels.h"
 #include "sim/kernel/messages.h"
+#include "sim/kernel/model_commands.h"
 #include "sim/kernel/output_streams.h"
 #include "sim/kernel/shell_state.h"
 
@@ -107,6 +108,7 @@ void startup(int argc, char** argv) {
   env_init();
   install_signal_handlers();
   register_commands();
+  model_commands_init();
   farewel(listen_init(argc, argv));
 }
 

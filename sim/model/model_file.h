@@ -1,0 +1,31 @@
+// The translated-model file: module classes saved in binary (big-endian on every host) and
+// loaded back without translating the source again. Records refer to each other by their
+// save index, their position in the order the file lists them.
+#pragma once
+
+#include <cstdio>
+#include <vector>
+
+#include "sim/model/facility.h"
+
+namespace velquor::model {
+
+enum class ModelRelease { R1_1, R1_2 };
+const char* model_release_text(ModelRelease r);
+
+// The longest facility name the file holds.
+inline constexpr std::size_t kModelNameLimit = 62;
+
+// The first name in the class's tree over the limit, or null.
+const char* model_name_too_long(FACILITY* cls);
+// Writes the header; then one section per class.
+bool model_write_header(std::FILE* out, ModelRelease release);
+bool model_write_class(std::FILE* out, FACILITY* cls);
+
+// Reads a whole file; prints the file messages (X21, X22, D01) and returns the highest
+// severity printed. Each section that reads whole becomes a loaded class, in file order;
+// a damaged section is dropped, and the classes loaded before it stay.
+int model_load(std::FILE* in, const char* file_name,
+               const std::vector<ModelRelease>& accepted = {ModelRelease::R1_1, ModelRelease::R1_2});
+
+}  // namespace velquor::model

@@ -1,0 +1,152 @@
+#include "sim/model/model_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "sim/model/classes.h"
+#include "sim/model/operations.h"
+#include "sim/model/tests/design_testing.h"
+
+namespace velquor::model {
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+// The counter as a translated-model file, written by hand from the record list.
+Bytes counter_file(const std::string& name = "counter") {
+  Bytes b;
+  auto text = [&](const std::string& s) {
+    b.insert(b.end(), s.begin(), s.end());
+    b.push_back(0);
+  };
+  auto u16s = [&](std::initializer_list<unsigned> ws) {
+    for (unsigned w : ws) b.push_back(static_cast<unsigned char>(w >> 8)), b.push_back(w & 0xFF);
+  };
+  text("translated vorn file release 1.1");
+  u16s({0x9005}), text(name), u16s({2, 0xFFFF, 0xFFFF});
+  u16s({0x82B1}), text("q"), u16s({2, 0, 3, 8, 0xFFFF});
+  u16s({0x89B1}), text("r"), u16s({2, 0, 3, 8, 0xFFFF});
+  u16s({11, 2, 8, 0, 0});
+  u16s({0xA0B6, 1, 2, 0, 0xFFFF});
+  u16s({0xB8E0, 1, 2, 3, 5, 0xD224, 2, 0xD204, 0xD123, 2, 0xD001, 8, 0, 1, 0xFFFF});
+  u16s({0xB8E0, 2, 2, 3, 5, 0xD222, 1, 0xD123, 2, 0xFFFF});
+  u16s({0});
+  return b;
+}
+
+std::FILE* open_bytes(const Bytes& b) {
+  std::FILE* f = std::tmpfile();
+  std::fwrite(b.data(), 1, b.size(), f);
+  std::rewind(f);
+  return f;
+}
+
+Bytes saved(FACILITY* cls, ModelRelease release = ModelRelease::R1_1) {
+  std::FILE* f = std::tmpfile();
+  model_write_header(f, release);
+  model_write_class(f, cls);
+  Bytes b(static_cast<std::size_t>(std::ftell(f)));
+  std::rewind(f);
+  EXPECT_EQ(std::fread(b.data(), 1, b.size(), f), b.size());
+  std::fclose(f);
+  return b;
+}
+
+int load(const Bytes& b) {
+  std::FILE* f = open_bytes(b);
+  const int status = model_load(f, "t.vsv");
+  std::fclose(f);
+  return status;
+}
+
+TEST(ModelFile, CounterFixtureLoadsAndSavesByteForByte) {
+  const Bytes file = counter_file("mf_counter");
+  ASSERT_EQ(load(file), 0);
+  FACILITY* c = find_class("mf_counter");
+  ASSERT_NE(c, nullptr);
+  FACILITY* r = member_named(c, "r");
+  ASSERT_NE(r, nullptr);
+  ASSERT_NE(r->init_val, nullptr);
+  EXPECT_EQ(r->xfer_w->operation->code, 0xD224);
+  EXPECT_EQ(saved(c), file);
+  fac_remove(c);
+}
+
+TEST(ModelFile, RecordsMadeFromTheTranslatorSaveAsTheFixture) {
+  FACILITY* c = testing::make_counter("mf_made");
+  EXPECT_EQ(saved(c), counter_file("mf_made"));
+  fac_remove(c);
+}
+
+TEST(ModelFile, LoadingTwiceKeepsTheFirstCopy) {
+  const Bytes file = counter_file("mf_twice");
+  ASSERT_EQ(load(file), 0);
+  FACILITY* first = find_class("mf_twice");
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(load(file), 100);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("'mf_twice' is already loaded."),
+            std::string::npos);
+  EXPECT_EQ(find_class("mf_twice"), first);
+  fac_remove(first);
+}
+
+// Each damage kind once: the load is refused and nothing is listed.
+TEST(ModelFile, DamagedFilesAreRefused) {
+  const Bytes good = counter_file("mf_damaged");
+  // Offsets into the fixture: the header is 33 bytes, the class record 2 + 11 + 6.
+  const std::size_t cls = 33, q = cls + 19, r = q + 14, init = r + 14, par = init + 10,
+                    s1 = par + 10;
+  struct Case {
+    const char* what;
+    std::size_t at;
+    std::vector<unsigned char> bytes;  // replaces bytes at `at`; empty: cut the file there
+    const char* message;
+  } cases[] = {
+      {"header", 30, {'9'}, "X21"},
+      {"truncated", s1 + 7, {}, "X21"},
+      {"first record not a class", cls, {0x89, 0xB1}, "X21"},
+      {"unknown field", q + 4, {0x00, 0x09}, "X22"},
+      {"parent index ahead", q + 6, {0x00, 0x07}, "X22"},
+      {"width zero", q + 10, {0x00, 0x00}, "X22"},
+      {"width over 32767", q + 10, {0x80, 0x00}, "X22"},
+      {"unknown record number", init, {0x00, 0x0E}, "X22"},
+      {"attribute of an unread record", init + 2, {0x00, 0x09}, "X22"},
+      {"operation without operator", s1 + 10, {0xD0, 0x45}, "X22"},
+      {"no-operation code", s1 + 10, {0xD0, 0x00}, "X22"},
+      {"facility operand ahead", s1 + 12, {0x00, 0x09}, "X22"},
+      {"unknown type code", par, {0xA1, 0x11}, "X22"},
+  };
+  for (const Case& c : cases) {
+    Bytes b = good;
+    if (c.bytes.empty()) b.resize(c.at);
+    else std::copy(c.bytes.begin(), c.bytes.end(), b.begin() + static_cast<long>(c.at));
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(load(b), 200) << c.what;
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(c.message), std::string::npos) << c.what << ": " << err;
+    EXPECT_EQ(find_class("mf_damaged"), nullptr) << c.what;
+  }
+}
+
+TEST(ModelFile, NamesOf62CharactersRoundTripAndLongerAreRefused) {
+  const std::string name62(62, 'n');
+  const Bytes file = counter_file(name62);
+  ASSERT_EQ(load(file), 0);
+  FACILITY* c = find_class(name62);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(model_name_too_long(c), nullptr);
+  EXPECT_EQ(saved(c), file);
+  fac_remove(c);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(load(counter_file(name62 + "x")), 200);
+  ::testing::internal::GetCapturedStderr();
+  FACILITY* longer = testing::make_counter(name62 + "x");
+  EXPECT_NE(model_name_too_long(longer), nullptr);
+  fac_remove(longer);
+}
+
+}  // namespace
+}  // namespace velquor::model
