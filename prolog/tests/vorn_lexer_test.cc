@@ -310,8 +310,8 @@ TEST_F(VornIncludeTest, TwentyLevelsNestAndTheTwentyFirstIsSkipped) {
 TEST_F(VornIncludeTest, SelfIncludingFileStopsAtTheIncludeBound) {
   // Three includes of itself per file: 3^20 files without a bound on the include lines.
   std::string main = dir_.write("self/s.v", "%i \"s.v\"\n%i \"s.v\"\n%i \"s.v\"\nt\n");
-  Capture capture;
-  VornLexer lexer(capture.file());
+  test_support::TempStream capture;
+  VornLexer lexer(capture.get());
   ASSERT_TRUE(lexer.open(main));
   const std::string toks = tokens(lexer, 1 << 20);
   EXPECT_EQ(toks.substr(toks.size() - 5), " t []");
