@@ -45,21 +45,27 @@ vt_say([W|L]) :- display(W), vt_say(L).
 
 % ---------------------------------------------------------------- front end: modules
 
-% vt_design(Tokens, Modules, Seen): Seen holds the module names read so far.
+% vt_design(Tokens, Modules, Done): Done holds the modules read so far, which the module being
+% read may instantiate.
 vt_design([], [], _) :- !.
-vt_design([module|S0], [mod(Name, Decls, Stmts)|Ms], Seen) :- !,
+vt_design([module|S0], [mod(Name, Decls, Stmts)|Ms], Done) :- !,
     vt_name(S0, S1, Name),
-    vt_new_module(Name, Seen),
+    vt_new_module(Name, Done),
     vt_expect(';', S1, S2),
-    vt_decls(S2, S3, Decls, []),
+    atom_value_set(vt_nested, no),
+    vt_decls(S2, S3, Decls, [], Done),
     vt_stmts(S3, S4, Decls, Stmts),
     vt_expect(end, S4, S5),
-    vt_design(S5, Ms, [Name|Seen]).
+    vt_design(S5, Ms, [mod(Name, Decls, Stmts)|Done]).
 vt_design([T|_], _, _) :- vt_error(['module expected, found ', T]).
 
-vt_new_module(Name, Seen) :- vt_member(Name, Seen), !,
+vt_new_module(Name, Done) :- vt_find_mod(Name, Done, _), !,
     vt_error(['module ', Name, ' is defined twice']).
 vt_new_module(_, _).
+
+vt_find_mod(N, [M|_], M) :- vt_mod_name(M, N), !.
+vt_find_mod(N, [_|L], M) :- vt_find_mod(N, L, M).
+vt_mod_name(mod(N, _, _), N).
 
 vt_member(X, [X|_]) :- !.
 vt_member(X, [_|L]) :- vt_member(X, L).
@@ -80,37 +86,59 @@ vt_keyword(module). vt_keyword(end). vt_keyword(input). vt_keyword(output).
 vt_keyword(inout). vt_keyword(wire). vt_keyword(reg). vt_keyword(ram).
 vt_keyword(if). vt_keyword(then). vt_keyword(elsif). vt_keyword(else).
 vt_keyword(any). vt_keyword(also). vt_keyword(par). vt_keyword(const).
-vt_keyword(decode). vt_keyword(encode). vt_keyword(sext).
+vt_keyword(decode). vt_keyword(encode). vt_keyword(sext). vt_keyword(sub).
 
 % ---------------------------------------------------------------- front end: declarations
 
 % A declaration: d(Kind, Name, Width, Extra, Handle); Extra is the initial value of a register
 % (none or k(Chunks)) and the length of a ram. Decls is built in source order, Env holds the
 % declarations before it (newest first) for the checks of names.
-vt_decls([K|S0], S, Decls, Env) :- vt_decl_kind(K), !,
-    vt_decl(K, S0, S1, New, Env),
+vt_decls([K|S0], S, Decls, Env, Done) :- vt_decl_kind(K), !,
+    vt_decl(K, S0, S1, New, Env, Done),
     vt_append(New, Rest, Decls),
     vt_onto(New, Env, Env1),
-    vt_decls(S1, S, Rest, Env1).
-vt_decls(S, S, [], _).
+    vt_decls(S1, S, Rest, Env1, Done).
+vt_decls(S, S, [], _, _).
 
 vt_onto([], Env, Env).
 vt_onto([D|L], Env, Env1) :- vt_onto(L, [D|Env], Env1).
 
 vt_decl_kind(input). vt_decl_kind(output). vt_decl_kind(inout). vt_decl_kind(wire).
-vt_decl_kind(reg). vt_decl_kind(ram).
+vt_decl_kind(reg). vt_decl_kind(ram). vt_decl_kind(sub).
 
-vt_decl(ram, S0, S, [d(ram, Name, W, Len, Handle)], Env) :- !,
+% A submodule names a module read before it; its ports are that module's terminals, each with
+% a handle variable of its own, found in the submodule once it is made.
+vt_decl(sub, S0, S, [d(sub, Name, 0, sub(Class, Ports), Handle)], Env, Done) :- !,
+    vt_name(S0, S1, Name), vt_fresh(Name, Env, []), vt_expect(':', S1, S2),
+    vt_name(S2, S3, Class), vt_class(Class, Done, Decls), vt_expect(';', S3, S),
+    vt_ports(Decls, Ports).
+
+vt_decl(ram, S0, S, [d(ram, Name, W, Len, Handle)], Env, _) :- !,
     vt_name(S0, S1, Name), vt_fresh(Name, Env, []),
     vt_expect('[', S1, S2), vt_number(S2, S3, Len), vt_positive(Len, length),
     vt_expect(']', S3, S4), vt_width(S4, S5, W), vt_expect(';', S5, S).
-vt_decl(K, S0, S, Decls, Env) :-
+vt_decl(K, S0, S, Decls, Env, _) :-
     vt_name(S0, S1, N), vt_fresh(N, Env, []),
     vt_more_names(S1, S2, Ns, Env, [N]),
     vt_width(S2, S3, W),
     vt_init(K, W, S3, S4, Init),
     vt_expect(';', S4, S),
     vt_decl_list([N|Ns], K, W, Init, Decls).
+
+vt_class(C, Done, Decls) :- vt_find_mod(C, Done, mod(_, Decls, _)), !.
+vt_class(C, _, _) :- vt_error(['unknown module ', C, ' (a module is defined before its use)']).
+
+vt_ports([], []).
+vt_ports([d(K, N, W, _, _)|L], [p(K, N, W, Handle)|Ps]) :- vt_terminal(K), !, vt_ports(L, Ps).
+vt_ports([_|L], Ps) :- vt_ports(L, Ps).
+
+vt_terminal(input). vt_terminal(output). vt_terminal(inout). vt_terminal(wire).
+
+vt_port(N, _, Ports, P) :- vt_port_in(N, Ports, P), !.
+vt_port(N, Sub, _, _) :- vt_error([Sub, ' has no terminal ', N]).
+vt_port_in(N, [P|_], P) :- vt_port_name(P, N), !.
+vt_port_in(N, [_|L], P) :- vt_port_in(N, L, P).
+vt_port_name(p(_, N, _, _), N).
 
 vt_decl_list([], _, _, _, []).
 % Each declaration gets its own handle variable, named: an anonymous one in a structure would
@@ -193,16 +221,25 @@ vt_stmts(S0, S, Env, [St|Ss]) :- vt_stmt(S0, S1, Env, St), vt_stmts(S1, S, Env, 
 
 vt_closing(end). vt_closing(elsif). vt_closing(also). vt_closing(else).
 
-vt_stmt([if|S0], S, Env, alt(41846, [cl(C, B)|Cs], E)) :- !,
-    vt_cond(S0, S1, Env, C), vt_expect(then, S1, S2), vt_stmts(S2, S3, Env, B),
-    vt_clauses(elsif, S3, S4, Env, Cs), vt_else(S4, S5, Env, E), vt_expect(end, S5, S).
-vt_stmt([any|S0], S, Env, alt(42102, [cl(C, B)|Cs], E)) :- !,
-    vt_cond(S0, S1, Env, C), vt_expect(then, S1, S2), vt_stmts(S2, S3, Env, B),
-    vt_clauses(also, S3, S4, Env, Cs), vt_else(S4, S5, Env, E), vt_expect(end, S5, S).
-vt_stmt([par|S0], S, Env, par(B)) :- !, vt_stmts(S0, S1, Env, B), vt_expect(end, S1, S).
+% Connections to submodules stand at the top of a module: the flag says a compound statement is
+% being read.
+vt_stmt([K|S0], S, Env, St) :- vt_compound(K), !,
+    atom_value_read(vt_nested, Old), atom_value_set(vt_nested, yes),
+    vt_compound_stmt([K|S0], S, Env, St),
+    atom_value_set(vt_nested, Old).
 vt_stmt([N|S0], S, Env, St) :- atom(N), vt_identifier(N), !,
     vt_target(N, Env, D), vt_assign(D, S0, S, Env, St).
 vt_stmt([T|_], _, _, _) :- vt_error(['statement expected, found ', T]).
+
+vt_compound(if). vt_compound(any). vt_compound(par).
+
+vt_compound_stmt([if|S0], S, Env, alt(41846, [cl(C, B)|Cs], E)) :- !,
+    vt_cond(S0, S1, Env, C), vt_expect(then, S1, S2), vt_stmts(S2, S3, Env, B),
+    vt_clauses(elsif, S3, S4, Env, Cs), vt_else(S4, S5, Env, E), vt_expect(end, S5, S).
+vt_compound_stmt([any|S0], S, Env, alt(42102, [cl(C, B)|Cs], E)) :- !,
+    vt_cond(S0, S1, Env, C), vt_expect(then, S1, S2), vt_stmts(S2, S3, Env, B),
+    vt_clauses(also, S3, S4, Env, Cs), vt_else(S4, S5, Env, E), vt_expect(end, S5, S).
+vt_compound_stmt([par|S0], S, Env, par(B)) :- vt_stmts(S0, S1, Env, B), vt_expect(end, S1, S).
 
 vt_clauses(K, [K|S0], S, Env, [cl(C, B)|Cs]) :- !,
     vt_cond(S0, S1, Env, C), vt_expect(then, S1, S2), vt_stmts(S2, S3, Env, B),
@@ -222,12 +259,26 @@ vt_target(N, _, _) :- vt_error(['unknown identifier ', N]).
 vt_assign(d(ram, N, W, _, H), ['['|S0], S, Env, wm(H, A, E)) :- !,
     vt_expr(S0, S1, Env, 0, A), vt_expect(']', S1, S2), vt_expect(':=', S2, S3),
     vt_expr(S3, S4, Env, 0, E0), vt_to_width(E0, W, N, E), vt_expect(';', S4, S).
+vt_assign(d(sub, N, _, sub(_, Ports), _), ['.', P|S0], S, Env, wp(N, PH, E)) :- !,
+    vt_port(P, N, Ports, p(K, _, W, PH)), vt_port_writable(K, N, P), vt_top_connection(N, P),
+    vt_expect(':=', S0, S1), vt_expr(S1, S2, Env, 0, E0), vt_to_width(E0, W, P, E),
+    vt_expect(';', S2, S).
+vt_assign(d(sub, N, _, _, _), _, _, _, _) :- !,
+    vt_error(['a terminal of ', N, ' is written as ', N, '.terminal']).
 vt_assign(d(ram, N, _, _, _), _, _, _, _) :- !, vt_error(['ram ', N, ' is written as ', N, '[address]']).
 vt_assign(d(input, N, _, _, _), _, _, _, _) :- !, vt_error(['input ', N, ' cannot be written']).
 vt_assign(d(K, N, W, _, H), S0, S, Env, wr(Code, H, E)) :-
     vt_write_code(K, Code),
     vt_expect(':=', S0, S1), vt_expr(S1, S2, Env, 0, E0), vt_to_width(E0, W, N, E),
     vt_expect(';', S2, S).
+
+vt_port_writable(input, _, _) :- !.
+vt_port_writable(inout, _, _) :- !.
+vt_port_writable(_, N, P) :- vt_error(['only an input or inout of ', N, ' can be connected, not ', P]).
+
+vt_top_connection(N, P) :- atom_value_read(vt_nested, F), vt_is_yes(F), !,
+    vt_error(['the connection of ', N, '.', P, ' must stand at the top of the module']).
+vt_top_connection(_, _).
 
 vt_write_code(reg, 53796) :- !.
 vt_write_code(_, 53794).
@@ -335,6 +386,10 @@ vt_concat_rest(S0, S, _, _, E, E) :- vt_expect('}', S0, S).
 
 vt_use(d(ram, _, W, _, H), ['['|S0], S, Env, D, n(W, rm(H, A))) :- !, plus(D, 1, D1),
     vt_expr(S0, S1, Env, D1, A), vt_expect(']', S1, S).
+vt_use(d(sub, N, _, sub(_, Ports), _), ['.', P|S], S, _, _, n(W, rt(PH))) :- !,
+    vt_port(P, N, Ports, p(_, _, W, PH)).
+vt_use(d(sub, N, _, _, _), _, _, _, _, _) :- !,
+    vt_error(['a terminal of ', N, ' is read as ', N, '.terminal']).
 vt_use(d(ram, N, _, _, _), _, _, _, _, _) :- !, vt_error(['ram ', N, ' is read as ', N, '[address]']).
 vt_use(d(reg, _, W, _, H), S, S, _, _, n(W, rr(H))) :- !.
 vt_use(d(_, _, W, _, H), S, S, _, _, n(W, rt(H))).
@@ -399,11 +454,32 @@ vt_emit_all([M|Ms]) :- vt_emit_module(M), vt_emit_all(Ms).
 
 % A module class, its members in source order, then its one behaviour: a par statement holding
 % the module's statements.
+% The connections of a submodule form its own behaviour, a par statement under it.
 vt_emit_module(mod(Name, Decls, Stmts)) :-
     vt_make([0, pack(36869, 0, 0), pack(1, 0, 0), Name, pack(65535, 0, 0)], M),
     vt_emit_decls(Decls, M),
+    vt_own(Stmts, Own),
     vt_make([0, pack(41142, 0, 0), pack(6, 0, 1), pack(2, 0, 0), M, pack(65535, 0, 0)], P),
-    vt_emit_stmts(Stmts, 1, P).
+    vt_emit_stmts(Own, 1, P),
+    vt_emit_connections(Decls, Stmts).
+
+vt_own([], []).
+vt_own([wp(_, _, _)|L], Own) :- !, vt_own(L, Own).
+vt_own([S|L], [S|Own]) :- vt_own(L, Own).
+
+vt_emit_connections([], _).
+vt_emit_connections([d(sub, N, _, _, H)|Ds], Stmts) :- !,
+    vt_connections_of(N, Stmts, Cs), vt_emit_connection_par(Cs, H),
+    vt_emit_connections(Ds, Stmts).
+vt_emit_connections([_|Ds], Stmts) :- vt_emit_connections(Ds, Stmts).
+
+vt_connections_of(_, [], []).
+vt_connections_of(N, [wp(N, PH, E)|L], [wr(53794, PH, E)|Cs]) :- !,
+    vt_connections_of(N, L, Cs).
+vt_connections_of(H, [_|L], Cs) :- vt_connections_of(H, L, Cs).
+
+vt_emit_connection_par([], _) :- !.
+vt_emit_connection_par(Cs, H) :- vt_emit_stmt(par(Cs), 1, H).
 
 vt_emit_decls([], _).
 vt_emit_decls([D|Ds], M) :- vt_emit_decl(D, M), vt_emit_decls(Ds, M).
@@ -415,12 +491,28 @@ vt_emit_decl(d(reg, N, W, k(C), H), M) :- !,
     vt_append(C, [pack(65535, 0, 0)], Tail),
     vt_make([0, pack(35249, 0, 0), pack(1, 0, 0), N, pack(2, 0, 0), M, pack(3, 0, W),
              pack(11, 0, W)|Tail], H).
+% A submodule instantiates an interface class holding copies of its module's terminals only,
+% taken off the loaded classes at once: install puts the real module of that name in place.
+vt_emit_decl(d(sub, N, _, sub(Class, Ports), H), M) :- !,
+    vt_make([0, pack(36869, 0, 0), pack(1, 0, 0), Class, pack(65535, 0, 0)], I),
+    vt_emit_interface(Ports, I),
+    vt_make([0, pack(37510, 0, 0), pack(1, 0, 0), N, pack(2, 0, 0), M, pack(13, 0, 0), I,
+             pack(65535, 0, 0)], H),
+    vt_make([2, I], _),
+    vt_find_ports(Ports, H).
 vt_emit_decl(d(ram, N, W, Len, H), M) :- !,
     vt_make([0, pack(35761, 0, 0), pack(1, 0, 0), N, pack(2, 0, 0), M, pack(3, 0, W),
              pack(4, 0, 0), Len, pack(65535, 0, 0)], H).
 vt_emit_decl(d(K, N, W, _, H), M) :- vt_term_code(K, Code),
     vt_make([0, pack(Code, 0, 0), pack(1, 0, 0), N, pack(2, 0, 0), M, pack(3, 0, W),
              pack(65535, 0, 0)], H).
+
+vt_emit_interface([], _).
+vt_emit_interface([p(K, N, W, _)|Ps], I) :- vt_emit_decl(d(K, N, W, none, _), I),
+    vt_emit_interface(Ps, I).
+
+vt_find_ports([], _).
+vt_find_ports([p(_, N, _, PH)|Ps], H) :- vt_make([1, H, N], PH), vt_find_ports(Ps, H).
 
 vt_term_code(wire, 32945). vt_term_code(input, 33201). vt_term_code(output, 33457).
 vt_term_code(inout, 33713).

@@ -37,13 +37,19 @@ class Writer {
     return text_;
   }
 
-  // find, remove and set-attribute records: handles after the opcode.
+  // find [1, scope, name], remove [2, class] and set attribute [4, record, item, words...].
   std::string other() {
-    for (std::size_t i = 0; i < w_.size(); ++i) {
-      if (i == 0 || (i == 2 && w_[0] == 1)) hex(i);
-      else if (i == 2 && w_[0] == 4) hex(i);
-      else if (i + 1 == w_.size()) break;
-      else handle_at(i);
+    if (w_.empty()) return text_;
+    hex(0);
+    at_ = 1;
+    if (w_[0] == 1) {
+      handle();
+      name();
+    } else if (w_[0] == 2) {
+      handle();
+    } else {
+      handle();
+      while (at_ + 1 < w_.size()) handle();
     }
     return text_;
   }

@@ -122,6 +122,15 @@ TEST(VornTranslator, BrokenSourcesGiveOneMessageAtAPosition) {
       {"module m;\nend\nmodule m;\nend\n",
        "Error: module m is defined twice\n[FILE=design.vorn, LINE=3, COLUMN=9]\n"},
       {"q := 1;\n", "Error: module expected, found q\n[FILE=design.vorn, LINE=1, COLUMN=4]\n"},
+      {"module m;\n  sub u : m;\nend\n",
+       "Error: unknown module m (a module is defined before its use)\n"},
+      {"module a;\n  input i;\n  output o;\nend\nmodule m;\n  input c;\n  sub u : a;\n"
+       "  if c then u.i := 1; end\nend\n",
+       "Error: the connection of u.i must stand at the top of the module\n"},
+      {"module a;\n  input i;\n  output o;\nend\nmodule m;\n  sub u : a;\n  u.o := 1;\nend\n",
+       "Error: only an input or inout of u can be connected, not o\n"},
+      {"module a;\n  input i;\nend\nmodule m;\n  output q;\n  sub u : a;\n  q := u.x;\nend\n",
+       "Error: u has no terminal x\n"},
       {"module m;\n  output q : 8;\n  q := q[3:5];\nend\n",
        "Error: field [3:5] must name its high bit first\n[FILE=design.vorn, LINE=3, COLUMN=14]\n"},
   };
