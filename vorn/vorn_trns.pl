@@ -53,6 +53,7 @@ vt_design([module|S0], [mod(Name, Decls, Stmts)|Ms], Done) :- !,
     vt_new_module(Name, Done),
     vt_expect(';', S1, S2),
     atom_value_set(vt_nested, no),
+    atom_value_set(vt_stage, no),
     vt_decls(S2, S3, Decls, [], Done),
     vt_stmts(S3, S4, Decls, Stmts),
     vt_expect(end, S4, S5),
@@ -87,6 +88,8 @@ vt_keyword(inout). vt_keyword(wire). vt_keyword(reg). vt_keyword(ram).
 vt_keyword(if). vt_keyword(then). vt_keyword(elsif). vt_keyword(else).
 vt_keyword(any). vt_keyword(also). vt_keyword(par). vt_keyword(const).
 vt_keyword(decode). vt_keyword(encode). vt_keyword(sext). vt_keyword(sub).
+vt_keyword(stage). vt_keyword(task). vt_keyword(state). vt_keyword(goto). vt_keyword(done).
+vt_keyword(start).
 
 % ---------------------------------------------------------------- front end: declarations
 
@@ -104,7 +107,55 @@ vt_onto([], Env, Env).
 vt_onto([D|L], Env, Env1) :- vt_onto(L, [D|Env], Env1).
 
 vt_decl_kind(input). vt_decl_kind(output). vt_decl_kind(inout). vt_decl_kind(wire).
-vt_decl_kind(reg). vt_decl_kind(ram). vt_decl_kind(sub).
+vt_decl_kind(reg). vt_decl_kind(ram). vt_decl_kind(sub). vt_decl_kind(stage).
+
+% A stage: its tasks, then its states, each with the statements it runs while it is the current
+% state; the first state is the initial one. A goto names a state of the stage, which may come
+% after it: the names are resolved when the stage ends.
+vt_decl(stage, S0, S, [d(stage, Name, 0, stage(Tasks, States), Handle)], Env, _) :- !,
+    vt_name(S0, S1, Name), vt_fresh(Name, Env, []), vt_expect(';', S1, S2),
+    vt_tasks(S2, S3, Tasks, []),
+    atom_value_set(vt_stage, yes),
+    vt_states(S3, S4, [d(stage, Name, 0, stage(Tasks, States), Handle)|Env], States, []),
+    atom_value_set(vt_stage, no),
+    vt_expect(end, S4, S),
+    vt_has_state(States, Name),
+    vt_bind_gotos_states(States, States, Name, Handle).
+
+vt_tasks([task|S0], S, [t(N, Handle)|Ts], Seen) :- !, vt_name(S0, S1, N), vt_fresh(N, [], Seen),
+    vt_expect(';', S1, S2), vt_tasks(S2, S, Ts, [N|Seen]).
+vt_tasks(S, S, [], _).
+
+vt_states([state|S0], S, Env, [st(N, B, Handle)|Ss], Seen) :- !,
+    vt_name(S0, S1, N), vt_fresh(N, [], Seen), vt_expect(';', S1, S2),
+    vt_stmts(S2, S3, Env, B), vt_states(S3, S, Env, Ss, [N|Seen]).
+vt_states(S, S, _, [], _).
+
+vt_has_state([_|_], _) :- !.
+vt_has_state([], N) :- vt_error(['stage ', N, ' has no state']).
+
+vt_bind_gotos_states([], _, _, _).
+vt_bind_gotos_states([st(_, B, _)|L], States, N, G) :- vt_bind_gotos(B, States, N, G),
+    vt_bind_gotos_states(L, States, N, G).
+
+vt_bind_gotos([], _, _, _).
+vt_bind_gotos([St|L], States, N, G) :- vt_bind_goto(St, States, N, G), vt_bind_gotos(L, States, N, G).
+
+vt_bind_goto(goto(T, G, H), States, N, G) :- !, vt_state(T, States, N, H).
+vt_bind_goto(par(B), States, N, G) :- !, vt_bind_gotos(B, States, N, G).
+vt_bind_goto(alt(_, Cs, E), States, N, G) :- !, vt_bind_clauses(Cs, States, N, G),
+    vt_bind_else(E, States, N, G).
+vt_bind_goto(_, _, _, _).
+
+vt_bind_clauses([], _, _, _).
+vt_bind_clauses([cl(_, B)|Cs], States, N, G) :- vt_bind_gotos(B, States, N, G),
+    vt_bind_clauses(Cs, States, N, G).
+vt_bind_else(none, _, _, _) :- !.
+vt_bind_else(B, States, N, G) :- vt_bind_gotos(B, States, N, G).
+
+vt_state(T, [st(T, _, H)|_], _, H) :- !.
+vt_state(T, [_|L], N, H) :- vt_state(T, L, N, H).
+vt_state(T, [], N, _) :- vt_error(['stage ', N, ' has no state ', T]).
 
 % A submodule names a module read before it; its ports are that module's terminals, each with
 % a handle variable of its own, found in the submodule once it is made.
@@ -219,7 +270,7 @@ vt_stmts([T|S], [T|S], _, []) :- vt_closing(T), !.
 vt_stmts([], [], _, []) :- !.
 vt_stmts(S0, S, Env, [St|Ss]) :- vt_stmt(S0, S1, Env, St), vt_stmts(S1, S, Env, Ss).
 
-vt_closing(end). vt_closing(elsif). vt_closing(also). vt_closing(else).
+vt_closing(end). vt_closing(elsif). vt_closing(also). vt_closing(else). vt_closing(state).
 
 % Connections to submodules stand at the top of a module: the flag says a compound statement is
 % being read.
@@ -227,9 +278,25 @@ vt_stmt([K|S0], S, Env, St) :- vt_compound(K), !,
     atom_value_read(vt_nested, Old), atom_value_set(vt_nested, yes),
     vt_compound_stmt([K|S0], S, Env, St),
     atom_value_set(vt_nested, Old).
+vt_stmt([goto|S0], S, _, goto(N, Stage, State)) :- !, vt_in_stage(goto),
+    vt_name(S0, S1, N), vt_expect(';', S1, S).
+vt_stmt([done|S0], S, _, ex([pack(53825, 0, 0), 0, 0])) :- !, vt_in_stage(done),
+    vt_expect(';', S0, S).
+vt_stmt([start|S0], S, Env, ex([pack(53314, 1, 0), 0, H])) :- !,
+    vt_name(S0, S1, G), vt_target(G, Env, D), vt_expect('.', S1, S2), vt_name(S2, S3, T),
+    vt_task(D, T, H), vt_expect(';', S3, S).
 vt_stmt([N|S0], S, Env, St) :- atom(N), vt_identifier(N), !,
     vt_target(N, Env, D), vt_assign(D, S0, S, Env, St).
 vt_stmt([T|_], _, _, _) :- vt_error(['statement expected, found ', T]).
+
+vt_in_stage(_) :- atom_value_read(vt_stage, F), vt_is_yes(F), !.
+vt_in_stage(K) :- vt_error([K, ' stands only in a state of a stage']).
+
+vt_task(d(stage, _, _, stage(Tasks, _), _), T, H) :- vt_task_in(T, Tasks, H), !.
+vt_task(d(stage, G, _, _, _), T, _) :- !, vt_error(['stage ', G, ' has no task ', T]).
+vt_task(d(_, G, _, _, _), _, _) :- vt_error([G, ' is not a stage']).
+vt_task_in(T, [t(T, H)|_], H) :- !.
+vt_task_in(T, [_|L], H) :- vt_task_in(T, L, H).
 
 vt_compound(if). vt_compound(any). vt_compound(par).
 
@@ -500,6 +567,12 @@ vt_emit_decl(d(sub, N, _, sub(Class, Ports), H), M) :- !,
              pack(65535, 0, 0)], H),
     vt_make([2, I], _),
     vt_find_ports(Ports, H).
+vt_emit_decl(d(stage, N, _, stage(Tasks, States), G), M) :- !,
+    vt_make([0, pack(35925, 0, 0), pack(1, 0, 0), N, pack(2, 0, 0), M, pack(65535, 0, 0)], G),
+    vt_emit_tasks(Tasks, G),
+    vt_emit_states(States, G),
+    vt_initial_state(States, G),
+    vt_emit_state_bodies(States, G).
 vt_emit_decl(d(ram, N, W, Len, H), M) :- !,
     vt_make([0, pack(35761, 0, 0), pack(1, 0, 0), N, pack(2, 0, 0), M, pack(3, 0, W),
              pack(4, 0, 0), Len, pack(65535, 0, 0)], H).
@@ -514,6 +587,24 @@ vt_emit_interface([p(K, N, W, _)|Ps], I) :- vt_emit_decl(d(K, N, W, none, _), I)
 vt_find_ports([], _).
 vt_find_ports([p(_, N, _, PH)|Ps], H) :- vt_make([1, H, N], PH), vt_find_ports(Ps, H).
 
+vt_emit_tasks([], _).
+vt_emit_tasks([t(N, H)|Ts], G) :-
+    vt_make([0, pack(36793, 0, 0), pack(1, 0, 0), N, pack(2, 0, 0), G, pack(3, 0, 1),
+             pack(65535, 0, 0)], H),
+    vt_emit_tasks(Ts, G).
+
+vt_emit_states([], _).
+vt_emit_states([st(N, _, H)|Ss], G) :-
+    vt_make([0, pack(36502, 0, 0), pack(1, 0, 0), N, pack(2, 0, 0), G, pack(65535, 0, 0)], H),
+    vt_emit_states(Ss, G).
+
+vt_initial_state([st(_, _, H)|_], G) :- vt_make([4, G, pack(11, 0, 0), H], _).
+
+% State behaviours come after every state is made, since a goto names any of them.
+vt_emit_state_bodies([], _).
+vt_emit_state_bodies([st(_, B, H)|Ss], G) :- vt_emit_stmt(par(B), 1, H),
+    vt_emit_state_bodies(Ss, G).
+
 vt_term_code(wire, 32945). vt_term_code(input, 33201). vt_term_code(output, 33457).
 vt_term_code(inout, 33713).
 
@@ -525,6 +616,10 @@ vt_emit_stmt(wr(Code, H, E), Seq, P) :- !,
     vt_ops(E, Ops, [pack(65535, 0, 0)]),
     vt_make([0, pack(47328, 0, 0), pack(6, 0, Seq), pack(2, 0, 0), P, pack(5, 0, 0),
              pack(Code, 0, 0), H|Ops], _).
+vt_emit_stmt(goto(_, G, S), Seq, P) :- !, vt_emit_stmt(ex([pack(53832, 0, 0), G, S]), Seq, P).
+vt_emit_stmt(ex(Code), Seq, P) :- !,
+    vt_append(Code, [pack(65535, 0, 0)], Words),
+    vt_make([0, pack(47328, 0, 0), pack(6, 0, Seq), pack(2, 0, 0), P, pack(5, 0, 0)|Words], _).
 vt_emit_stmt(wm(H, A, E), Seq, P) :- !,
     vt_ops(A, Ops, Ops1), vt_ops(E, Ops1, [pack(65535, 0, 0)]),
     vt_make([0, pack(47328, 0, 0), pack(6, 0, Seq), pack(2, 0, 0), P, pack(5, 0, 0),

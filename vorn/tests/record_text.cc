@@ -97,7 +97,15 @@ class Writer {
       case 0xD222: case 0xD224: case 0xD225: handle(); operation(); return;
       case 0xD326: handle(); operation(); operation(); return;
       case 0xD31A: operation(); operation(); operation(); return;
+      case 0xD241: hex(at_++); hex(at_++); return;  // task-terminate: two raw words
+      case 0xD248: handle(); handle(); return;        // status-transfer: stage, state
       default: break;
+    }
+    if ((code & 0xF0FE) == 0xD042) {  // task-generate, task-relay: raw word, task, arguments
+      hex(at_++);
+      handle();
+      for (std::uint32_t n = (code >> 8) & 0xF; n > 2; --n) operation();
+      return;
     }
     const std::uint32_t operands = (code >> 8) & 0xF;
     for (std::uint32_t n = 0; n < operands; ++n) operation();

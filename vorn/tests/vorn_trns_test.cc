@@ -131,6 +131,12 @@ TEST(VornTranslator, BrokenSourcesGiveOneMessageAtAPosition) {
        "Error: only an input or inout of u can be connected, not o\n"},
       {"module a;\n  input i;\nend\nmodule m;\n  output q;\n  sub u : a;\n  q := u.x;\nend\n",
        "Error: u has no terminal x\n"},
+      {"module m;\n  stage g;\n    state a;\n      goto b;\n  end\nend\n",
+       "Error: stage g has no state b\n"},
+      {"module m;\n  stage g;\n    task t;\n    state a;\n  end\n  goto a;\nend\n",
+       "Error: goto stands only in a state of a stage\n"},
+      {"module m;\n  stage g;\n    task t;\n    state a;\n  end\n  start g.u;\nend\n",
+       "Error: stage g has no task u\n"},
       {"module m;\n  output q : 8;\n  q := q[3:5];\nend\n",
        "Error: field [3:5] must name its high bit first\n[FILE=design.vorn, LINE=3, COLUMN=14]\n"},
   };
