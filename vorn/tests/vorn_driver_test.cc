@@ -1,0 +1,96 @@
+// vornread's path through the installed tree: the translator driver loads the kai2 image of
+// the memory model and runs com/vorntrns.pl on a source, as kairo2 calls it, with a design
+// model that records the records.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "prolog/design_record.h"
+#include "prolog/driver.h"
+#include "prolog/memory.h"
+#include "prolog/toplevel.h"
+#include "vorn/tests/record_text.h"
+
+namespace velquor::vorn {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint32_t kFirstHandle = 0x100;
+std::vector<std::vector<std::uint32_t>> g_records;
+std::string g_claimed;
+// The records as text, written while the engine memory that holds their names is alive.
+std::string g_text;
+
+std::uint32_t recording_fac_exp(const std::uint32_t* record, std::uint32_t words) {
+  g_records.emplace_back(record, record + words);
+  return kFirstHandle + static_cast<std::uint32_t>(g_records.size()) - 1;
+}
+void record_claim(const char* text) { g_claimed += text; }
+const char* kairo2_image(int model) { return model == 3 ? "com/kai2_s.img" : "com/kai2_n.img"; }
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string records() {
+  std::string text;
+  for (std::size_t i = 0; i < g_records.size(); ++i)
+    text += "#" + std::to_string(i) + " = " + testing::record_text(g_records[i], kFirstHandle) + "\n";
+  return text;
+}
+
+// One vornread's worth of engine work: fresh memory, the driver, the memory released.
+int translate(const fs::path& source, int model) {
+  g_records.clear();
+  g_claimed.clear();
+  prolog::release_mem();
+  ::testing::internal::CaptureStderr();
+  prolog::init_mem(model, 1);
+  ::testing::internal::GetCapturedStderr();
+  prolog::set_fac_exp_hook(recording_fac_exp);
+  prolog::set_trans_claim(record_claim);
+  prolog::___image_file_path = kairo2_image;
+  ::testing::internal::CaptureStdout();
+  const int result = prolog::trans("sim", source.c_str(), "severe", model, nullptr);
+  ::testing::internal::GetCapturedStdout();
+  prolog::set_fac_exp_hook(nullptr);
+  prolog::set_trans_claim(nullptr);
+  g_text = records();
+  prolog::release_mem();
+  return result;
+}
+
+TEST(VornDriver, TranslatesThroughTheInstalledImageOfEachModel) {
+  const fs::path examples(VORN_EXAMPLES_DIR);
+  for (int model : {static_cast<int>(prolog::kModelN), 3}) {
+    SCOPED_TRACE(model);
+    EXPECT_EQ(translate(examples / "counter.vorn", model), 0);
+    EXPECT_EQ(g_claimed, "");  // the image was there: no "Make" request
+    EXPECT_EQ(g_text, read_file(examples / "records" / "counter.records"));
+    EXPECT_EQ(translate(examples / "hier.vorn", model), 0);
+    EXPECT_EQ(g_text, read_file(examples / "records" / "hier.records"));
+  }
+}
+
+TEST(VornDriver, ABrokenSourceFailsTheDriverWithoutRecords) {
+  const fs::path dir = fs::temp_directory_path() / ("vorn_driver_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "broken.vorn") << "module m;\n  output q;\n  q := x;\nend\n";
+  EXPECT_EQ(translate(dir / "broken.vorn", prolog::kModelN), -1);
+  EXPECT_TRUE(g_records.empty());
+  EXPECT_EQ(translate(dir / "missing.vorn", prolog::kModelN), -1);
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace velquor::vorn

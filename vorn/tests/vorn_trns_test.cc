@@ -1,0 +1,169 @@
+// The translator run by the engine on vorn sources, with the design model replaced by a hook
+// that records every record: the examples against their golden record texts, and broken
+// sources against their messages.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "prolog/design_record.h"
+#include "prolog/tests/engine_session.h"
+#include "vorn/tests/record_text.h"
+
+namespace velquor::vorn {
+namespace {
+
+namespace fs = std::filesystem;
+using prolog::testing::EngineSession;
+
+constexpr std::uint32_t kFirstHandle = 0x100;
+std::vector<std::vector<std::uint32_t>> g_records;
+
+std::uint32_t recording_fac_exp(const std::uint32_t* record, std::uint32_t words) {
+  g_records.emplace_back(record, record + words);
+  return kFirstHandle + static_cast<std::uint32_t>(g_records.size()) - 1;
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Translates `source_text` (written as design.vorn in a fresh directory) and keeps what the
+// engine printed and whether the translation succeeded.
+class Translation {
+ public:
+  explicit Translation(const std::string& source_text, const char* mode = "sim") {
+    g_records.clear();
+    prolog::set_fac_exp_hook(recording_fac_exp);
+    const fs::path dir = fs::temp_directory_path() / ("vorn_trns_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const fs::path home = fs::current_path();
+    fs::current_path(dir);
+    std::ofstream(dir / "design.vorn", std::ios::binary) << source_text;
+    session_.run(read_file(fs::path(VORN_SOURCE_DIR) / "vorn_trns.pl"));
+    output_ = session_.run(std::string(":- atom_value_set(file_name, 'design.vorn'),\n"
+                                       "   atom_value_set(mode_flg, ") + mode + "),\n"
+                           "   atom_value_set(trns_mode, severe).\n"
+                           ":- vt_main.\n");
+    fs::current_path(home);
+    fs::remove_all(dir);
+    prolog::set_fac_exp_hook(nullptr);
+  }
+
+  bool ok() const { return output_.find("\nno\n") == std::string::npos && output_.rfind("no\n", 0) != 0; }
+  const std::string& output() const { return output_; }
+  std::string records() const {
+    std::string text;
+    for (std::size_t i = 0; i < g_records.size(); ++i)
+      text += "#" + std::to_string(i) + " = " + testing::record_text(g_records[i], kFirstHandle) + "\n";
+    return text;
+  }
+
+ private:
+  EngineSession session_;
+  std::string output_;
+};
+
+// Each example of examples/ translates to the records of its golden file. UPDATE=1 rewrites
+// the goldens (read them against the record catalogue before committing them).
+TEST(VornTranslator, ExamplesGiveTheirGoldenRecords) {
+  const fs::path examples(VORN_EXAMPLES_DIR);
+  int seen = 0;
+  for (const auto& entry : fs::directory_iterator(examples)) {
+    if (entry.path().extension() != ".vorn") continue;
+    ++seen;
+    SCOPED_TRACE(entry.path().filename().string());
+    Translation t(read_file(entry.path()));
+    EXPECT_TRUE(t.ok()) << t.output();
+    fs::path golden = examples / "records" / entry.path().filename().replace_extension(".records");
+    if (std::getenv("UPDATE") != nullptr) std::ofstream(golden, std::ios::binary) << t.records();
+    EXPECT_EQ(t.records(), read_file(golden));
+  }
+  EXPECT_GT(seen, 0);
+}
+
+struct Broken {
+  const char* source;
+  // The error line and the reader's position after it: the reader stops at most a token or
+  // two past the offending one, since matching a token reads the next.
+  const char* message;
+};
+
+TEST(VornTranslator, BrokenSourcesGiveOneMessageAtAPosition) {
+  const Broken cases[] = {
+      {"module m;\n  output q : 8;\n  q := x;\nend\n",
+       "Error: unknown identifier x\n[FILE=design.vorn, LINE=3, COLUMN=9]\n"},
+      {"module m;\n  output q : 4;\n  input a : 8;\n  q := a;\nend\n",
+       "Error: width mismatch: q is 4 bits wide, the value 8\n[FILE=design.vorn, LINE=4, COLUMN=9]\n"},
+      {"module m;\n  output q;\n  q := 1;\n",
+       "Error: end expected, found the end of the source\n[FILE=design.vorn, LINE=4, COLUMN=1]\n"},
+      {"module m;\n  output q;\n  input a;\n  q := (a & (a);\nend\n",
+       "Error: ) expected, found ;\n[FILE=design.vorn, LINE=6, COLUMN=0]\n"},
+      {"module m;\n  input a;\n  a := 1;\nend\n",
+       "Error: input a cannot be written\n[FILE=design.vorn, LINE=3, COLUMN=6]\n"},
+      {"module m;\n  output q : 2;\n  input a : 2;\n  if a then q := 1; end\nend\n",
+       "Error: a condition must be 1 bit wide, not 2\n[FILE=design.vorn, LINE=4, COLUMN=12]\n"},
+      {"module m;\n  reg r : 4 = 0x1F;\nend\n",
+       "Error: a literal of 8 bits does not fit 4 bits\n[FILE=design.vorn, LINE=2, COLUMN=19]\n"},
+      {"module m;\n  output q, q;\nend\n",
+       "Error: q is declared twice\n[FILE=design.vorn, LINE=2, COLUMN=14]\n"},
+      {"module m;\n  ram mem[16] : 8;\n  output q : 8;\n  q := mem;\nend\n",
+       "Error: ram mem is read as mem[address]\n[FILE=design.vorn, LINE=4, COLUMN=11]\n"},
+      {"module m;\nend\nmodule m;\nend\n",
+       "Error: module m is defined twice\n[FILE=design.vorn, LINE=3, COLUMN=9]\n"},
+      {"q := 1;\n", "Error: module expected, found q\n[FILE=design.vorn, LINE=1, COLUMN=4]\n"},
+      {"module m;\n  sub u : m;\nend\n",
+       "Error: unknown module m (a module is defined before its use)\n"},
+      {"module a;\n  input i;\n  output o;\nend\nmodule m;\n  input c;\n  sub u : a;\n"
+       "  if c then u.i := 1; end\nend\n",
+       "Error: the connection of u.i must stand at the top of the module\n"},
+      {"module a;\n  input i;\n  output o;\nend\nmodule m;\n  sub u : a;\n  u.o := 1;\nend\n",
+       "Error: only an input or inout of u can be connected, not o\n"},
+      {"module a;\n  input i;\nend\nmodule m;\n  output q;\n  sub u : a;\n  q := u.x;\nend\n",
+       "Error: u has no terminal x\n"},
+      {"module m;\n  stage g;\n    state a;\n      goto b;\n  end\nend\n",
+       "Error: stage g has no state b\n"},
+      {"module m;\n  stage g;\n    task t;\n    state a;\n  end\n  goto a;\nend\n",
+       "Error: goto stands only in a state of a stage\n"},
+      {"module m;\n  stage g;\n    task t;\n    state a;\n  end\n  start g.u;\nend\n",
+       "Error: stage g has no task u\n"},
+      {"module m;\n  output q : 8;\n  q := q[3:5];\nend\n",
+       "Error: field [3:5] must name its high bit first\n[FILE=design.vorn, LINE=3, COLUMN=14]\n"},
+  };
+  for (const Broken& c : cases) {
+    SCOPED_TRACE(c.source);
+    Translation t(c.source);
+    EXPECT_FALSE(t.ok());
+    EXPECT_NE(t.output().find(c.message), std::string::npos) << t.output();
+    EXPECT_EQ(t.output().find("Error:"), t.output().rfind("Error:")) << t.output();
+    EXPECT_TRUE(g_records.empty());
+  }
+}
+
+TEST(VornTranslator, DeepNestingIsRefusedWithoutExhaustingTheEngine) {
+  const std::string open(100000, '(');
+  Translation t("module m;\n  output q;\n  q := " + open + "1;\nend\n");
+  EXPECT_FALSE(t.ok());
+  EXPECT_NE(t.output().find("Error: expression nested too deeply\n"), std::string::npos)
+      << t.output().substr(0, 400);
+}
+
+TEST(VornTranslator, OnlyTheSimulationModeIsTranslatedYet) {
+  Translation t("module m;\nend\n", "exp");
+  EXPECT_FALSE(t.ok());
+  EXPECT_NE(t.output().find("Error: translation mode exp is not available yet.\n"),
+            std::string::npos) << t.output();
+}
+
+}  // namespace
+}  // namespace velquor::vorn
