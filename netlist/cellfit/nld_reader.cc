@@ -13,15 +13,7 @@ struct NldReader : ReaderBase {
   NldReader(Model& model, std::string_view text, Class* c) : ReaderBase(model, text), cls(c) {}
 
   int read() {
-    int t = next();
-    if (t == kTokTooLong) return 1;
-    if (!open_paren(t)) return syntax();
-    t = next();
-    if (t == kTokTooLong) return 1;
-    if (!is(t, "def-module")) return syntax();
-    t = next();
-    if (t == kTokTooLong) return 1;
-    if (t != kTokWord) return syntax();
+    if (module_head()) return 1;
     if (m.search_class(m.atom(tok.text())) != cls) {
       std::fprintf(m.err, "??error on line %d: '%s' is bad module name\n", m.line,
                    tok.text().c_str());
@@ -29,7 +21,7 @@ struct NldReader : ReaderBase {
       return 1;
     }
     for (;;) {
-      t = next();
+      int t = next();
       if (t == kTokTooLong) return 1;
       if (close_paren(t)) return 0;
       if (!open_paren(t)) return syntax();

@@ -48,20 +48,6 @@ struct PcdReader : ReaderBase {
   PcdReader(Model& model, std::string_view text, Class* c = nullptr)
       : ReaderBase(model, text), cls(c) {}
 
-  // "(" "def-module" name; the name is left in tok.
-  int head() {
-    int t = next();
-    if (t == kTokTooLong) return 1;
-    if (!open_paren(t)) return syntax();
-    t = next();
-    if (t == kTokTooLong) return 1;
-    if (!is(t, "def-module")) return syntax();
-    t = next();
-    if (t == kTokTooLong) return 1;
-    if (t != kTokWord) return syntax();
-    return 0;
-  }
-
   Pin* find_pin(const std::string& name) {
     Pin* p = m.search_class_pin(cls, m.atom(name));
     if (!p) {
@@ -483,7 +469,7 @@ int read_cell_pcd(Model& model, std::string_view text, const std::string& file_n
   *cls_out = nullptr;
   model.line = 1;
   PcdReader r(model, text);
-  if (r.head()) return 1;
+  if (r.module_head()) return 1;
   const std::string name = r.tok.text();
   if (name + ".pcd" != file_name) {
     std::fprintf(model.err, "??error on line %d: '%s' is bad file name\n", model.line,
@@ -513,7 +499,7 @@ int read_cell_pcd(Model& model, std::string_view text, const std::string& file_n
 int read_pcd(Model& model, std::string_view text, Class* cls) {
   model.line = 1;
   PcdReader r(model, text, cls);
-  if (r.head()) return 1;
+  if (r.module_head()) return 1;
   if (model.search_class(model.atom(r.tok.text())) != cls) {
     std::fprintf(model.err, "??error on line %d: '%s' is bad module name\n", model.line,
                  r.tok.text().c_str());

@@ -35,6 +35,21 @@ struct ReaderBase {
   bool close_paren(int t) const { return t == kTokParen && tok.text() == ")"; }
   bool is(int t, const char* word) const { return t == kTokWord && tok.text() == word; }
 
+  // "(" "def-module" name, the head of every file; the name is left in tok. 0, or 1 after an
+  // error.
+  int module_head() {
+    int t = next();
+    if (t == kTokTooLong) return 1;
+    if (!open_paren(t)) return syntax();
+    t = next();
+    if (t == kTokTooLong) return 1;
+    if (!is(t, "def-module")) return syntax();
+    t = next();
+    if (t == kTokTooLong) return 1;
+    if (t != kTokWord) return syntax();
+    return 0;
+  }
+
   // Skips a form whose first token after "(" is t, nested forms included; 0, or 1 after an
   // error (the end of the file inside the form is a syntax error).
   int skip_form(int t) {
