@@ -38,18 +38,14 @@ struct NldReader : ReaderBase {
   }
 
   int read_pin() {
-    int t = next();
-    if (t == kTokTooLong) return 1;
-    if (t != kTokWord) return syntax();
+    if (next_word()) return 1;
     Pin* p = m.make_class_pin(cls, m.atom(tok.text()));
     for (;;) {
-      t = next();
+      int t = next();
       if (t == kTokTooLong) return 1;
       if (close_paren(t)) return 0;
       if (is(t, "type")) {
-        t = next();
-        if (t == kTokTooLong) return 1;
-        if (t != kTokWord) return syntax();
+        if (next_word()) return 1;
         const std::string& w = tok.text();
         std::uint16_t type = 0, note = 0;
         if (w == "input") type = kInput;
@@ -68,9 +64,7 @@ struct NldReader : ReaderBase {
         if (type != kUndefined) p->type = p->declared_type = type;
         if (note) p->note = p->declared_note = note;
       } else if (is(t, "note")) {
-        t = next();
-        if (t == kTokTooLong) return 1;
-        if (t != kTokWord) return syntax();
+        if (next_word()) return 1;
         const std::string& w = tok.text();
         if (w == "clock") p->note = p->declared_note = kNoteClock;
         else if (w != "static" && w != "tristate") return syntax();

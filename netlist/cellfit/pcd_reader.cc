@@ -85,9 +85,7 @@ struct PcdReader : ReaderBase {
         if (!ok) return syntax();
         *field = v;
       } else if (is(t, "cell_name")) {
-        t = next();
-        if (t == kTokTooLong) return 1;
-        if (t != kTokWord) return syntax();
+        if (next_word()) return 1;
         cls->cell_name = m.atom(tok.text());
       } else {
         return syntax();
@@ -96,18 +94,14 @@ struct PcdReader : ReaderBase {
   }
 
   int read_pin() {
-    int t = next();
-    if (t == kTokTooLong) return 1;
-    if (t != kTokWord) return syntax();
+    if (next_word()) return 1;
     Pin* p = m.make_class_pin(cls, m.atom(tok.text()));
     for (;;) {
-      t = next();
+      int t = next();
       if (t == kTokTooLong) return 1;
       if (close_paren(t)) break;
       if (is(t, "type")) {
-        t = next();
-        if (t == kTokTooLong) return 1;
-        if (t != kTokWord) return syntax();
+        if (next_word()) return 1;
         const std::string& w = tok.text();
         if (w == "input") p->type = kInput;
         else if (w == "output") p->type = kOutput;
@@ -116,9 +110,7 @@ struct PcdReader : ReaderBase {
         else if (w == "unused") p->type = kUnused;
         else return syntax();
       } else if (is(t, "note")) {
-        t = next();
-        if (t == kTokTooLong) return 1;
-        if (t != kTokWord) return syntax();
+        if (next_word()) return 1;
         const std::string& w = tok.text();
         if (w == "clock") p->note = kNoteClock;
         else if (w == "scan_in") p->note = kNoteScanIn;
@@ -213,9 +205,7 @@ struct PcdReader : ReaderBase {
     out = std::make_unique<ExprNode>();
     if (t == kTokCaret || t == kTokWord) {
       if (t == kTokCaret) {
-        t = next();
-        if (t == kTokTooLong) return 1;
-        if (t != kTokWord) return syntax();
+        if (next_word()) return 1;
         out->polarity = 1;
       }
       out->kind = ExprNode::kPin;
@@ -223,9 +213,7 @@ struct PcdReader : ReaderBase {
       return out->pin ? 0 : 1;
     }
     if (!open_paren(t)) return syntax();
-    t = next();
-    if (t == kTokTooLong) return 1;
-    if (t != kTokWord) return syntax();
+    if (next_word()) return 1;
     out->kind = ExprNode::kOperation;
     out->op = m.atom(tok.text());
     for (;;) {
@@ -243,9 +231,7 @@ struct PcdReader : ReaderBase {
     if (t == kTokTooLong) return 1;
     if (t != kTokEdge) return syntax();
     *edge = tok.text()[0];
-    t = next();
-    if (t == kTokTooLong) return 1;
-    if (t != kTokWord) return syntax();
+    if (next_word()) return 1;
     *pin = find_pin(tok.text());
     return *pin ? 0 : 1;
   }
@@ -265,9 +251,7 @@ struct PcdReader : ReaderBase {
   }
 
   int read_constraint() {
-    int t = next();
-    if (t == kTokTooLong) return 1;
-    if (t != kTokWord) return syntax();
+    if (next_word()) return 1;
     auto c = std::make_unique<ClassConstraint>();
     c->name = m.atom(tok.text());
     c->opt_type = m.atom("none");
@@ -276,13 +260,11 @@ struct PcdReader : ReaderBase {
     int r = read_form(rec->form, 1.0);
     if (r == kFormError) return 1;
     if (r == kFormClose) return syntax();
-    t = next();
+    int t = next();
     if (t == kTokTooLong) return 1;
     if (close_paren(t)) return 0;
     if (!is(t, "type")) return syntax();
-    t = next();
-    if (t == kTokTooLong) return 1;
-    if (t != kTokWord) return syntax();
+    if (next_word()) return 1;
     rec->opt_type = m.atom(tok.text());
     t = next();
     if (t == kTokTooLong) return 1;

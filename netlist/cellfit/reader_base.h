@@ -31,6 +31,13 @@ struct ReaderBase {
     }
     return t;
   }
+  // The next token, which must be a word (left in tok); 0, or 1 after an error.
+  int next_word() {
+    const int t = next();
+    if (t == kTokTooLong) return 1;
+    if (t != kTokWord) return syntax();
+    return 0;
+  }
   bool open_paren(int t) const { return t == kTokParen && tok.text() == "("; }
   bool close_paren(int t) const { return t == kTokParen && tok.text() == ")"; }
   bool is(int t, const char* word) const { return t == kTokWord && tok.text() == word; }
@@ -44,10 +51,7 @@ struct ReaderBase {
     t = next();
     if (t == kTokTooLong) return 1;
     if (!is(t, "def-module")) return syntax();
-    t = next();
-    if (t == kTokTooLong) return 1;
-    if (t != kTokWord) return syntax();
-    return 0;
+    return next_word();
   }
 
   // Skips a form whose first token after "(" is t, nested forms included; 0, or 1 after an
