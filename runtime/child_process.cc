@@ -102,26 +102,22 @@ Child start_child(const ChildSpec& spec) {
   argv.push_back(nullptr);
 
   int in[2] = {-1, -1}, out[2] = {-1, -1}, report[2] = {-1, -1};
+  auto failed = [&](int error) {
+    c.error = error;
+    close_pair(in);
+    close_pair(out);
+    close_pair(report);
+    return c;
+  };
   const bool pipe_in = spec.stdin_fd == kChildPipe;
   const bool pipe_out = spec.stdout_fd == kChildPipe;
   if ((pipe_in && pipe2(in, O_CLOEXEC) < 0) || (pipe_out && pipe2(out, O_CLOEXEC) < 0) ||
-      pipe2(report, O_CLOEXEC) < 0) {
-    c.error = errno;
-    close_pair(in);
-    close_pair(out);
-    close_pair(report);
-    return c;
-  }
+      pipe2(report, O_CLOEXEC) < 0)
+    return failed(errno);
   const int source[3] = {pipe_in ? in[0] : spec.stdin_fd, pipe_out ? out[1] : spec.stdout_fd,
                          spec.stderr_fd};
   const pid_t pid = fork();
-  if (pid < 0) {
-    c.error = errno;
-    close_pair(in);
-    close_pair(out);
-    close_pair(report);
-    return c;
-  }
+  if (pid < 0) return failed(errno);
   if (pid == 0) run_child(spec, argv.data(), source, report[1]);
 
   c.pid = pid;
