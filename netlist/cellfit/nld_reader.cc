@@ -15,10 +15,7 @@ struct NldReader : ReaderBase {
   int read() {
     if (module_head()) return 1;
     if (m.search_class(m.atom(tok.text())) != cls) {
-      std::fprintf(m.err, "??error on line %d: '%s' is bad module name\n", m.line,
-                   tok.text().c_str());
-      ++m.error;
-      return 1;
+      return error_about("??error on line %d: '%s' is bad module name\n", tok.text());
     }
     for (;;) {
       int t = next();
@@ -99,28 +96,20 @@ struct NldReader : ReaderBase {
         Atom a = m.atom(tok.text());
         Pin* p = m.search_class_pin(cls, a);
         if (!p) {
-          std::fprintf(m.err, "??error on line %d: class_pin_name(%s) is not defined\n", m.line,
-                       a->name.c_str());
-          ++m.error;
-          return 1;
+          return error_about("??error on line %d: class_pin_name(%s) is not defined\n", a->name);
         }
         if (p->dot) {
           // A second dot would leave the first net pointing at a pin that no longer points
           // back; the model allows one connection per pin.
-          std::fprintf(m.err, "??error on line %d: class_pin_name(%s) is doubly assigned\n",
-                       m.line, a->name.c_str());
-          ++m.error;
-          return 1;
+          return error_about("??error on line %d: class_pin_name(%s) is doubly assigned\n",
+                             a->name);
         }
         m.pin_dot(net, p);
       } else {
         Atom comp = m.atom(std::string_view(tok.text()).substr(0, dot));
         Submod* s = m.search_class_submod(cls, comp);
         if (!s) {
-          std::fprintf(m.err, "??error on line %d: '%s' is not defined component\n", m.line,
-                       comp->name.c_str());
-          ++m.error;
-          return 1;
+          return error_about("??error on line %d: '%s' is not defined component\n", comp->name);
         }
         // After the splitting dot the member is taken as written.
         std::string_view raw = tok.raw();

@@ -51,8 +51,7 @@ struct PcdReader : ReaderBase {
   Pin* find_pin(const std::string& name) {
     Pin* p = m.search_class_pin(cls, m.atom(name));
     if (!p) {
-      std::fprintf(m.err, "??error on line %d: pin(%s) is not found\n", m.line, name.c_str());
-      ++m.error;
+      error_about("??error on line %d: pin(%s) is not found\n", name);
     }
     return p;
   }
@@ -129,10 +128,7 @@ struct PcdReader : ReaderBase {
       }
     }
     if (p->type == kUndefined) {
-      std::fprintf(m.err, "??error on line %d pin(%s) has no type\n", m.line,
-                   p->name->name.c_str());
-      ++m.error;
-      return 1;
+      return error_about("??error on line %d pin(%s) has no type\n", p->name->name);
     }
     return 0;
   }
@@ -146,10 +142,8 @@ struct PcdReader : ReaderBase {
       Pin* p = find_pin(tok.text());
       if (!p) return 1;
       if (p->dot) {
-        std::fprintf(m.err, "??error on line %d: class_pin_name(%s) is doubly assigned\n", m.line,
-                     p->name->name.c_str());
-        ++m.error;
-        return 1;
+        return error_about("??error on line %d: class_pin_name(%s) is doubly assigned\n",
+                           p->name->name);
       }
       m.pin_dot(net, p);
     }

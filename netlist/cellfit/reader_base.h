@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "netlist/cellfit/model.h"
 #include "netlist/cellfit/tokenizer.h"
@@ -18,6 +19,13 @@ struct ReaderBase {
   // Reports a syntax error at the current line; returns 1.
   int syntax() {
     std::fprintf(m.err, "??syntax error on line %d\n", m.line);
+    ++m.error;
+    return 1;
+  }
+  // Reports an error about `name` at the current line (`format` takes the line number, then
+  // the name); returns 1.
+  int error_about(const char* format, const std::string& name) {
+    std::fprintf(m.err, format, m.line, name.c_str());
     ++m.error;
     return 1;
   }
