@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 
 #include "runtime/safe_text.h"
@@ -101,26 +102,22 @@ Child start_child(const ChildSpec& spec) {
   argv.push_back(nullptr);
 
   int in[2] = {-1, -1}, out[2] = {-1, -1}, report[2] = {-1, -1};
+  auto failed = [&](int error) {
+    c.error = error;
+    close_pair(in);
+    close_pair(out);
+    close_pair(report);
+    return c;
+  };
   const bool pipe_in = spec.stdin_fd == kChildPipe;
   const bool pipe_out = spec.stdout_fd == kChildPipe;
   if ((pipe_in && pipe2(in, O_CLOEXEC) < 0) || (pipe_out && pipe2(out, O_CLOEXEC) < 0) ||
-      pipe2(report, O_CLOEXEC) < 0) {
-    c.error = errno;
-    close_pair(in);
-    close_pair(out);
-    close_pair(report);
-    return c;
-  }
+      pipe2(report, O_CLOEXEC) < 0)
+    return failed(errno);
   const int source[3] = {pipe_in ? in[0] : spec.stdin_fd, pipe_out ? out[1] : spec.stdout_fd,
                          spec.stderr_fd};
   const pid_t pid = fork();
-  if (pid < 0) {
-    c.error = errno;
-    close_pair(in);
-    close_pair(out);
-    close_pair(report);
-    return c;
-  }
+  if (pid < 0) return failed(errno);
   if (pid == 0) run_child(spec, argv.data(), source, report[1]);
 
   c.pid = pid;
@@ -157,6 +154,67 @@ int wait_child(pid_t pid) {
     if (errno != EINTR) return -1;
   }
   return status;
+}
+
+namespace {
+
+// Starts the child and waits for it with SIGINT and SIGQUIT ignored here, as a foreground
+// command expects; our own handlers come back afterwards. -1 when no program started.
+int run_in_foreground(const ChildSpec& spec) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  struct sigaction old_int {}, old_quit {};
+  sigaction(SIGINT, &ignore, &old_int);
+  sigaction(SIGQUIT, &ignore, &old_quit);
+  const Child c = start_child(spec);
+  const int status = c.pid > 0 ? wait_child(c.pid) : -1;
+  sigaction(SIGINT, &old_int, nullptr);
+  sigaction(SIGQUIT, &old_quit, nullptr);
+  return c.pid > 0 && c.exec_error == 0 ? status : -1;
+}
+
+}  // namespace
+
+int run_shell_command(const std::string& line) {
+  if (line.empty()) return 0;
+  ChildSpec spec;
+  spec.argv = shell_line(line);
+  return run_in_foreground(spec);
+}
+
+void page_file(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  if (isatty(STDOUT_FILENO)) {
+    ChildSpec spec;
+    spec.argv = {"more"};
+    spec.stdin_fd = fd;
+    if (run_in_foreground(spec) >= 0) {
+      close(fd);
+      return;
+    }
+  }
+  std::fflush(stdout);
+  char buf[8192];
+  ssize_t n;
+  while ((n = read(fd, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR)) {
+    if (n > 0) std::fwrite(buf, 1, static_cast<size_t>(n), stdout);
+  }
+  close(fd);
+  std::fflush(stdout);
+}
+
+std::string shell_quote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) {
+    if (c == '\'') quoted += "'\\''";
+    else quoted += c;
+  }
+  quoted += "'";
+  return quoted;
 }
 
 }  // namespace velquor::runtime

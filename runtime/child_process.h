@@ -54,4 +54,19 @@ std::vector<std::string> shell_line(const std::string& line);
 // Waits for the child and returns its wait status; -1 when there is no such child.
 int wait_child(pid_t pid);
 
+// Runs the user's own command line through "/bin/sh -c" in the foreground and waits for it;
+// an empty line runs nothing and returns 0. While it runs we ignore SIGINT and SIGQUIT, so
+// that a key meant for the command does not end the session. Returns the wait status, or -1
+// when the shell could not be started. Flushes our standard output and error first.
+int run_shell_command(const std::string& line);
+
+// Shows a file page by page: through the pager `more` (the file on its standard input) when
+// our standard output is a terminal, else, or when the pager cannot be started, by copying it
+// to standard output. A file that cannot be opened shows nothing.
+void page_file(const std::string& path);
+
+// `text` quoted for a shell line: in single quotes, a quote written as '\''. Names from a
+// design pass through it before they join a user's command line.
+std::string shell_quote(const std::string& text);
+
 }  // namespace velquor::runtime

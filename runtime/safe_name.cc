@@ -9,4 +9,8 @@ bool name_is_safe(const char* name) {
   return std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0;
 }
 
+bool name_is_safe(const std::string& name) {
+  return name.find('\0') == std::string::npos && name_is_safe(name.c_str());
+}
+
 }  // namespace velquor::runtime

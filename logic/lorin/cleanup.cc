@@ -1,6 +1,7 @@
 #include "logic/lorin/cleanup.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "logic/lorin/edit.h"
 #include "logic/lorin/fatal.h"
@@ -29,6 +30,15 @@ void retarget_outputs(Gate* from, Gate* to) {
   }
 }
 
+// Hands every reader and every external output of `gone` to `by`, then deletes `gone`.
+void replace_gate(Gate* gone, Gate* by) {
+  std::vector<Gate*> users;
+  for (Link& l : gone->fanout) users.push_back(l.gate);
+  for (Gate* s : users) connect_2gate(by, s);
+  retarget_outputs(gone, by);
+  new_delete_gate(gone);
+}
+
 bool is_constant(const Func* f) { return f->on.empty() || f->off.empty(); }
 
 // Merges gates whose functions are equal (complementary: comp) into the lower one; returns
@@ -55,11 +65,7 @@ bool merge_pass(bool comp) {
                          : "#gate %d is same as gate %d gate\n",
                     b->id, a->id);
       if (!comp) {
-        std::vector<Gate*> users;
-        for (Link& l : b->fanout) users.push_back(l.gate);
-        for (Gate* s : users) connect_2gate(a, s);
-        retarget_outputs(b, a);
-        new_delete_gate(b);
+        replace_gate(b, a);
       } else {
         while (!b->fanin.empty()) new_disconnect_2gate(b->fanin.front().gate, b);
         connect_2gate(a, b);
@@ -106,11 +112,7 @@ void cleanup() {
       Gate* g = active(i);
       if (g->fanin.size() != 1 || (g->type != kAnd && g->type != kOr)) continue;
       Gate* f = g->fanin[0].gate;
-      std::vector<Gate*> users;
-      for (Link& l : g->fanout) users.push_back(l.gate);
-      for (Gate* s : users) connect_2gate(f, s);
-      retarget_outputs(g, f);
-      new_delete_gate(g);
+      replace_gate(g, f);
       found = true;
       break;
     }

@@ -14,6 +14,7 @@
 #include "logic/lorin/iog.h"
 #include "logic/lorin/listing.h"
 #include "logic/lorin/network.h"
+#include "runtime/child_process.h"
 
 namespace velquor::lorin {
 namespace {
@@ -379,8 +380,7 @@ CommandResult run_command(Shell& sh, const std::string& word) {
     end_line(sh);
     std::fflush(stdout);
     // The user's own shell line is the job of this command.
-    const int rc = std::system(line.c_str() + 1);
-    (void)rc;
+    runtime::run_shell_command(line.substr(1));
     return CommandResult::kDone;
   }
   for (const Command& c : table()) {

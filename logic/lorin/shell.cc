@@ -1,12 +1,9 @@
 #include "logic/lorin/shell.h"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -15,6 +12,7 @@
 #include "logic/lorin/fatal.h"
 #include "logic/lorin/network.h"
 #include "runtime/banner.h"
+#include "runtime/child_process.h"
 #include "runtime/install_tree.h"
 
 namespace velquor::lorin {
@@ -236,37 +234,6 @@ const char* const kPage2[] = {
     "",
 };
 
-// Shows a help file: through the pager when standard output is a terminal, started without a
-// shell; otherwise the file is copied.
-void show_file(const std::string& path) {
-  std::fflush(stdout);
-  if (isatty(STDOUT_FILENO)) {
-    const int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0) return;
-    const pid_t pid = fork();
-    if (pid == 0) {
-      dup2(fd, STDIN_FILENO);
-      close(fd);
-      execlp("more", "more", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fd);
-    if (pid > 0) {
-      int status = 0;
-      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
-    }
-    return;
-  }
-  std::FILE* f = std::fopen(path.c_str(), "r");
-  if (f == nullptr) return;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) std::fwrite(buf, 1, n, stdout);
-  std::fclose(f);
-  std::fflush(stdout);
-}
-
 }  // namespace
 
 void help_command(const std::string& word, int level) {
@@ -304,7 +271,7 @@ void help_command(const std::string& word, int level) {
   std::fclose(table);
   const std::string path = std::string(dir) + "/" + file;
   if (access(path.c_str(), R_OK) == 0 && !file.empty()) {
-    show_file(path);
+    runtime::page_file(path);
   } else {
     std::printf("There is no help file (%s/%s),\n", dir, file.c_str());
     std::printf("which is defined in help table (%s/HELP.TBL).\n", dir);

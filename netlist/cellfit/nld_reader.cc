@@ -13,23 +13,12 @@ struct NldReader : ReaderBase {
   NldReader(Model& model, std::string_view text, Class* c) : ReaderBase(model, text), cls(c) {}
 
   int read() {
-    int t = next();
-    if (t == kTokTooLong) return 1;
-    if (!open_paren(t)) return syntax();
-    t = next();
-    if (t == kTokTooLong) return 1;
-    if (!is(t, "def-module")) return syntax();
-    t = next();
-    if (t == kTokTooLong) return 1;
-    if (t != kTokWord) return syntax();
+    if (module_head()) return 1;
     if (m.search_class(m.atom(tok.text())) != cls) {
-      std::fprintf(m.err, "??error on line %d: '%s' is bad module name\n", m.line,
-                   tok.text().c_str());
-      ++m.error;
-      return 1;
+      return error_about("??error on line %d: '%s' is bad module name\n", tok.text());
     }
     for (;;) {
-      t = next();
+      int t = next();
       if (t == kTokTooLong) return 1;
       if (close_paren(t)) return 0;
       if (!open_paren(t)) return syntax();
@@ -46,18 +35,14 @@ struct NldReader : ReaderBase {
   }
 
   int read_pin() {
-    int t = next();
-    if (t == kTokTooLong) return 1;
-    if (t != kTokWord) return syntax();
+    if (next_word()) return 1;
     Pin* p = m.make_class_pin(cls, m.atom(tok.text()));
     for (;;) {
-      t = next();
+      int t = next();
       if (t == kTokTooLong) return 1;
       if (close_paren(t)) return 0;
       if (is(t, "type")) {
-        t = next();
-        if (t == kTokTooLong) return 1;
-        if (t != kTokWord) return syntax();
+        if (next_word()) return 1;
         const std::string& w = tok.text();
         std::uint16_t type = 0, note = 0;
         if (w == "input") type = kInput;
@@ -76,9 +61,7 @@ struct NldReader : ReaderBase {
         if (type != kUndefined) p->type = p->declared_type = type;
         if (note) p->note = p->declared_note = note;
       } else if (is(t, "note")) {
-        t = next();
-        if (t == kTokTooLong) return 1;
-        if (t != kTokWord) return syntax();
+        if (next_word()) return 1;
         const std::string& w = tok.text();
         if (w == "clock") p->note = p->declared_note = kNoteClock;
         else if (w != "static" && w != "tristate") return syntax();
@@ -113,28 +96,20 @@ struct NldReader : ReaderBase {
         Atom a = m.atom(tok.text());
         Pin* p = m.search_class_pin(cls, a);
         if (!p) {
-          std::fprintf(m.err, "??error on line %d: class_pin_name(%s) is not defined\n", m.line,
-                       a->name.c_str());
-          ++m.error;
-          return 1;
+          return error_about("??error on line %d: class_pin_name(%s) is not defined\n", a->name);
         }
         if (p->dot) {
           // A second dot would leave the first net pointing at a pin that no longer points
           // back; the model allows one connection per pin.
-          std::fprintf(m.err, "??error on line %d: class_pin_name(%s) is doubly assigned\n",
-                       m.line, a->name.c_str());
-          ++m.error;
-          return 1;
+          return error_about("??error on line %d: class_pin_name(%s) is doubly assigned\n",
+                             a->name);
         }
         m.pin_dot(net, p);
       } else {
         Atom comp = m.atom(std::string_view(tok.text()).substr(0, dot));
         Submod* s = m.search_class_submod(cls, comp);
         if (!s) {
-          std::fprintf(m.err, "??error on line %d: '%s' is not defined component\n", m.line,
-                       comp->name.c_str());
-          ++m.error;
-          return 1;
+          return error_about("??error on line %d: '%s' is not defined component\n", comp->name);
         }
         // After the splitting dot the member is taken as written.
         std::string_view raw = tok.raw();

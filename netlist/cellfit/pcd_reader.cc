@@ -48,25 +48,10 @@ struct PcdReader : ReaderBase {
   PcdReader(Model& model, std::string_view text, Class* c = nullptr)
       : ReaderBase(model, text), cls(c) {}
 
-  // "(" "def-module" name; the name is left in tok.
-  int head() {
-    int t = next();
-    if (t == kTokTooLong) return 1;
-    if (!open_paren(t)) return syntax();
-    t = next();
-    if (t == kTokTooLong) return 1;
-    if (!is(t, "def-module")) return syntax();
-    t = next();
-    if (t == kTokTooLong) return 1;
-    if (t != kTokWord) return syntax();
-    return 0;
-  }
-
   Pin* find_pin(const std::string& name) {
     Pin* p = m.search_class_pin(cls, m.atom(name));
     if (!p) {
-      std::fprintf(m.err, "??error on line %d: pin(%s) is not found\n", m.line, name.c_str());
-      ++m.error;
+      error_about("??error on line %d: pin(%s) is not found\n", name);
     }
     return p;
   }
@@ -99,9 +84,7 @@ struct PcdReader : ReaderBase {
         if (!ok) return syntax();
         *field = v;
       } else if (is(t, "cell_name")) {
-        t = next();
-        if (t == kTokTooLong) return 1;
-        if (t != kTokWord) return syntax();
+        if (next_word()) return 1;
         cls->cell_name = m.atom(tok.text());
       } else {
         return syntax();
@@ -110,18 +93,14 @@ struct PcdReader : ReaderBase {
   }
 
   int read_pin() {
-    int t = next();
-    if (t == kTokTooLong) return 1;
-    if (t != kTokWord) return syntax();
+    if (next_word()) return 1;
     Pin* p = m.make_class_pin(cls, m.atom(tok.text()));
     for (;;) {
-      t = next();
+      int t = next();
       if (t == kTokTooLong) return 1;
       if (close_paren(t)) break;
       if (is(t, "type")) {
-        t = next();
-        if (t == kTokTooLong) return 1;
-        if (t != kTokWord) return syntax();
+        if (next_word()) return 1;
         const std::string& w = tok.text();
         if (w == "input") p->type = kInput;
         else if (w == "output") p->type = kOutput;
@@ -130,9 +109,7 @@ struct PcdReader : ReaderBase {
         else if (w == "unused") p->type = kUnused;
         else return syntax();
       } else if (is(t, "note")) {
-        t = next();
-        if (t == kTokTooLong) return 1;
-        if (t != kTokWord) return syntax();
+        if (next_word()) return 1;
         const std::string& w = tok.text();
         if (w == "clock") p->note = kNoteClock;
         else if (w == "scan_in") p->note = kNoteScanIn;
@@ -151,10 +128,7 @@ struct PcdReader : ReaderBase {
       }
     }
     if (p->type == kUndefined) {
-      std::fprintf(m.err, "??error on line %d pin(%s) has no type\n", m.line,
-                   p->name->name.c_str());
-      ++m.error;
-      return 1;
+      return error_about("??error on line %d pin(%s) has no type\n", p->name->name);
     }
     return 0;
   }
@@ -168,10 +142,8 @@ struct PcdReader : ReaderBase {
       Pin* p = find_pin(tok.text());
       if (!p) return 1;
       if (p->dot) {
-        std::fprintf(m.err, "??error on line %d: class_pin_name(%s) is doubly assigned\n", m.line,
-                     p->name->name.c_str());
-        ++m.error;
-        return 1;
+        return error_about("??error on line %d: class_pin_name(%s) is doubly assigned\n",
+                           p->name->name);
       }
       m.pin_dot(net, p);
     }
@@ -227,9 +199,7 @@ struct PcdReader : ReaderBase {
     out = std::make_unique<ExprNode>();
     if (t == kTokCaret || t == kTokWord) {
       if (t == kTokCaret) {
-        t = next();
-        if (t == kTokTooLong) return 1;
-        if (t != kTokWord) return syntax();
+        if (next_word()) return 1;
         out->polarity = 1;
       }
       out->kind = ExprNode::kPin;
@@ -237,9 +207,7 @@ struct PcdReader : ReaderBase {
       return out->pin ? 0 : 1;
     }
     if (!open_paren(t)) return syntax();
-    t = next();
-    if (t == kTokTooLong) return 1;
-    if (t != kTokWord) return syntax();
+    if (next_word()) return 1;
     out->kind = ExprNode::kOperation;
     out->op = m.atom(tok.text());
     for (;;) {
@@ -257,9 +225,7 @@ struct PcdReader : ReaderBase {
     if (t == kTokTooLong) return 1;
     if (t != kTokEdge) return syntax();
     *edge = tok.text()[0];
-    t = next();
-    if (t == kTokTooLong) return 1;
-    if (t != kTokWord) return syntax();
+    if (next_word()) return 1;
     *pin = find_pin(tok.text());
     return *pin ? 0 : 1;
   }
@@ -279,9 +245,7 @@ struct PcdReader : ReaderBase {
   }
 
   int read_constraint() {
-    int t = next();
-    if (t == kTokTooLong) return 1;
-    if (t != kTokWord) return syntax();
+    if (next_word()) return 1;
     auto c = std::make_unique<ClassConstraint>();
     c->name = m.atom(tok.text());
     c->opt_type = m.atom("none");
@@ -290,13 +254,11 @@ struct PcdReader : ReaderBase {
     int r = read_form(rec->form, 1.0);
     if (r == kFormError) return 1;
     if (r == kFormClose) return syntax();
-    t = next();
+    int t = next();
     if (t == kTokTooLong) return 1;
     if (close_paren(t)) return 0;
     if (!is(t, "type")) return syntax();
-    t = next();
-    if (t == kTokTooLong) return 1;
-    if (t != kTokWord) return syntax();
+    if (next_word()) return 1;
     rec->opt_type = m.atom(tok.text());
     t = next();
     if (t == kTokTooLong) return 1;
@@ -483,7 +445,7 @@ int read_cell_pcd(Model& model, std::string_view text, const std::string& file_n
   *cls_out = nullptr;
   model.line = 1;
   PcdReader r(model, text);
-  if (r.head()) return 1;
+  if (r.module_head()) return 1;
   const std::string name = r.tok.text();
   if (name + ".pcd" != file_name) {
     std::fprintf(model.err, "??error on line %d: '%s' is bad file name\n", model.line,
@@ -513,7 +475,7 @@ int read_cell_pcd(Model& model, std::string_view text, const std::string& file_n
 int read_pcd(Model& model, std::string_view text, Class* cls) {
   model.line = 1;
   PcdReader r(model, text, cls);
-  if (r.head()) return 1;
+  if (r.module_head()) return 1;
   if (model.search_class(model.atom(r.tok.text())) != cls) {
     std::fprintf(model.err, "??error on line %d: '%s' is bad module name\n", model.line,
                  r.tok.text().c_str());

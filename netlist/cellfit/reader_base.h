@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "netlist/cellfit/model.h"
 #include "netlist/cellfit/tokenizer.h"
@@ -21,6 +22,13 @@ struct ReaderBase {
     ++m.error;
     return 1;
   }
+  // Reports an error about `name` at the current line (`format` takes the line number, then
+  // the name); returns 1.
+  int error_about(const char* format, const std::string& name) {
+    std::fprintf(m.err, format, m.line, name.c_str());
+    ++m.error;
+    return 1;
+  }
   // The next token; a word over the length limit is reported with its line.
   int next() {
     int t = tok.next();
@@ -31,9 +39,28 @@ struct ReaderBase {
     }
     return t;
   }
+  // The next token, which must be a word (left in tok); 0, or 1 after an error.
+  int next_word() {
+    const int t = next();
+    if (t == kTokTooLong) return 1;
+    if (t != kTokWord) return syntax();
+    return 0;
+  }
   bool open_paren(int t) const { return t == kTokParen && tok.text() == "("; }
   bool close_paren(int t) const { return t == kTokParen && tok.text() == ")"; }
   bool is(int t, const char* word) const { return t == kTokWord && tok.text() == word; }
+
+  // "(" "def-module" name, the head of every file; the name is left in tok. 0, or 1 after an
+  // error.
+  int module_head() {
+    int t = next();
+    if (t == kTokTooLong) return 1;
+    if (!open_paren(t)) return syntax();
+    t = next();
+    if (t == kTokTooLong) return 1;
+    if (!is(t, "def-module")) return syntax();
+    return next_word();
+  }
 
   // Skips a form whose first token after "(" is t, nested forms included; 0, or 1 after an
   // error (the end of the file inside the form is a syntax error).

@@ -6,13 +6,14 @@
 #include <cstring>
 #include <unordered_set>
 
-#include "netlist/cellfit/child.h"
 #include "netlist/cellfit/help_table.h"
 #include "netlist/cellfit/listings.h"
 #include "netlist/cellfit/readers.h"
 #include "netlist/cellfit/startup.h"
 #include "runtime/banner.h"
+#include "runtime/child_process.h"
 #include "runtime/install_tree.h"
+#include "runtime/safe_name.h"
 
 namespace velquor::cellfit {
 
@@ -100,12 +101,13 @@ std::string Shell::get_rest_line(std::FILE* in, const Module* current) {
       if (c == EOF) break;
       // Names from the design are quoted: a netlist must not add commands to the user's line.
       if (c == 'S') {
-        if (current->parent) text += shell_quote(current->name->name);
+        if (current->parent) text += runtime::shell_quote(current->name->name);
         text += ' ';
       } else if (c == 'C') {
-        text += shell_quote(current->class_name->name) + " ";
+        text += runtime::shell_quote(current->class_name->name) + " ";
       } else if (c == 'P') {
-        for (std::size_t i = 2; i < args_.size(); ++i) text += shell_quote(args_[i]) + " ";
+        for (std::size_t i = 2; i < args_.size(); ++i)
+          text += runtime::shell_quote(args_[i]) + " ";
       } else {
         std::ungetc(c, in);
       }
@@ -217,13 +219,13 @@ void Shell::help_do(const std::string& word) {
   }
   // Help files are named by the word; a word that could leave the help directory has none.
   std::string name = word == "clock" ? "clk" : word;
-  if (name.find('/') == std::string::npos && name[0] != '.') {
+  if (runtime::name_is_safe(name)) {
     char path[2048];
     std::string rel = "doc/cellfit/" + name + ".hlp";
     runtime::velquor_path(path, sizeof path, runtime::velquor_datadir, rel.c_str());
     if (regular_file(path) && ::access(path, R_OK) == 0) {
       std::fflush(o);
-      page_file(path);
+      runtime::page_file(path);
       return;
     }
   }
@@ -444,7 +446,7 @@ int Shell::run_commands(std::FILE* in, Module* current) {
       skip_lf(in);
       std::fflush(m_.out);
       std::fflush(m_.err);
-      run_shell_line(line);
+      runtime::run_shell_command(line);
       continue;
     }
     int result = 0;

@@ -14,6 +14,7 @@
 #include "netlist/cellfit/tokenizer.h"
 #include "runtime/banner.h"
 #include "runtime/output_check.h"
+#include "runtime/safe_name.h"
 
 namespace velquor::cellfit {
 
@@ -44,11 +45,6 @@ extern "C" void abort_handler(int) {
 }
 
 }  // namespace
-
-bool safe_file_stem(const std::string& name) {
-  return name.find('/') == std::string::npos && name != "." && name != ".." &&
-         name.find('\0') == std::string::npos;
-}
 
 void lib_read(Model& model, const std::string& dir) {
   DIR* d = ::opendir(dir.c_str());
@@ -113,7 +109,7 @@ Class* read_all(Model& model, const std::vector<std::string>& args) {
 
   std::string text;
   bool found = false;
-  if (safe_file_stem(top_name)) {
+  if (runtime::name_is_safe(top_name)) {
     for (const std::string& dir : dirs) {
       std::string path = dir + "/" + top_name + ".nld";
       if (!read_regular_file(path, text)) continue;
@@ -138,7 +134,7 @@ Class* read_all(Model& model, const std::vector<std::string>& args) {
     if (!c) break;
     bool read = false;
     const std::string& name = c->name->name;
-    for (std::size_t i = 0; i < dirs.size() && !read && safe_file_stem(name); ++i) {
+    for (std::size_t i = 0; i < dirs.size() && !read && runtime::name_is_safe(name); ++i) {
       for (const char* ext : {".pcd", ".nld"}) {
         std::string path = dirs[i] + "/" + name + ext;
         if (!read_regular_file(path, text)) continue;

@@ -30,8 +30,4 @@ void install_signal_handlers();
 // The whole program: args[0] is the program name. Returns the exit status.
 int cellfit_main(const std::vector<std::string>& args);
 
-// A name read from a file that may be used to form a path in a search directory: no "/", and
-// neither "." nor "..".
-bool safe_file_stem(const std::string& name);
-
 }  // namespace velquor::cellfit

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "netlist/fpganet/scan_text.h"
+#include "netlist/fpganet/token_parser.h"
 
 namespace velquor::fpganet {
 namespace {
@@ -123,13 +124,10 @@ class Scanner {
   enum class State { kMain, kSpecial, kQuote };
 
   Token keyword(std::string_view word) {
-    for (const Keyword& k : kKeywords) {
-      if (k.word == word) {
-        if (k.kind == Tok::kDefSpecial) state_ = State::kSpecial;
-        return Token{k.kind, word, k.pin_type};
-      }
-    }
-    return Token{Tok::kIdentifier, word};
+    const Keyword* k = find_keyword(kKeywords, word);
+    if (k == nullptr) return Token{Tok::kIdentifier, word};
+    if (k->kind == Tok::kDefSpecial) state_ = State::kSpecial;
+    return Token{k->kind, word, k->pin_type};
   }
 
   // Reported on the error stream only, so that a bad character never lands in an XNF file
@@ -145,11 +143,11 @@ class Scanner {
   State state_ = State::kMain;
 };
 
-class Parser {
+class Parser : TokenParser<Scanner> {
  public:
   Parser(std::string_view text, std::deque<NldModule>& modules, NldCounters& counters,
          std::FILE* err)
-      : scan_(text, err), modules_(modules), counters_(counters), err_(err) {}
+      : TokenParser(text, err), modules_(modules), counters_(counters), err_(err) {}
 
   // Number of modules read, or -1 on a syntax error.
   int parse() {
@@ -164,24 +162,12 @@ class Parser {
   }
 
  private:
-  void advance() { look_ = scan_.next(); }
-  bool accept(Tok kind) {
-    if (look_.kind != kind) return false;
-    advance();
-    return true;
-  }
-  bool identifier(std::string& out) {
-    if (look_.kind != Tok::kIdentifier) return false;
-    out.assign(look_.text);
-    advance();
-    return true;
-  }
 
   bool module_def() {
     if (!accept(Tok::kLParen) || look_.kind != Tok::kDefModule) return false;
     advance();
     std::string name;
-    if (!identifier(name)) return false;
+    if (!identifier(&name)) return false;
     NldModule& m = modules_.emplace_back();
     m.index = count_++;
     m.name = std::move(name);
@@ -204,7 +190,7 @@ class Parser {
   bool pin_def(NldModule& m) {
     advance();
     std::string name;
-    if (!identifier(name)) return false;
+    if (!identifier(&name)) return false;
     NldPinType type = NldPinType::kUndefined;
     if (accept(Tok::kType)) {
       if (look_.kind != Tok::kPinType) return false;
@@ -225,7 +211,7 @@ class Parser {
   bool comp_def(NldModule& m) {
     advance();
     std::string class_name;
-    if (!identifier(class_name)) return false;
+    if (!identifier(&class_name)) return false;
     if (look_.kind != Tok::kIdentifier) return false;
     while (look_.kind == Tok::kIdentifier) {
       m.comps.push_back(NldComp{counters_.comps++, std::string(look_.text), class_name});
@@ -248,12 +234,7 @@ class Parser {
 
   bool special_def(NldModule& m) {
     advance();
-    SpecialForm& form = m.specials.emplace_back();
-    while (look_.kind == Tok::kIdentifier) {
-      form.emplace_back(look_.text);
-      advance();
-    }
-    return accept(Tok::kRParen);
+    return special_words(m.specials.emplace_back());
   }
 
   static NldMember split_member(std::string_view text) {
@@ -263,11 +244,9 @@ class Parser {
     return NldMember{std::string(text.substr(0, first)), std::string(text.substr(last + 1)), true};
   }
 
-  Scanner scan_;
   std::deque<NldModule>& modules_;
   NldCounters& counters_;
   std::FILE* err_;
-  Token look_;
   int count_ = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "netlist/fpganet/scan_text.h"
+#include "netlist/fpganet/token_parser.h"
 
 namespace velquor::fpganet {
 namespace {
@@ -175,10 +176,9 @@ class Scanner {
 
  private:
   static Token keyword(std::string_view word) {
-    for (const Keyword& k : kKeywords) {
-      if (k.word == word) return Token{k.kind, word, k.direction};
-    }
-    return Token{Tok::kIdentifier, word};
+    const Keyword* k = find_keyword(kKeywords, word);
+    if (k == nullptr) return Token{Tok::kIdentifier, word};
+    return Token{k->kind, word, k->direction};
   }
 
   void bad_character() { report(in_.take()); }
@@ -195,10 +195,10 @@ class Scanner {
 
 // A recursive-descent parser for the cell language. Each function is entered with the current
 // token at the start of its form and returns false on a syntax error.
-class Parser {
+class Parser : TokenParser<Scanner> {
  public:
   Parser(std::string_view text, std::deque<PcdModule>& cells, std::FILE* err)
-      : scan_(text, err), cells_(cells) {}
+      : TokenParser(text, err), cells_(cells) {}
 
   int parse() {
     advance();
@@ -209,20 +209,8 @@ class Parser {
   }
 
  private:
-  void advance() { look_ = scan_.next(); }
-  bool accept(Tok kind) {
-    if (look_.kind != kind) return false;
-    advance();
-    return true;
-  }
   bool is_value() const { return look_.kind == Tok::kInteger || look_.kind == Tok::kFloat; }
   bool value() { return accept(Tok::kInteger) || accept(Tok::kFloat); }
-  bool identifier(std::string* out = nullptr) {
-    if (look_.kind != Tok::kIdentifier) return false;
-    if (out != nullptr) out->assign(look_.text);
-    advance();
-    return true;
-  }
   // After "(": the token after it decides between the alternatives of a form.
   bool open_paren_then(Tok kind) {
     if (look_.kind != Tok::kLParen) return false;
@@ -284,12 +272,7 @@ class Parser {
   }
 
   bool special_def(PcdModule& cell) {
-    SpecialForm& form = cell.specials.emplace_back();
-    while (look_.kind == Tok::kIdentifier) {
-      form.emplace_back(look_.text);
-      advance();
-    }
-    return accept(Tok::kRParen);
+    return special_words(cell.specials.emplace_back());
   }
 
   bool f_pin() {
@@ -409,9 +392,7 @@ class Parser {
     return true;
   }
 
-  Scanner scan_;
   std::deque<PcdModule>& cells_;
-  Token look_;
   int count_ = 0;
 };
 

@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace velquor::runtime {
@@ -114,6 +118,57 @@ TEST(ChildProcess, ShellLine) {
   unsetenv("SHELL");
   EXPECT_EQ(shell_line(""), (std::vector<std::string>{"/bin/sh"}));
   if (old != nullptr) setenv("SHELL", keep.c_str(), 1);
+}
+
+TEST(ShellQuote, SingleQuotes) {
+  EXPECT_EQ(shell_quote("a b"), "'a b'");
+  EXPECT_EQ(shell_quote("it's"), "'it'\\''s'");
+  EXPECT_EQ(shell_quote(""), "''");
+}
+
+// Whatever a name holds, the shell hands it back as one word, and runs nothing it contains.
+TEST(ShellQuote, TheShellSeesOneWordUnchanged) {
+  for (const std::string name : {"a b", "it's", "$(echo x)", "`x`; rm -f y", "\\'\"*\n", ""}) {
+    ChildSpec spec;
+    spec.argv = shell_line("printf '[%s]' " + shell_quote(name));
+    spec.stdout_fd = kChildPipe;
+    const Child c = start_child(spec);
+    ASSERT_GT(c.pid, 0);
+    EXPECT_EQ(read_all(c.from_child), "[" + name + "]");
+    EXPECT_EQ(exit_code(wait_child(c.pid)), 0);
+  }
+}
+
+int handler_calls = 0;
+void count_handler(int) { ++handler_calls; }
+
+TEST(RunShellCommand, StatusAndOurHandlersKept) {
+  struct sigaction mine {}, old {};
+  mine.sa_handler = count_handler;
+  sigemptyset(&mine.sa_mask);
+  sigaction(SIGINT, &mine, &old);
+  // An interrupt meant for the command (here sent to us by it) is ignored while it runs.
+  EXPECT_EQ(exit_code(run_shell_command("kill -INT $PPID; exit 4")), 4);
+  EXPECT_EQ(handler_calls, 0);
+  EXPECT_EQ(run_shell_command(""), 0);
+  struct sigaction now {};
+  sigaction(SIGINT, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, &count_handler);
+  sigaction(SIGINT, &old, nullptr);
+}
+
+TEST(PageFile, CopiedWhenNotATerminal) {
+  char path[] = "/tmp/velquor-page-XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  const std::string text = "line one\nline two\n";
+  ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  close(fd);
+  testing::internal::CaptureStdout();
+  page_file(path);
+  page_file(std::string(path) + ".missing");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), text);
+  unlink(path);
 }
 
 }  // namespace

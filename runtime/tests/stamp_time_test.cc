@@ -48,6 +48,9 @@ TEST(SafeName, RefusesWhatLeavesTheDirectory) {
     EXPECT_FALSE(name_is_safe(bad)) << (bad != nullptr ? bad : "(null)");
   for (const char* good : {"adder", "...", ".hidden", "a..b", "x.lib"})
     EXPECT_TRUE(name_is_safe(good)) << good;
+  EXPECT_FALSE(name_is_safe(std::string("a\0/../b", 8)));
+  EXPECT_FALSE(name_is_safe(std::string("..")));
+  EXPECT_TRUE(name_is_safe(std::string("adder")));
 }
 
 }  // namespace

@@ -83,14 +83,15 @@ Obj part_join(const std::vector<std::uint32_t>& packed, Obj mask, int n, const i
 
 // Word-level helpers on raw cube words, for the algorithms.
 namespace raw {
-// The bits of part i in word w of a cube (w within the part's words).
-inline std::uint32_t part_word_mask(int i, int w) {
-  const PartSpan& s = Part_spans[i];
+// The bits of the part spanning s in word w of a cube (w within the part's words).
+inline std::uint32_t part_word_mask(const PartSpan& s, int w) {
   std::uint32_t m = 0xFFFFFFFFu;
   if (w == s.w0) m &= s.m0;
   if (w == s.w1) m &= s.m1;
   return m;
 }
+// The bits of part i in word w of a cube.
+inline std::uint32_t part_word_mask(int i, int w) { return part_word_mask(Part_spans[i], w); }
 inline bool part_zero(const std::uint32_t* v, int i) {
   const PartSpan& s = Part_spans[i];
   if (s.w0 == s.w1) return (v[s.w0] & s.m0 & s.m1) == 0;

@@ -45,9 +45,7 @@ void grow(std::uint32_t* c, const std::vector<Obj>& chain, std::size_t xi,
     const PartSpan& s = Part_spans[q];
     bool full = true;  // a full part cannot grow, and no cube of R changes against it
     for (int w = s.w0; w <= s.w1 && full; ++w) {
-      std::uint32_t m = 0xFFFFFFFFu;
-      if (w == s.w0) m &= s.m0;
-      if (w == s.w1) m &= s.m1;
+      const std::uint32_t m = raw::part_word_mask(s, w);
       full = (c[w] & m) == m;
     }
     if (full) continue;
@@ -60,9 +58,7 @@ void grow(std::uint32_t* c, const std::vector<Obj>& chain, std::size_t xi,
         for (int w = s.w0; w <= s.w1; ++w) (*blocked)[w] |= R[k][w];
     }
     for (int w = s.w0; w <= s.w1; ++w) {
-      std::uint32_t m = 0xFFFFFFFFu;
-      if (w == s.w0) m &= s.m0;
-      if (w == s.w1) m &= s.m1;
+      const std::uint32_t m = raw::part_word_mask(s, w);
       c[w] = (c[w] & ~m) | (~(*blocked)[w] & m);
     }
     for (std::size_t k = 0; k < nr; ++k)

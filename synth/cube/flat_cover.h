@@ -31,6 +31,15 @@ struct FlatCover {
   void clear() { w.clear(); }
 };
 
+// The cubes of F other than cube k and those marked in `gone`, into `out` (emptied first): what
+// a cube is tested against in the walks that drop or shrink cubes one after the other.
+inline void other_live_cubes(const FlatCover& F, int k, const std::vector<char>& gone,
+                             std::vector<const Word*>& out) {
+  out.clear();
+  for (int j = 0; j < F.n(); ++j)
+    if (j != k && !gone[static_cast<std::size_t>(j)]) out.push_back(F.at(j));
+}
+
 struct FlatRun {
   // Built from the current part table.
   int W = 0;                                  // words per cube

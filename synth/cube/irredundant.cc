@@ -29,9 +29,7 @@ void drop_covered_in_order(FlatRun& run, const FlatCover& F, const std::vector<i
   std::vector<const Word*> others;
   for (int k : order) {
     if (run.stop || poll_point()) break;
-    others.clear();
-    for (int j = 0; j < n; ++j)
-      if (j != k && !gone[static_cast<std::size_t>(j)]) others.push_back(F.at(j));
+    other_live_cubes(F, k, gone, others);
     if (covered_by(run, F.at(k), others, D)) gone[static_cast<std::size_t>(k)] = 1;
   }
 }

@@ -22,6 +22,14 @@ struct LoopRun : FlatRun {
   std::uint32_t shuffle = 0;
 };
 
+// The cubes of F not marked gone, in their order.
+FlatCover cubes_kept(const FlatCover& F, const std::vector<char>& gone) {
+  FlatCover out;
+  for (int k = 0; k < F.n(); ++k)
+    if (!gone[static_cast<std::size_t>(k)]) out.push(F.at(k));
+  return out;
+}
+
 void maybe_shuffle(LoopRun& run, std::vector<int>& order) {
   if (run.shuffle == 0) return;
   std::uint32_t x = run.shuffle;
@@ -442,10 +450,7 @@ FlatCover irredundant(LoopRun& run, const FlatCover& F, const FlatCover& D) {
     std::stable_sort(order.begin(), order.end(), [&](int x, int y) { return bits_in(run, F.at(x)) < bits_in(run, F.at(y)); });
     std::vector<char> gone;
     drop_covered_in_order(run, F, order, D, gone);
-    FlatCover out;
-    for (int j = 0; j < n; ++j)
-      if (!gone[static_cast<std::size_t>(j)]) out.push(F.at(j));
-    return out;
+    return cubes_kept(F, gone);
   }
   // Equal rows once.
   std::sort(sc.rows.begin(), sc.rows.end());
@@ -479,10 +484,7 @@ FlatCover reduce(LoopRun& run, const FlatCover& F, const FlatCover& D) {
   FlatCover G = F;
   std::vector<char> gone;
   reduce_in_order(run, G, order, D, gone);
-  FlatCover out;
-  for (int k = 0; k < n; ++k)
-    if (!gone[static_cast<std::size_t>(k)]) out.push(G.at(k));
-  return out;
+  return cubes_kept(G, gone);
 }
 
 // Every cube reduced against the unchanged others; the pieces that shrank are grown together,
@@ -532,11 +534,8 @@ FlatCover make_sparse(LoopRun& run, const FlatCover& F, const FlatCover& D, cons
     }
     if (raw::part_zero(c, last)) gone[static_cast<std::size_t>(k)] = 1;
   }
-  FlatCover H;
-  for (int k = 0; k < n; ++k)
-    if (!gone[static_cast<std::size_t>(k)]) H.push(G.at(k));
   if (run.stop) return F;
-  return expand(run, H, B, true);
+  return expand(run, cubes_kept(G, gone), B, true);
 }
 
 FlatCover from_list(Obj list) {

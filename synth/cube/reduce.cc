@@ -16,9 +16,7 @@ void reduce_in_order(FlatRun& run, FlatCover& F, const std::vector<int>& order, 
   std::vector<Word> r;
   for (int k : order) {
     if (run.stop || poll_point()) break;
-    others.clear();
-    for (int j = 0; j < n; ++j)
-      if (j != k && !gone[static_cast<std::size_t>(j)]) others.push_back(F.at(j));
+    other_live_cubes(F, k, gone, others);
     reduce_cube(run, F.at(k), others, D, r);
     if (raw::is_null(r.data()))
       gone[static_cast<std::size_t>(k)] = 1;

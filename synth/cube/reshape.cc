@@ -15,9 +15,7 @@ int differing_parts(const std::uint32_t* a, const std::uint32_t* b, int* i, int*
     const PartSpan& s = Part_spans[p];
     bool differ = false;
     for (int w = s.w0; w <= s.w1 && !differ; ++w) {
-      std::uint32_t m = 0xFFFFFFFFu;
-      if (w == s.w0) m &= s.m0;
-      if (w == s.w1) m &= s.m1;
+      const std::uint32_t m = raw::part_word_mask(s, w);
       differ = ((a[w] ^ b[w]) & m) != 0;
     }
     if (!differ) continue;
@@ -63,18 +61,14 @@ Step try_pair(Obj x, Obj y, bool mark) {
   // (a_u & ~b_u, a_v): the same points, now disjoint.
   const PartSpan& su = Part_spans[u];
   for (int w = su.w0; w <= su.w1; ++w) {
-    std::uint32_t m = 0xFFFFFFFFu;
-    if (w == su.w0) m &= su.m0;
-    if (w == su.w1) m &= su.m1;
+    const std::uint32_t m = raw::part_word_mask(su, w);
     const std::uint32_t au = a[w] & m, bu = b[w] & m;
     a[w] = (a[w] & ~m) | bu;
     b[w] = (b[w] & ~m) | (au & ~bu);
   }
   const PartSpan& sv = Part_spans[v];
   for (int w = sv.w0; w <= sv.w1; ++w) {
-    std::uint32_t m = 0xFFFFFFFFu;
-    if (w == sv.w0) m &= sv.m0;
-    if (w == sv.w1) m &= sv.m1;
+    const std::uint32_t m = raw::part_word_mask(sv, w);
     const std::uint32_t av = a[w] & m, bv = b[w] & m;
     a[w] = (a[w] & ~m) | av | bv;
     b[w] = (b[w] & ~m) | av;

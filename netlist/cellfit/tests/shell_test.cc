@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <string>
 
-#include "netlist/cellfit/child.h"
 #include "netlist/cellfit/listings.h"
 #include "netlist/cellfit/shell.h"
 #include "netlist/cellfit/tests/support.h"
@@ -93,12 +92,6 @@ TEST(ShellScripts, NestingStopsAtThirtyTwoLevels) {
       ::testing::ExitedWithCode(1), "fp stack over flow");
   std::remove(script.c_str());
   rmdir(dir);
-}
-
-TEST(ShellQuote, SingleQuotes) {
-  EXPECT_EQ(shell_quote("a b"), "'a b'");
-  EXPECT_EQ(shell_quote("it's"), "'it'\\''s'");
-  EXPECT_EQ(shell_quote(""), "''");
 }
 
 TEST(Statistics, ScalcmReportsChangesAndDerivesPinTypes) {
