@@ -197,6 +197,39 @@ class SequenceWriter {
     return list;
   }
 
+  // Copies the register's bits from the pattern text into the pin's columns, on the control
+  // or the observation side; a register with no position on that side, or a pin without one
+  // of its bits, stops the run.
+  void copy_register(const RegisterEntry& entry, const std::string& text, bool observation) {
+    const std::vector<int>& from_map =
+        observation ? entry.reg->observation_map : entry.reg->control_map;
+    const std::vector<int>& to_map = observation ? entry.pin->observation_map : entry.pin->control_map;
+    bool any = false;
+    for (int b = 0; b < entry.reg->bit_count; ++b) any = any || from_map[b] != kNoPosition;
+    if (!any) {
+      if (observation)
+        s_.fail(46, "[Error #46] This register (%s) doesn't write in 'def-obs' of 'tpv_file' or 'tpd_file' \n",
+                entry.reg->name.c_str());
+      s_.fail(44, "[Error #44] This register (%s) doesn't write in 'def-cnt' of 'tpv_file' or 'tpd_file' \n",
+              entry.reg->name.c_str());
+    }
+    for (int b = 0; b < entry.reg->bit_count; ++b) {
+      if (from_map[b] == kNoPosition) continue;
+      int to = map_at(to_map, b);
+      if (to == kNoPosition) {
+        if (observation)
+          s_.fail(47, "[Error #47] Not Found obs_pin(%s)'s bit(%d) which conects reg(%s)'s bit(%d) in 'tpd or tpv file'\n",
+                  entry.pin->name.c_str(), b, entry.reg->name.c_str(), b);
+        s_.fail(45, "[Error #45] Not Found cnt_pin(%s)'s bit(%d) which conects reg(%s)'s bit(%d) in 'tpd or tpv file'\n",
+                entry.pin->name.c_str(), b, entry.reg->name.c_str(), b);
+      }
+      if (observation)
+        outputs_.set(observation_column(to), at(text, from_map[b]));
+      else
+        inputs_.set(control_column(to), at(text, from_map[b]));
+    }
+  }
+
   void load_registers(const std::string& inputs, const std::string& comment) {
     bool show = true;
     bool rows = s_.test_pins.find("t_adrs_") != nullptr;
@@ -209,21 +242,7 @@ class SequenceWriter {
                 entry.pin->bit_count);
       for (long long address : live(entry.addresses)) {
         set_address(address);
-        bool any = false;
-        for (int b = 0; b < entry.reg->bit_count; ++b)
-          any = any || entry.reg->control_map[b] != kNoPosition;
-        if (!any)
-          s_.fail(44, "[Error #44] This register (%s) doesn't write in 'def-cnt' of 'tpv_file' or 'tpd_file' \n",
-                  entry.reg->name.c_str());
-        for (int b = 0; b < entry.reg->bit_count; ++b) {
-          int from = entry.reg->control_map[b];
-          if (from == kNoPosition) continue;
-          int to = map_at(entry.pin->control_map, b);
-          if (to == kNoPosition)
-            s_.fail(45, "[Error #45] Not Found cnt_pin(%s)'s bit(%d) which conects reg(%s)'s bit(%d) in 'tpd or tpv file'\n",
-                    entry.pin->name.c_str(), b, entry.reg->name.c_str(), b);
-          inputs_.set(control_column(to), at(inputs, from));
-        }
+        copy_register(entry, inputs, false);
         if (!rows) continue;
         row("def-nrm", comment, show, s_.normal);
         show = false;
@@ -243,23 +262,7 @@ class SequenceWriter {
       std::vector<long long> addresses = live(entry.addresses);
       for (std::size_t k = 0; k < addresses.size(); ++k) {
         set_address(addresses[k]);
-        if (k + 1 == addresses.size()) {
-          bool any = false;
-          for (int b = 0; b < entry.reg->bit_count; ++b)
-            any = any || entry.reg->observation_map[b] != kNoPosition;
-          if (!any)
-            s_.fail(46, "[Error #46] This register (%s) doesn't write in 'def-obs' of 'tpv_file' or 'tpd_file' \n",
-                    entry.reg->name.c_str());
-          for (int b = 0; b < entry.reg->bit_count; ++b) {
-            int from = entry.reg->observation_map[b];
-            if (from == kNoPosition) continue;
-            int to = map_at(entry.pin->observation_map, b);
-            if (to == kNoPosition)
-              s_.fail(47, "[Error #47] Not Found obs_pin(%s)'s bit(%d) which conects reg(%s)'s bit(%d) in 'tpd or tpv file'\n",
-                      entry.pin->name.c_str(), b, entry.reg->name.c_str(), b);
-            outputs_.set(observation_column(to), at(outputs, from));
-          }
-        }
+        if (k + 1 == addresses.size()) copy_register(entry, outputs, true);
         if (rows) row("def-nrm", "", false, s_.normal);
       }
     }
