@@ -28,15 +28,21 @@ std::vector<Piece> pieces(const std::string& input, char comment, std::string* s
   FormReader reader(in, err, comment, limit);
   std::vector<Piece> got;
   std::string text;
-  for (int i = 0; i < 50; ++i) {
-    int status = reader.next(text);
-    got.push_back({status, text});
-    if (status == kPieceEnd) break;
+  int stopped = 0;
+  try {
+    for (int i = 0; i < 50; ++i) {
+      int status = reader.next(text);
+      got.push_back({status, text});
+      if (status == kPieceEnd) break;
+    }
+  } catch (const Stop& stop) {
+    stopped = stop.status;
   }
   std::fclose(in);
   std::fclose(err);
   if (said != nullptr) *said = err_text;
   std::free(err_text);
+  if (stopped != 0) throw Stop{stopped};
   return got;
 }
 
