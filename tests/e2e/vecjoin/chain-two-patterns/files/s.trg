@@ -1,0 +1,1 @@
+(def-module s (def-cnt) (def-obs))

@@ -1,0 +1,1 @@
+(def-module c17 (def-cnt) (def-obs))

@@ -1,0 +1,1 @@
+(def-module m (def-cnt) (def-obs))

@@ -1,0 +1,1 @@
+(def-module M (def-cnt) (def-obs))

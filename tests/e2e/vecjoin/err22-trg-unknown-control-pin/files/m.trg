@@ -1,0 +1,1 @@
+(def-module m (def-cnt (zz a 1)) (def-obs))

@@ -1,0 +1,1 @@
+(def-module m (def-cnt (a zz 1)) (def-obs))

@@ -1,0 +1,1 @@
+(def-module m (def-cnt (a r 1)) (def-obs (r y 1)))

@@ -1,0 +1,1 @@
+(def-module top (def-cnt) (def-obs))
