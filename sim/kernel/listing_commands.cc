@@ -255,9 +255,12 @@ int cmd_li(Tokens& t) {
   return status;
 }
 
-int cmd_lc(Tokens& t) {
+// Lists the current position without arguments, else each named facility in turn (a blank
+// line between them); an unknown name is reported and the others are still listed.
+template <typename List>
+int list_each(Tokens& t, List list) {
   if (t.size() < 2) {
-    if (Environment.position != nullptr) list_record(Environment.position);
+    if (Environment.position != nullptr) list(Environment.position, std::string("."));
     return 0;
   }
   int status = 0;
@@ -270,29 +273,17 @@ int cmd_lc(Tokens& t) {
     }
     if (!first) std::fputc('\n', speaking);
     first = false;
-    list_record(r);
+    list(r, r == TOP_module ? std::string() : t[i]);
   }
   return status;
 }
 
+int cmd_lc(Tokens& t) {
+  return list_each(t, [](const FACILITY* r, const std::string&) { list_record(r); });
+}
+
 int cmd_lcn(Tokens& t) {
-  if (t.size() < 2) {
-    if (Environment.position != nullptr) list_names(Environment.position, ".");
-    return 0;
-  }
-  int status = 0;
-  bool first = true;
-  for (std::size_t i = 1; i < t.size(); ++i) {
-    const FACILITY* r = lookup(t[i]);
-    if (r == nullptr) {
-      status = std::max(status, error_print("I01", 200, "'%s' is unknown.\n", t[i].c_str()));
-      continue;
-    }
-    if (!first) std::fputc('\n', speaking);
-    first = false;
-    list_names(r, r == TOP_module ? std::string() : t[i]);
-  }
-  return status;
+  return list_each(t, [](const FACILITY* r, const std::string& name) { list_names(r, name); });
 }
 
 int cmd_tree(Tokens& t) {
