@@ -19,8 +19,8 @@ std::string vorn_edit_path() {
 }
 
 int open_editor_window(const std::string& editor, const std::string& file, int line, int column) {
-  runtime::ChildSpec spec;
-  spec.argv = {editor, file, std::to_string(line), std::to_string(column)};
+  runtime::ChildLaunch launch;
+  launch.argv = {editor, file, std::to_string(line), std::to_string(column)};
   std::fflush(stdout);
   std::fflush(stderr);
   // SIGCHLD stays blocked until this child is reaped, so that a host handler that reaps
@@ -29,7 +29,7 @@ int open_editor_window(const std::string& editor, const std::string& file, int l
   sigemptyset(&chld);
   sigaddset(&chld, SIGCHLD);
   sigprocmask(SIG_BLOCK, &chld, &saved);
-  const runtime::Child child = runtime::start_child(spec);
+  const runtime::Child child = runtime::start_child(launch);
   int result = 0;
   if (child.pid > 0) {
     runtime::wait_child(child.pid);

@@ -34,17 +34,17 @@ void write_all(int fd, const char* text, size_t len) {
   }
 }
 
-[[noreturn]] void child_failed(const ChildSpec& spec, int report_fd, int error) {
+[[noreturn]] void child_failed(const ChildLaunch& launch, int report_fd, int error) {
   ssize_t ignored = write(report_fd, &error, sizeof error);
   (void)ignored;
-  if (!spec.failure_prefix.empty()) {
+  if (!launch.failure_prefix.empty()) {
     char line[32];
     SafeText number(line, sizeof line);
     number.put(static_cast<std::int64_t>(error)).put("\n");
-    write_all(spec.failure_fd, spec.failure_prefix.data(), spec.failure_prefix.size());
-    write_all(spec.failure_fd, number.data(), number.size());
+    write_all(launch.failure_fd, launch.failure_prefix.data(), launch.failure_prefix.size());
+    write_all(launch.failure_fd, number.data(), number.size());
   }
-  _exit(spec.failure_status);
+  _exit(launch.failure_status);
 }
 
 // Puts the three sources on descriptors 0, 1 and 2. Each source is first copied above the
@@ -70,7 +70,7 @@ void mark_close_on_exec_above_standard() {
   for (int fd = 3; fd < top; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
 }
 
-[[noreturn]] void run_child(const ChildSpec& spec, char* const* argv, const int source[3],
+[[noreturn]] void run_child(const ChildLaunch& launch, char* const* argv, const int source[3],
                             int report_fd) {
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
@@ -79,26 +79,26 @@ void mark_close_on_exec_above_standard() {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
-  if (!place_standard(source)) child_failed(spec, report_fd, errno);
+  if (!place_standard(source)) child_failed(launch, report_fd, errno);
   mark_close_on_exec_above_standard();
-  if (spec.argv[0].find('/') != std::string::npos)
+  if (launch.argv[0].find('/') != std::string::npos)
     execv(argv[0], argv);
   else
     execvp(argv[0], argv);
-  child_failed(spec, report_fd, errno);
+  child_failed(launch, report_fd, errno);
 }
 
 }  // namespace
 
-Child start_child(const ChildSpec& spec) {
+Child start_child(const ChildLaunch& launch) {
   Child c;
-  if (spec.argv.empty()) {
+  if (launch.argv.empty()) {
     c.error = EINVAL;
     return c;
   }
   std::vector<char*> argv;
-  argv.reserve(spec.argv.size() + 1);
-  for (const std::string& a : spec.argv) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.reserve(launch.argv.size() + 1);
+  for (const std::string& a : launch.argv) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
 
   int in[2] = {-1, -1}, out[2] = {-1, -1}, report[2] = {-1, -1};
@@ -109,16 +109,16 @@ Child start_child(const ChildSpec& spec) {
     close_pair(report);
     return c;
   };
-  const bool pipe_in = spec.stdin_fd == kChildPipe;
-  const bool pipe_out = spec.stdout_fd == kChildPipe;
+  const bool pipe_in = launch.stdin_fd == kChildPipe;
+  const bool pipe_out = launch.stdout_fd == kChildPipe;
   if ((pipe_in && pipe2(in, O_CLOEXEC) < 0) || (pipe_out && pipe2(out, O_CLOEXEC) < 0) ||
       pipe2(report, O_CLOEXEC) < 0)
     return failed(errno);
-  const int source[3] = {pipe_in ? in[0] : spec.stdin_fd, pipe_out ? out[1] : spec.stdout_fd,
-                         spec.stderr_fd};
+  const int source[3] = {pipe_in ? in[0] : launch.stdin_fd, pipe_out ? out[1] : launch.stdout_fd,
+                         launch.stderr_fd};
   const pid_t pid = fork();
   if (pid < 0) return failed(errno);
-  if (pid == 0) run_child(spec, argv.data(), source, report[1]);
+  if (pid == 0) run_child(launch, argv.data(), source, report[1]);
 
   c.pid = pid;
   if (pipe_in) {
@@ -160,7 +160,7 @@ namespace {
 
 // Starts the child and waits for it with SIGINT and SIGQUIT ignored here, as a foreground
 // command expects; our own handlers come back afterwards. -1 when no program started.
-int run_in_foreground(const ChildSpec& spec) {
+int run_in_foreground(const ChildLaunch& launch) {
   std::fflush(stdout);
   std::fflush(stderr);
   struct sigaction ignore {};
@@ -169,7 +169,7 @@ int run_in_foreground(const ChildSpec& spec) {
   struct sigaction old_int {}, old_quit {};
   sigaction(SIGINT, &ignore, &old_int);
   sigaction(SIGQUIT, &ignore, &old_quit);
-  const Child c = start_child(spec);
+  const Child c = start_child(launch);
   const int status = c.pid > 0 ? wait_child(c.pid) : -1;
   sigaction(SIGINT, &old_int, nullptr);
   sigaction(SIGQUIT, &old_quit, nullptr);
@@ -180,19 +180,19 @@ int run_in_foreground(const ChildSpec& spec) {
 
 int run_shell_command(const std::string& line) {
   if (line.empty()) return 0;
-  ChildSpec spec;
-  spec.argv = shell_line(line);
-  return run_in_foreground(spec);
+  ChildLaunch launch;
+  launch.argv = shell_line(line);
+  return run_in_foreground(launch);
 }
 
 void page_file(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return;
   if (isatty(STDOUT_FILENO)) {
-    ChildSpec spec;
-    spec.argv = {"more"};
-    spec.stdin_fd = fd;
-    if (run_in_foreground(spec) >= 0) {
+    ChildLaunch launch;
+    launch.argv = {"more"};
+    launch.stdin_fd = fd;
+    if (run_in_foreground(launch) >= 0) {
       close(fd);
       return;
     }

@@ -18,7 +18,7 @@ namespace velquor::runtime {
 inline constexpr int kChildInherit = -1;  // the child shares our own descriptor
 inline constexpr int kChildPipe = -2;     // a new pipe between us and the child
 
-struct ChildSpec {
+struct ChildLaunch {
   // argv[0] is the program: a path when it holds a "/", else a name looked up on PATH.
   std::vector<std::string> argv;
   int stdin_fd = kChildInherit;
@@ -44,7 +44,7 @@ struct Child {
 // Starts the child. SIGINT, SIGQUIT and SIGPIPE get their default action in it and no signal
 // is blocked there. Our stdio buffers are not flushed: callers flush what the child's output
 // must follow.
-Child start_child(const ChildSpec& spec);
+Child start_child(const ChildLaunch& launch);
 
 // The argument vector that runs a user's own command line: "/bin/sh -c line"; an empty line
 // starts the interactive shell named by SHELL (else sh) without arguments. Only for command

@@ -29,10 +29,10 @@ std::string read_all(int fd) {
 int exit_code(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
 
 TEST(ChildProcess, ArgumentsArriveWithoutAShell) {
-  ChildSpec spec;
-  spec.argv = {"/bin/sh", "-c", "printf '[%s]' \"$@\"", "sh", "a b", "$(x); rm", ""};
-  spec.stdout_fd = kChildPipe;
-  const Child c = start_child(spec);
+  ChildLaunch launch;
+  launch.argv = {"/bin/sh", "-c", "printf '[%s]' \"$@\"", "sh", "a b", "$(x); rm", ""};
+  launch.stdout_fd = kChildPipe;
+  const Child c = start_child(launch);
   ASSERT_GT(c.pid, 0);
   EXPECT_EQ(c.exec_error, 0);
   EXPECT_EQ(read_all(c.from_child), "[a b][$(x); rm][]");
@@ -41,11 +41,11 @@ TEST(ChildProcess, ArgumentsArriveWithoutAShell) {
 }
 
 TEST(ChildProcess, PipesBothWaysAndTheExitStatus) {
-  ChildSpec spec;
-  spec.argv = shell_line("tr a-z A-Z; exit 3");
-  spec.stdin_fd = kChildPipe;
-  spec.stdout_fd = kChildPipe;
-  const Child c = start_child(spec);
+  ChildLaunch launch;
+  launch.argv = shell_line("tr a-z A-Z; exit 3");
+  launch.stdin_fd = kChildPipe;
+  launch.stdout_fd = kChildPipe;
+  const Child c = start_child(launch);
   ASSERT_GT(c.pid, 0);
   ASSERT_EQ(write(c.to_child, "shout\n", 6), 6);
   close(c.to_child);
@@ -56,14 +56,14 @@ TEST(ChildProcess, PipesBothWaysAndTheExitStatus) {
 // A second child must not hold the first one's pipe: the first one's reader would never see
 // its end of file.
 TEST(ChildProcess, NoPipeEndLeaksIntoAnotherChild) {
-  ChildSpec first;
+  ChildLaunch first;
   first.argv = {"cat"};
   first.stdin_fd = kChildPipe;
   first.stdout_fd = kChildPipe;
   const Child a = start_child(first);
   ASSERT_GT(a.pid, 0);
   const int plain = open("/dev/null", O_RDONLY);  // without close-on-exec: still not passed on
-  ChildSpec second;
+  ChildLaunch second;
   second.argv = shell_line("ls /proc/self/fd");
   second.stdout_fd = kChildPipe;
   const Child b = start_child(second);
@@ -82,11 +82,11 @@ TEST(ChildProcess, OneDescriptorForOutputAndErrors) {
   // Standard output and standard error of the child on one descriptor of ours.
   int p[2];
   ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
-  ChildSpec spec;
-  spec.argv = shell_line("echo to-out; echo to-err >&2");
-  spec.stdout_fd = p[1];
-  spec.stderr_fd = p[1];
-  const Child c = start_child(spec);
+  ChildLaunch launch;
+  launch.argv = shell_line("echo to-out; echo to-err >&2");
+  launch.stdout_fd = p[1];
+  launch.stderr_fd = p[1];
+  const Child c = start_child(launch);
   close(p[1]);
   ASSERT_GT(c.pid, 0);
   EXPECT_EQ(read_all(p[0]), "to-out\nto-err\n");
@@ -96,12 +96,12 @@ TEST(ChildProcess, OneDescriptorForOutputAndErrors) {
 TEST(ChildProcess, ProgramThatCannotStart) {
   int p[2];
   ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
-  ChildSpec spec;
-  spec.argv = {"/nonexistent/program"};
-  spec.failure_prefix = "cannot run: error #";
-  spec.failure_fd = p[1];
-  spec.failure_status = 200;
-  const Child c = start_child(spec);
+  ChildLaunch launch;
+  launch.argv = {"/nonexistent/program"};
+  launch.failure_prefix = "cannot run: error #";
+  launch.failure_fd = p[1];
+  launch.failure_status = 200;
+  const Child c = start_child(launch);
   close(p[1]);
   ASSERT_GT(c.pid, 0);
   EXPECT_EQ(c.exec_error, ENOENT);
@@ -129,10 +129,10 @@ TEST(ShellQuote, SingleQuotes) {
 // Whatever a name holds, the shell hands it back as one word, and runs nothing it contains.
 TEST(ShellQuote, TheShellSeesOneWordUnchanged) {
   for (const std::string name : {"a b", "it's", "$(echo x)", "`x`; rm -f y", "\\'\"*\n", ""}) {
-    ChildSpec spec;
-    spec.argv = shell_line("printf '[%s]' " + shell_quote(name));
-    spec.stdout_fd = kChildPipe;
-    const Child c = start_child(spec);
+    ChildLaunch launch;
+    launch.argv = shell_line("printf '[%s]' " + shell_quote(name));
+    launch.stdout_fd = kChildPipe;
+    const Child c = start_child(launch);
     ASSERT_GT(c.pid, 0);
     EXPECT_EQ(read_all(c.from_child), "[" + name + "]");
     EXPECT_EQ(exit_code(wait_child(c.pid)), 0);

@@ -98,9 +98,9 @@ int cmd_delete(Tokens& t) {
 
 int cmd_exec(Tokens& t) {
   // A command line with blanks comes as one quoted token; further words are not part of it.
-  runtime::ChildSpec spec = shell_child_spec(t.size() > 1 ? t[1] : std::string());
-  if (fileno(speaking) != 1) spec.stdout_fd = fileno(speaking);
-  if (fileno(claiming) != 2) spec.stderr_fd = fileno(claiming);
+  runtime::ChildLaunch launch = shell_child_launch(t.size() > 1 ? t[1] : std::string());
+  if (fileno(speaking) != 1) launch.stdout_fd = fileno(speaking);
+  if (fileno(claiming) != 2) launch.stderr_fd = fileno(claiming);
 
   // Keyboard signals go to the command for as long as it runs, not to the shell.
   struct sigaction fwd {}, old_int {}, old_quit {};
@@ -109,7 +109,7 @@ int cmd_exec(Tokens& t) {
   sigaction(SIGINT, &fwd, &old_int);
   sigaction(SIGQUIT, &fwd, &old_quit);
   standard_input_to_child();
-  const runtime::Child c = runtime::start_child(spec);
+  const runtime::Child c = runtime::start_child(launch);
   int status = 0;
   if (c.pid < 0) {
     status = system_error(c.error);

@@ -28,17 +28,17 @@ std::string x11_header() {
 
 }  // namespace
 
-runtime::ChildSpec shell_child_spec(const std::string& command) {
-  runtime::ChildSpec spec;
-  spec.argv = runtime::shell_line(command);
-  spec.failure_prefix = x11_header();
-  if (!spec.failure_prefix.empty()) spec.failure_prefix += "error #";
-  spec.failure_fd = fileno(claiming);
-  spec.failure_status = 200;
+runtime::ChildLaunch shell_child_launch(const std::string& command) {
+  runtime::ChildLaunch launch;
+  launch.argv = runtime::shell_line(command);
+  launch.failure_prefix = x11_header();
+  if (!launch.failure_prefix.empty()) launch.failure_prefix += "error #";
+  launch.failure_fd = fileno(claiming);
+  launch.failure_status = 200;
   // Pending output must reach a shared descriptor before the child writes to it.
   std::fflush(speaking);
   std::fflush(claiming);
-  return spec;
+  return launch;
 }
 
 namespace {
@@ -46,10 +46,10 @@ namespace {
 // direction 0: the child writes into the pipe; 1: the child reads from it.
 int start(pid_t* child, const char* command, int fd, int direction) {
   *child = -1;
-  runtime::ChildSpec spec = shell_child_spec(command != nullptr ? command : "");
-  spec.stdin_fd = direction == 0 ? fd : runtime::kChildPipe;
-  spec.stdout_fd = direction == 0 ? runtime::kChildPipe : fd;
-  const runtime::Child c = runtime::start_child(spec);
+  runtime::ChildLaunch launch = shell_child_launch(command != nullptr ? command : "");
+  launch.stdin_fd = direction == 0 ? fd : runtime::kChildPipe;
+  launch.stdout_fd = direction == 0 ? runtime::kChildPipe : fd;
+  const runtime::Child c = runtime::start_child(launch);
   if (c.pid < 0) {
     error_print("X11", 200, "error #%d\n", c.error);
     return -1;

@@ -12,7 +12,7 @@ namespace velquor::kernel {
 // A child running the user's command line through the shell (see runtime::shell_line): one
 // that cannot start its shell prints X11 on the claim stream and ends with 200. Flushes the
 // speak and claim streams, whose descriptors the child may share.
-runtime::ChildSpec shell_child_spec(const std::string& command);
+runtime::ChildLaunch shell_child_launch(const std::string& command);
 
 // Runs `command` through /bin/sh -c (an empty command runs $SHELL, else sh, without
 // arguments) with standard input `input_fd` and returns the read end of a pipe from its
