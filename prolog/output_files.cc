@@ -58,50 +58,6 @@ bool OutputFiles::seen_all(const char* who) {
   return all;
 }
 
-ReplacingFile::ReplacingFile(std::string path) : path_(std::move(path)), tmp_(path_ + ".XXXXXX") {
-  // Only a regular file of one name may be replaced by renaming: a rename would turn a device,
-  // a FIFO or a symbolic link into a plain file and split a hard link.
-  struct stat target;
-  mode_t mode;
-  if (lstat(path_.c_str(), &target) == 0) {
-    if (!S_ISREG(target.st_mode) || target.st_nlink != 1) return;
-    mode = target.st_mode & 07777;
-  } else if (errno == ENOENT) {
-    // mkstemp makes the file private; give a new file the mode a plain create would.
-    const mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  } else {
-    return;
-  }
-  const int fd = mkstemp(tmp_.data());
-  if (fd < 0) return;
-  fchmod(fd, mode);
-  fp_ = fdopen(fd, "wb");
-  if (fp_ == nullptr) {
-    close(fd);
-    unlink(tmp_.c_str());
-  }
-}
-
-ReplacingFile::~ReplacingFile() {
-  if (fp_ != nullptr) {
-    std::fclose(fp_);
-    unlink(tmp_.c_str());
-  }
-}
-
-bool ReplacingFile::commit() {
-  if (fp_ == nullptr) return false;
-  const bool written = std::ferror(fp_) == 0 && std::fclose(fp_) == 0;
-  fp_ = nullptr;
-  if (!written || std::rename(tmp_.c_str(), path_.c_str()) != 0) {
-    unlink(tmp_.c_str());
-    return false;
-  }
-  return true;
-}
-
 int lost_write_count = 0;
 
 OutputFiles& output_files() {

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/replacing_file.h"
+
 namespace velquor::prolog {
 
 // The current output file and the files saved under it by see; at most kMaxOpen open at once.
@@ -48,28 +50,8 @@ class OutputFiles {
   std::vector<Open> files_;  // the current file last
 };
 
-// A file written under a temporary name beside its target and renamed into place by commit(),
-// so that a write that is refused or fails never truncates what was there; a replaced file
-// keeps its mode. Dropped without commit(), the temporary file is removed.
-class ReplacingFile {
- public:
-  explicit ReplacingFile(std::string path);
-  ~ReplacingFile();
-  ReplacingFile(const ReplacingFile&) = delete;
-  ReplacingFile& operator=(const ReplacingFile&) = delete;
-
-  // The open temporary file, or null when it could not be made or the target is not a regular
-  // file of one name (a device, FIFO, directory, symbolic link or hard-linked file is refused).
-  std::FILE* get() const { return fp_; }
-  // Closes the file and renames it over the target; false when the data did not all reach the
-  // disk or the rename failed (the target is then left as it was).
-  bool commit();
-
- private:
-  std::string path_;
-  std::string tmp_;
-  std::FILE* fp_ = nullptr;
-};
+// Image and dump writers replace their targets through the runtime's ReplacingFile.
+using runtime::ReplacingFile;
 
 // The process's output files (one engine per process).
 OutputFiles& output_files();

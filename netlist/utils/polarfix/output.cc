@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <string>
 
+#include "runtime/replacing_file.h"
+
 namespace velquor::polarfix {
 namespace {
 
@@ -15,17 +17,6 @@ bool same_file(const std::string& a, const std::string& b) {
   struct stat sa {}, sb {};
   return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
          sa.st_ino == sb.st_ino;
-}
-
-bool write_all(int fd, const char* p, std::size_t n) {
-  while (n > 0) {
-    ssize_t w = ::write(fd, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    p += w;
-    n -= static_cast<std::size_t>(w);
-  }
-  return true;
 }
 
 std::string find_again(const Options& o, const std::string& name, const char* ext) {
@@ -41,36 +32,16 @@ std::string find_again(const Options& o, const std::string& name, const char* ex
 
 void copy_one(const std::string& source, const std::string& target, std::FILE* err) {
   if (!same_file(source, target)) {
-    int in = ::open(source.c_str(), O_RDONLY);
-    if (in < 0) throw Stop{"polarfix: " + source + " has disappeared since it was read\n"};
-    std::string temp = target + ".XXXXXX";
-    int out = mkstemp(temp.data());
-    if (out < 0) {
-      ::close(in);
-      throw Stop{"Could not open " + target + "\n"};
-    }
+    std::FILE* in = std::fopen(source.c_str(), "rb");
+    if (in == nullptr) throw Stop{"polarfix: " + source + " has disappeared since it was read\n"};
+    runtime::ReplacingFile out(target);
+    bool ok = out.get() != nullptr;
     char buffer[65536];
-    bool ok = true;
-    for (;;) {
-      ssize_t n = ::read(in, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) ok = false;
-      if (n <= 0) break;
-      if (!write_all(out, buffer, static_cast<std::size_t>(n))) {
-        ok = false;
-        break;
-      }
-    }
-    ::close(in);
-    // mkstemp makes the file private; give it the mode a plain create would.
-    mode_t mask = umask(0);
-    umask(mask);
-    if (ok && fchmod(out, 0666 & ~mask) != 0) ok = false;
-    if (::close(out) != 0) ok = false;
-    if (!ok || std::rename(temp.c_str(), target.c_str()) != 0) {
-      ::unlink(temp.c_str());
-      throw Stop{"Could not open " + target + "\n"};
-    }
+    for (std::size_t n; ok && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+      ok = std::fwrite(buffer, 1, n, out.get()) == n;
+    if (std::ferror(in)) ok = false;
+    std::fclose(in);
+    if (!ok || !out.commit()) throw Stop{"Could not open " + target + "\n"};
   }
   std::fprintf(err, "\tWrote %s\n", target.c_str());
 }
@@ -78,17 +49,10 @@ void copy_one(const std::string& source, const std::string& target, std::FILE* e
 void write_text(const Options& o, const std::string& name, const std::string& text,
                 std::FILE* err) {
   std::string target = o.write_dir + "/" + name + ".nld";
-  std::string temp = target + ".XXXXXX";
-  int out = mkstemp(temp.data());
-  if (out < 0) throw Stop{"Could not open " + target + "\n"};
-  mode_t mask = umask(0);
-  umask(mask);
-  bool ok = fchmod(out, 0666 & ~mask) == 0 && write_all(out, text.data(), text.size());
-  if (::close(out) != 0) ok = false;
-  if (!ok || std::rename(temp.c_str(), target.c_str()) != 0) {
-    ::unlink(temp.c_str());
+  runtime::ReplacingFile out(target);
+  if (out.get() == nullptr ||
+      std::fwrite(text.data(), 1, text.size(), out.get()) != text.size() || !out.commit())
     throw Stop{"Could not open " + target + "\n"};
-  }
   std::fprintf(err, "\tWrote %s\n", target.c_str());
 }
 

@@ -1,0 +1,32 @@
+#pragma once
+// Output files that replace their targets only once they are whole.
+
+#include <cstdio>
+#include <string>
+
+namespace velquor::runtime {
+
+// A file written under a temporary name beside its target and renamed into place by commit(),
+// so that a write that is refused or fails never truncates what was there; a replaced file
+// keeps its mode. Dropped without commit(), the temporary file is removed.
+class ReplacingFile {
+ public:
+  explicit ReplacingFile(std::string path);
+  ~ReplacingFile();
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+  // The open temporary file, or null when it could not be made or the target is not a regular
+  // file of one name (a device, FIFO, directory, symbolic link or hard-linked file is refused).
+  std::FILE* get() const { return fp_; }
+  // Closes the file and renames it over the target; false when the data did not all reach the
+  // disk or the rename failed (the target is then left as it was).
+  bool commit();
+
+ private:
+  std::string path_;
+  std::string tmp_;
+  std::FILE* fp_ = nullptr;
+};
+
+}  // namespace velquor::runtime
