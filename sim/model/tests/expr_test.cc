@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "sim/model/tests/fake_design.h"
+#include "sim/model/tests/view_design.h"
 #include "sim/model/tests/value_testing.h"
 
 namespace velquor::model {
@@ -68,7 +68,8 @@ class Expr : public ::testing::Test {
  protected:
   void SetUp() override { Expr_base = 'B'; }
   void TearDown() override { Expr_base = 'B'; }
-  testing::FakeDesign design;
+  const testing::ViewDesign& d = testing::view_design();
+  testing::StepView design{d};
   TestHost host{&design};
 
   void check(const ExprCase& c) {
@@ -131,7 +132,13 @@ TEST_F(Expr, FacilitiesTable) {
       {"( match %B1? r )", "%B1%0\n", "", 0},
       {"( match %B?1 %B01 )", "%B1%1\n", "", 0},
       {"q", "%B4%zzzz\n", "", 0},
-      {"c1", "%B8%11110000\n", "", 0},
+      {"sub.c", "%B8%11110000\n", "", 0},
+      {"sub/c", "%B8%11110000\n", "", 0},
+      {"/sub/x", "%B4%1u01\n", "", 0},
+      {"( ref t.g.s )", "/t.g.s\n", "", 0},
+      {"( eq t t.g.s )", "%B1%1\n", "", 0},
+      {"( eq t t.s0 )", "%B1%0\n", "", 0},
+      {"( width sub/c )", "%B32%" + zeros(28) + "1000\n", "", 0},
       {"sub/x", "%B4%1u01\n", "", 0},
       {"t", "/t.g.s\n", "", 0},
       {"( next t )", "/t.s0\n", "", 0},
@@ -154,7 +161,7 @@ TEST_F(Expr, FacilitiesTable) {
       {"( length m )", "%B32%" + zeros(28) + "1000\n", "", 0},
       {"( length r )", "%B32%" + zeros(31) + "1\n", "", 0},
       {"( writing r )", "%B1%1\n", "", 0},
-      {"( starting k )", "%B1%1\n", "", 0},
+      {"( starting t.k )", "%B1%1\n", "", 0},
       {"( staying t )", "%B1%1\n", "", 0},
       {"( nstaying t )", "%B1%0\n", "", 0},
   };
@@ -271,9 +278,12 @@ TEST_F(Expr, ReevaluationSeesNewValues) {
   ASSERT_NE(tree, nullptr);
   EXPECT_EQ(expr_eval(host, tree.get()), 0);
   EXPECT_EQ(*value_to_int(tree->value), 6u);
-  testing::to_value(testing::known_bits(41, 8), design.r->value);
+  VALUE* was = value_cpy(d.r->value, nullptr);
+  testing::to_value(testing::known_bits(41, 8), d.r->value);
   EXPECT_EQ(expr_eval(host, tree.get()), 0);
   EXPECT_EQ(*value_to_int(tree->value), 42u);
+  value_cpy(was, d.r->value);
+  value_free(was);
 }
 
 }  // namespace
