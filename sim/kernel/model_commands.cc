@@ -9,6 +9,7 @@
 #include "sim/kernel/commands.h"
 #include "sim/kernel/messages.h"
 #include "sim/kernel/shell_state.h"
+#include "sim/model/attributes.h"
 #include "sim/model/classes.h"
 #include "sim/model/design.h"
 #include "sim/model/install.h"
@@ -198,6 +199,7 @@ int cmd_vornload(Tokens& t) {
 void model_commands_init() {
   static ModelHooks hooks;
   model::value_init();
+  model::attr_init();
   model::set_top_slot(&TOP_module);
   model::set_path_roots(shell_roots);
   model::set_install_observer(installed);

@@ -5,6 +5,7 @@
 
 #include "runtime/arena.h"
 #include "runtime/block_alloc.h"
+#include "sim/model/attributes.h"
 #include "sim/model/operations.h"
 
 namespace velquor::model {
@@ -200,15 +201,22 @@ std::uint32_t fac_exp(const std::uint32_t* record, std::uint32_t count) {
       if (count < 3) return 0;
       FACILITY* f = fac_from_handle(record[1]);
       if (f == nullptr) return 0;
-      const std::uint32_t attr = (record[2] >> 16) & 0xFF;
-      if (attr == static_cast<std::uint32_t>(Attr::Args)) {
-        const std::uint32_t n = record[2] & 0xFFFF;
-        if (count < 3 + n) return 0;
-        f->args = arg_alloc(n);
-        if (f->args == nullptr) return 0;
-        for (std::uint32_t i = n; i-- > 0;) f->args->args[i] = fac_from_handle(record[3 + i]);
-      } else if (attr == static_cast<std::uint32_t>(Attr::InitVal) && count >= 4) {
-        f->init_state = fac_from_handle(record[3]);
+      const int attr = static_cast<int>((record[2] >> 16) & 0xFF);
+      const std::uint32_t n = record[2] & 0xFFFF;
+      if (attr == static_cast<int>(Attr::Args)) {
+        if (count < 3 + n || !attr_set(f, static_cast<int>(Attr::NofArgs), n, 0)) return 0;
+        for (std::uint32_t i = n; i-- > 0;)
+          attr_set(f, static_cast<int>(Attr::Argument), i, record[3 + i]);
+      } else if (attr == static_cast<int>(Attr::InitVal) && n != 0) {
+        const int width = static_cast<int>(n);
+        if (width > kValueMaxWidth || count < 3 + static_cast<std::uint32_t>(value_nwords(width)))
+          return 0;
+        VALUE* v = value_alloc(width);
+        for (int k = 0; k < value_nwords(width); ++k)
+          v->words()[k] = record[3 + k] & value_word_mask(width, k);
+        attr_set_value(f, Attr::InitVal, v);
+      } else if (count >= 4) {
+        attr_set(f, attr, n, record[3]);
       }
       return 0;
     }
