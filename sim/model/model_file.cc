@@ -90,8 +90,7 @@ class Writer {
         u16(kFieldInitVal), u16(f->save_index), value(f->init_val);
       }
       if (f->default_val != nullptr) u16(kFieldDefault), u16(f->save_index), value(f->default_val);
-      if (f->class_of != nullptr && index_of(f->class_of) != kNone)
-        u16(kFieldClass), u16(f->save_index), u16(index_of(f->class_of));
+      if (f->class_of != nullptr) class_attribute(f);
       if (!code_width_bearing(c))
         for (FACILITY* m = f->members; m != nullptr; m = m->next) pass2(m);
     } else {
@@ -106,6 +105,22 @@ class Writer {
       for (FACILITY* s = f->stmts1; s != nullptr; s = s->next) pass2(s);
     if (code_groups(c) <= 1)
       for (FACILITY* s = f->stmts2; s != nullptr; s = s->next) pass2(s);
+  }
+
+  // A submodule's class lies outside this section (another class of the file, one already
+  // loaded, or the declaration the translator made): a record naming it stands in for it, so
+  // that install finds the class by name when the file is read back.
+  void class_attribute(FACILITY* f) {
+    FACILITY* c = f->class_of;
+    if (index_of(c) == kNone) {
+      if (!code_is_class(c->type) || c->name == nullptr) return;
+      saved_[c] = next_++;
+      u16(c->type);
+      text(c->name);
+      u16(kFieldParent), u16(kNone);
+      u16(kNone);
+    }
+    u16(kFieldClass), u16(f->save_index), u16(index_of(c));
   }
 
   void operation(const OPERATION* op) {
@@ -372,6 +387,9 @@ const char* model_release_text(ModelRelease r) {
 
 const char* model_name_too_long(FACILITY* f) {
   if (f->name != nullptr && std::strlen(f->name) > kModelNameLimit) return f->name;
+  // The class of a submodule is saved by its name.
+  const FACILITY* c = f->class_of;
+  if (c != nullptr && c->name != nullptr && std::strlen(c->name) > kModelNameLimit) return c->name;
   if (!code_width_bearing(f->type))
     for (FACILITY* m = f->members; m != nullptr; m = m->next)
       if (const char* n = model_name_too_long(m)) return n;

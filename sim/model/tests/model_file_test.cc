@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sim/model/classes.h"
+#include "sim/model/install.h"
 #include "sim/model/operations.h"
 #include "sim/model/tests/design_testing.h"
 
@@ -44,10 +45,10 @@ std::FILE* open_bytes(const Bytes& b) {
   return f;
 }
 
-Bytes saved(FACILITY* cls, ModelRelease release = ModelRelease::R1_1) {
+Bytes saved(std::initializer_list<FACILITY*> classes) {
   std::FILE* f = std::tmpfile();
-  model_write_header(f, release);
-  model_write_class(f, cls);
+  model_write_header(f, classes.size() == 1 ? ModelRelease::R1_1 : ModelRelease::R1_2);
+  for (FACILITY* cls : classes) model_write_class(f, cls);
   Bytes b(static_cast<std::size_t>(std::ftell(f)));
   std::rewind(f);
   EXPECT_EQ(std::fread(b.data(), 1, b.size(), f), b.size());
@@ -71,13 +72,13 @@ TEST(ModelFile, CounterFixtureLoadsAndSavesByteForByte) {
   ASSERT_NE(r, nullptr);
   ASSERT_NE(r->init_val, nullptr);
   EXPECT_EQ(r->xfer_w->operation->code, 0xD224);
-  EXPECT_EQ(saved(c), file);
+  EXPECT_EQ(saved({c}), file);
   fac_remove(c);
 }
 
 TEST(ModelFile, RecordsMadeFromTheTranslatorSaveAsTheFixture) {
   FACILITY* c = testing::make_counter("mf_made");
-  EXPECT_EQ(saved(c), counter_file("mf_made"));
+  EXPECT_EQ(saved({c}), counter_file("mf_made"));
   fac_remove(c);
 }
 
@@ -138,7 +139,7 @@ TEST(ModelFile, NamesOf62CharactersRoundTripAndLongerAreRefused) {
   FACILITY* c = find_class(name62);
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(model_name_too_long(c), nullptr);
-  EXPECT_EQ(saved(c), file);
+  EXPECT_EQ(saved({c}), file);
   fac_remove(c);
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(load(counter_file(name62 + "x")), 200);
@@ -146,6 +147,83 @@ TEST(ModelFile, NamesOf62CharactersRoundTripAndLongerAreRefused) {
   FACILITY* longer = testing::make_counter(name62 + "x");
   EXPECT_NE(model_name_too_long(longer), nullptr);
   fac_remove(longer);
+}
+
+// Two levels: outer holds the submodule u, made from a declaration of inner's terminals that the
+// translator then drops; inner is saved in the same file.
+FACILITY* make_hierarchy(const char* outer, const char* inner) {
+  using testing::atom;
+  using testing::E;
+  using testing::pack;
+  using testing::run;
+  auto member = [](std::uint32_t code, const char* name, std::uint32_t parent) {
+    return run({0, pack(code, 0, 0), pack(1, 0, 0), atom(name), pack(2, 0, 0), parent,
+                pack(3, 0, 8), E});
+  };
+  const std::uint32_t in = run({0, pack(0x9005, 0, 0), pack(1, 0, 0), atom(inner), E});
+  const std::uint32_t x = member(0x81B1, "x", in), y = member(0x82B1, "y", in);
+  const std::uint32_t p = run({0, pack(0xA0B6, 0, 0), pack(6, 0, 1), pack(2, 0, 0), in, E});
+  run({0, pack(0xB8E0, 0, 0), pack(6, 0, 1), pack(2, 0, 0), p, pack(5, 0, 0), 0xD2220000, y,
+       0xD1210000, x, E});
+  const std::uint32_t face = run({0, pack(0x9005, 0, 0), pack(1, 0, 0), atom(inner), E});
+  member(0x81B1, "x", face), member(0x82B1, "y", face);
+  const std::uint32_t m = run({0, pack(0x9005, 0, 0), pack(1, 0, 0), atom(outer), E});
+  const std::uint32_t i = member(0x81B1, "i", m);
+  run({0, pack(0x9286, 0, 0), pack(1, 0, 0), atom("u"), pack(2, 0, 0), m, pack(13, 0, 0), face, E});
+  run({2, face});
+  const std::uint32_t ux = run({1, m, atom("u.x")});
+  const std::uint32_t q = run({0, pack(0xA0B6, 0, 0), pack(6, 0, 1), pack(2, 0, 0), m, E});
+  run({0, pack(0xB8E0, 0, 0), pack(6, 0, 1), pack(2, 0, 0), q, pack(5, 0, 0), 0xD2220000, ux,
+       0xD1210000, i, E});
+  return fac_from_handle(m);
+}
+
+TEST(ModelFile, SubmoduleClassesSaveByNameAndInstallAfterLoading) {
+  FACILITY* outer = make_hierarchy("mh_outer", "mh_inner");
+  FACILITY* inner = find_class("mh_inner");
+  ASSERT_NE(inner, nullptr);
+  const Bytes file = saved({outer, inner});
+  // The class of u is named in the file: a class record "mh_inner" without a parent.
+  const std::string text(file.begin(), file.end());
+  EXPECT_NE(text.find(std::string("\x90\x05mh_inner\0\0\x02\xFF\xFF\xFF\xFF", 17)),
+            std::string::npos);
+  fac_remove(outer);
+  fac_remove(inner);
+
+  ASSERT_EQ(load(file), 0);
+  FACILITY* outer2 = find_class("mh_outer");
+  FACILITY* inner2 = find_class("mh_inner");
+  ASSERT_NE(outer2, nullptr);
+  ASSERT_NE(inner2, nullptr);
+  EXPECT_NE(outer2, outer);
+  EXPECT_EQ(saved({outer2, inner2}), file);  // byte for byte
+
+  FACILITY* u = member_named(outer2, "u");
+  ASSERT_NE(u, nullptr);
+  ASSERT_NE(u->class_of, nullptr);
+  EXPECT_STREQ(u->class_of->name, "mh_inner");
+  EXPECT_EQ(u->class_of->parent, nullptr);
+
+  // Install the top and its submodule with the class the file names.
+  FACILITY* top = nullptr;
+  set_top_slot(&top);
+  FACILITY* copy = nullptr;
+  ASSERT_EQ(install_class(outer2, nullptr, &copy), 0);
+  FACILITY* target = member_named(copy, "u");
+  ASSERT_NE(target, nullptr);
+  const FACILITY* declared = vorn_get_class(target);
+  ASSERT_NE(declared, nullptr);
+  FACILITY* cls = find_class(declared->name);
+  EXPECT_EQ(cls, inner2);
+  FACILITY* instance = nullptr;
+  EXPECT_EQ(install_class(cls, target, &instance), 0);  // every terminal links
+  ASSERT_NE(instance, nullptr);
+  FACILITY* x = member_named(instance, "x");
+  ASSERT_NE(x, nullptr);
+  EXPECT_NE(x->link, nullptr);
+  set_top_slot(nullptr);
+  fac_remove(outer2);
+  fac_remove(inner2);
 }
 
 }  // namespace

@@ -28,5 +28,11 @@ do(T) :- trn_fac_exp(T, _).
 :- atom_value_read(m, M), atom_value_read(r, R),
    mk([0, pack(36793,0,0), pack(1,0,0), t, pack(2,0,0), M, pack(65535,0,0)], T),
    do([4, T, pack(7,0,1), R]), display(task_arguments_set), nl.
+% Set attribute: the initial state of a stage.
+:- atom_value_read(m, M),
+   mk([0, pack(35925,0,0), pack(1,0,0), st, pack(2,0,0), M, pack(65535,0,0)], St),
+   mk([0, pack(36502,0,0), pack(1,0,0), s0, pack(2,0,0), St, pack(65535,0,0)], S0),
+   do([4, St, pack(11,0,0), S0]), mk([1, M, 'st.s0'], F), equal(F, S0),
+   display(initial_state_set), nl.
 % Remove takes the class off the loaded list.
 :- atom_value_read(m, M), mk([2, M], Z), display(Z), nl.
