@@ -22,9 +22,22 @@ namespace {
 
 using model::FACILITY;
 
+// The report's order of the install counters.
+constexpr int kFacilityOrder[18] = {0, 1, 3, 5, 4, 6, 7, 8, 9, 10, 13, 11, 12, 14, 15, 16, 2, 17};
+constexpr int kOperationOrder[25] = {18, 19, 24, 25, 23, 27, 26, 28, 22, 21, 29, 30, 31,
+                                     32, 33, 34, 35, 37, 36, 39, 40, 38, 41, 20, 42};
+
 class ModelHooks final : public ShellHooks {
  public:
   model::DesignView* design_view() override { return &model::model_view(); }
+  InstallResources install_resources() override {
+    InstallResources r;
+    for (int i = 0; i < 18; ++i)
+      r.facilities[i] = static_cast<int32_t>(model::Resources[kFacilityOrder[i]]);
+    for (int i = 0; i < 25; ++i)
+      r.operations[i] = static_cast<int32_t>(model::Resources[kOperationOrder[i]]);
+    return r;
+  }
 };
 
 model::PathRoots shell_roots() {
