@@ -139,6 +139,16 @@ void push_record(RecordNode** list, FACILITY* f) {
   *list = n;
 }
 
+bool list_change(RecordNode* list, const FACILITY* old, FACILITY* now) {
+  for (RecordNode* n = list; n != nullptr; n = n->next) {
+    if (n->record == old) {
+      n->record = now;
+      return true;
+    }
+  }
+  return false;
+}
+
 void push_operation(OperationNode** list, OPERATION* op) {
   auto* n = static_cast<OperationNode*>(runtime::mem_alloc(sizeof(OperationNode)));
   if (n == nullptr) return;

@@ -180,6 +180,8 @@ FACILITY* statement_at(FACILITY* f, long n);
 FACILITY* member_named(FACILITY* parent, std::string_view name);
 
 void push_record(RecordNode** list, FACILITY* f);
+// Replaces the record `old` of the first node holding it by `now`; false when none holds it.
+bool list_change(RecordNode* list, const FACILITY* old, FACILITY* now);
 void push_operation(OperationNode** list, OPERATION* op);
 
 // ---- mark set

@@ -27,6 +27,8 @@ namespace {
 FACILITY** Top_slot = nullptr;
 void no_observer(FACILITY*) {}
 void (*Observer)(FACILITY*) = no_observer;
+void no_link_observer(FACILITY*, FACILITY*, std::uint16_t) {}
+void (*Link_observer)(FACILITY*, FACILITY*, std::uint16_t) = no_link_observer;
 
 int facility_resource(std::uint16_t c) {
   switch (c) {
@@ -218,12 +220,15 @@ int make_link(FACILITY* sub, FACILITY* inst) {
     l->link_terms[0] = t;
     l->link_terms[1] = s;
     if (code_is_instr_terminal(s->type)) l->writes = ablt_merge(s->writes, t->writes);
+    std::uint16_t moved = 0;
     for (std::uint16_t f : {kFlagRequested, kFlagHeld, kFlagKept}) {
       if (s->flags & f) {
         s->flags &= static_cast<std::uint16_t>(~f);
         l->flags |= f;
+        moved |= f;
       }
     }
+    if (moved != 0) Link_observer(s, l, moved);
   }
   return status;
 }
@@ -247,6 +252,9 @@ void set_top_slot(FACILITY** top) { Top_slot = top; }
 FACILITY* top_module() { return Top_slot != nullptr ? *Top_slot : nullptr; }
 void set_install_observer(void (*observer)(FACILITY*)) {
   Observer = observer != nullptr ? observer : no_observer;
+}
+void set_link_observer(void (*observer)(FACILITY*, FACILITY*, std::uint16_t)) {
+  Link_observer = observer != nullptr ? observer : no_link_observer;
 }
 
 int install_class(FACILITY* cls, FACILITY* target, FACILITY** installed) {

@@ -27,7 +27,14 @@ FACILITY* top_module();
 // the target. `installed` receives the new instance.
 int install_class(FACILITY* cls, FACILITY* target, FACILITY** installed = nullptr);
 
-// Called after every install so that the simulator re-establishes its state.
+// Called after every install, of the top module and of each submodule, so that the simulator
+// marks its state inconsistent and re-establishes it before the next query or step.
 void set_install_observer(void (*observer)(FACILITY* instance));
+
+// Linking a submodule's terminal moves its request, set and hold flags to the new link
+// record: the simulator's request and hold lists must then hold the link record in place of
+// the terminal (with list_change on its lists). Called once per terminal whose flags moved,
+// with the flags that moved.
+void set_link_observer(void (*observer)(FACILITY* terminal, FACILITY* link, std::uint16_t moved));
 
 }  // namespace velquor::model

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "sim/model/classes.h"
 #include "sim/model/install.h"
@@ -224,6 +225,57 @@ TEST(Install, LinkFailuresLeaveOtherTerminalsLinked) {
   EXPECT_STREQ(u->instance->name, "u");
   set_top_slot(nullptr);
   for (auto c : {child, face, top}) run({2, c});
+}
+
+// The simulator keeps request and hold lists of terminals; a link takes a terminal's place.
+RecordNode* Held = nullptr;
+std::vector<FACILITY*> Installs;
+std::uint16_t Moved = 0;
+
+void held_moves(FACILITY* terminal, FACILITY* link, std::uint16_t moved) {
+  Moved |= moved;
+  EXPECT_TRUE(list_change(Held, terminal, link));
+}
+void install_seen(FACILITY* instance) { Installs.push_back(instance); }
+
+TEST(Install, ObserversSeeEveryInstallAndEveryMovedHold) {
+  auto terminal = [](std::uint32_t parent, const char* name) {
+    return run({0, pack(33201, 0, 0), pack(1, 0, 0), atom(name), pack(2, 0, 0), parent, pack(3, 0, 8), E});
+  };
+  const auto child = run({0, pack(36869, 0, 0), pack(1, 0, 0), atom("ob_child"), E});
+  terminal(child, "a");
+  terminal(child, "b");
+  const auto top = run({0, pack(36869, 0, 0), pack(1, 0, 0), atom("ob_top"), E});
+  run({0, pack(37510, 0, 0), pack(1, 0, 0), atom("u"), pack(2, 0, 0), top, pack(13, 0, 0), child, E});
+  FACILITY* t = nullptr;
+  set_top_slot(&t);
+  set_install_observer(install_seen);
+  set_link_observer(held_moves);
+  ASSERT_EQ(install_class(fac_from_handle(top), nullptr), 0);
+  FACILITY* u = member_named(t, "u");
+  FACILITY* a = member_named(u, "a");
+  FACILITY* b = member_named(u, "b");
+  ASSERT_NE(a, nullptr);
+  a->flags |= kFlagHeld | kFlagRequested;  // held by set and requested before the install
+  FACILITY* other = fac_init(0x80B1);
+  push_record(&Held, a);
+  push_record(&Held, other);
+  FACILITY* instance = nullptr;
+  ASSERT_EQ(install_class(fac_from_handle(child), u, &instance), 0);
+  ASSERT_EQ(Installs.size(), 2u);
+  EXPECT_EQ(Installs[0], t);
+  EXPECT_EQ(Installs[1], instance);
+  EXPECT_EQ(Moved, kFlagHeld | kFlagRequested);
+  EXPECT_EQ(Held->record, other);
+  EXPECT_EQ(Held->next->record, a->link);
+  EXPECT_EQ(a->link->flags & (kFlagHeld | kFlagRequested), kFlagHeld | kFlagRequested);
+  EXPECT_EQ(a->flags & (kFlagHeld | kFlagRequested), 0);
+  EXPECT_EQ(b->link->flags & kFlagHeld, 0);
+  EXPECT_FALSE(list_change(Held, a, b));
+  set_install_observer(nullptr);
+  set_link_observer(nullptr);
+  set_top_slot(nullptr);
+  for (auto c : {child, top}) run({2, c});
 }
 
 }  // namespace
