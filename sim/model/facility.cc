@@ -54,6 +54,12 @@ constexpr TypeName kInvocationNames[] = {{0xD042, "task-generate"},
 
 RecordNode* Mark_list = nullptr;
 
+// Facility and operation records are never given back: they are cut from runs of 64 KB, so
+// that a big design fills whole chunks of the arena rather than one chunk per few records.
+constexpr std::size_t kRecordRun = std::size_t{64} * 1024;
+char* Run_next = nullptr;
+char* Run_end = nullptr;
+
 struct StatementList {
   FACILITY** head;
   FACILITY** tail;
@@ -100,8 +106,22 @@ ArgArray* arg_copy(const ArgArray* source) {
   return a;
 }
 
+void* record_alloc(std::size_t bytes) {
+  bytes = (bytes + 15) & ~std::size_t{15};
+  if (bytes > kRecordRun / 8) return runtime::mem_alloc(bytes);
+  if (static_cast<std::size_t>(Run_end - Run_next) < bytes) {
+    char* run = static_cast<char*>(runtime::mem_alloc(kRecordRun));
+    if (run == nullptr) return nullptr;
+    Run_next = run;
+    Run_end = run + kRecordRun;
+  }
+  void* p = Run_next;
+  Run_next += bytes;
+  return p;
+}
+
 FACILITY* fac_init(std::uint16_t code) {
-  void* block = runtime::mem_alloc(sizeof(FACILITY));
+  void* block = record_alloc(sizeof(FACILITY));
   if (block == nullptr) return nullptr;
   auto* f = new (block) FACILITY();
   f->type = code;

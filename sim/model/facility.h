@@ -158,6 +158,8 @@ enum class Attr : int {
 inline constexpr int kAttrCount = 20;
 extern const char* const VORN_attr_name[kAttrCount];
 
+// Memory for a facility or operation record (16-aligned, in the arena, never given back).
+void* record_alloc(std::size_t bytes);
 // A new record with every field cleared (width 1 for width-bearing codes), or null.
 FACILITY* fac_init(std::uint16_t code);
 // The record of an arena handle, or null when the handle names no live record.

@@ -25,7 +25,7 @@ int opr_slot_count(std::uint16_t code, const FACILITY* invoked) {
 
 OPERATION* opr_alloc(std::uint16_t code, int slots, OPERATION* parent, FACILITY* owner) {
   const std::size_t bytes = sizeof(OPERATION) + sizeof(Operand) * (slots > 0 ? slots - 1 : 0);
-  void* block = runtime::mem_alloc(bytes);
+  void* block = record_alloc(bytes);
   if (block == nullptr) return nullptr;
   std::memset(block, 0, bytes);
   auto* op = static_cast<OPERATION*>(block);
