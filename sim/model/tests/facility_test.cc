@@ -247,6 +247,9 @@ TEST(Install, ObserversSeeEveryInstallAndEveryMovedHold) {
   terminal(child, "b");
   const auto top = run({0, pack(36869, 0, 0), pack(1, 0, 0), atom("ob_top"), E});
   run({0, pack(37510, 0, 0), pack(1, 0, 0), atom("u"), pack(2, 0, 0), top, pack(13, 0, 0), child, E});
+  Held = nullptr;
+  Installs.clear();
+  Moved = 0;
   FACILITY* t = nullptr;
   set_top_slot(&t);
   set_install_observer(install_seen);

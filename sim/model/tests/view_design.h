@@ -52,7 +52,8 @@ inline void set_bits(VALUE* v, const char* text) {
 
 }  // namespace view_detail
 
-// Builds and installs the design once per process (installed records are never removed).
+// Builds and installs the design once per process (installed records are never removed), and
+// makes it the design that paths start from.
 inline const ViewDesign& view_design() {
   static const ViewDesign d = [] {
     using view_detail::member;
@@ -130,6 +131,8 @@ inline const ViewDesign& view_design() {
     value_free(zero);
     return v;
   }();
+  // Other tests set roots of their own: names resolve in this design while it is in use.
+  set_path_roots(view_detail::roots);
   return d;
 }
 
