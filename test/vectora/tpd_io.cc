@@ -69,7 +69,9 @@ tpd::TpdFile build_file(Session& s, bool with_faults) {
             auto it = written.find(m->detect[fault]);
             if (m->detect[fault] == 0 || it == written.end()) continue;
             tpd::Pattern& p = file.patterns[it->second];
-            (fault == 0 ? p.fix_0 : p.fix_1).push_back(pin_entry(m));
+            // Each faulty pin by its own name: the component entry of a free register would
+            // name its output for a fault on its data input.
+            (fault == 0 ? p.fix_0 : p.fix_1).push_back(display_name(m));
           }
         }
       }
