@@ -2,6 +2,7 @@
 // and the engine on c17 and a circuit with a redundant fault.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <vector>
@@ -167,8 +168,37 @@ TEST(TestGenEngine, C17EveryFaultDetectedAndVerifiedBack) {
   EXPECT_NE(r.list().find("rest cnt = 0 \n"), std::string::npos);
 }
 
+#ifdef VECTORA_ISCAS_NLD
+// A listing stream that interrupts the run when the first report is written.
+ssize_t interrupt_on_report(void*, const char* data, std::size_t size) {
+  if (std::string(data, size).find("<<< Report") != std::string::npos) std::raise(SIGINT);
+  return static_cast<ssize_t>(size);
+}
+
+TEST(TestGenEngine, InterruptEndsTheStagesAndStillCompacts) {
+  GenRun r(VECTORA_ISCAS_NLD, "c432.nld");
+  std::fclose(r.s.listfp);
+  cookie_io_functions_t io{};
+  io.write = interrupt_on_report;
+  r.s.listfp = fopencookie(nullptr, "w", io);
+  std::setvbuf(r.s.listfp, nullptr, _IONBF, 0);
+  c_vectora(r.s);
+  TestGen& tg = tg_state(r.s);
+  EXPECT_TRUE(tg.generated);
+  EXPECT_EQ(tg.stage_no, 4);  // stage 1's first header, the totals, the two compaction stages
+  EXPECT_GT(tg.detected, 0);
+  EXPECT_LT(tg.detected, tg.fault_total);
+  int kept = 0;
+  for (std::size_t i = 1; i < tg.next_patt_no; ++i) kept += tg.patterns[i].has_outputs ? 1 : 0;
+  EXPECT_GT(kept, 0);
+  std::fclose(r.s.listfp);
+  r.s.listfp = std::tmpfile();
+}
+#endif
+
 TEST(TestGenEngine, RedundantFaultStaysInTheRestList) {
-  // y = a OR (a AND b): the and gate's b input stuck at 0 changes nothing.
+  // y = a OR (a AND b): nothing on b's side of the and gate can change y, except the
+  // faults that turn the and into a one (g1.in1 and g1.out stuck at 1).
   const std::string dir = ::testing::TempDir();
   std::ofstream(dir + "/red.nld") << "(def-module red\n"
                                      "  (def-pin a type input) (def-pin b type input)\n"
@@ -182,7 +212,10 @@ TEST(TestGenEngine, RedundantFaultStaysInTheRestList) {
   EXPECT_LT(tg.detected, tg.fault_total);
   c_vectora_rest(r.s);
   const std::string text = r.list();
-  EXPECT_NE(text.find("fix_0         g1.in2\n"), std::string::npos) << text;
+  EXPECT_EQ(tg.fault_total - tg.detected, 7);
+  EXPECT_NE(text.find("fix_0  fix_1  g1.in2\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("fix_0         g1.out\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("rest cnt = 7 \n"), std::string::npos) << text;
 }
 
 #endif
