@@ -12,8 +12,10 @@ equivalence through AND, NAND, OR, NOR, NOT and BUF gates), simulates the patter
   <circuit> faults=<collapsed> detected=<n> coverage=<pct> patterns=<n> time=<sec>
 
 A fault counts as detected when some primary output is known in the good and in the faulty
-circuit and differs. The exit status is 1 when an expected output of the file disagrees with
-the good simulation (where both are known), 2 on unreadable input, else 0.
+circuit and differs. When the file has fault lists, the faults it credits are mapped onto the
+collapsed list ("claimed"); they must be exactly the detected ones. The exit status is 1 when an expected output of the file disagrees with
+the good simulation (where both are known) or its credits differ from the detected faults,
+2 on unreadable input, else 0.
 """
 import re
 import sys
@@ -83,7 +85,9 @@ def read_tpd(path):
     patterns = []
     for m in re.finditer(r"\(def-tpd\s*\(([^)]*)\)\s*\(([^)]*)\)", text):
         patterns.append((re.sub(r"\s", "", m.group(1)), re.sub(r"\s", "", m.group(2))))
-    return cnt, obs, patterns
+    credits = [(int(m.group(1)), name) for m in re.finditer(r"\(fix_([01])\s([^)]*)\)", text)
+               for name in m.group(2).split()]
+    return cnt, obs, patterns, credits
 
 
 class Circuit:
@@ -137,6 +141,7 @@ class Circuit:
                     inv = 1 if kind == "NOT" else 0
                     union((line, 0), (out, inv))
                     union((line, 1), (out, 1 ^ inv))
+        self.find, self.input_line = find, input_line
         reps = {}
         for x in list(parent):
             reps.setdefault(find(x), x)
@@ -195,7 +200,12 @@ def main(argv):
             parts = line.split()
             if len(parts) == 3 and parts[0] == "pin":
                 pin_signal[parts[1]] = parts[2]
-        cnt, obs, patterns = read_tpd(argv[3])
+        inst_signal = {}
+        for line in open(argv[2]):
+            parts = line.split()
+            if len(parts) == 2:
+                inst_signal["g" + parts[1]] = parts[0]
+        cnt, obs, patterns, credits = read_tpd(argv[3])
     except (OSError, ValueError, KeyError) as e:
         sys.stderr.write("tpdcheck: %s\n" % e)
         return 2
@@ -246,10 +256,35 @@ def main(argv):
                 kept.append(fault)
         remaining = kept
     detected = len(faults) - len(remaining)
+    # The faults the file credits (vectora_verify's fault lists), mapped onto the collapsed
+    # list: a pin of a gate split into a tree of cells has no line of the circuit.
+    claimed, unmapped = set(), 0
+    for value, entry in credits:
+        line = None
+        if "." not in entry:
+            sig = pin_signal.get(entry)
+            line = ("stem", sig) if sig is not None else None
+        else:
+            inst, pin = entry.split(".", 1)
+            sig = inst_signal.get(inst)
+            if sig in circuit.gates and len(circuit.gates[sig][1]) <= 8:
+                if pin in ("out", "nout"):
+                    line = ("stem", sig)
+                elif re.fullmatch(r"in\d*", pin):
+                    line = circuit.input_line(sig, int(pin[2:]) - 1 if pin != "in" else 0)
+        if line is None:
+            unmapped += 1
+        else:
+            claimed.add(circuit.find((line, value)))
     name = argv[1].rsplit("/", 1)[-1].rsplit(".", 1)[0]
     coverage = 100.0 * detected / len(faults) if faults else 0.0
-    print("%s faults=%d detected=%d coverage=%.2f patterns=%d time=%.2f"
-          % (name, len(faults), detected, coverage, len(patterns), time.time() - start))
+    claim = " claimed=%d unmapped=%d" % (len(claimed), unmapped) if credits else ""
+    print("%s faults=%d detected=%d coverage=%.2f patterns=%d time=%.2f%s"
+          % (name, len(faults), detected, coverage, len(patterns), time.time() - start, claim))
+    if credits and unmapped == 0 and len(claimed) != detected:
+        sys.stderr.write("tpdcheck: the file credits %d collapsed faults, the patterns detect %d\n"
+                         % (len(claimed), detected))
+        return 1
     if mismatches:
         sys.stderr.write("tpdcheck: %d expected outputs disagree with the circuit\n" % mismatches)
         return 1
