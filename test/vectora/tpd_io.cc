@@ -163,8 +163,7 @@ struct Verifier {
       Token* p = resolve(e, observation);
       if (!p) {
         say(s.claimfp, "illegal pin name.(%s)\n", e.c_str());
-        s.failed = true;
-        return false;
+        fatal_stop(s);
       }
       out.push_back(p);
     }
