@@ -33,11 +33,6 @@ void for_each_ring_member(Session& s, F&& f) {
   }
 }
 
-bool is_output_like(const Token* p) {
-  return p->kind == kPinBidirect || p->kind == kPinTristate || p->kind == kPinOut ||
-         p->kind == kPinOpenCollector;
-}
-
 // Excludes everything a clock, scan or constant source reaches through gates that it controls;
 // `constant` follows a component only when at most one other input of it is still targeted.
 void mark_from(Token* net, const Token* entry_pin, bool constant, std::vector<const Token*>& seen) {
@@ -211,8 +206,7 @@ struct Generator {
           if (!kind_ok) continue;
           if (static_cast<long>(rest.size()) >= tg.fault_total - tg.detected) {
             say(s.claimfp, "seek_rest_pin() data over\n");
-            s.failed = true;
-            c_bye(s);
+            fatal_stop(s);
           }
           rest.push_back({m, level});
         }
@@ -434,8 +428,7 @@ void c_vectora(Session& s) {
   tg.out_bytes = (tg.out_count + 3) / 4;
   if (tg.inp_count == 0 || tg.out_count == 0) {
     say(s.claimfp, tg.inp_count == 0 ? "no control pin.\n" : "no observation pin.\n");
-    s.failed = true;
-    c_bye(s);
+    fatal_stop(s);
   }
   for (int slot = 0; slot < 16; ++slot) {
     tg.slot_ctrl[slot].assign(static_cast<std::size_t>(tg.inp_bytes), 0);

@@ -95,6 +95,12 @@ void detect_simulation(Session& s);
 void inpath_simulation(Session& s, int level);
 int otpath_simulation(Session& s, int level);
 
+// Bidirect, tristate, output and open-collector pins.
+inline bool is_output_like(const Token* p) {
+  return p->kind == kPinBidirect || p->kind == kPinTristate || p->kind == kPinOut ||
+         p->kind == kPinOpenCollector;
+}
+
 // Engine pieces shared with compaction.
 struct StopRun {};
 void load_batch(Session& s);

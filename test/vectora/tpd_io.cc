@@ -153,11 +153,6 @@ struct Verifier {
     return nullptr;
   }
 
-  static bool is_output_like(const Token* p) {
-    return p->kind == kPinBidirect || p->kind == kPinTristate || p->kind == kPinOut ||
-           p->kind == kPinOpenCollector;
-  }
-
   bool resolve_all(const std::vector<std::string>& entries, bool observation, std::vector<Token*>& out) {
     for (const std::string& e : entries) {
       Token* p = resolve(e, observation);
