@@ -130,25 +130,20 @@ struct Generator {
     return static_cast<int>(count);
   }
 
-  long forward() {
+  // A forward pass justifies each level from the inputs' side; a backward pass first
+  // propagates each level's targets towards the outputs. Returns the new detections.
+  long level_pass(bool forward) {
     const long before = tg.detected;
-    for (int level = 0; level < s.net_order_level; ++level) {
+    const int levels = s.net_order_level;
+    for (int i = 0; i < levels; ++i) {
+      const int level = forward ? i : levels - 1 - i;
       if (assign_level(level) == 0) continue;
-      inpath_simulation(s, level);
-      report(s, tg);
-      pack_slots(s, tg);
-      simulate_all();
-    }
-    tg.gate_no_inc += 1;
-    return tg.detected - before;
-  }
-
-  long backward() {
-    const long before = tg.detected;
-    for (int level = s.net_order_level - 1; level >= 0; --level) {
-      if (assign_level(level) == 0) continue;
-      otpath_simulation(s, level);
-      inpath_simulation(s, s.net_order_level - 1);
+      if (forward) {
+        inpath_simulation(s, level);
+      } else {
+        otpath_simulation(s, level);
+        inpath_simulation(s, levels - 1);
+      }
       report(s, tg);
       pack_slots(s, tg);
       simulate_all();
@@ -179,8 +174,8 @@ struct Generator {
     report(s, tg);
     print_stage_header(s);
     for (;;) {
-      const long f = forward();
-      const long b = backward();
+      const long f = level_pass(true);
+      const long b = level_pass(false);
       if (f + b == 0) break;
     }
   }

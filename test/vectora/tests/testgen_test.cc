@@ -15,22 +15,9 @@ namespace {
 
 constexpr uint32_t k0 = kAllZero, k1 = kAllOne, kU = kAllUnknown, kZ = 0xFFFF0000u;
 
-struct Slots {
-  Session s;
-  Slots() {
-    s.out = std::fopen("/dev/null", "w");
-    s.v_v.assign(512, kU);
-    s.p_p.assign(512, kU);
-    s.vIc.resize(512);
-    for (uint32_t i = 0; i < 512; ++i) s.vIc[i] = i;
-    make_inpat_and(s);
-  }
-  ~Slots() { std::fclose(s.out); }
-  void run(std::vector<uint32_t> op) {
-    op.insert(op.begin(), 1);
-    op.push_back(0);
-    eval_sim_dim(s, op);
-  }
+// The slots with the selection tables.
+struct TgSlots : testing::Slots {
+  TgSlots() { make_inpat_and(s); }
 };
 
 TEST(TestOperations, MergeCopiesIntoUnknownOnlyAndTurnsZToOne) {
@@ -38,13 +25,13 @@ TEST(TestOperations, MergeCopiesIntoUnknownOnlyAndTurnsZToOne) {
     uint32_t source, target, want;
   } cases[] = {{k1, kU, k1}, {k0, kU, k0}, {k1, k0, k0}, {k0, k1, k1}, {k0, kZ, k1}};
   for (const Case& c : cases) {
-    Slots t;
+    TgSlots t;
     t.s.v_v[256] = c.source;
     t.s.v_v[257] = c.target;
     t.run({211, 256, 0, 257});
     EXPECT_EQ(t.s.v_v[257], c.want);
   }
-  Slots t;  // the inverting merge inverts the source in place
+  TgSlots t;  // the inverting merge inverts the source in place
   t.s.v_v[256] = k1;
   t.run({211, 256, 1, 257});
   EXPECT_EQ(t.s.v_v[257], k0);
@@ -52,7 +39,7 @@ TEST(TestOperations, MergeCopiesIntoUnknownOnlyAndTurnsZToOne) {
 }
 
 TEST(TestOperations, PseudoRandomWordHasBitZeroSetAndItsInversion) {
-  Slots t;
+  TgSlots t;
   t.run({207, 1, 256, 207, 0, 257});
   const uint32_t w = t.s.v_v[256];
   EXPECT_EQ(w >> 16, w & 0xFFFFu);
@@ -63,7 +50,7 @@ TEST(TestOperations, PseudoRandomWordHasBitZeroSetAndItsInversion) {
 }
 
 TEST(TestOperations, SelectionTablesRowTwo) {
-  Slots t;
+  TgSlots t;
   const TestGen& tg = tg_state(t.s);
   EXPECT_EQ(tg.pat_or[2][0], 0x55555555u);  // patterns 0, 2, 4 ...
   EXPECT_EQ(tg.pat_or[2][1], 0xAAAAAAAAu);
@@ -72,14 +59,14 @@ TEST(TestOperations, SelectionTablesRowTwo) {
 }
 
 TEST(TestOperations, AndJustificationPutsTheControllingValueOnOneInputAPattern) {
-  Slots t;
+  TgSlots t;
   t.s.v_v[256] = k0;  // the required output
   t.run({213, 256, 2, 0, 257, 0, 258});
   // Each pattern: one input 0, the other still unknown.
   EXPECT_EQ(t.s.v_v[257], 0x0000AAAAu);
   EXPECT_EQ(t.s.v_v[258], 0x00005555u);
   EXPECT_EQ(tg_state(t.s).use_gate_num, 1u);
-  Slots one;
+  TgSlots one;
   one.s.v_v[256] = k1;
   one.run({213, 256, 2, 0, 257, 0, 258});
   EXPECT_EQ(one.s.v_v[257], k1);
@@ -87,7 +74,7 @@ TEST(TestOperations, AndJustificationPutsTheControllingValueOnOneInputAPattern) 
 }
 
 TEST(TestOperations, AndStageOfKnownOnesStoresOne) {
-  Slots t;
+  TgSlots t;
   t.s.v_v[256] = k1;
   t.s.v_v[257] = k1;
   t.run({224, 2, 0, 256, 256, 0, 257, 257, 0, 258});
@@ -95,7 +82,7 @@ TEST(TestOperations, AndStageOfKnownOnesStoresOne) {
 }
 
 TEST(TestOperations, DetectMarksInputObservableWhereOtherInputsSensitise) {
-  Slots t;
+  TgSlots t;
   t.s.v_v[1] = rails(0x00FF, 0x00FF);  // other input: 1 in patterns 0-7, 0 elsewhere
   t.s.v_v[256] = k1;                  // this input
   t.run({203, 1, 256});
