@@ -182,9 +182,16 @@ struct Verifier {
     }
   }
 
-  void apply_and_simulate() {
+  // The state the generator simulated the pattern in: clock and constant nets held, the
+  // file's control values applied.
+  void restart_with_controls() {
     sim_restart(s);
+    restore_fixed_nets(s);
     for (std::size_t i = 0; i < cnt.size(); ++i) set_bind_data(s, cnt[i], cnt_value[i]);
+  }
+
+  void apply_and_simulate() {
+    restart_with_controls();
     func_simulation(s);
   }
 
@@ -238,8 +245,7 @@ struct Verifier {
       std::vector<Token*> pins;
       if (!resolve_all(fault == 0 ? pat.fix_0 : pat.fix_1, false, pins)) return false;
       for (Token* pin : pins) {
-        sim_restart(s);
-        for (std::size_t i = 0; i < cnt.size(); ++i) set_bind_data(s, cnt[i], cnt_value[i]);
+        restart_with_controls();
         set_fix_data(s, pin, fault == 0 ? kAllZero : kAllOne);
         func_simulation(s);
         bool seen = false;
