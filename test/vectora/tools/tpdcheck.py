@@ -258,7 +258,25 @@ def main(argv):
     detected = len(faults) - len(remaining)
     # The faults the file credits (vectora_verify's fault lists), mapped onto the collapsed
     # list: a pin of a gate split into a tree of cells has no line of the circuit.
-    claimed, unmapped = set(), 0
+    # A gate wider than the cells is a tree: the cells' inputs are the gate's inputs (by
+    # index) or the outputs of inner cells, which are no line of the circuit.
+    cell_inputs = {}
+    for sig, (kind, args) in circuit.gates.items():
+        ins, step = [("input", k) for k in range(len(args))], 0
+        while len(ins) > 8 and kind in CONTROLLING:
+            step += 1
+            inner = "%s_t%d" % (sig, step)
+            cell_inputs[inner] = ins[:8]
+            ins = [("inner", inner)] + ins[8:]
+        cell_inputs[sig] = ins
+    owner = {}
+    for sig in circuit.gates:
+        owner[sig] = sig
+        step = 1
+        while "%s_t%d" % (sig, step) in cell_inputs:
+            owner["%s_t%d" % (sig, step)] = sig
+            step += 1
+    claimed, unmapped, internal = set(), 0, 0
     for value, entry in credits:
         line = None
         if "." not in entry:
@@ -266,12 +284,20 @@ def main(argv):
             line = ("stem", sig) if sig is not None else None
         else:
             inst, pin = entry.split(".", 1)
-            sig = inst_signal.get(inst)
-            if sig in circuit.gates and len(circuit.gates[sig][1]) <= 8:
-                if pin in ("out", "nout"):
-                    line = ("stem", sig)
-                elif re.fullmatch(r"in\d*", pin):
-                    line = circuit.input_line(sig, int(pin[2:]) - 1 if pin != "in" else 0)
+            cell = inst_signal.get(inst)
+            gate = owner.get(cell)
+            if gate is not None and pin in ("out", "nout"):
+                if cell != gate:
+                    internal += 1
+                    continue
+                line = ("stem", gate)
+            elif gate is not None and re.fullmatch(r"in\d*", pin):
+                k = int(pin[2:]) - 1 if pin != "in" else 0
+                what, index = cell_inputs[cell][k]
+                if what == "inner":
+                    internal += 1
+                    continue
+                line = circuit.input_line(gate, index)
         if line is None:
             unmapped += 1
         else:
@@ -279,6 +305,7 @@ def main(argv):
     name = argv[1].rsplit("/", 1)[-1].rsplit(".", 1)[0]
     coverage = 100.0 * detected / len(faults) if faults else 0.0
     claim = " claimed=%d unmapped=%d" % (len(claimed), unmapped) if credits else ""
+    claim += " tree-internal=%d" % internal if internal else ""
     print("%s faults=%d detected=%d coverage=%.2f patterns=%d time=%.2f%s"
           % (name, len(faults), detected, coverage, len(patterns), time.time() - start, claim))
     if credits and unmapped == 0 and len(claimed) != detected:
