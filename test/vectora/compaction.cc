@@ -43,11 +43,10 @@ struct Order {
   }
 };
 
-void clear_credits(Session& s, TestGen& tg) {
+void clear_credits(TestGen& tg) {
   for (Token* p : tg.fault_pins) p->detect[0] = p->detect[1] = 0;
   tg.detected = 0;
   tg.valid_patterns = 0;
-  (void)s;
 }
 
 // Fills the slots; false when no pattern was left to feed.
@@ -74,7 +73,7 @@ void drop_rest(TestGen& tg, Order& order, int& pending) {
 }
 
 void simulation_pass(Session& s, TestGen& tg, bool by_detections) {
-  clear_credits(s, tg);
+  clear_credits(tg);
   Order order{tg, by_detections};
   int pending = order.next();
   while (fill(s, tg, order, pending)) {
@@ -92,7 +91,7 @@ uint8_t code_of(uint32_t w, int slot) {
 }
 
 void serial_pass(Session& s, TestGen& tg) {
-  clear_credits(s, tg);
+  clear_credits(tg);
   for (std::size_t i = 1; i < tg.next_patt_no; ++i) {
     tg.patterns[i].outputs.clear();
     tg.patterns[i].has_outputs = false;

@@ -57,14 +57,14 @@ void mark_from(Token* net, const Token* entry_pin, bool constant, std::vector<co
   }
 }
 
-void register_slot(Session& s, TestGen& tg, int slot) {
+// Stores the slot's control bytes as the next pattern of the store.
+void register_slot(TestGen& tg, int slot) {
   TestPattern rec;
   rec.number = tg.next_patt_no;
   rec.inputs = tg.slot_ctrl[slot];
   if (tg.patterns.size() <= tg.next_patt_no) tg.patterns.resize(tg.next_patt_no + 1);
   tg.patterns[tg.next_patt_no] = std::move(rec);
   tg.slot_patt[slot] = static_cast<int>(tg.next_patt_no++);
-  (void)s;
 }
 
 void pack_slots(Session& s, TestGen& tg) {
@@ -380,7 +380,7 @@ void batch_fault_simulation(Session& s, const std::vector<Token*>& pins) {
       if (!h && !l && !pin->detect[1]) fault = 1;
       else if (h && l && !pin->detect[0]) fault = 0;
       else continue;
-      if (tg.slot_patt[slot] == 0) register_slot(s, tg, slot);
+      if (tg.slot_patt[slot] == 0) register_slot(tg, slot);
       pin->detect[fault] = static_cast<uint32_t>(tg.slot_patt[slot]);
       ++tg.detected;
       ++tg.slot_count[slot];
