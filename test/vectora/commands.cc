@@ -11,6 +11,7 @@
 #include "test/vectora/circuit.h"
 #include "test/vectora/lexer.h"
 #include "test/vectora/shell.h"
+#include "test/vectora/tg.h"
 
 namespace velquor::vectora {
 
@@ -235,11 +236,6 @@ void c_vectorasml(Session& s) {
   row("scn = ", s.scn_cp);
 }
 
-void c_not_yet(Session& s) {
-  say(s.claimfp, "test generation is not available in this version of vectora.\n");
-  s.failed = true;
-}
-
 void c_bye_cmd(Session& s) { c_bye(s); }
 
 struct CommandRow {
@@ -266,11 +262,11 @@ constexpr CommandRow kCommandTable[] = {
     {"time", c_time},
     {"yverbose", c_yverbose},
     {"vectorasml", c_vectorasml},
-    {"vectora", c_not_yet},
-    {"vectora_data", c_not_yet},
-    {"vectora_verify", c_not_yet},
-    {"vectora_rest", c_not_yet},
-    {"tpdread", c_not_yet},
+    {"vectora", c_vectora},
+    {"vectora_data", c_vectora_data},
+    {"vectora_verify", c_vectora_verify},
+    {"vectora_rest", c_vectora_rest},
+    {"tpdread", c_tpdread},
 };
 
 constexpr KeywordRow kCmdKeyword[] = {{"eval", kEval},   {"leave", kLeave}, {"listen", kListen},

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "test/vectora/circuit.h"
+#include "test/vectora/tg.h"
 
 namespace velquor::vectora {
 
@@ -219,6 +220,7 @@ void make_sml_logic(Session& s) {
     }
   }
   if (c.words.size() > 1) s.logic.loops = c.take();
+  make_tg_logic(s);
 }
 
 uint32_t get_self_vix(const Token* t) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "test/vectora/circuit.h"
+#include "test/vectora/tg.h"
 #include "test/vectora/lexer.h"
 
 namespace velquor::vectora {
@@ -679,6 +680,12 @@ struct CellReader {
     if (!dry) {
       writer->program = convert(writer->number);
       writer->has_program = true;
+      std::vector<TgGate> records;
+      for (const Gate& g : gates) records.push_back({g.in_use, g.func, g.out_inv, g.target, {}});
+      for (std::size_t i = 0; i < gates.size(); ++i) {
+        for (const Input& in : gates[i].in) records[i].in.push_back({in.inv, in.source});
+      }
+      cnv_outpin_logic_to_tg_exp(s, writer, records);
     }
   }
 

@@ -184,6 +184,9 @@ struct Session {
   std::vector<uint32_t> clock_program{3};
   std::vector<Token*> clock_actions;
 
+  // The test generator's arrays and run state (tg.h).
+  std::shared_ptr<struct TestGen> tg;
+
   // Hooks the shell sets: show the prompt (the lexer calls it when a source ends).
   std::function<void()> show_prompt;
 

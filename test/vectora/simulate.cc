@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "test/vectora/circuit.h"
+#include "test/vectora/tg.h"
 
 namespace velquor::vectora {
 
@@ -174,6 +175,7 @@ bool eval_sim_dim(Session& s, const std::vector<uint32_t>& words) {
         w += 2;
         break;
       default:
+        if (eval_test_dim(s, code, w)) break;
         say(s.out, "eval_sim_dim() : illegal op  opc = %u\n", code);
         fatal_stop(s);
     }

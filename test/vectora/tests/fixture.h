@@ -2,7 +2,9 @@
 // of vectora's engine use it.
 #pragma once
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "test/vectora/circuit.h"
 #include "test/vectora/lexer.h"
@@ -21,5 +23,28 @@ inline bool load_netlist(Session& s, const std::string& dir, const std::string& 
   set_bit_max(s, 16);
   return install_netlist(s, s.intern(file));
 }
+
+// A session whose value slots 256.. are free for one operation at a time: every slot 'u',
+// the index map the identity, messages to /dev/null.
+struct Slots {
+  Session s;
+  Slots() {
+    s.out = std::fopen("/dev/null", "w");
+    s.v_v.assign(512, kAllUnknown);
+    s.p_p.assign(512, kAllUnknown);
+    s.vIc.resize(512);
+    for (uint32_t i = 0; i < 512; ++i) s.vIc[i] = i;
+  }
+  ~Slots() { std::fclose(s.out); }
+  Slots(const Slots&) = delete;
+  Slots& operator=(const Slots&) = delete;
+  // Runs one array made of `op`; returns slot 256.
+  uint32_t run(std::vector<uint32_t> op) {
+    op.insert(op.begin(), 1);
+    op.push_back(0);
+    eval_sim_dim(s, op);
+    return s.v_v[256];
+  }
+};
 
 }  // namespace velquor::vectora::testing

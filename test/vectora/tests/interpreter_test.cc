@@ -3,29 +3,14 @@
 #include <vector>
 
 #include "test/vectora/circuit.h"
+#include "test/vectora/tests/fixture.h"
 
 namespace velquor::vectora {
 namespace {
 
 constexpr uint32_t k0 = kAllZero, k1 = kAllOne, kU = kAllUnknown, kZ = 0xFFFF0000u;
 
-// A session whose value slots 256.. are free for one operation at a time.
-struct Slots {
-  Session s;
-  Slots() {
-    s.out = std::fopen("/dev/null", "w");
-    s.v_v.assign(512, kU);
-    s.vIc.resize(512);
-    for (uint32_t i = 0; i < 512; ++i) s.vIc[i] = i;
-  }
-  ~Slots() { std::fclose(s.out); }
-  uint32_t run(std::vector<uint32_t> op) {
-    op.insert(op.begin(), 1);
-    op.push_back(0);
-    eval_sim_dim(s, op);
-    return s.v_v[256];
-  }
-};
+using testing::Slots;
 
 struct Case {
   const char* what;

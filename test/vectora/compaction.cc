@@ -1,0 +1,167 @@
+// Compaction: the stored patterns fault-simulated again with fault dropping, first in reverse
+// order and then by detections, and a last pass that injects every fault serially so that each
+// is credited to the first pattern of the final order that truly detects it. Only the patterns
+// that keep a credit get expected outputs and are written.
+#include <algorithm>
+#include <ctime>
+
+#include "test/vectora/tg.h"
+
+namespace velquor::vectora {
+
+namespace {
+
+
+// Yields record indexes; -1 when none is left.
+struct Order {
+  TestGen& tg;
+  bool by_detections;
+  bool started = false;
+  int cursor = 0;
+
+  int next() {
+    const int last = static_cast<int>(tg.next_patt_no) - 1;
+    if (!started) {
+      started = true;
+      if (by_detections) {
+        std::sort(tg.patterns.begin() + 1, tg.patterns.begin() + 1 + last,
+                  [](const TestPattern& a, const TestPattern& b) {
+                    if (a.detections != b.detections) return a.detections > b.detections;
+                    return a.number > b.number;
+                  });
+        cursor = 1;
+      } else {
+        cursor = last;
+        while (cursor >= 1 && tg.patterns[static_cast<std::size_t>(cursor)].detections == 0) --cursor;
+      }
+    } else {
+      cursor += by_detections ? 1 : -1;
+    }
+    while (cursor >= 1 && cursor <= last && tg.patterns[static_cast<std::size_t>(cursor)].inputs.empty())
+      cursor += by_detections ? 1 : -1;
+    return cursor >= 1 && cursor <= last ? cursor : -1;
+  }
+};
+
+void clear_credits(TestGen& tg) {
+  for (Token* p : tg.fault_pins) p->detect[0] = p->detect[1] = 0;
+  tg.detected = 0;
+  tg.valid_patterns = 0;
+}
+
+// Fills the slots; false when no pattern was left to feed.
+bool fill(Session& s, TestGen& tg, Order& order, int& pending) {
+  if (pending < 0) return false;
+  for (int slot = 0; slot < s.select_max; ++slot) {
+    tg.slot_count[slot] = 0;
+    if (pending < 0) {
+      tg.slot_patt[slot] = -1;
+      continue;
+    }
+    tg.slot_ctrl[slot] = tg.patterns[static_cast<std::size_t>(pending)].inputs;
+    tg.slot_patt[slot] = pending;
+    pending = order.next();
+  }
+  return true;
+}
+
+void drop_rest(TestGen& tg, Order& order, int& pending) {
+  while (pending >= 0) {
+    tg.patterns[static_cast<std::size_t>(pending)].detections = 0;
+    pending = order.next();
+  }
+}
+
+void simulation_pass(Session& s, TestGen& tg, bool by_detections) {
+  clear_credits(tg);
+  Order order{tg, by_detections};
+  int pending = order.next();
+  while (fill(s, tg, order, pending)) {
+    batch_fault_simulation(s, tg.fault_pins);
+    if (tg.detected == tg.fault_total) {
+      drop_rest(tg, order, pending);
+      break;
+    }
+  }
+}
+
+uint8_t code_of(uint32_t w, int slot) {
+  const uint32_t h = (w >> (slot + 16)) & 1, l = (w >> slot) & 1;
+  return h != l ? 1 : h ? 3 : 0;
+}
+
+void serial_pass(Session& s, TestGen& tg) {
+  clear_credits(tg);
+  for (std::size_t i = 1; i < tg.next_patt_no; ++i) {
+    tg.patterns[i].outputs.clear();
+    tg.patterns[i].has_outputs = false;
+  }
+  Order order{tg, true};
+  int pending = order.next();
+  std::vector<Bind> controls, expected;
+  while (fill(s, tg, order, pending)) {
+    load_batch(s);
+    controls.clear();
+    for (const Token* p : s.inp_cp) controls.push_back({s.v_v[p->value], p});
+    func_simulation(s);
+    expected.clear();
+    for (int i = 0; i < tg.out_count; ++i) {
+      const Token* p = s.out_cp[static_cast<std::size_t>(i)];
+      const uint32_t w = s.v_v[s.vIc[get_self_vix(p)]];
+      expected.push_back({w, p});
+      for (int slot = 0; slot < s.select_max; ++slot) set_pattern_code(tg.slot_obs[slot], i, code_of(w, slot));
+    }
+    for (Token* pin : tg.fault_pins) {
+      for (int fault = 0; fault < 2; ++fault) {
+        if (pin->detect[fault]) continue;
+        set_u_at_all_vdim(s);
+        restore_fixed_nets(s);
+        for (const Bind& b : controls) set_bind_data(s, b.pin, b.value);
+        set_fix_data(s, pin, fault == 0 ? kAllZero : kAllOne);
+        func_simulation(s);
+        const uint16_t differ = cmp_ne_bind_data(s, expected);
+        reset_fix_data(s, pin);
+        for (int slot = 0; slot < s.select_max; ++slot) {
+          if (tg.slot_patt[slot] < 0) break;
+          if (!(differ & (1u << slot))) continue;
+          pin->detect[fault] = static_cast<uint32_t>(tg.slot_patt[slot]);
+          ++tg.detected;
+          ++tg.slot_count[slot];
+          break;
+        }
+      }
+    }
+    for (int slot = 0; slot < s.select_max; ++slot) {
+      if (tg.slot_patt[slot] < 0) break;
+      TestPattern& rec = tg.patterns[static_cast<std::size_t>(tg.slot_patt[slot])];
+      rec.detections = static_cast<uint32_t>(tg.slot_count[slot]);
+      if (!tg.slot_count[slot]) continue;
+      ++tg.valid_patterns;
+      rec.outputs = tg.slot_obs[slot];
+      rec.has_outputs = true;
+    }
+    if (tg.detected == tg.fault_total) {
+      drop_rest(tg, order, pending);
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+void compaction(Session& s) {
+  TestGen& tg = tg_state(s);
+  long started = static_cast<long>(std::time(nullptr));
+  print_stage_header(s);
+  simulation_pass(s, tg, false);
+  simulation_pass(s, tg, true);
+  print_totals(s);
+  say(s.listfp, "stage time       = %ld (sec) \n", static_cast<long>(std::time(nullptr)) - started);
+  started = static_cast<long>(std::time(nullptr));
+  print_stage_header(s);
+  serial_pass(s, tg);
+  print_totals(s);
+  say(s.listfp, "stage time       = %ld (sec) \n", static_cast<long>(std::time(nullptr)) - started);
+}
+
+}  // namespace velquor::vectora

@@ -1,0 +1,1 @@
+(def-module acc (def-cnt) (def-obs))
