@@ -20,12 +20,17 @@ int32_t* severity_word(const std::string& command) {
   return &Environment.abort_severity;
 }
 
-// A time argument: "-" n, "-n", "+" n, "+n" or n.
-struct TimeArg {
-  bool ok = false;
-  int sign = 0;  // -1, +1, or 0 for a plain value
-  uint32_t value = 0;
-};
+// Splits "code:command"; an empty part or a missing command is the wildcard (null).
+void split_id(const std::string& arg, std::string& code, std::string& command, bool& has_code,
+              bool& has_command) {
+  const size_t colon = arg.find(':');
+  code = arg.substr(0, colon);
+  command = colon == std::string::npos ? std::string() : arg.substr(colon + 1);
+  has_code = !code.empty();
+  has_command = !command.empty();
+}
+
+}  // namespace
 
 TimeArg get_time(const Tokens& t) {
   TimeArg a;
@@ -45,18 +50,6 @@ TimeArg get_time(const Tokens& t) {
   a.ok = true;
   return a;
 }
-
-// Splits "code:command"; an empty part or a missing command is the wildcard (null).
-void split_id(const std::string& arg, std::string& code, std::string& command, bool& has_code,
-              bool& has_command) {
-  const size_t colon = arg.find(':');
-  code = arg.substr(0, colon);
-  command = colon == std::string::npos ? std::string() : arg.substr(colon + 1);
-  has_code = !code.empty();
-  has_command = !command.empty();
-}
-
-}  // namespace
 
 int32_t get_severity(const std::string& word) {
   if (word.empty()) return -1;

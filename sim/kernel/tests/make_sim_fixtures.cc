@@ -1,0 +1,103 @@
+// Writes the translated-model files of the simulation cases: each design is built from
+// design-model records exactly as the translator sends them, then saved.
+//   make_sim_fixtures <directory>
+#include <cstdio>
+#include <string>
+
+#include "sim/model/classes.h"
+#include "sim/model/model_file.h"
+#include "sim/model/tests/design_testing.h"
+
+namespace {
+
+using namespace velquor::model;
+using testing::atom;
+using testing::E;
+using testing::pack;
+using testing::run;
+
+constexpr std::uint32_t kInput = 33201, kOutput = 33457, kInternal = 32945, kRegister = 35249,
+                        kStage = 35925, kState = 36502, kTask = 36793;
+constexpr std::uint32_t kRdTerm = 0xD1210000, kRdReg = 0xD1230000, kWrTerm = 0xD2220000,
+                        kWrReg = 0xD2240000, kAdd = 0xD2040000, kTransfer = 0xD2480000,
+                        kTerminate = 0xD2410000, kGenerate = 0xDF420000;
+constexpr std::uint32_t kSimple = 47328, kPar = 41142;
+std::uint32_t constant(std::uint32_t width) { return 0xD0010000 | width; }
+
+std::uint32_t module(const char* name) { return run({0, pack(36869, 0, 0), pack(1, 0, 0), atom(name), E}); }
+std::uint32_t member(std::uint32_t code, const char* name, std::uint32_t parent, std::uint32_t width) {
+  if (width == 0) return run({0, pack(code, 0, 0), pack(1, 0, 0), atom(name), pack(2, 0, 0), parent, E});
+  return run({0, pack(code, 0, 0), pack(1, 0, 0), atom(name), pack(2, 0, 0), parent, pack(3, 0, width), E});
+}
+std::uint32_t reg(const char* name, std::uint32_t parent, std::uint32_t width, std::uint32_t init) {
+  return run({0, pack(kRegister, 0, 0), pack(1, 0, 0), atom(name), pack(2, 0, 0), parent,
+              pack(3, 0, width), pack(11, 0, width), init, E});
+}
+std::uint32_t block(std::uint32_t code, std::uint32_t seq, std::uint32_t parent) {
+  return run({0, pack(code, 0, 0), pack(6, 0, seq), pack(2, 0, 0), parent, E});
+}
+template <typename... W>
+std::uint32_t simple(std::uint32_t seq, std::uint32_t parent, W... op) {
+  return run({0, pack(kSimple, 0, 0), pack(6, 0, seq), pack(2, 0, 0), parent, pack(5, 0, 0),
+              static_cast<std::uint32_t>(op)..., E});
+}
+
+bool save(const std::string& dir, const char* file, const char* cls) {
+  std::FILE* out = std::fopen((dir + "/" + file).c_str(), "wb");
+  if (out == nullptr) return false;
+  bool ok = model_write_header(out, ModelRelease::R1_1);
+  ok = model_write_class(out, find_class(cls)) && ok;
+  return std::fclose(out) == 0 && ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_sim_fixtures <directory>\n");
+    return 2;
+  }
+  value_init();
+  const std::string dir = argv[1];
+  {  // two statements write different constants to one terminal
+    const auto m = module("conflict");
+    const auto q = member(kOutput, "q", m, 8);
+    const auto p = block(kPar, 1, m);
+    simple(1, p, kWrTerm, q, constant(8), 1);
+    simple(2, p, kWrTerm, q, constant(8), 2);
+  }
+  {  // two terminals that feed each other without a register; q follows t1
+    const auto m = module("loop");
+    const auto q = member(kOutput, "q", m, 1);
+    const auto t1 = member(kInternal, "t1", m, 1), t2 = member(kInternal, "t2", m, 1);
+    const auto p = block(kPar, 1, m);
+    simple(1, p, kWrTerm, t1, kRdTerm, t2);
+    simple(2, p, kWrTerm, t2, kRdTerm, t1);
+    simple(3, p, kWrTerm, q, kRdTerm, t1);
+  }
+  {  // a stage walking s0 -> s1 -> s2 -> s0 while its task runs; s1 counts, s2 ends the task
+    // and starts it again through a generate with the count as argument
+    const auto m = module("walk");
+    const auto n = reg("n", m, 8, 0);
+    const auto k = reg("k", m, 8, 0);
+    const auto o = member(kOutput, "o", m, 8);
+    simple(1, block(kPar, 1, m), kWrTerm, o, kRdReg, n);
+    const auto st = member(kStage, "st", m, 0);
+    const auto s0 = member(kState, "s0", st, 0), s1 = member(kState, "s1", st, 0),
+               s2 = member(kState, "s2", st, 0);
+    const auto t = member(kTask, "t", st, 0);
+    run({4, t, pack(7, 0, 1), k});
+    run({4, st, pack(11, 0, 0), s0});
+    simple(1, block(kPar, 1, s0), kTransfer, st, s1);
+    const auto p1 = block(kPar, 1, s1);
+    simple(1, p1, kWrReg, n, kAdd, kRdReg, n, constant(8), 1);
+    simple(2, p1, kTransfer, st, s2);
+    const auto p2 = block(kPar, 1, s2);
+    simple(1, p2, kTransfer, st, s0);
+    simple(2, p2, kTerminate, t, 0);
+    simple(3, p2, kGenerate, 0, t, kRdReg, n);
+  }
+  bool ok = save(dir, "conflict.vsv", "conflict") && save(dir, "loop.vsv", "loop") &&
+            save(dir, "walk.vsv", "walk");
+  return ok ? 0 : 1;
+}
