@@ -17,7 +17,8 @@ using testing::pack;
 using testing::run;
 
 constexpr std::uint32_t kInput = 33201, kOutput = 33457, kInternal = 32945, kRegister = 35249,
-                        kStage = 35925, kState = 36502, kTask = 36793;
+                        kStage = 35925, kState = 36502, kTask = 36793,
+                        kInstrInput = 34109;
 constexpr std::uint32_t kRdTerm = 0xD1210000, kRdReg = 0xD1230000, kWrTerm = 0xD2220000,
                         kWrReg = 0xD2240000, kAdd = 0xD2040000, kTransfer = 0xD2480000,
                         kTerminate = 0xD2410000, kGenerate = 0xDF420000;
@@ -97,7 +98,18 @@ int main(int argc, char** argv) {
     simple(2, p2, kTerminate, t, 0);
     simple(3, p2, kGenerate, 0, t, kRdReg, n);
   }
-  bool ok = save(dir, "conflict.vsv", "conflict") && save(dir, "loop.vsv", "loop") &&
+  {  // an instruction terminal whose behaviour counts and drives a terminal while it is invoked
+    const auto m = module("ctl");
+    const auto go = member(kInstrInput, "go", m, 1);
+    const auto n = reg("n", m, 8, 0);
+    const auto o = member(kOutput, "o", m, 8);
+    const auto busy = member(kInternal, "busy", m, 1);
+    simple(1, block(kPar, 1, m), kWrTerm, o, kRdReg, n);
+    const auto p = block(kPar, 1, go);
+    simple(1, p, kWrReg, n, kAdd, kRdReg, n, constant(8), 1);
+    simple(2, p, kWrTerm, busy, constant(1), 1);
+  }
+  bool ok = save(dir, "ctl.vsv", "ctl") && save(dir, "conflict.vsv", "conflict") && save(dir, "loop.vsv", "loop") &&
             save(dir, "walk.vsv", "walk");
   return ok ? 0 : 1;
 }
