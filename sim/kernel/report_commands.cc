@@ -358,7 +358,7 @@ int cmd_rpt_add(Tokens& t) {
   if (t.size() < 2) {
     for (const ReportLine& l : list.lines) {
       std::fprintf(speaking, "%s ", Command.c_str());
-      model::expr_put_string(speaking, l.key);
+      put_string(speaking, l.key);
       std::fprintf(speaking, " %s ;\n", format_listing(l.format).c_str());
     }
     return 0;
@@ -413,7 +413,7 @@ int cmd_rpt_onoff(Tokens& t) {
     for (const ReportLine& l : reports().lines) {
       if (l.on != on) continue;
       std::fprintf(speaking, "%s ", Command.c_str());
-      model::expr_put_string(speaking, l.key);
+      put_string(speaking, l.key);
       std::fputs(" ;\n", speaking);
     }
     return 0;
