@@ -18,10 +18,11 @@ using testing::run;
 
 constexpr std::uint32_t kInput = 33201, kOutput = 33457, kInternal = 32945, kRegister = 35249,
                         kStage = 35925, kState = 36502, kTask = 36793,
-                        kInstrInput = 34109;
+                        kInstrInput = 34109, kSegment = 36181;
 constexpr std::uint32_t kRdTerm = 0xD1210000, kRdReg = 0xD1230000, kWrTerm = 0xD2220000,
                         kWrReg = 0xD2240000, kAdd = 0xD2040000, kTransfer = 0xD2480000,
-                        kTerminate = 0xD2410000, kGenerate = 0xDF420000;
+                        kTerminate = 0xD2410000, kGenerate = 0xDF420000,
+                        kAnd = 0xD2010000, kCall = 0xD48A0000, kReturn = 0xD2490000;
 constexpr std::uint32_t kSimple = 47328, kPar = 41142;
 std::uint32_t constant(std::uint32_t width) { return 0xD0010000 | width; }
 
@@ -109,7 +110,33 @@ int main(int argc, char** argv) {
     simple(1, p, kWrReg, n, kAdd, kRdReg, n, constant(8), 1);
     simple(2, p, kWrTerm, busy, constant(1), 1);
   }
-  bool ok = save(dir, "ctl.vsv", "ctl") && save(dir, "conflict.vsv", "conflict") && save(dir, "loop.vsv", "loop") &&
+  {  // a loop that a known input breaks: t1 := t2 & c; t2 := t1
+    const auto m = module("loopand");
+    const auto c = member(kInput, "c", m, 1), q = member(kOutput, "q", m, 1);
+    const auto t1 = member(kInternal, "t1", m, 1), t2 = member(kInternal, "t2", m, 1);
+    const auto p = block(kPar, 1, m);
+    simple(1, p, kWrTerm, t1, kAnd, kRdTerm, t2, kRdTerm, c);
+    simple(2, p, kWrTerm, t2, kRdTerm, t1);
+    simple(3, p, kWrTerm, q, kRdTerm, t1);
+  }
+  {  // a stage that calls a segment from state a; the segment counts and returns to b
+    const auto m = module("calls");
+    const auto n = reg("n", m, 8, 0);
+    const auto st = member(kStage, "st", m, 0);
+    const auto a = member(kState, "a", st, 0), b = member(kState, "b", st, 0);
+    const auto sg = member(kSegment, "sg", st, 0);
+    const auto s1 = member(kState, "s1", sg, 0);
+    member(kTask, "t", st, 0);
+    run({4, st, pack(11, 0, 0), a});
+    run({4, sg, pack(11, 0, 0), s1});
+    simple(1, block(kPar, 1, a), kCall, st, 0, sg, b);
+    const auto p1 = block(kPar, 1, s1);
+    simple(1, p1, kWrReg, n, kAdd, kRdReg, n, constant(8), 1);
+    simple(2, p1, kReturn, st, sg);
+    simple(1, block(kPar, 1, b), kTransfer, st, a);
+  }
+  bool ok = save(dir, "loopand.vsv", "loopand") && save(dir, "calls.vsv", "calls") &&
+            save(dir, "ctl.vsv", "ctl") && save(dir, "conflict.vsv", "conflict") && save(dir, "loop.vsv", "loop") &&
             save(dir, "walk.vsv", "walk");
   return ok ? 0 : 1;
 }
