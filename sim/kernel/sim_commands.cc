@@ -33,10 +33,82 @@ std::uint32_t time_plus(std::uint32_t now, std::uint32_t n) {
 
 void interrupt(int) { Sim_interrupt = 1; }
 
-// The design as expressions see it: terminal values are brought up to date first.
+// The design as expressions see it: values and states of this step, brought up to date first,
+// and what the step will commit.
 class KernelView final : public model::ModelView {
  public:
   void refresh() override { sim_refresh_if_needed(); }
+  model::ExprValue next(const FACILITY* cf) override {
+    refresh();
+    FACILITY* f = const_cast<FACILITY*>(cf);
+    model::ExprValue r;
+    if (model::code_is_state_kind(f->type)) {
+      r.record = pending_state(f);
+      return r;
+    }
+    if (model::code_is_task(f->type)) {
+      r.value = (f->flags & kFGenerate) ? model::VALUE_one
+                : (f->flags & kFTerminate) ? model::VALUE_zero
+                                           : f->value;
+      return r;
+    }
+    VALUE scratch;
+    const VALUE* v = pending_value(f, scratch);
+    if (v == nullptr) v = f->value;
+    if (v != nullptr) {
+      r.value = model::value_cpy(v, nullptr);
+      r.owned = true;
+    }
+    return r;
+  }
+  bool writing(const FACILITY* cf) override {
+    refresh();
+    FACILITY* f = const_cast<FACILITY*>(cf);
+    if (model::code_is_task(f->type)) return (f->flags & (kFGenerate | kFTerminate)) != 0;
+    if (model::code_is_terminal_family(f->type)) return (model::ablt_target(f)->flags & kFWritten) != 0;
+    if (f->type == model::kCodeState) return false;
+    return write_pending(f);
+  }
+  bool staying(const FACILITY* cf, bool after_step) override {
+    if (after_step) refresh();
+    FACILITY* f = const_cast<FACILITY*>(cf);
+    FACILITY* stage = f->type == model::kCodeSegment ? f->parent : f;
+    const FACILITY* s = after_step ? pending_state(stage) : stage->state;
+    if (f->type == model::kCodeSegment) return s != nullptr && s->parent == f;
+    return s == nullptr || s->parent == stage;
+  }
+  bool starting(const FACILITY* f) override { return task_flag(f, kFGenerate); }
+  bool ending(const FACILITY* f) override { return task_flag(f, kFTerminate); }
+  std::uint32_t ntasks(const FACILITY* f) override {
+    refresh();
+    int n = f->flags & 0x000F;
+    for (const FACILITY* m = f->members; m != nullptr; m = m->next) {
+      if (!model::code_is_task(m->type) || (m->flags & kFHeld)) continue;
+      if ((m->flags & kFGenerate) && m->value != model::VALUE_one) ++n;
+      if ((m->flags & kFTerminate) && m->value == model::VALUE_one) --n;
+    }
+    return static_cast<std::uint32_t>(n < 0 ? 0 : n);
+  }
+  VALUE* mem_next(const FACILITY* f, std::uint32_t address) override {
+    refresh();
+    VALUE scratch;
+    if (const VALUE* v = pending_word(const_cast<FACILITY*>(f), address, scratch))
+      return model::value_cpy(v, nullptr);
+    return ModelView::mem_next(f, address);
+  }
+  bool mwriting(const FACILITY* f, const VALUE* pattern) override {
+    refresh();
+    return address_pending(const_cast<FACILITY*>(f), pattern);
+  }
+
+ private:
+  bool task_flag(const FACILITY* f, std::uint16_t flag) {
+    refresh();
+    if (model::code_is_task(f->type)) return (f->flags & flag) != 0;
+    for (const FACILITY* m = f->members; m != nullptr; m = m->next)
+      if (model::code_is_task(m->type) && (m->flags & flag)) return true;
+    return false;
+  }
 };
 
 class KernelHooks final : public ShellHooks {

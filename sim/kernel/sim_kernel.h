@@ -78,6 +78,18 @@ inline void do_event(FACILITY* top) { proc_event(top, true); }
 inline void flush_event(FACILITY* top) { proc_event(top, false); }
 int error_report(FACILITY* instance);
 
+// What the catalogue holds for this step (expressions ask it).
+// The state a stage or segment takes at commit (its current state when nothing is pending).
+FACILITY* pending_state(FACILITY* f);
+// The accepted value written to a register this step, cut to its width, or null.
+const VALUE* pending_value(FACILITY* f, VALUE& scratch);
+// The accepted word written to a memory address this step, cut to the width, or null.
+const VALUE* pending_word(FACILITY* memory, std::uint32_t address, VALUE& scratch);
+// True when a write of the record is catalogued this step.
+bool write_pending(FACILITY* f);
+// True when a pending write's address matches the pattern.
+bool address_pending(FACILITY* memory, const VALUE* pattern);
+
 // ---- forces.cc
 
 // Forces a facility's value (set); `state` for stages and segments. Returns the status of its

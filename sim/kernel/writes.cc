@@ -573,6 +573,49 @@ void proc_event(FACILITY* instance, bool commit) {
       proc_event(n->record->instance, commit);
 }
 
+FACILITY* pending_state(FACILITY* f) {
+  if (f->type == model::kCodeState) return f;
+  const SimRecord* rec = f->sim;
+  if (rec == nullptr || rec->writes.empty() || (rec->writes.front().status & kRejected) || (f->flags & kFHeld))
+    return f->state;
+  return f->type == model::kCodeStage ? stage_target(rec->writes.front().source)
+                                      : return_state(rec->writes.front().source);
+}
+
+const VALUE* pending_value(FACILITY* f, VALUE& scratch) {
+  const SimRecord* rec = f->sim;
+  if (rec == nullptr || rec->writes.empty() || (rec->writes.front().status & kRejected) || (f->flags & kFHeld))
+    return nullptr;
+  return at_width(source_value(rec->writes.front()), f->width, scratch);
+}
+
+const VALUE* pending_word(FACILITY* m, std::uint32_t address, VALUE& scratch) {
+  const SimRecord* rec = m->sim;
+  if (rec == nullptr || (m->flags & kFHeld)) return nullptr;
+  for (std::size_t i = 0; i < rec->naddresses; ++i) {
+    const AddressRecord& a = rec->addresses[i];
+    if (a.address != address || a.writes.empty() || (a.writes.front().status & kRejected)) continue;
+    return at_width(source_value(a.writes.front()), m->width, scratch);
+  }
+  return nullptr;
+}
+
+bool write_pending(FACILITY* f) {
+  const SimRecord* rec = f->sim;
+  return rec != nullptr && (!rec->writes.empty() || rec->naddresses > 0);
+}
+
+bool address_pending(FACILITY* m, const VALUE* pattern) {
+  const SimRecord* rec = m->sim;
+  if (rec == nullptr) return false;
+  for (std::size_t i = 0; i < rec->naddresses; ++i) {
+    VALUE a;
+    model::value_make(rec->addresses[i].address, &a);
+    if (model::value_match(pattern, &a)) return true;
+  }
+  return false;
+}
+
 int error_report(FACILITY* instance) {
   int status = 0;
   SimRecord& rec = sim_record(instance);
