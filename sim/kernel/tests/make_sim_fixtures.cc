@@ -18,12 +18,14 @@ using testing::run;
 
 constexpr std::uint32_t kInput = 33201, kOutput = 33457, kInternal = 32945, kRegister = 35249,
                         kStage = 35925, kState = 36502, kTask = 36793,
-                        kInstrInput = 34109, kSegment = 36181;
+                        kInstrInput = 34109, kSegment = 36181,
+                        kInstrInternal = 33853;
 constexpr std::uint32_t kRdTerm = 0xD1210000, kRdReg = 0xD1230000, kWrTerm = 0xD2220000,
                         kWrReg = 0xD2240000, kAdd = 0xD2040000, kTransfer = 0xD2480000,
                         kTerminate = 0xD2410000, kGenerate = 0xDF420000,
-                        kAnd = 0xD2010000, kCall = 0xD48A0000, kReturn = 0xD2490000;
-constexpr std::uint32_t kSimple = 47328, kPar = 41142;
+                        kAnd = 0xD2010000, kCall = 0xD48A0000, kReturn = 0xD2490000,
+                        kInvoke = 0xD3460000;
+constexpr std::uint32_t kSimple = 47328, kPar = 41142, kAlt = 41846, kIf = 47469;
 std::uint32_t constant(std::uint32_t width) { return 0xD0010000 | width; }
 
 std::uint32_t module(const char* name) { return run({0, pack(36869, 0, 0), pack(1, 0, 0), atom(name), E}); }
@@ -41,6 +43,12 @@ std::uint32_t block(std::uint32_t code, std::uint32_t seq, std::uint32_t parent)
 template <typename... W>
 std::uint32_t simple(std::uint32_t seq, std::uint32_t parent, W... op) {
   return run({0, pack(kSimple, 0, 0), pack(6, 0, seq), pack(2, 0, 0), parent, pack(5, 0, 0),
+              static_cast<std::uint32_t>(op)..., E});
+}
+
+template <typename... W>
+std::uint32_t stmt(std::uint32_t code, std::uint32_t seq, std::uint32_t parent, W... op) {
+  return run({0, pack(code, 0, 0), pack(6, 0, seq), pack(2, 0, 0), parent, pack(5, 0, 0),
               static_cast<std::uint32_t>(op)..., E});
 }
 
@@ -135,7 +143,19 @@ int main(int argc, char** argv) {
     simple(2, p1, kReturn, st, sg);
     simple(1, block(kPar, 1, b), kTransfer, st, a);
   }
-  bool ok = save(dir, "loopand.vsv", "loopand") && save(dir, "calls.vsv", "calls") &&
+  {  // an instruction terminal with an argument, invoked under a condition: n := n + a
+    const auto m = module("inv");
+    const auto x = member(kInput, "x", m, 1);
+    const auto n = reg("n", m, 8, 0);
+    const auto a = member(kInternal, "a", m, 8);
+    const auto inc = member(kInstrInternal, "inc", m, 1);
+    run({4, inc, pack(7, 0, 1), a});
+    simple(1, block(kPar, 1, inc), kWrReg, n, kAdd, kRdReg, n, kRdTerm, a);
+    const auto alt = block(kAlt, 1, block(kPar, 1, m));
+    const auto c = stmt(kIf, 1, alt, kRdTerm, x);
+    simple(1, c, kInvoke, 0, inc, constant(8), 3);
+  }
+  bool ok = save(dir, "inv.vsv", "inv") && save(dir, "loopand.vsv", "loopand") && save(dir, "calls.vsv", "calls") &&
             save(dir, "ctl.vsv", "ctl") && save(dir, "conflict.vsv", "conflict") && save(dir, "loop.vsv", "loop") &&
             save(dir, "walk.vsv", "walk");
   return ok ? 0 : 1;
