@@ -48,6 +48,12 @@ namespace {
 template <typename T>
 class Pool {
  public:
+  Pool() = default;
+  Pool(const Pool&) = delete;
+  Pool& operator=(const Pool&) = delete;
+  ~Pool() {
+    for (T* p : free_) delete p;
+  }
   T* get() {
     if (free_.empty()) return new T();
     T* p = free_.back();

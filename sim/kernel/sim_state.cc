@@ -1,6 +1,8 @@
 #include "sim/kernel/sim_state.h"
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "sim/model/design.h"
 #include "sim/model/names.h"
@@ -12,6 +14,9 @@ volatile sig_atomic_t Sim_interrupt = 0;
 
 namespace {
 SimHost Host;
+// The kernel's records live as long as the design records that point at them; the model
+// keeps its records in its own arena, so the kernel owns its side here.
+std::vector<std::unique_ptr<model::SimRecord>> Records;
 }  // namespace
 
 void sim_set_host(const SimHost& host) { Host = host; }
@@ -21,7 +26,10 @@ std::uint32_t sim_time() { return Host.time != nullptr ? Host.time() : 0; }
 std::FILE* sim_speak() { return Host.speak != nullptr ? Host.speak() : stdout; }
 
 model::SimRecord& sim_record(FACILITY* f) {
-  if (f->sim == nullptr) f->sim = new model::SimRecord();
+  if (f->sim == nullptr) {
+    Records.push_back(std::make_unique<model::SimRecord>());
+    f->sim = Records.back().get();
+  }
   return *f->sim;
 }
 
