@@ -107,11 +107,14 @@ void cat_terminal(FACILITY* f, OPERATION* source, std::uint16_t kind) {
   }
 }
 
-void cat_state_kind(FACILITY* f, OPERATION* source, FACILITY* (*target)(const OPERATION*)) {
+// Stages, segments and registers: a write that disagrees with the accepted one is rejected
+// behind it; otherwise it goes in front (rejected when the facility is held).
+template <typename Differs>
+void cat_stored(FACILITY* f, OPERATION* source, Differs differs) {
   SimRecord& rec = sim_record(f);
   event_cat(f);
   WriteRecord w{kAccepted, 0, source};
-  if (!rec.writes.empty() && target(source) != target(rec.writes.front().source)) {
+  if (!rec.writes.empty() && differs(rec.writes.front(), w)) {
     w.status = kRejected;
     mark_conflict(f);
     insert_second(rec.writes, w);
@@ -122,6 +125,12 @@ void cat_state_kind(FACILITY* f, OPERATION* source, FACILITY* (*target)(const OP
     mark_locked(f, source);
   }
   insert_front(rec.writes, w);
+}
+
+void cat_state_kind(FACILITY* f, OPERATION* source, FACILITY* (*target)(const OPERATION*)) {
+  cat_stored(f, source, [target](const WriteRecord& first, const WriteRecord& next) {
+    return target(first.source) != target(next.source);
+  });
 }
 
 void cat_task(FACILITY* f, OPERATION* source, std::uint16_t kind) {
@@ -153,21 +162,9 @@ void cat_task(FACILITY* f, OPERATION* source, std::uint16_t kind) {
 }
 
 void cat_register(FACILITY* f, OPERATION* source) {
-  SimRecord& rec = sim_record(f);
-  WriteRecord w{kAccepted, 0, source};
-  if (rec.writes.empty()) {
-    event_cat(f);
-  } else if (values_differ(rec.writes.front(), w, f->width)) {
-    w.status = kRejected;
-    mark_conflict(f);
-    insert_second(rec.writes, w);
-    return;
-  }
-  if (f->flags & kFHeld) {
-    w.status = kRejected;
-    mark_locked(f, source);
-  }
-  insert_front(rec.writes, w);
+  cat_stored(f, source, [f](const WriteRecord& first, const WriteRecord& next) {
+    return values_differ(first, next, f->width);
+  });
 }
 
 void cat_ram(FACILITY* f, std::uint32_t key, OPERATION* source) {

@@ -15,49 +15,31 @@
 #include "sim/kernel/tests/shell_session.h"
 #include "sim/model/install.h"
 #include "sim/model/literals.h"
-#include "sim/model/tests/design_testing.h"
+#include "sim/kernel/tests/sim_designs.h"
 
 namespace velquor::kernel {
 namespace {
 
-using model::testing::atom;
-using model::testing::E;
-using model::testing::pack;
-using model::testing::run;
+using namespace testing;
 
-constexpr std::uint32_t kRdTerm = 0xD1210000, kWrTerm = 0xD2220000;
-constexpr std::uint32_t kSimple = 47328, kPar = 41142, kAlt = 41846, kAny = 42102, kIf = 47469,
-                        kElse = 43885;
-
-std::uint32_t member(std::uint32_t code, const char* name, std::uint32_t parent, std::uint32_t width) {
-  return run({0, pack(code, 0, 0), pack(1, 0, 0), atom(name), pack(2, 0, 0), parent, pack(3, 0, width), E});
-}
-std::uint32_t block(std::uint32_t code, std::uint32_t seq, std::uint32_t parent) {
-  return run({0, pack(code, 0, 0), pack(6, 0, seq), pack(2, 0, 0), parent, E});
-}
-template <typename... W>
-std::uint32_t stmt(std::uint32_t code, std::uint32_t seq, std::uint32_t parent, W... op) {
-  return run({0, pack(code, 0, 0), pack(6, 0, seq), pack(2, 0, 0), parent, pack(5, 0, 0),
-              static_cast<std::uint32_t>(op)..., E});
-}
 void write_const(std::uint32_t seq, std::uint32_t parent, std::uint32_t target, std::uint32_t v) {
-  stmt(kSimple, seq, parent, kWrTerm, target, 0xD0010008u, v);
+  stmt(kSimple, seq, parent, kWrTerm, target, constant(8), v);
 }
 
 // rx := x; rya := ya; ryb := yb; rye := ye;
 // alt { if c1: x := 1; if c2: x := 2; else x := 3 }
 // any { if c1: ya := 1; if c2: yb := 2; else ye := 3 }
 void make_choose() {
-  const auto m = run({0, pack(36869, 0, 0), pack(1, 0, 0), atom("choose"), E});
-  const auto c1 = member(33201, "c1", m, 1), c2 = member(33201, "c2", m, 1);
-  const auto x = member(33457, "x", m, 8), ya = member(33457, "ya", m, 8),
-             yb = member(33457, "yb", m, 8), ye = member(33457, "ye", m, 8);
+  const auto m = module("choose");
+  const auto c1 = member(kInput, "c1", m, 1), c2 = member(kInput, "c2", m, 1);
+  const auto x = member(kOutput, "x", m, 8), ya = member(kOutput, "ya", m, 8),
+             yb = member(kOutput, "yb", m, 8), ye = member(kOutput, "ye", m, 8);
   const auto p = block(kPar, 1, m);
   // Readers first: they wait until the selection statements have decided.
   std::uint32_t seq = 0;
   for (const auto& [t, name] : {std::pair{x, "rx"}, std::pair{ya, "rya"}, std::pair{yb, "ryb"},
                                std::pair{ye, "rye"}})
-    stmt(kSimple, ++seq, p, kWrTerm, member(32945, name, m, 8), kRdTerm, t);
+    stmt(kSimple, ++seq, p, kWrTerm, member(kInternal, name, m, 8), kRdTerm, t);
   for (const auto& [code, seq] : {std::pair{kAlt, 5u}, std::pair{kAny, 6u}}) {
     const bool alt = code == kAlt;
     const auto s = block(code, seq, p);

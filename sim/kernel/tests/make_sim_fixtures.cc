@@ -6,51 +6,12 @@
 
 #include "sim/model/classes.h"
 #include "sim/model/model_file.h"
-#include "sim/model/tests/design_testing.h"
+#include "sim/kernel/tests/sim_designs.h"
 
 namespace {
 
 using namespace velquor::model;
-using testing::atom;
-using testing::E;
-using testing::pack;
-using testing::run;
-
-constexpr std::uint32_t kInput = 33201, kOutput = 33457, kInternal = 32945, kRegister = 35249,
-                        kStage = 35925, kState = 36502, kTask = 36793,
-                        kInstrInput = 34109, kSegment = 36181,
-                        kInstrInternal = 33853;
-constexpr std::uint32_t kRdTerm = 0xD1210000, kRdReg = 0xD1230000, kWrTerm = 0xD2220000,
-                        kWrReg = 0xD2240000, kAdd = 0xD2040000, kTransfer = 0xD2480000,
-                        kTerminate = 0xD2410000, kGenerate = 0xDF420000,
-                        kAnd = 0xD2010000, kCall = 0xD48A0000, kReturn = 0xD2490000,
-                        kInvoke = 0xD3460000;
-constexpr std::uint32_t kSimple = 47328, kPar = 41142, kAlt = 41846, kIf = 47469;
-std::uint32_t constant(std::uint32_t width) { return 0xD0010000 | width; }
-
-std::uint32_t module(const char* name) { return run({0, pack(36869, 0, 0), pack(1, 0, 0), atom(name), E}); }
-std::uint32_t member(std::uint32_t code, const char* name, std::uint32_t parent, std::uint32_t width) {
-  if (width == 0) return run({0, pack(code, 0, 0), pack(1, 0, 0), atom(name), pack(2, 0, 0), parent, E});
-  return run({0, pack(code, 0, 0), pack(1, 0, 0), atom(name), pack(2, 0, 0), parent, pack(3, 0, width), E});
-}
-std::uint32_t reg(const char* name, std::uint32_t parent, std::uint32_t width, std::uint32_t init) {
-  return run({0, pack(kRegister, 0, 0), pack(1, 0, 0), atom(name), pack(2, 0, 0), parent,
-              pack(3, 0, width), pack(11, 0, width), init, E});
-}
-std::uint32_t block(std::uint32_t code, std::uint32_t seq, std::uint32_t parent) {
-  return run({0, pack(code, 0, 0), pack(6, 0, seq), pack(2, 0, 0), parent, E});
-}
-template <typename... W>
-std::uint32_t simple(std::uint32_t seq, std::uint32_t parent, W... op) {
-  return run({0, pack(kSimple, 0, 0), pack(6, 0, seq), pack(2, 0, 0), parent, pack(5, 0, 0),
-              static_cast<std::uint32_t>(op)..., E});
-}
-
-template <typename... W>
-std::uint32_t stmt(std::uint32_t code, std::uint32_t seq, std::uint32_t parent, W... op) {
-  return run({0, pack(code, 0, 0), pack(6, 0, seq), pack(2, 0, 0), parent, pack(5, 0, 0),
-              static_cast<std::uint32_t>(op)..., E});
-}
+using namespace velquor::kernel::testing;
 
 bool save(const std::string& dir, const char* file, const char* cls) {
   std::FILE* out = std::fopen((dir + "/" + file).c_str(), "wb");

@@ -8,51 +8,31 @@
 
 #include "sim/kernel/sim_kernel.h"
 #include "sim/model/install.h"
-#include "sim/model/tests/design_testing.h"
+#include "sim/kernel/tests/sim_designs.h"
 
 namespace {
 
 using namespace velquor;
-using model::testing::atom;
-using model::testing::E;
-using model::testing::pack;
-using model::testing::run;
+using namespace kernel::testing;
 
-constexpr std::uint32_t kRdTerm = 0xD1210000, kRdReg = 0xD1230000, kWrTerm = 0xD2220000,
-                        kWrReg = 0xD2240000, kAdd = 0xD2040000, kRdMem = 0xD2250000;
-constexpr std::uint32_t kSimple = 47328, kPar = 41142, kAlt = 41846, kIf = 47469, kElse = 43885;
 constexpr int kOpsPerUnit = 14;
-
-std::uint32_t member(std::uint32_t code, const std::string& name, std::uint32_t parent, std::uint32_t width) {
-  return run({0, pack(code, 0, 0), pack(1, 0, 0), atom(name), pack(2, 0, 0), parent, pack(3, 0, width), E});
-}
-std::uint32_t block(std::uint32_t code, std::uint32_t seq, std::uint32_t parent) {
-  return run({0, pack(code, 0, 0), pack(6, 0, seq), pack(2, 0, 0), parent, E});
-}
-template <typename... W>
-std::uint32_t stmt(std::uint32_t code, std::uint32_t seq, std::uint32_t parent, W... op) {
-  return run({0, pack(code, 0, 0), pack(6, 0, seq), pack(2, 0, 0), parent, pack(5, 0, 0),
-              static_cast<std::uint32_t>(op)..., E});
-}
 
 // Per unit i: t_i := r_{i-1} + r_i; alt { if sel: r_i := t_i; else: r_i := t_i + 1 };
 // o_i := m[r_i]. kOpsPerUnit operations.
 model::FACILITY* make_design(const std::string& name, int units) {
-  const std::uint32_t m = run({0, pack(36869, 0, 0), pack(1, 0, 0), atom(name), E});
-  const std::uint32_t sel = member(33201, "sel", m, 1);
-  const std::uint32_t mem = run({0, pack(35761, 0, 0), pack(1, 0, 0), atom("m"), pack(2, 0, 0), m,
-                                 pack(3, 0, 16), pack(4, 0, 0), 16, E});
+  const std::uint32_t m = module(name);
+  const std::uint32_t sel = member(kInput, "sel", m, 1);
+  const std::uint32_t mem = ram("m", m, 16, 16);
   const std::uint32_t top = block(kPar, 1, m);
   std::uint32_t seq = 0, previous = 0;
   char buf[32];
   for (int i = 0; i < units; ++i) {
     std::snprintf(buf, sizeof buf, "r%06d", i);
-    const std::uint32_t r = run({0, pack(35249, 0, 0), pack(1, 0, 0), atom(buf), pack(2, 0, 0), m,
-                                 pack(3, 0, 16), pack(11, 0, 16), static_cast<std::uint32_t>(i), E});
+    const std::uint32_t r = reg(buf, m, 16, static_cast<std::uint32_t>(i));
     std::snprintf(buf, sizeof buf, "t%06d", i);
-    const std::uint32_t t = member(32945, buf, m, 16);
+    const std::uint32_t t = member(kInternal, buf, m, 16);
     std::snprintf(buf, sizeof buf, "o%06d", i);
-    const std::uint32_t o = member(33457, buf, m, 16);
+    const std::uint32_t o = member(kOutput, buf, m, 16);
     const std::uint32_t src = previous != 0 ? previous : r;
     const std::uint32_t p = block(kPar, ++seq & 0x7FFF, top);
     stmt(kSimple, 1, p, kWrTerm, t, kAdd, kRdReg, src, kRdReg, r);
@@ -60,7 +40,7 @@ model::FACILITY* make_design(const std::string& name, int units) {
     const std::uint32_t c = stmt(kIf, 1, alt, kRdTerm, sel);
     stmt(kSimple, 1, c, kWrReg, r, kRdTerm, t);
     const std::uint32_t e = block(kElse, 2, alt);
-    stmt(kSimple, 1, e, kWrReg, r, kAdd, kRdTerm, t, 0xD0010010u, 1);
+    stmt(kSimple, 1, e, kWrReg, r, kAdd, kRdTerm, t, constant(16), 1);
     stmt(kSimple, 3, p, kWrTerm, o, kRdMem, mem, kRdReg, r);
     previous = r;
   }
