@@ -65,6 +65,7 @@ const MessageText kCatalog[] = {
     {"I01", "'%s' is unknown memory.\n", {200}},
     {"I01", "'%s' is unknown node.\n", {200}},
     {"I01", "'%s' is unknown submodule.\n", {200}},
+    {"I01", "'%s' is unknown state.\n", {200}},
     {"I01", "'%s' is unknown.\n", {200}},
     {"I01", "'%s' is unknwon facility.\n", {200}},
     {"I01", "'%s/%s' is not installed.\n", {200}},

@@ -9,6 +9,7 @@
 #include "sim/kernel/commands.h"
 #include "sim/kernel/messages.h"
 #include "sim/kernel/shell_state.h"
+#include "sim/kernel/sim_kernel.h"
 #include "sim/model/attributes.h"
 #include "sim/model/classes.h"
 #include "sim/model/design.h"
@@ -46,6 +47,7 @@ model::PathRoots shell_roots() {
 }
 
 void installed(FACILITY* instance) {
+  sim_installed(instance);
   if (instance != TOP_module) return;
   Environment.position = instance;
   Environment.mark = instance;

@@ -20,32 +20,6 @@ int32_t* severity_word(const std::string& command) {
   return &Environment.abort_severity;
 }
 
-// A time argument: "-" n, "-n", "+" n, "+n" or n.
-struct TimeArg {
-  bool ok = false;
-  int sign = 0;  // -1, +1, or 0 for a plain value
-  uint32_t value = 0;
-};
-
-TimeArg get_time(const Tokens& t) {
-  TimeArg a;
-  if (t.size() < 2) return a;
-  std::string text = t[1];
-  if (text == "-" || text == "+") {
-    a.sign = text == "-" ? -1 : 1;
-    if (t.size() < 3) return a;
-    text = t[2];
-  } else if (text[0] == '-' || text[0] == '+') {
-    a.sign = text[0] == '-' ? -1 : 1;
-    text.erase(0, 1);
-  }
-  const uint32_t* v = model::get_int(text.c_str());
-  if (v == nullptr) return a;
-  a.value = *v;
-  a.ok = true;
-  return a;
-}
-
 // Splits "code:command"; an empty part or a missing command is the wildcard (null).
 void split_id(const std::string& arg, std::string& code, std::string& command, bool& has_code,
               bool& has_command) {
@@ -57,6 +31,31 @@ void split_id(const std::string& arg, std::string& code, std::string& command, b
 }
 
 }  // namespace
+
+TimeArg get_time(const Tokens& t) {
+  TimeArg a;
+  if (t.size() < 2) return a;
+  std::size_t pos = 1;
+  const std::string& first = t[1];
+  if (first == "-" || first == "+") {
+    a.sign = first == "-" ? -1 : 1;
+    if (t.size() < 3) return a;
+    pos = 2;
+  } else if (first[0] == '-' || first[0] == '+') {
+    a.sign = first[0] == '-' ? -1 : 1;
+    const uint32_t* v = model::get_int(first.c_str() + 1);
+    if (v == nullptr) return a;
+    a.value = *v;
+    a.ok = true;
+    return a;
+  }
+  // An integer, or an integer expression.
+  const uint32_t* v = model::get_int_expr(shell_expr_host(true), t, pos);
+  if (v == nullptr) return a;
+  a.value = *v;
+  a.ok = true;
+  return a;
+}
 
 int32_t get_severity(const std::string& word) {
   if (word.empty()) return -1;

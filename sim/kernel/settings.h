@@ -13,6 +13,14 @@ namespace velquor::kernel {
 // literal; -1 for anything else.
 int32_t get_severity(const std::string& word);
 
+// A time argument (the words after the command word): "-" n, "-n", "+" n, "+n" or n.
+struct TimeArg {
+  bool ok = false;
+  int sign = 0;  // -1, +1, or 0 for a plain value
+  uint32_t value = 0;
+};
+TimeArg get_time(const Tokens& t);
+
 int cmd_severity(Tokens& t);  // break, message, abort
 int cmd_verbose(Tokens& t);
 int cmd_status(Tokens& t);

@@ -16,6 +16,7 @@
 #include "sim/kernel/input_levels.h"
 #include "sim/kernel/messages.h"
 #include "sim/kernel/model_commands.h"
+#include "sim/kernel/sim_commands.h"
 #include "sim/kernel/output_streams.h"
 #include "sim/kernel/shell_state.h"
 
@@ -109,6 +110,7 @@ void startup(int argc, char** argv) {
   install_signal_handlers();
   register_commands();
   model_commands_init();
+  sim_commands_init();
   farewel(listen_init(argc, argv));
 }
 

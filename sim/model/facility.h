@@ -20,6 +20,8 @@ namespace velquor::model {
 struct OPERATION;
 struct MemSegment;
 struct ABLT;
+// The simulation kernel's per-step records of a facility (write lists, waits, events).
+struct SimRecord;
 
 // ---- type codes
 
@@ -136,6 +138,7 @@ struct FACILITY {
   ABLT* own_writes = nullptr;       // statements: writes owned by the statement itself
   ABLT* writes = nullptr;           // everything written below the record
   std::uint16_t pending = 0;
+  SimRecord* sim = nullptr;         // made by the simulation kernel on first use
 
   // attributes
   VALUE* init_val = nullptr;
