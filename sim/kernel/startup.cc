@@ -17,6 +17,7 @@
 #include "sim/kernel/messages.h"
 #include "sim/kernel/model_commands.h"
 #include "sim/kernel/output_streams.h"
+#include "sim/kernel/random_stimuli.h"
 #include "sim/kernel/shell_state.h"
 
 namespace velquor::kernel {
@@ -109,6 +110,7 @@ void startup(int argc, char** argv) {
   install_signal_handlers();
   register_commands();
   model_commands_init();
+  random_stimuli_init();
   farewel(listen_init(argc, argv));
 }
 
