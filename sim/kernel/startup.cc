@@ -19,6 +19,7 @@
 #include "sim/kernel/output_streams.h"
 #include "sim/kernel/random_stimuli.h"
 #include "sim/kernel/shell_state.h"
+#include "sim/kernel/status_files.h"
 
 namespace velquor::kernel {
 
@@ -111,6 +112,7 @@ void startup(int argc, char** argv) {
   register_commands();
   model_commands_init();
   random_stimuli_init();
+  status_files_init();
   farewel(listen_init(argc, argv));
 }
 
