@@ -8,6 +8,8 @@
 #include "prolog/design_record.h"
 #include "sim/kernel/commands.h"
 #include "sim/kernel/messages.h"
+#include "sim/kernel/monitors.h"
+#include "sim/kernel/schedules.h"
 #include "sim/kernel/shell_state.h"
 #include "sim/model/classes.h"
 #include "sim/model/design.h"
@@ -24,6 +26,8 @@ using model::FACILITY;
 class ModelHooks final : public ShellHooks {
  public:
   model::DesignView* design_view() override { return &model::model_view(); }
+  void schedule_clear() override { sch_clr(Environment.time); }
+  MonitorStatus monitor_status() override { return Mon_stat; }
 };
 
 model::PathRoots shell_roots() {

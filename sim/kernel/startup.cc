@@ -16,8 +16,10 @@
 #include "sim/kernel/input_levels.h"
 #include "sim/kernel/messages.h"
 #include "sim/kernel/model_commands.h"
+#include "sim/kernel/monitors.h"
 #include "sim/kernel/output_streams.h"
 #include "sim/kernel/random_stimuli.h"
+#include "sim/kernel/schedules.h"
 #include "sim/kernel/shell_state.h"
 #include "sim/kernel/status_files.h"
 
@@ -113,6 +115,8 @@ void startup(int argc, char** argv) {
   model_commands_init();
   random_stimuli_init();
   status_files_init();
+  schedules_init();
+  monitors_init();
   farewel(listen_init(argc, argv));
 }
 
