@@ -259,7 +259,8 @@ int rand_gen(const char* name, int32_t& number) {
       number = rnd_normal(g->min, g->max, g->mean, g->variance);
       break;
   }
-  ++g->count;
+  // Past 2^31 draws the count wraps; it never overflows a signed int.
+  g->count = static_cast<int32_t>(static_cast<uint32_t>(g->count) + 1u);
   Current = &Default.state;
   return 0;
 }
