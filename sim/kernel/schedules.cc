@@ -15,6 +15,8 @@ namespace velquor::kernel {
 namespace {
 
 ScheduleList List;
+// The entry running now, if any (fwd asks, so that a scheduled fwd returns at once).
+const ScheduleEntry* Running = nullptr;
 
 // The shell's Schedules word is null while nothing is scheduled.
 void sync() { Schedules = List.slots.empty() ? nullptr : &List; }
@@ -121,11 +123,16 @@ int do_schedule() {
     line.insert(line.end(), e.words.begin(), e.words.end());
     const std::string command = Command;
     Command = "eval";
+    const ScheduleEntry* outer = Running;
+    Running = &e;
     status = std::max(status, cmd_eval(line));
+    Running = outer;
     Command = command;
   }
   return status;
 }
+
+bool schedule_running() { return Running != nullptr; }
 
 int cmd_schedule(Tokens& t) {
   if (TOP_module == nullptr) return no_environment();

@@ -27,6 +27,8 @@ struct ScheduleList {
 // the entries of the current time in order (each as eval runs a string with arguments) and
 // takes them off. Returns the highest status of the entries run, 0 when none ran.
 int do_schedule();
+// True while do_schedule runs an entry: a fwd started from a scheduled command returns at once.
+bool schedule_running();
 // Drops every slot whose time is below `t`; a negative `t` drops all. The time command calls
 // it after changing the time.
 void sch_clr(int64_t t);

@@ -14,6 +14,7 @@
 #include "runtime/strings.h"
 #include "sim/kernel/commands.h"
 #include "sim/kernel/messages.h"
+#include "sim/kernel/monitors.h"
 #include "sim/kernel/shell_state.h"
 #include "sim/model/classes.h"
 #include "sim/model/design.h"
@@ -571,6 +572,7 @@ int cmd_stload(Tokens& t) {
   const int status = read_status_file(t, level, reader);
   if (reader == nullptr || status >= 200) return status;
   for (Saved& s : reader->saved()) apply(s);
+  mon_changed();
   if (Loaded_hook != nullptr) Loaded_hook();
   return status;
 }

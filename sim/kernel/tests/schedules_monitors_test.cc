@@ -49,6 +49,23 @@ TEST_F(ScheduleTest, EntriesOfATimeRunInInsertionOrder) {
   EXPECT_EQ(Schedules, nullptr);  // nothing left
 }
 
+bool Seen_running = false;
+int note_running(Tokens&) {
+  Seen_running = schedule_running();
+  return 0;
+}
+
+TEST_F(ScheduleTest, FwdKnowsWhenAnEntryRuns) {
+  set_command_handler("fwd", note_running);
+  run({"sch_add", "2", "step", "fwd"});
+  Environment.time = 2;
+  EXPECT_FALSE(schedule_running());
+  do_schedule();
+  EXPECT_TRUE(Seen_running);
+  EXPECT_FALSE(schedule_running());
+  set_command_handler("fwd", cmd_not_available);
+}
+
 TEST_F(ScheduleTest, PastSlotsAreDroppedWithoutRunning) {
   run({"sch_add", "+0", "now", "echo now"});
   run({"sch_add", "5", "five", "echo five"});
