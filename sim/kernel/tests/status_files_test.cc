@@ -9,6 +9,7 @@
 #include "sim/kernel/tests/shell_session.h"
 #include "sim/model/classes.h"
 #include "sim/model/install.h"
+#include "sim/model/memory.h"
 #include "sim/model/value_print.h"
 #include "sim/model/tests/design_testing.h"
 #include "tests/support/temp_files.h"
@@ -41,6 +42,8 @@ class StatusFileTest : public Session {
       run({0, pack(kState, 0, 0), pack(1, 0, 0), atom("s1"), pack(2, 0, 0), st, E});
       run({0, pack(kSegment, 0, 0), pack(1, 0, 0), atom("sg"), pack(2, 0, 0), st, E});
       run({4, st, pack(11, 0, 0), s0});
+      run({0, pack(35761, 0, 0), pack(1, 0, 0), atom("m"), pack(2, 0, 0), m, pack(3, 0, 8),
+           pack(4, 0, 0), 16, E});
       // A stage without an initial state: no current state, so no record and no check.
       run({0, pack(kStage, 0, 0), pack(1, 0, 0), atom("zz"), pack(2, 0, 0), m, E});
     }
@@ -114,6 +117,55 @@ TEST_F(StatusFileTest, RefusedLoadChangesNothingAndLeavesNoFile) {
   EXPECT_EQ(model::print_bits_binary(acc->value), before);
   // A file that cannot be written leaves nothing behind.
   EXPECT_EQ(cmd({"stsave", "/", dir_.path().string() + "/no/such/dir/x.st"}), 200);
+}
+
+// Every single-byte change and every truncation of a good file either loads or is refused
+// with nothing changed; none crashes.
+TEST_F(StatusFileTest, DamagedFilesNeverHalfLoad) {
+  FACILITY* m = get("m");
+  ASSERT_NE(m, nullptr);
+  model::VALUE* word = model::value_alloc(8);
+  for (uint32_t a = 3; a < 6; ++a) model::mem_update(m, a, model::value_make(a * 7, word));
+  ASSERT_EQ(cmd({"stsave", "/", file_}), 0);
+  std::FILE* f = std::fopen(file_.c_str(), "rb");
+  std::string good(4096, '\0');
+  good.resize(std::fread(good.data(), 1, good.size(), f));
+  std::fclose(f);
+
+  auto snapshot = [&] {
+    std::string text;
+    std::FILE* out = std::tmpfile();
+    std::FILE* keep = speaking;
+    speaking = out;
+    Tokens t{"stsave", "/"};
+    cmd_stsave(t);
+    speaking = keep;
+    text = read(out);
+    std::fclose(out);
+    return text;
+  };
+  const std::string bad = dir_.path().string() + "/bad.st";
+  auto try_load = [&](const std::string& bytes) {
+    f = std::fopen(bad.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    // A state unlike the file's, so that a load that half happened would show.
+    model::value_set_one(get("acc")->value);
+    const std::string before = snapshot();
+    const int status = cmd({"stload", "/", bad});
+    if (status >= 200) EXPECT_EQ(snapshot(), before) << "refused load changed the state";
+  };
+  const unsigned char masks[] = {0x01, 0x80, 0xFF};
+  for (size_t i = 0; i < good.size(); ++i) {
+    for (unsigned char mask : masks) {
+      std::string bytes = good;
+      bytes[i] = static_cast<char>(bytes[i] ^ mask);
+      try_load(bytes);
+    }
+    try_load(good.substr(0, i));
+  }
+  model::value_free(word);
+  EXPECT_EQ(cmd({"stload", "/", file_}), 0);
 }
 
 }  // namespace
