@@ -68,7 +68,9 @@ int time_spec(const Tokens& t, size_t& pos, uint32_t& time) {
   }
   int32_t drawn;
   if (int status = rand_gen(w.c_str(), drawn); status != 0) return status;
-  time = later(now, static_cast<uint32_t>(drawn));
+  // A negative delay lies in the past: the entry is dropped at the next step.
+  time = drawn >= 0 ? later(now, static_cast<uint32_t>(drawn))
+                    : now - std::min(now, static_cast<uint32_t>(-static_cast<int64_t>(drawn)));
   return 0;
 }
 
