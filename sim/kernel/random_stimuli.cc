@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "runtime/hash2.h"
 #include "sim/kernel/commands.h"
@@ -65,8 +66,10 @@ constexpr int kMaxDraws = 1000000;
 RandomGenerator Default;
 // The state that draws run on: the default generator's, except during a named draw.
 RandomState* Current = &Default.state;
-// Generator name -> generator; owns the generators.
+// Generator name -> generator; listings follow its slot order.
 runtime::hash2_table* Randoms = nullptr;
+// The generators in the table.
+std::vector<std::unique_ptr<RandomGenerator>> Owned;
 
 RandomGenerator* find_generator(const char* name) {
   if (Randoms == nullptr) return nullptr;
@@ -75,9 +78,8 @@ RandomGenerator* find_generator(const char* name) {
 }
 
 void free_generators() {
+  Owned.clear();
   if (Randoms == nullptr) return;
-  for (size_t s = 0; s < runtime::hash_inq_hashsize2(Randoms); ++s)
-    delete runtime::hash2_ptr<RandomGenerator>(runtime::hash_get_obj2(Randoms, s));
   runtime::hash_clear2(Randoms);
   Randoms = nullptr;
 }
@@ -315,13 +317,14 @@ int cmd_mkrand(Tokens& t) {
     if (status >= 200) return status;
     runtime::hash_uncat2(Randoms, runtime::hash2_word_of(old->name.c_str()),
                          runtime::hash2_word_of(old));
-    delete old;
+    std::erase_if(Owned, [old](const std::unique_ptr<RandomGenerator>& g) { return g.get() == old; });
   }
   // Seeding runs through the default state, which then goes on from the new position.
   Default.state.seed(static_cast<uint32_t>(g->seed));
   Default.state.skip(static_cast<uint32_t>(g->count));
   g->state = Default.state;
-  RandomGenerator* entered = g.release();
+  RandomGenerator* entered = g.get();
+  Owned.push_back(std::move(g));
   runtime::hash_cat2(Randoms, runtime::hash2_word_of(entered->name.c_str()),
                      runtime::hash2_word_of(entered));
   return status;
