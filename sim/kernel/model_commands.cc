@@ -28,18 +28,18 @@ constexpr int kFacilityOrder[18] = {0, 1, 3, 5, 4, 6, 7, 8, 9, 10, 13, 11, 12, 1
 constexpr int kOperationOrder[25] = {18, 19, 24, 25, 23, 27, 26, 28, 22, 21, 29, 30, 31,
                                      32, 33, 34, 35, 37, 36, 39, 40, 38, 41, 20, 42};
 
-class ModelHooks final : public ShellHooks {
- public:
-  model::DesignView* design_view() override { return &model::model_view(); }
-  InstallResources install_resources() override {
-    InstallResources r;
-    for (int i = 0; i < 18; ++i)
-      r.facilities[i] = static_cast<int32_t>(model::Resources[kFacilityOrder[i]]);
-    for (int i = 0; i < 25; ++i)
-      r.operations[i] = static_cast<int32_t>(model::Resources[kOperationOrder[i]]);
-    return r;
-  }
-};
+}  // namespace
+
+InstallResources installed_resources() {
+  InstallResources r;
+  for (int i = 0; i < 18; ++i)
+    r.facilities[i] = static_cast<int32_t>(model::Resources[kFacilityOrder[i]]);
+  for (int i = 0; i < 25; ++i)
+    r.operations[i] = static_cast<int32_t>(model::Resources[kOperationOrder[i]]);
+  return r;
+}
+
+namespace {
 
 model::PathRoots shell_roots() {
   return {TOP_module, const_cast<FACILITY*>(Environment.position),
@@ -212,13 +212,11 @@ int cmd_vornload(Tokens& t) {
 }
 
 void model_commands_init() {
-  static ModelHooks hooks;
   model::value_init();
   model::attr_init();
   model::set_top_slot(&TOP_module);
   model::set_path_roots(shell_roots);
   model::set_install_observer(installed);
-  set_shell_hooks(&hooks);
   // The translator run by vornread builds its designs here.
   prolog::set_fac_exp_hook(model::fac_exp);
   set_command_handler("install", cmd_install);

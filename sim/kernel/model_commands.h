@@ -2,6 +2,7 @@
 // listings of classes, records and the instance tree.
 #pragma once
 
+#include "sim/kernel/shell_state.h"
 #include "sim/kernel/tokens.h"
 
 namespace velquor::kernel {
@@ -9,6 +10,9 @@ namespace velquor::kernel {
 // Joins the design model to the shell (top module, paths, the design view) and puts the
 // handlers of its command words in place.
 void model_commands_init();
+
+// The installed design's figures for the resource report.
+InstallResources installed_resources();
 
 int cmd_install(Tokens& t);
 int cmd_autoinstall(Tokens& t);

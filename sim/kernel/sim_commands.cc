@@ -9,10 +9,14 @@
 
 #include "sim/kernel/commands.h"
 #include "sim/kernel/messages.h"
+#include "sim/kernel/model_commands.h"
+#include "sim/kernel/monitors.h"
 #include "sim/kernel/output_streams.h"
 #include "sim/kernel/report_commands.h"
+#include "sim/kernel/schedules.h"
 #include "sim/kernel/settings.h"
 #include "sim/kernel/shell_state.h"
+#include "sim/kernel/status_files.h"
 #include "sim/kernel/sim_kernel.h"
 #include "sim/model/classes.h"
 #include "sim/model/design.h"
@@ -114,6 +118,9 @@ class KernelView final : public model::ModelView {
 class KernelHooks final : public ShellHooks {
  public:
   model::DesignView* design_view() override { return &view_; }
+  void schedule_clear() override { sch_clr(Environment.time); }
+  MonitorStatus monitor_status() override { return Mon_stat; }
+  InstallResources install_resources() override { return installed_resources(); }
 
  private:
   KernelView view_;
@@ -180,17 +187,24 @@ bool read_int(const std::string& word, std::uint32_t* out) {
   return true;
 }
 
+// The monitors after a step: 2 when some monitor is true, 1 when none is true but some are
+// unknown, else 0. Their evaluation's own status is raised into `status`.
+int monitors_after_step(int* status) {
+  *status = std::max(*status, mon_check());
+  return static_cast<int>(Mon_stat);
+}
+
+// The refresh the monitors ask for: a refreshed design is checked again.
+int refresh_for_monitors() {
+  if (!Sim.inconsistent) return 0;
+  mon_changed();
+  return sim_refresh();
+}
+
+// A loaded status file or a changed force leaves the design to be refreshed before use.
+void mark_inconsistent() { Sim.inconsistent = 1; }
+
 }  // namespace
-
-// The call point of the schedule commands: the commands scheduled for the new time run here.
-// Returns their highest status.
-int schedules_due_now() { return 0; }
-
-// The call point of the monitor commands after a step: 2 when some monitor is true, 1 when
-// none is true but some are unknown, else 0.
-int monitors_after_step() { return 0; }
-// Lists the monitors whose condition is true (2) or unknown (1).
-void monitors_list(int which) { (void)which; }
 
 int cmd_fwd(Tokens& t) {
   if (TOP_module == nullptr) return error_print("I00", 200, "No simulation environment.\n");
@@ -236,14 +250,14 @@ int cmd_fwd(Tokens& t) {
       Sim.inconsistent = 1;
       now = now + 1;
       hold_clear();
-      status = std::max(status, schedules_due_now());
+      status = std::max(status, do_schedule());
       if (Environment.monitor_switch) {
-        const int m = monitors_after_step();
+        const int m = monitors_after_step(&status);
         if (m == 2) {
           monitor_stop = true;
         } else if (m == 1) {
           status = std::max(status, error_print("E21", 200, "Following monitor conditions are unknown.\n"));
-          monitors_list(1);
+          mon_error(MonitorStatus::Unknown);
         }
       }
       if (monitor_stop || now >= harmagedon) break;
@@ -256,7 +270,7 @@ int cmd_fwd(Tokens& t) {
   if (now == target) status = std::min(status, error_print("F90", 0, "Simulation Stopped.\n"));
   if (monitor_stop) {
     status = std::min(status, error_print("F91", 1, "Stopped by the following monitor condition(s).\n"));
-    monitors_list(2);
+    mon_error(MonitorStatus::True);
     return status;
   }
   if (now == harmagedon) status = std::min(status, error_print("F92", 200, "Stopped by Harmagedon.\n"));
@@ -389,6 +403,8 @@ void sim_commands_init() {
   sim_set_host(host);
   static KernelHooks hooks;
   set_shell_hooks(&hooks);
+  set_monitor_refresh_hook(refresh_for_monitors);
+  set_status_loaded_hook(mark_inconsistent);
   set_command_handler("fwd", cmd_fwd);
   set_command_handler("set", cmd_set);
   set_command_handler("hold", cmd_hold);

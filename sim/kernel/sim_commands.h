@@ -17,9 +17,4 @@ int cmd_release(Tokens& t);
 int cmd_memset(Tokens& t);
 int cmd_memclr(Tokens& t);
 
-// Call points of the fwd loop for the schedule and monitor commands.
-int schedules_due_now();
-int monitors_after_step();
-void monitors_list(int which);
-
 }  // namespace velquor::kernel

@@ -2,12 +2,20 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
+
+#include "runtime/arena.h"
 
 #include "runtime/block_alloc.h"
 #include "sim/kernel/commands.h"
 #include "sim/kernel/messages.h"
 #include "sim/kernel/shell_state.h"
+#include "sim/model/classes.h"
+#include "sim/model/design.h"
+#include "sim/model/facility.h"
+#include "sim/model/names.h"
 
 namespace velquor::kernel {
 
@@ -53,6 +61,74 @@ void print_operations(const int32_t (&c)[25]) {
                c[24]);
 }
 
+// The bytes peep shows of a record: its fields in stored order, big-endian, with every
+// reference as an arena handle (0 for none) so that the dump never shows a process address.
+// type, link count, name, attributes, parent, next, value slot, width and sequence number
+// (or the member list), flags, save index, length (or the statement list): 36 bytes.
+std::vector<uint8_t> record_image(const model::FACILITY* f) {
+  std::vector<uint8_t> out;
+  auto u16 = [&](uint32_t v) {
+    out.push_back(static_cast<uint8_t>(v >> 8));
+    out.push_back(static_cast<uint8_t>(v));
+  };
+  auto u32 = [&](uint32_t v) {
+    u16(v >> 16);
+    u16(v & 0xFFFFu);
+  };
+  auto ref = [&](const void* p) { u32(p != nullptr && runtime::arena_contains(p) ? runtime::arena_handle(p) : 0); };
+  u16(f->type);
+  u16(f->links);
+  ref(f->name);
+  u32(0);
+  ref(f->parent);
+  ref(f->next);
+  const void* value = f->value != nullptr    ? static_cast<const void*>(f->value)
+                      : f->memory != nullptr ? static_cast<const void*>(f->memory)
+                      : f->state != nullptr  ? static_cast<const void*>(f->state)
+                      : f->instance != nullptr ? static_cast<const void*>(f->instance)
+                                               : static_cast<const void*>(f->names);
+  ref(value);
+  if (model::code_width_bearing(f->type)) {
+    u16(static_cast<uint16_t>(f->width));
+    u16(static_cast<uint16_t>(f->seq_num));
+  } else {
+    ref(f->members);
+  }
+  u16(f->flags);
+  u16(f->save_index);
+  if (model::code_first_list(f->type))
+    ref(f->stmts1);
+  else
+    u32(f->length);
+  return out;
+}
+
+// The active stages below an instance, depth first through its invocable members.
+void list_active(const model::FACILITY* instance) {
+  std::vector<const model::FACILITY*> members;
+  for (const model::RecordNode* n = instance->invocables; n != nullptr; n = n->next)
+    members.push_back(n->record);
+  for (const model::FACILITY* m : members) {
+    if (m->type == model::kCodeCircuit) continue;
+    if (m->type != model::kCodeStage) {
+      if (m->instance != nullptr) list_active(m->instance);
+      continue;
+    }
+    if ((m->flags & 0x000F) == 0) continue;
+    std::fprintf(speaking, "%s\t(", model::print_vorn(model::model_view(), m).c_str());
+    if (const model::FACILITY* s = m->state; s != nullptr) {
+      if (s->parent != nullptr && s->parent != m && s->parent->type == model::kCodeSegment)
+        std::fprintf(speaking, "%s.", s->parent->name != nullptr ? s->parent->name : "");
+      std::fputs(s->name != nullptr ? s->name : "", speaking);
+    }
+    std::fputs(")\t:", speaking);
+    for (const model::FACILITY* k = m->members; k != nullptr; k = k->next)
+      if (model::code_is_task(k->type) && k->value != nullptr && (k->value->words()[0] & 0x00010001u) == 1u)
+        std::fprintf(speaking, "\t%s", k->name != nullptr ? k->name : "");
+    std::fputc('\n', speaking);
+  }
+}
+
 }  // namespace
 
 int cmd_trace(Tokens& t) {
@@ -74,16 +150,26 @@ int cmd_peep(Tokens& t) {
   int64_t size;
   if (t.size() < 3 || !get_signed_int(t[2], size))
     return error_print("U00", 200, "Usage: %s <%%address>|<facility> <size>\n", Command.c_str());
-  // Only facilities of the installed design are dumped: a raw address typed by the user is
-  // not read (a "%..." word names no facility).
-  if (TOP_module == nullptr || t[1].empty() || t[1][0] == '%')
-    return error_print("I01", 200, "'%s' is unknown facility.\n", t[1].c_str());
-  return cmd_not_available(t);
+  // Only facilities of the loaded design are dumped: a raw address typed by the user is
+  // never read (a "%..." word names no facility).
+  const model::FACILITY* f =
+      t[1].empty() || t[1][0] == '%' ? nullptr : model::vorn_get(t[1], nullptr);
+  if (f == nullptr) return error_print("I01", 200, "'%s' is unknown facility.\n", t[1].c_str());
+  const std::vector<uint8_t> image = record_image(f);
+  const size_t n = size < 0 ? 0 : std::min(static_cast<size_t>(size), image.size());
+  std::fprintf(speaking, "%x %d\n", model::fac_handle(f), static_cast<int>(size));
+  size_t i = 0;
+  for (; n - i > 8; i += 8)
+    for (size_t k = 0; k < 8; ++k) std::fprintf(speaking, "%2x%c", image[i + k], k == 7 ? '\n' : ' ');
+  for (; i < n; ++i) std::fprintf(speaking, "%2x ", image[i]);
+  std::fputc('\n', speaking);
+  return 0;
 }
 
-int cmd_task(Tokens& t) {
+int cmd_task(Tokens&) {
   if (TOP_module == nullptr) return error_print("I00", 200, "Now in chaos.\n");
-  return cmd_not_available(t);
+  list_active(TOP_module);
+  return 0;
 }
 
 int cmd_resource(Tokens& t) {

@@ -17,8 +17,12 @@
 #include "sim/kernel/messages.h"
 #include "sim/kernel/model_commands.h"
 #include "sim/kernel/sim_commands.h"
+#include "sim/kernel/monitors.h"
 #include "sim/kernel/output_streams.h"
+#include "sim/kernel/random_stimuli.h"
+#include "sim/kernel/schedules.h"
 #include "sim/kernel/shell_state.h"
+#include "sim/kernel/status_files.h"
 
 namespace velquor::kernel {
 
@@ -111,6 +115,10 @@ void startup(int argc, char** argv) {
   register_commands();
   model_commands_init();
   sim_commands_init();
+  random_stimuli_init();
+  status_files_init();
+  schedules_init();
+  monitors_init();
   farewel(listen_init(argc, argv));
 }
 
