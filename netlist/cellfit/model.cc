@@ -21,18 +21,48 @@ void* pool_chunk_alloc(std::size_t bytes) {
 
 void pool_chunk_free(void* chunk) { std::free(chunk); }
 
+namespace {
+std::uint32_t name_hash(std::string_view s) {
+  std::uint64_t h = 0xcbf29ce484222325ull;  // FNV-1a
+  for (unsigned char ch : s) h = (h ^ ch) * 0x100000001b3ull;
+  return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
+}  // namespace
+
+std::size_t AtomTable::slot_of(std::string_view s, std::uint32_t hash) const {
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    Atom a = slots_[i];
+    if (!a || (a->hash == hash && a->name == s)) return i;
+  }
+}
+
+void AtomTable::grow(std::size_t capacity) {
+  std::vector<Atom> old(capacity, nullptr);
+  old.swap(slots_);
+  for (Atom a : old)
+    if (a) slots_[slot_of(a->name, a->hash)] = a;
+}
+
+void AtomTable::reserve(std::size_t n) {
+  std::size_t want = 1024;
+  while (n * 4 > want * 3) want *= 2;
+  if (want > slots_.size()) grow(want);
+}
+
 Atom AtomTable::value(std::string_view s) {
-  auto it = index_.find(s);
-  if (it != index_.end()) return it->second;
-  atoms_.push_back(AtomRec{std::string(s), static_cast<std::uint32_t>(atoms_.size())});
-  Atom a = &atoms_.back();
-  index_.emplace(std::string_view(a->name), a);
-  return a;
+  if ((atoms_.size() + 1) * 4 > slots_.size() * 3) grow(slots_.empty() ? 1024 : slots_.size() * 2);
+  const std::uint32_t hash = name_hash(s);
+  const std::size_t i = slot_of(s, hash);
+  if (slots_[i]) return slots_[i];
+  atoms_.push_back(AtomRec{std::string(s), static_cast<std::uint32_t>(atoms_.size()), hash});
+  slots_[i] = &atoms_.back();
+  return slots_[i];
 }
 
 Atom AtomTable::find(std::string_view s) const {
-  auto it = index_.find(s);
-  return it == index_.end() ? nullptr : it->second;
+  if (slots_.empty()) return nullptr;
+  return slots_[slot_of(s, name_hash(s))];
 }
 
 namespace {
@@ -55,7 +85,7 @@ constexpr std::size_t kIndexFrom = 12;
 void Module::index_pins() {
   pin_index_.reset();
   if (pins.size() < kIndexFrom) return;
-  pin_index_ = std::make_unique<std::unordered_map<Atom, Pin*>>();
+  pin_index_ = std::make_unique<AtomMap<Pin>>();
   pin_index_->reserve(pins.size());
   for (Pin* p : pins) pin_index_->emplace(p->name, p);
 }
@@ -63,26 +93,20 @@ void Module::index_pins() {
 void Module::index_children() {
   child_index_.reset();
   if (children.size() < kIndexFrom) return;
-  child_index_ = std::make_unique<std::unordered_map<Atom, Module*>>();
+  child_index_ = std::make_unique<AtomMap<Module>>();
   child_index_->reserve(children.size());
   for (Module* c : children) child_index_->emplace(c->name, c);
 }
 
 Pin* Module::search_pin(Atom n) const {
-  if (pin_index_) {
-    auto it = pin_index_->find(n);
-    return it == pin_index_->end() ? nullptr : it->second;
-  }
+  if (pin_index_) return pin_index_->find(n);
   for (Pin* p : pins)
     if (p->name == n) return p;
   return nullptr;
 }
 
 Module* Module::search_child(Atom n) const {
-  if (child_index_) {
-    auto it = child_index_->find(n);
-    return it == child_index_->end() ? nullptr : it->second;
-  }
+  if (child_index_) return child_index_->find(n);
   for (Module* c : children)
     if (c->name == n) return c;
   return nullptr;
@@ -120,20 +144,21 @@ Class* Model::search_or_make_class(Atom name) {
   if (Class* c = search_class(name)) return c;
   Class* c = new_class(classes_, name);
   class_index_.emplace(name, c);
-  // Before the first class whose name sorts after this one. The list is not sorted as a whole
-  // (library cells go to its head), so the walk cannot stop early; classes are few next to
-  // cells, and this runs once per referenced module.
-  Class* prev = nullptr;
-  Class* at = class_root;
-  while (at && std::strcmp(at->name->name.c_str(), name->name.c_str()) <= 0) {
-    prev = at;
-    at = at->next;
-  }
+  // Before the first class whose name sorts after this one (the list is not sorted as a whole:
+  // library cells go to its head).
+  if (class_leaders_stale_) rebuild_class_leaders();
+  auto after = class_leaders_.upper_bound(name->name);
+  Class* at = after == class_leaders_.end() ? nullptr : after->second;
+  Class* prev = at ? at->prev : class_tail_;
+  if (!at) class_tail_ = c;
   c->next = at;
   c->prev = prev;
   if (at) at->prev = c;
   if (prev) prev->next = c;
   else class_root = c;
+  // Every class before it sorts before it.
+  class_leaders_.emplace(name->name, c);
+  referenced_.emplace(name->name, c);
   return c;
 }
 
@@ -142,8 +167,45 @@ Class* Model::make_class_at_head(Atom name) {
   class_index_.emplace(name, c);
   c->next = class_root;
   if (class_root) class_root->prev = c;
+  else class_tail_ = c;
   class_root = c;
+  // The classes it sorts after are leaders no more.
+  for (auto it = referenced_.begin(); it != referenced_.end() && it->first < name->name;) {
+    if (it->second->state == kStateReferenced) {
+      referenced_exact_ = false;
+      break;
+    }
+    it = referenced_.erase(it);
+  }
+  if (!class_leaders_stale_) {
+    class_leaders_.erase(class_leaders_.begin(), class_leaders_.upper_bound(name->name));
+    class_leaders_.emplace(name->name, c);
+  }
   return c;
+}
+
+void Model::rebuild_class_leaders() {
+  class_leaders_.clear();
+  const Class* last = nullptr;
+  for (Class* c = class_root; c; c = c->next) {
+    if (!last || std::strcmp(c->name->name.c_str(), last->name->name.c_str()) > 0) {
+      class_leaders_.emplace(c->name->name, c);
+      last = c;
+    }
+  }
+  class_leaders_stale_ = false;
+}
+
+Class* Model::first_referenced_class() {
+  if (!referenced_exact_) {
+    Class* c = class_root;
+    while (c && c->state != kStateReferenced) c = c->next;
+    return c;
+  }
+  // A class leaves state kStateReferenced for good once it is read.
+  while (!referenced_.empty() && referenced_.begin()->second->state != kStateReferenced)
+    referenced_.erase(referenced_.begin());
+  return referenced_.empty() ? nullptr : referenced_.begin()->second;
 }
 
 Pin* Model::alloc_pin() {
@@ -160,9 +222,7 @@ void Model::free_pin(Pin* p) { free_pins_.push_back(p); }
 void Model::free_dot(Dot* d) { free_dots_.push_back(d); }
 
 Pin* Model::make_class_pin(Class* c, Atom name) {
-  auto it = c->pin_index.find(name);
-  if (it != c->pin_index.end()) {
-    Pin* p = it->second;
+  if (Pin* p = c->pin_index.find(name)) {
     if (p->dot) {
       std::fprintf(err, "??error on line %d: class_pin_name(%s) is doubly assigned\n", line,
                    name->name.c_str());
@@ -180,8 +240,7 @@ Pin* Model::make_class_pin(Class* c, Atom name) {
 }
 
 Pin* Model::find_class_pin(const Class* c, Atom name) const {
-  auto it = c->pin_index.find(name);
-  return it == c->pin_index.end() ? nullptr : it->second;
+  return c->pin_index.find(name);
 }
 
 Pin* Model::search_class_pin(Class* c, Atom name) {
@@ -195,12 +254,11 @@ Pin* Model::search_class_pin(Class* c, Atom name) {
 }
 
 Submod* Model::make_submod(Class* c, Atom component_class, Atom name) {
-  auto it = c->submod_index.find(name);
-  if (it != c->submod_index.end()) {
+  if (Submod* s = c->submod_index.find(name)) {
     std::fprintf(err, "??error on line %d: submod_name(%s) is doubly assigned\n", line,
                  name->name.c_str());
     ++error;
-    return it->second;
+    return s;
   }
   Submod* s = submods_.make();
   s->name = name;
@@ -226,16 +284,14 @@ void Model::settle(Class* c) {
 }
 
 Submod* Model::search_class_submod(Class* c, Atom name) const {
-  auto it = c->submod_index.find(name);
-  return it == c->submod_index.end() ? nullptr : it->second;
+  return c->submod_index.find(name);
 }
 
 Pin* Model::make_submod_pin(Submod* s, Atom name) {
   constexpr std::size_t kIndexFrom = 16;
   Pin* found = nullptr;
   if (s->pin_index) {
-    auto it = s->pin_index->find(name);
-    if (it != s->pin_index->end()) found = it->second;
+    found = s->pin_index->find(name);
   } else {
     for (Pin* p = s->pins; p && !found; p = p->next)
       if (p->name == name) found = p;
@@ -253,7 +309,7 @@ Pin* Model::make_submod_pin(Submod* s, Atom name) {
   p->next = s->pins;
   s->pins = p;
   if (++s->pin_count == kIndexFrom) {
-    s->pin_index = std::make_unique<std::unordered_map<Atom, Pin*>>();
+    s->pin_index = std::make_unique<AtomMap<Pin>>();
     for (Pin* q = s->pins; q; q = q->next) s->pin_index->emplace(q->name, q);
   } else if (s->pin_index) {
     s->pin_index->emplace(name, p);
@@ -318,7 +374,10 @@ void Model::free_class(Class* c) {
   if (c->prev) c->prev->next = c->next;
   else class_root = c->next;
   if (c->next) c->next->prev = c->prev;
+  else class_tail_ = c->prev;
   class_index_.erase(c->name);
+  class_leaders_stale_ = true;
+  referenced_.erase(c->name->name);
   // Every dot on the class's nets belongs to one of its own pins or submod pins, so the nets
   // are emptied whole rather than dot by dot.
   for (Net* n = c->nets; n;) {

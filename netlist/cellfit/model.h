@@ -36,6 +36,7 @@ namespace velquor::netlist {
 struct AtomRec {
   std::string name;
   std::uint32_t index;
+  std::uint32_t hash = 0;  // of the name, for the table's probes
 };
 using Atom = const AtomRec*;
 
@@ -45,11 +46,67 @@ class AtomTable {
   // The atom of s when it exists, else null (makes nothing).
   Atom find(std::string_view s) const;
   std::size_t size() const { return atoms_.size(); }
-  void reserve(std::size_t n) { index_.reserve(n); }
+  void reserve(std::size_t n);
 
  private:
+  // Open addressing over the atoms themselves: a design interns millions of names, and a
+  // node per name would cost an allocation each.
+  std::size_t slot_of(std::string_view s, std::uint32_t hash) const;
+  void grow(std::size_t capacity);
   std::deque<AtomRec> atoms_;
-  std::unordered_map<std::string_view, Atom> index_;
+  std::vector<Atom> slots_;
+};
+
+// A map from atoms to records by open addressing (atoms have unique indexes, which hash well):
+// the indexes of a large design hold millions of entries, which a node per entry would make
+// slow to build.
+template <class T>
+class AtomMap {
+ public:
+  T* find(Atom key) const {
+    if (slots_.empty()) return nullptr;
+    for (std::size_t i = start(key);; i = (i + 1) & (slots_.size() - 1)) {
+      if (slots_[i].key == key) return slots_[i].value;
+      if (!slots_[i].key) return nullptr;
+    }
+  }
+  // Adds key when it is absent (the value of a present key stays).
+  void emplace(Atom key, T* value) {
+    if ((size_ + 1) * 4 > slots_.size() * 3) grow(slots_.empty() ? 16 : slots_.size() * 2);
+    std::size_t i = start(key);
+    while (slots_[i].key && slots_[i].key != key) i = (i + 1) & (slots_.size() - 1);
+    if (slots_[i].key) return;
+    slots_[i] = {key, value};
+    ++size_;
+  }
+  void reserve(std::size_t n) {
+    std::size_t want = 16;
+    while (n * 4 > want * 3) want *= 2;
+    if (want > slots_.size()) grow(want);
+  }
+  std::size_t size() const { return size_; }
+
+ private:
+  struct Slot {
+    Atom key = nullptr;
+    T* value = nullptr;
+  };
+  std::size_t start(Atom key) const {
+    return static_cast<std::size_t>(key->index * 0x9E3779B97F4A7C15ull >> 20) &
+           (slots_.size() - 1);
+  }
+  void grow(std::size_t capacity) {
+    std::vector<Slot> old(capacity);
+    old.swap(slots_);
+    for (const Slot& s : old) {
+      if (!s.key) continue;
+      std::size_t i = start(s.key);
+      while (slots_[i].key) i = (i + 1) & (slots_.size() - 1);
+      slots_[i] = s;
+    }
+  }
+  std::vector<Slot> slots_;
+  std::size_t size_ = 0;
 };
 
 inline constexpr double kUnsetHigh = 9.999999e30;  // unset max_load, drive, earliest time
@@ -201,7 +258,7 @@ struct Submod {
   // builder links the class's nets to it without looking the child up by name).
   Module* built = nullptr;
   // Built once the component has many pins; a few are found faster by a walk.
-  std::unique_ptr<std::unordered_map<Atom, Pin*>> pin_index;
+  std::unique_ptr<AtomMap<Pin>> pin_index;
   std::size_t pin_count = 0;
 };
 
@@ -265,8 +322,8 @@ struct Class {
   // The pins' load forms; every instance's pins share them.
   std::vector<std::unique_ptr<Form>> load_forms;
   // Lookups by name; the linked lists above keep the order.
-  std::unordered_map<Atom, Pin*> pin_index;
-  std::unordered_map<Atom, Submod*> submod_index;
+  AtomMap<Pin> pin_index;
+  AtomMap<Submod> submod_index;
   std::size_t slot = 0;  // its place in the model's class storage
   bool checked_for_install = false;
   bool building = false;  // set while an instance of it is being built (recursion check)
@@ -296,8 +353,8 @@ struct Module {
   void index_children();
 
  private:
-  std::unique_ptr<std::unordered_map<Atom, Pin*>> pin_index_;
-  std::unique_ptr<std::unordered_map<Atom, Module*>> child_index_;
+  std::unique_ptr<AtomMap<Pin>> pin_index_;
+  std::unique_ptr<AtomMap<Module>> child_index_;
 };
 
 // The process-wide model with its global state.
@@ -331,6 +388,8 @@ struct Model {
   Class* search_or_make_class(Atom name);
   // Makes a class at the head of class_root (library cells as their files are read).
   Class* make_class_at_head(Atom name);
+  // The first class of class_root in state kStateReferenced, or null.
+  Class* first_referenced_class();
   Pin* make_class_pin(Class* c, Atom name);
   Pin* search_class_pin(Class* c, Atom name);
   Pin* find_class_pin(const Class* c, Atom name) const;
@@ -362,6 +421,18 @@ struct Model {
 
  private:
   std::unordered_map<Atom, Class*> class_index_;
+  // The classes of class_root that sort after every class before them, by name. The first
+  // class sorting after a name is always one of them, and they run in list order, so the
+  // sorted insert finds its place here without walking the list. Rebuilt after a removal.
+  std::map<std::string_view, Class*> class_leaders_;
+  bool class_leaders_stale_ = false;
+  Class* class_tail_ = nullptr;
+  // Classes made by search_or_make_class, by name; those still in state kStateReferenced are
+  // leaders (nothing but a head insert demotes a leader), so the first of them by name is the
+  // first in the list. A head insert that demotes one turns this off: the list is walked then.
+  std::map<std::string_view, Class*> referenced_;
+  bool referenced_exact_ = true;
+  void rebuild_class_leaders();
   std::unordered_map<Atom, Variable*> variable_index_;
   // Record storage: records live until the program ends unless freed to these pools.
   Pool<Pin> pins_;

@@ -134,7 +134,8 @@ struct NldReader : ReaderBase {
 
 int read_nld(Model& model, std::string_view text, Class* cls) {
   model.line = 1;
-  model.atoms.reserve(model.atoms.size() + text.size() / 16);
+  // About one new name per component line.
+  model.atoms.reserve(model.atoms.size() + text.size() / 48);
   NldReader r(model, text, cls);
   int result = r.read();
   model.settle(cls);

@@ -126,12 +126,9 @@ Class* read_all(Model& model, const std::vector<std::string>& args) {
   }
   if (model.error) error_exit(model);
 
-  // Each file read may add referenced classes anywhere in class_root, so the search starts
-  // again from the head after every class.
-  for (;;) {
-    Class* c = model.class_root;
-    while (c && c->state != kStateReferenced) c = c->next;
-    if (!c) break;
+  // Each file read may add referenced classes anywhere in class_root: the next class read is
+  // always the first one of the list still to be read.
+  while (Class* c = model.first_referenced_class()) {
     bool read = false;
     const std::string& name = c->name->name;
     for (std::size_t i = 0; i < dirs.size() && !read && runtime::name_is_safe(name); ++i) {

@@ -689,28 +689,6 @@ struct CellReader {
     }
   }
 
-  // The bare attributes of the suite's library ("power 1.5 area 2 gates 1") follow its forms:
-  // they carry nothing the simulator needs and are passed over with their values.
-  void skip_bare_attributes() {
-    for (;;) {
-      Token* t = lextok(s, 6);
-      const bool attribute = t->kind == kWord && (*t->name == "power" || *t->name == "area" ||
-                                                  *t->name == "gates" || *t->name == "cell_name");
-      if (!attribute) {
-        ungettok(s, t);
-        return;
-      }
-      Token* value = lextok(s, 6);
-      if (value->kind == kNumber && next_key(s, 6) == '.') {
-        lextok(s, 6);
-        value = lextok(s, 6);
-      }
-      if (value->kind == '(' || value->kind == ')' || value->kind == kEndOfInput) {
-        ungettok(s, value);
-      }
-    }
-  }
-
   Token* body() {
     Token* name = lextok(s, 4);
     if (name->kind == kDefComp) return name;
@@ -732,7 +710,6 @@ struct CellReader {
     s.begin_blk(cell);
     bool pins_phase = true;
     while (true) {
-      skip_bare_attributes();
       if (next_key(s, 6) == ')') break;
       if (chk_char(s, '(')) break;
       Token* key = lextok(s, 6);

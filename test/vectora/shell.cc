@@ -3,6 +3,7 @@
 #include <sys/times.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -116,9 +117,51 @@ void get_val_vornn(Session& s, Vornn& out, const Token* t) {
   out.width_m1 = s.select_max - 1;
 }
 
+bool operand(Session& s, Vornn& out);
+
+// A memory word, "<memory>[(<cell>)]@<address>". Nothing writes simulated memory, so every bit
+// of the word (the memory cell's data width) reads unknown; the address is read all the same.
+bool memory_word(Session& s, Vornn& out, const Token* memory) {
+  int n = 0;
+  Token* t = lextok(s, 1);
+  if (t->kind == '(') {
+    Token* number = lextok(s, 0);
+    if (number->kind != kNumber) {
+      say(s.out, "cell number required.");
+      return false;
+    }
+    n = static_cast<int>(number->value);
+    if (chk_char(s, ')')) return false;
+  } else {
+    ungettok(s, t);
+  }
+  const Token* cell = nullptr;
+  for (const Token* p : memory->pins) {
+    if (p->kind == kMemCell && n-- == 0) {
+      cell = p;
+      break;
+    }
+  }
+  if (!cell) {
+    say(s.out, "illegal memory cell detect.");
+    return false;
+  }
+  if (chk_char(s, '@')) return false;
+  Vornn address;
+  if (!operand(s, address)) return false;
+  if (s.flg_re_eval) func_simulation(s);
+  const int width = std::min(cell->data_width, Vornn::kWords * 16);
+  out = Vornn{};
+  for (int bit = 0; bit < width; ++bit) out.w[bit / 16] |= 1u << (bit % 16);  // low rail only
+  formal_vornn(width - 1, out);
+  return true;
+}
+
 bool operand(Session& s, Vornn& out) {
   Token* t = lex_facil(s);
   switch (t->kind) {
+    case kInstMem:
+      return memory_word(s, out, t);
     case kLiteral:
       out = t->literal;
       return true;

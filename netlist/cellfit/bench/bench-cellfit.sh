@@ -1,7 +1,7 @@
 #!/bin/sh
 # Times cellfit's start-up (library, read, instance tree) on generated netlists of 10^4, 10^5
-# and 10^6 cells, flat and hierarchical, and prints the times, cells per second and the peak
-# memory.
+# and 10^6 cells, flat, hierarchical and in many distinct modules, and prints the times, cells per
+# second and the peak memory.
 #   VELQUOR=<install root> sh bench-cellfit.sh [sizes...]
 set -e
 : "${VELQUOR:?set VELQUOR to the install root}"
@@ -9,7 +9,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/cellfit-bench.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
 for n in ${*:-10000 100000 1000000}; do
-  for shape in flat hier; do
+  for shape in flat hier classes; do
     python3 "$here/gen-netlist.py" "$n" "$tmp/$shape$n" "$shape"
     /usr/bin/time -f "%e %U %S %M" -o "$tmp/usage" "$VELQUOR/com/cellfit" top "$VELQUOR/pcd" \
       "$tmp/$shape$n" </dev/null >/dev/null 2>&1

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Writes a random netlist over the suite's PCD library for benchmarks.
 
-gen-netlist.py <cells> <dir> [flat|hier]
+gen-netlist.py <cells> <dir> [flat|hier|classes]
 flat: one top module of <cells> gates. hier: a top of 100 instances of a block module
-(<cells>/100 gates each), so the tree holds <cells> cells in 100 reused submodules.
+(<cells>/100 gates each), so the tree holds <cells> cells in 100 reused submodules. classes: a
+top of <cells>/10 distinct modules of ten gates each, one file per module (the start-up's cost in
+the number of classes).
 """
 import os
 import random
@@ -46,6 +48,20 @@ def module(name, n, inputs, outputs):
 
 if shape == "flat":
     module("top", cells, 32, 32)
+elif shape == "classes":
+    count = max(1, cells // 10)
+    for b in range(count):
+        module("m%d" % b, 10, 1, 1)
+    lines = ["(def-module top", "  (def-pin i0 type input)", "  (def-pin o0 type output)"]
+    lines += ["  (def-comp m%d b%d)" % (b, b) for b in range(count)]
+    prev = "i0"
+    for b in range(count):
+        lines.append("  (def-net %s b%d.i0)" % (prev, b))
+        prev = "b%d.o0" % b
+    lines.append("  (def-net %s o0)" % prev)
+    lines.append(")")
+    with open(os.path.join(out, "top.nld"), "w") as f:
+        f.write("\n".join(lines) + "\n")
 else:
     module("block", max(1, cells // 100), 8, 8)
     lines = ["(def-module top"] + ["  (def-pin i%d type input)" % k for k in range(8)]

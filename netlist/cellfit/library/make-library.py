@@ -17,17 +17,24 @@ def fmt(x):
     return s if s else "0"
 
 
-def cell(name, pins, functions, delays, constraints, power, area, gates):
-    lines = [";; %s: cell of the velquor PCD library" % name, "(def-module %s" % name]
+def cell(name, pins, functions, delays, constraints, power, area, gates, logic=()):
+    # The attributes come before the first form and the def-logic forms before the
+    # def-functions: that is the order every reader of the suite accepts (vectora reads a
+    # def-logic in place of a function of its own pin and skips the def-function after it; the
+    # other readers skip def-logic).
+    lines = [";; %s: cell of the velquor PCD library" % name, "(def-module %s" % name,
+             "  power %s area %s gates %s" % (fmt(power), fmt(area), fmt(gates))]
     for p in pins:
         lines.append("  (def-pin %s)" % p)
+    for f in logic:
+        lines.append("  (def-logic %s)" % f)
     for f in functions:
         lines.append("  (def-function %s)" % f)
     for d in delays:
         lines.append("  (def-delay %s)" % d)
     for c in constraints:
         lines.append("  (def-constraint %s)" % c)
-    lines.append("  power %s area %s gates %s)" % (fmt(power), fmt(area), fmt(gates)))
+    lines[-1] += ")"
     with open(os.path.join(out_dir, name + ".pcd"), "w") as f:
         f.write("\n".join(lines) + "\n")
 
@@ -132,7 +139,30 @@ def register(name, data, scan, op):
         constraints.append("setup_%s (- /m_clock /%s 0.5) type setup" % (d, d))
         constraints.append("hold_%s (- /%s /m_clock 0.2) type hold" % (d, d))
     n = len(ins)
-    cell(name, pins, functions, delays, constraints, 4 + n / 2.0, 6 + n, 6)
+    cell(name, pins, functions, delays, constraints, 4 + n / 2.0, 6 + n, 6,
+         register_logic(data, scan, op))
+
+
+def register_logic(data, scan, op):
+    """The registers' behaviour in the storage form vectora reads.
+
+    Clocks and p_reset are active low, as in the suite's clock sequences: the register takes its
+    data while m_clock (or, on a scan register, scan_clock) is 0; with clk_enb at 0 it keeps
+    its value; a scan register in scan mode (scan_enb 1) takes scan_in; set and reset (active
+    high, set first) replace in and clk_enb on the set-reset registers. p_reset at 0 clears the
+    register, or sets it on regs-1 and srgs-1.
+    """
+    enable = "(or ^m_clock%s ^p_reset)" % (" ^scan_clock" if scan else "")
+    if data == ["set", "reset"]:
+        normal = "(or set (and ^reset out))"
+    else:
+        normal = "(or (and clk_enb in) (and ^clk_enb out))"
+    nxt = "(or (and scan_enb scan_in) (and ^scan_enb %s))" % normal if scan else normal
+    if op in ("regs", "srgs"):
+        value = "(or ^p_reset %s)" % nxt
+    else:
+        value = "(and p_reset %s)" % nxt
+    return ["out (reg_out %s %s)" % (enable, value), "nout (reg_out %s ^%s)" % (enable, value)]
 
 
 for name, op in [("reg-1", "reg"), ("regr-1", "regr"), ("regs-1", "regs"), ("reg--1", "rege")]:
@@ -146,20 +176,24 @@ register("sreg---1", ["set", "reset"], True, "sregsr")
 # Pads: input, output, tristate, bidirectional, clock and reset.
 pad_form = "(+ 2 (* 0.25 ~%s))"
 cell("pad_in-", ["pad type input load 1", "y type output"], ["y (pad-in pad)"],
-     ["/pad /y " + pad_form % "y", "\\pad \\y " + pad_form % "y"], [cap("y", 16)], 4, 20, 1)
+     ["/pad /y " + pad_form % "y", "\\pad \\y " + pad_form % "y"], [cap("y", 16)], 4, 20, 1,
+     ["y (buffer pad)"])
 cell("pad_clk-", ["pad type input load 1", "y type output"], ["y (pad-clk pad)"],
-     ["/pad /y " + pad_form % "y", "\\pad \\y " + pad_form % "y"], [cap("y", 32)], 4, 20, 1)
+     ["/pad /y " + pad_form % "y", "\\pad \\y " + pad_form % "y"], [cap("y", 32)], 4, 20, 1,
+     ["y (buffer pad)"])
 cell("pad_rst-", ["pad type input load 1", "y type output"], ["y (pad-rst pad)"],
-     ["/pad /y " + pad_form % "y", "\\pad \\y " + pad_form % "y"], [cap("y", 16)], 4, 20, 1)
+     ["/pad /y " + pad_form % "y", "\\pad \\y " + pad_form % "y"], [cap("y", 16)], 4, 20, 1,
+     ["y (buffer pad)"])
 cell("pad_out-", ["a type input load 1", "pad type output"], ["pad (pad-out a)"],
-     ["/a /pad " + pad_form % "pad", "\\a \\pad " + pad_form % "pad"], [cap("pad", 64)], 8, 20, 1)
+     ["/a /pad " + pad_form % "pad", "\\a \\pad " + pad_form % "pad"], [cap("pad", 64)], 8, 20, 1,
+     ["pad (buffer a)"])
 cell("pad_tri-", ["a type input load 1", "en type input load 1", "pad type tristate"],
      ["pad (pad-tri ^en a)"],
      ["/a /pad " + pad_form % "pad", "\\a \\pad " + pad_form % "pad", "%en %pad " + pad_form % "pad"],
-     [cap("pad", 64)], 8, 20, 1)
+     [cap("pad", 64)], 8, 20, 1, ["pad (ts_buf- ^en a)"])
 cell("pad_bid-",
      ["a type input load 1", "en type input load 1", "pad type bidirect load 1", "r type output"],
      ["pad (pad-bid r ^en a)", "r (pad-in pad)"],
      ["/a /pad " + pad_form % "pad", "\\a \\pad " + pad_form % "pad", "%en %pad " + pad_form % "pad",
       "/pad /r " + pad_form % "r", "\\pad \\r " + pad_form % "r"],
-     [cap("pad", 64), cap("r", 16, "cap_r")], 10, 24, 1)
+     [cap("pad", 64), cap("r", 16, "cap_r")], 10, 24, 1, ["pad (ts_buf- ^en a)", "r (buffer pad)"])

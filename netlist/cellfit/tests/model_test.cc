@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "netlist/cellfit/tests/support.h"
@@ -87,6 +90,50 @@ std::vector<Node*> quicksort(std::vector<Node*> in, int (*cmp)(Node*, Node*)) {
 
 int cmp_ties_equal(Node* a, Node* b) { return a->key < b->key ? 1 : a->key > b->key ? 2 : 0; }
 int cmp_ties_after(Node* a, Node* b) { return a->key < b->key ? 1 : 2; }
+
+// The class list and its "first class still to read" agree with the plain list walks they
+// replace, over a random mix of head inserts, sorted inserts, reads and removals.
+TEST(Classes, IndexedOrderMatchesTheListWalk) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 20; ++round) {
+    CapturedModel cm;
+    Model& m = cm.m;
+    std::vector<std::string> expect;  // names in list order
+    std::vector<std::string> made;
+    for (int step = 0; step < 300; ++step) {
+      std::string name = "c" + std::to_string(rng() % 400);
+      Atom a = m.atom(name);
+      const unsigned op = rng() % 10;
+      if (op == 0 && !m.search_class(a)) {
+        m.make_class_at_head(a)->state = kStatePcd;
+        expect.insert(expect.begin(), name);
+      } else if (op <= 6) {
+        if (!m.search_class(a)) {
+          auto at = std::find_if(expect.begin(), expect.end(),
+                                 [&](const std::string& n) { return n > name; });
+          expect.insert(at, name);
+          made.push_back(name);
+        }
+        m.search_or_make_class(a);
+      } else if (op <= 8) {
+        Class* first = nullptr;
+        for (Class* c = m.class_root; c; c = c->next)
+          if (c->state == kStateReferenced) { first = c; break; }
+        ASSERT_EQ(m.first_referenced_class(), first);
+        if (first) first->state = kStateNld;
+      } else if (!made.empty()) {
+        std::string gone = made[rng() % made.size()];
+        if (Class* c = m.search_class(m.atom(gone))) {
+          m.free_class(c);
+          expect.erase(std::find(expect.begin(), expect.end(), gone));
+        }
+      }
+      std::vector<std::string> order;
+      for (Class* c = m.class_root; c; c = c->next) order.push_back(c->name->name);
+      ASSERT_EQ(order, expect) << "round " << round << " step " << step;
+    }
+  }
+}
 
 TEST(Sort, SameOrderAsTheFirstPivotQuicksort) {
   std::srand(5);

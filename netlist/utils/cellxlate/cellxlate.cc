@@ -12,6 +12,7 @@
 #include "netlist/utils/cellxlate/elaborate.h"
 #include "netlist/utils/cellxlate/hsl_parser.h"
 #include "netlist/utils/common/file_text.h"
+#include "netlist/utils/common/heap.h"
 #include "runtime/banner.h"
 #include "runtime/block_alloc.h"
 
@@ -46,6 +47,7 @@ int usage() {
 }  // namespace
 
 int cellxlate_main(int argc, char** argv) {
+  netutils::prepare_heap();
   Clock clock;
   if (argc < 2) return usage();
   std::FILE* in = std::fopen(argv[1], "r");

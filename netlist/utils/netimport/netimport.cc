@@ -10,6 +10,7 @@
 #include "netlist/utils/getopt.h"
 #include "netlist/utils/netimport/edif_reader.h"
 #include "netlist/utils/common/file_text.h"
+#include "netlist/utils/common/heap.h"
 #include "runtime/banner.h"
 
 namespace velquor::netimport {
@@ -27,6 +28,7 @@ void usage() {
 }  // namespace
 
 int netimport_main(int argc, char** argv) {
+  netutils::prepare_heap();
   namespace opt = velquor::getopt;
   runtime::velherald(stderr, "NETIMPORT", nullptr, nullptr);
   std::FILE* input = stdin;

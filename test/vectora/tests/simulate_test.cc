@@ -126,6 +126,72 @@ TEST(Simulate, DetectabilityIsTheGoodValueWhereThePinIsObservable) {
   EXPECT_EQ(cal_pis_path_detect_val(s, n23), 0x0000FF00u);  // '0' there, 'u' elsewhere
 }
 
+// The register cells of the suite's library, read from their storage forms: each companion
+// ("<output>-iN") holds the state the register takes, computed here from the cells' documented
+// behaviour (clocks and p_reset active low), one column of sixteen patterns per input.
+TEST(Simulate, LibraryRegistersTakeTheirNextState) {
+  Session s;
+  ASSERT_TRUE(load(s, "registers.nld"));
+  auto set = [&](const char* pin, uint32_t w) {
+    Token* t = find_module_pin(s, pin);
+    ASSERT_NE(t, nullptr) << pin;
+    set_bind_data(s, t, w);
+  };
+  auto state = [&](const char* inst, const char* pin, uint32_t w) {
+    Token* t = instance_pin(s, inst, pin);
+    ASSERT_NE(t, nullptr) << inst << "." << pin;
+    set_bind_data(s, t, w);
+  };
+  auto next = [&](const char* inst, const char* pin) {
+    Token* t = instance_pin(s, inst, (std::string(pin) + "-iN").c_str());
+    EXPECT_NE(t, nullptr) << inst << "." << pin;
+    return t ? get_ulong_val(s, t) : 0u;
+  };
+  // Pattern p: bit 0 p_reset, bit 1 the enable or set, bit 2 the data or reset, bit 3 the
+  // register's own output.
+  auto column = [](int bit) {
+    std::array<int, 16> c{};
+    for (int p = 0; p < 16; ++p) c[static_cast<std::size_t>(p)] = (p >> bit) & 1;
+    return word_of(c);
+  };
+  set("m_clock", kAllZero);
+  set("s_clock", kAllOne);
+  set("scan_clock", kAllOne);
+  set("scan_enb", kAllZero);
+  set("si", kAllOne);
+  set("p_reset", column(0));
+  set("enb", column(1));
+  set("set", column(1));
+  set("d", column(2));
+  set("reset", column(2));
+  for (const char* r : {"r1", "r2", "r3", "r4"}) state(r, "out", column(3));
+  const uint32_t r1 = next("r1", "out"), r1n = next("r1", "nout"), r2 = next("r2", "out");
+  const uint32_t r3 = next("r3", "out"), r4 = next("r4", "out");
+  for (int p = 0; p < 16; ++p) {
+    const int p_reset = p & 1, a = (p >> 1) & 1, b = (p >> 2) & 1, out = (p >> 3) & 1;
+    const int held = a ? b : out;  // clk_enb, in
+    const int sr = a ? 1 : (b ? 0 : out);  // set, reset
+    EXPECT_EQ(pattern_char(r1, p), (p_reset && held) ? '1' : '0') << "reg-1, pattern " << p;
+    EXPECT_EQ(pattern_char(r1n, p), (p_reset && held) ? '0' : '1') << "reg-1 nout, " << p;
+    EXPECT_EQ(pattern_char(r2, p), (!p_reset || held) ? '1' : '0') << "regs-1, pattern " << p;
+    EXPECT_EQ(pattern_char(r3, p), (p_reset && sr) ? '1' : '0') << "reg---1, pattern " << p;
+    EXPECT_EQ(pattern_char(r4, p), (p_reset && held) ? '1' : '0') << "sreg-1, pattern " << p;
+  }
+  // In scan mode the scan register takes scan_in.
+  set("scan_enb", kAllOne);
+  EXPECT_EQ(next("r4", "out") & 0xAAAAAAAAu, kAllOne & 0xAAAAAAAAu);  // p_reset 1
+  // With the clock and p_reset inactive every register keeps what it took.
+  set("scan_enb", kAllZero);
+  set("m_clock", kAllOne);
+  set("p_reset", kAllOne);
+  const uint32_t kept = next("r4", "out");
+  set("d", column(1));
+  set("reset", column(3));
+  EXPECT_EQ(next("r1", "out"), r1);
+  EXPECT_EQ(next("r3", "out"), r3);
+  EXPECT_EQ(next("r4", "out"), kept);
+}
+
 TEST(Simulate, AFatalReaderErrorEndsOnlyTheCommandInATerminalSession) {
   Session s;
   s.recover_fatal = true;
