@@ -45,6 +45,16 @@ void build_components(Reduction& r) {
   for (int e : r.comp_list)
     if (in_list[e]) list.push_back(e);
   r.comp_list = list;
+  // The components never change during the search: their nets are listed once, in net order.
+  r.comp_nets.assign(n_elems, {});
+  for (int net : r.net_list) {
+    const FNet& n = r.nets[net];
+    if (!r.live(n) || n.source < 0) continue;
+    int e = r.elem_of_node(r.nodes[n.source]);
+    if (r.comp_rep[e] >= 0) r.comp_nets[r.find_comp(e)].push_back(net);
+  }
+  r.elem_version.assign(n_elems, 0);
+  for (auto& f : r.failed_at) f.clear();
 }
 
 namespace {
@@ -69,7 +79,7 @@ std::vector<int> plus_factor(Reduction& r, int comp, bool eor_variant) {
   r.sub_tail.resize(n);
   for (int e : members) r.sub_parent[e] = e, r.sub_next[e] = -1, r.sub_tail[e] = e;
   auto in_comp = [&](int e) { return r.comp_rep[e] >= 0 && r.find_comp(e) == comp; };
-  for (int net : r.net_list) {
+  for (int net : r.comp_nets[comp]) {
     const FNet& nt = r.nets[net];
     if (!nt.alive || nt.cls != kNormalNet) continue;
     int src = r.nodes[nt.source].inst;

@@ -3,8 +3,7 @@
 namespace velquor::polarfix {
 
 // Reverses a gate; returns the nets it touched.
-std::vector<int> Reduction::rev_instance(int i) {
-  std::vector<int> touched;
+void Reduction::rev_instance(int i, std::vector<int>& touched) {
   for (int k : inst_node_index[i]) {
     touched.push_back(nodes[k].net);
     if (nodes[k].type == kInput)
@@ -12,7 +11,6 @@ std::vector<int> Reduction::rev_instance(int i) {
     else
       invert_whole_net(nodes[k].net);
   }
-  return touched;
 }
 
 void Reduction::invert_net_for_rebalancing(int net) {
@@ -25,14 +23,22 @@ void Reduction::invert_net_for_rebalancing(int net) {
   }
 }
 
-void Reduction::absorb_into_eor(int net) {
+bool Reduction::absorb_into_eor(int net) {
+  bool any = false;
   for (int k : nets[net].nodes) {
     const FNode& x = nodes[k];
     if (x.inst >= 0 && is_eor(insts[x.inst].cls.code) && x.cnt == -1) {
       reset(k);
       toggle_eor(x.inst);
+      any = true;
     }
   }
+  return any;
+}
+
+void Reduction::changed(int net) {
+  ++clock;
+  for (int k : nets[net].nodes) elem_version[elem_of_node(nodes[k])] = clock;
 }
 
 void Reduction::rebalance_net(int net) {
@@ -62,12 +68,7 @@ void Reduction::rebalance_net(int net) {
 }
 
 void Reduction::rebalance_component(int rep) {
-  for (int net : net_list) {
-    const FNet& n = nets[net];
-    if (!live(n) || n.source < 0) continue;
-    int e = elem_of_node(nodes[n.source]);
-    if (comp_rep[e] >= 0 && find_comp(e) == rep) rebalance_net(net);
-  }
+  for (int net : comp_nets[rep]) rebalance_net(net);
 }
 
 void Reduction::rebalance_gate(int i) {
@@ -83,13 +84,13 @@ bool better(Criterion c, long cost0, long wt0, long cost, long wt) {
   return cost < cost0 || (cost == cost0 && wt < wt0);
 }
 
-std::vector<int> reverse_gates(Reduction& r, const std::vector<int>& members) {
-  std::vector<int> touched;
-  for (int e : members) {
-    if (r.elem_is_pin(e) || !is_gate(r.insts[e].cls.code)) continue;
-    std::vector<int> t = r.rev_instance(e);
-    touched.insert(touched.end(), t.begin(), t.end());
-  }
+// Reverses every gate of `members` and returns the nets touched; the list is reused from call to
+// call, so that a try allocates nothing.
+const std::vector<int>& reverse_gates(Reduction& r, const std::vector<int>& members) {
+  std::vector<int>& touched = r.scratch;
+  touched.clear();
+  for (int e : members)
+    if (!r.elem_is_pin(e) && is_gate(r.insts[e].cls.code)) r.rev_instance(e, touched);
   return touched;
 }
 
@@ -99,23 +100,30 @@ void toggle_duals(Reduction& r, const std::vector<int>& members) {
 }
 
 bool global_move(Reduction& r, int comp, Criterion c, bool eor_variant) {
+  std::vector<long>& failed_at = r.failed_at[(c == Criterion::kWeight) * 2 + eor_variant];
+  if (failed_at.empty()) failed_at.assign(r.elem_version.size(), -1);
   for (int head : plus_factor(r, comp, eor_variant)) {
-    std::vector<int> sub = chain(r, head);
     if (r.elem_is_pin(head)) continue;
     int code = r.insts[head].cls.code;
     bool admitted = eor_variant ? ((code >= kAnd && code <= kNor) || code == kAoi || code == kOai)
                                 : is_gate(code);
     if (!admitted) continue;
+    std::vector<int> sub = chain(r, head);
+    long newest = 0;
+    for (int e : sub) newest = std::max(newest, r.elem_version[e]);
+    if (newest <= failed_at[head]) continue;
     long cost0 = r.total_cost, wt0 = r.total_wt;
     std::vector<int> touched = reverse_gates(r, sub);
     r.update(touched);
     if (better(c, cost0, wt0, r.total_cost, r.total_wt)) {
+      r.changed(touched);
       toggle_duals(r, sub);
       if (r.rebalancing || eor_variant) r.rebalance_component(comp);
       return true;
     }
     reverse_gates(r, sub);
     r.update(touched);
+    failed_at[head] = r.clock;
   }
   return false;
 }
@@ -159,6 +167,7 @@ bool local_move(Reduction& r, int comp, Criterion c) {
     std::vector<int> touched = reverse_gates(r, members);
     r.update(touched);
     if (!touched.empty() && better(c, cost0, wt0, r.total_cost, r.total_wt)) {
+      r.changed(touched);
       toggle_duals(r, members);
       if (r.rebalancing) r.rebalance_component(comp);
       changed = true;
@@ -173,14 +182,17 @@ bool local_move(Reduction& r, int comp, Criterion c) {
     if ((code >= kAnd && code <= kNor) || code == kAoi || code == kOai) {
       const std::vector<int> conns = r.inst_node_index[e];
       long cost0 = local_sum(r, conns, false), wt0 = local_sum(r, conns, true);
-      std::vector<int> touched = r.rev_instance(e);
+      std::vector<int> touched;
+      r.rev_instance(e, touched);
       r.update(touched);
       if (better(c, cost0, wt0, local_sum(r, conns, false), local_sum(r, conns, true))) {
+        r.changed(touched);
         r.insts[e].dual = !r.insts[e].dual;
         if (r.rebalancing) r.rebalance_gate(e);
         changed = true;
       } else {
-        r.rev_instance(e);
+        r.scratch.clear();
+        r.rev_instance(e, r.scratch);
         r.update(touched);
       }
     } else if (code == kTsBuf) {
@@ -188,6 +200,7 @@ bool local_move(Reduction& r, int comp, Criterion c) {
       std::vector<int> touched = rev_ts_buf(r, e);
       r.update(touched);
       if (better(c, cost0, wt0, r.total_cost, r.total_wt)) {
+        r.changed(touched);
         if (r.rebalancing) r.rebalance_gate(e);
         changed = true;
       } else {
@@ -208,6 +221,7 @@ bool local_move(Reduction& r, int comp, Criterion c) {
         r.invert_whole_net(net);
         r.update({net});
         if (better(c, cost0, wt0, r.nets[net].cost, r.nets[net].wt)) {
+          r.changed(net);
           r.insts[e].neg = !r.insts[e].neg;
           changed = true;
         } else {

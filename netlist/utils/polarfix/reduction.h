@@ -86,8 +86,22 @@ class Reduction {
   std::vector<int> comp_rep;
   std::vector<std::vector<int>> comp_members;
   std::vector<int> comp_list;
+  std::vector<std::vector<int>> comp_nets;  // per representative: the nets its members drive
   // Sub-components: union-find with member chains, per element.
   std::vector<int> sub_parent, sub_next, sub_tail;
+
+  // What lets the global move skip a sub-component whose try cannot have a new outcome: a try
+  // measures only the nets of its members' connections, and sub-components are joined only
+  // through those nets, so a sub-component that failed and none of whose members has a
+  // connection on a net changed since is the same set and fails again. Every kept change of a
+  // net stamps the elements on it with a new clock value.
+  std::vector<long> elem_version;
+  long clock = 0;
+  std::vector<long> failed_at[4];  // per criterion and variant, by representative
+  void changed(int net);
+  void changed(const std::vector<int>& nets) {
+    for (int net : nets) changed(net);
+  }
 
   int elem_of_node(const FNode& n) const {
     return n.inst >= 0 ? n.inst : static_cast<int>(insts.size()) + n.pin;
@@ -122,9 +136,10 @@ class Reduction {
   unsigned stamp = 0;
 
   // Moves on single cells and nets (moves.cc).
-  std::vector<int> rev_instance(int i);  // reverses a gate; returns the nets it touched
+  void rev_instance(int i, std::vector<int>& touched);  // reverses a gate, appends its nets
+  std::vector<int> scratch;
   void invert_net_for_rebalancing(int net);
-  void absorb_into_eor(int net);
+  bool absorb_into_eor(int net);  // whether a connection was absorbed
   void rebalance_net(int net);
   void rebalance_component(int rep);
   void rebalance_gate(int i);
@@ -143,7 +158,7 @@ void drop_connection(Reduction& r, int k);     // from its net and its instance
 int new_source_net(Reduction& r, int inst, int pin, const std::string& name, int type);
 
 // Components (components.cc): cells and pins joined through the nets they drive and read.
-// Fills comp_rep, comp_members and comp_list (list order, pins last).
+// Fills comp_rep, comp_members, comp_list (list order, pins last) and comp_nets.
 void build_components(Reduction& r);
 // The sub-components of a component (joined through plain connections between gates), in list
 // order, as the heads of their member chains.
