@@ -159,64 +159,25 @@ bool find_sources(Reduction& r) {
 }  // namespace
 
 ReductionPtr flatten(const Design& d, const Options& o, std::FILE* err) {
-  for (std::size_t i = 1; i < d.modules.size(); ++i) {
-    const Module& m = d.modules[i];
-    bool under_read_only = false;
-    for (int up = m.parent; up > 0; up = d.modules[up].parent)
-      if (d.modules[up].kind == kReadOnly) under_read_only = true;
-    if (m.kind == kRewritable && !under_read_only) return nullptr;
-  }
   ReductionPtr rp(new Reduction);
   Reduction& r = *rp;
   r.d = &d;
   r.o = o;
   r.err = err;
   r.rebalancing = o.all || d.eor_enor_exist;
-  const Module& top = d.modules[0];
-  for (const Pin& p : top.pins) r.pins.push_back({p.name, p.type, p.note, false, p.typeless});
-  for (const Instance& i : top.instances) {
-    FInst f;
-    f.cls = i.cls;
-    f.class_name = i.class_name;
-    f.name = i.name;
-    f.module = i.module;
-    r.insts.push_back(f);
+  r.flat_module.assign(d.modules.size(), 0);
+  r.flat_module[0] = 1;
+  for (std::size_t i = 1; i < d.modules.size(); ++i) {
+    const Module& m = d.modules[i];
+    bool under_read_only = false;
+    for (int up = m.parent; up > 0; up = d.modules[up].parent)
+      if (d.modules[up].kind == kReadOnly) under_read_only = true;
+    if (m.kind != kRewritable || under_read_only) continue;
+    if (!o.flat) return nullptr;  // rebuilding the hierarchy is not supported
+    r.flat_module[i] = 1;
   }
-  r.inst_node_index.resize(r.insts.size());
-  for (int i = static_cast<int>(r.insts.size()) - 1; i >= 0; --i) r.inst_list.push_back(i);
-  for (std::size_t k = 0; k < top.nodes.size(); ++k) {
-    const Node& n = top.nodes[k];
-    FNode f;
-    f.pin_name = n.pin;
-    f.net = n.net;
-    if (n.on_pin) {
-      f.pin = n.ref;
-      f.type = top.pins[n.ref].type;
-      f.note = top.pins[n.ref].note;
-    } else {
-      f.inst = n.ref;
-      f.type = n.type;
-      const Instance& i = top.instances[n.ref];
-      if (i.cls.code == kModule) {
-        const Module& sub = d.modules[i.module];
-        auto p = std::find_if(sub.pins.begin(), sub.pins.end(),
-                              [&](const Pin& q) { return q.name == n.pin; });
-        if (p == sub.pins.end()) {
-          std::fprintf(err,
-                       "polarfix: sub-module instance (%s) does not match to its module "
-                       "defintion, net colapsed?\n",
-                       i.name.c_str());
-          return nullptr;
-        }
-        f.type = p->type;
-        f.note = p->note;
-      }
-      r.inst_node_index[n.ref].push_back(static_cast<int>(k));
-    }
-    r.nodes.push_back(f);
-  }
-  for (const Net& n : top.nets) r.nets.push_back({n.nodes});
-  for (int i = static_cast<int>(r.nets.size()) - 1; i >= 0; --i) r.net_list.push_back(i);
+  std::vector<int> clock_nets;
+  if (!build_flat_model(r, clock_nets)) return nullptr;
 
   // Unconnected instances and empty nets take no part.
   for (std::size_t i = 0; i < r.insts.size(); ++i)
@@ -229,8 +190,10 @@ ReductionPtr flatten(const Design& d, const Options& o, std::FILE* err) {
     for (int k : r.nets[net].nodes)
       if (bidirect_type(r.nodes[k].type)) return nullptr;  // needs protection buffers
   }
+  for (int net : clock_nets) spread_control(r, net);
   for (std::size_t k = 0; k < r.nodes.size(); ++k) {
     const FNode& x = r.nodes[k];
+    if (x.net < 0) continue;  // a submodule boundary, dissolved
     bool clock_note = x.note == kClock;
     if (control_pin_name(x.pin_name) || clock_note) {
       if (x.pin >= 0)
@@ -251,7 +214,6 @@ ReductionPtr flatten(const Design& d, const Options& o, std::FILE* err) {
       if (cls != kNormalNet && cls != kTristateNet && cls != kControlNet) return nullptr;
     }
   }
-  for (const FNode& x : r.nodes) (void)x;
   // Connections to unused pins of leaf modules take no part in the search.
   for (FNode& x : r.nodes)
     if (x.inst >= 0 && (x.type == kUnused || x.type == kUnusedConnected)) {

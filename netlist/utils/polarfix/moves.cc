@@ -281,8 +281,8 @@ int count_result(const Reduction& r) {
         break;
       }
   }
-  for (std::size_t m = 1; m < r.d->modules.size(); ++m) {
-    if (r.d->modules[m].kind != kReadOnly) continue;
+  for (std::size_t m = 1; m < r.d->modules.size(); ++m) {  // modules left as they are
+    if (r.flat_module[m] || r.d->modules[m].kind == kPcdModule) continue;
     for (const Instance& i : r.d->modules[m].instances)
       if (i.cls.code == kInv) ++n;
   }

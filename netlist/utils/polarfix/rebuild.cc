@@ -265,9 +265,14 @@ std::string rebuild(Reduction& r) {
   return out;
 }
 
-bool top_instance_connected(const Reduction& r, int instance) {
-  return instance >= 0 && instance < static_cast<int>(r.connected.size()) &&
-         r.connected[instance] != 0;
+bool module_connected(const Reduction& r, int module) {
+  const Design& d = *r.d;
+  while (module > 0 && !r.flat_module[d.modules[module].parent]) module = d.modules[module].parent;
+  if (module <= 0) return false;
+  int i = r.inst_base[d.modules[module].parent] + d.modules[module].parent_instance;
+  return i < static_cast<int>(r.connected.size()) && r.connected[i] != 0;
 }
+
+bool module_rewritten(const Reduction& r, int module) { return r.flat_module[module] != 0; }
 
 }  // namespace velquor::polarfix

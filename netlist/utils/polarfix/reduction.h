@@ -81,6 +81,10 @@ class Reduction {
   bool rebalancing = false;
   long total_cost = 0, total_wt = 0;
   std::vector<char> connected;  // per instance, after the rebuild
+  // Per module record: whether its content is part of the flat model (the top, and in the flat
+  // mode every rewritable module that no read-only module holds), and where its instances start.
+  std::vector<char> flat_module;
+  std::vector<int> inst_base;
 
   // Components: elements are instances (index) and pins (insts.size() + index).
   std::vector<int> comp_rep;
@@ -144,6 +148,11 @@ class Reduction {
   void rebalance_component(int rep);
   void rebalance_gate(int i);
 };
+
+// Builds pins, instances, nodes and nets of the flat model from the modules marked in
+// flat_module, joining the nets on both sides of every submodule pin (flat_model.cc). Returns
+// in `clock_nets` the joined nets whose submodule pin is a clock; false after its message.
+bool build_flat_model(Reduction& r, std::vector<int>& clock_nets);
 
 // Net surgery (net_surgery.cc).
 void remove_node(Reduction& r, int k);  // from its net's member list
