@@ -178,6 +178,8 @@ ReductionPtr flatten(const Design& d, const Options& o, std::FILE* err) {
   }
   std::vector<int> clock_nets;
   if (!build_flat_model(r, clock_nets)) return nullptr;
+  for (const FNode& x : r.nodes)  // a bidirect submodule pin would need protection buffers
+    if (x.net < 0 && bidirect_type(x.type)) return nullptr;
 
   // Unconnected instances and empty nets take no part.
   for (std::size_t i = 0; i < r.insts.size(); ++i)
