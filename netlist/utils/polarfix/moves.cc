@@ -112,17 +112,16 @@ bool global_move(Reduction& r, int comp, Criterion c, bool eor_variant) {
     long newest = 0;
     for (int e : sub) newest = std::max(newest, r.elem_version[e]);
     if (newest <= failed_at[head]) continue;
-    long cost0 = r.total_cost, wt0 = r.total_wt;
-    std::vector<int> touched = reverse_gates(r, sub);
-    r.update(touched);
-    if (better(c, cost0, wt0, r.total_cost, r.total_wt)) {
+    long cost0 = r.total_cost, wt0 = r.total_wt, dcost, dwt;
+    r.measure_reversal(sub, dcost, dwt);
+    if (better(c, cost0, wt0, cost0 + dcost, wt0 + dwt)) {
+      std::vector<int> touched = reverse_gates(r, sub);
+      r.update(touched);
       r.changed(touched);
       toggle_duals(r, sub);
       if (r.rebalancing || eor_variant) r.rebalance_component(comp);
       return true;
     }
-    reverse_gates(r, sub);
-    r.update(touched);
     failed_at[head] = r.clock;
   }
   return false;
@@ -163,17 +162,15 @@ bool local_move(Reduction& r, int comp, Criterion c) {
   bool changed = false;
   const std::vector<int> members = r.comp_members[comp];
   {  // the whole component
-    long cost0 = r.total_cost, wt0 = r.total_wt;
-    std::vector<int> touched = reverse_gates(r, members);
-    r.update(touched);
-    if (!touched.empty() && better(c, cost0, wt0, r.total_cost, r.total_wt)) {
+    long cost0 = r.total_cost, wt0 = r.total_wt, dcost, dwt;
+    if (r.measure_reversal(members, dcost, dwt) > 0 &&
+        better(c, cost0, wt0, cost0 + dcost, wt0 + dwt)) {
+      std::vector<int> touched = reverse_gates(r, members);
+      r.update(touched);
       r.changed(touched);
       toggle_duals(r, members);
       if (r.rebalancing) r.rebalance_component(comp);
       changed = true;
-    } else if (!touched.empty()) {
-      reverse_gates(r, members);
-      r.update(touched);
     }
   }
   for (int e : members) {  // single gates

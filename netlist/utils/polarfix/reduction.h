@@ -136,6 +136,11 @@ class Reduction {
   void cost_of(int net, int& cost, int& wt) const;
   void update(const std::vector<int>& touched);  // re-measures each touched net once
   void update_all();
+  // What reversing every gate of `members` would change in the totals, measured without
+  // changing anything; returns the number of nets it would touch.
+  int measure_reversal(const std::vector<int>& members, long& dcost, long& dwt);
+  std::vector<unsigned> elem_mark;
+  unsigned mark = 0;
   std::vector<unsigned> net_stamp;
   unsigned stamp = 0;
 
