@@ -45,7 +45,11 @@ void build_components(Reduction& r) {
   for (int e : r.comp_list)
     if (in_list[e]) list.push_back(e);
   r.comp_list = list;
-  // The components never change during the search: their nets are listed once, in net order.
+  // The components never change during the search: each element's and each net's component
+  // are found once, the nets listed in net order.
+  r.comp_of.assign(n_elems, -1);
+  for (int e = 0; e < n_elems; ++e)
+    if (r.comp_rep[e] >= 0) r.comp_of[e] = r.find_comp(e);
   r.comp_nets.assign(n_elems, {});
   for (int net : r.net_list) {
     const FNet& n = r.nets[net];
@@ -78,7 +82,7 @@ std::vector<int> plus_factor(Reduction& r, int comp, bool eor_variant) {
   r.sub_next.resize(n);
   r.sub_tail.resize(n);
   for (int e : members) r.sub_parent[e] = e, r.sub_next[e] = -1, r.sub_tail[e] = e;
-  auto in_comp = [&](int e) { return r.comp_rep[e] >= 0 && r.find_comp(e) == comp; };
+  auto in_comp = [&](int e) { return r.comp_of[e] == comp; };
   for (int net : r.comp_nets[comp]) {
     const FNet& nt = r.nets[net];
     if (!nt.alive || nt.cls != kNormalNet) continue;

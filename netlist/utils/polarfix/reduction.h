@@ -90,6 +90,7 @@ class Reduction {
   std::vector<int> comp_rep;
   std::vector<std::vector<int>> comp_members;
   std::vector<int> comp_list;
+  std::vector<int> comp_of;  // per element: its component's representative, -1 for none
   std::vector<std::vector<int>> comp_nets;  // per representative: the nets its members drive
   // Sub-components: union-find with member chains, per element.
   std::vector<int> sub_parent, sub_next, sub_tail;
