@@ -136,12 +136,10 @@ int polarfix_main(int argc, char** argv) {
     for (std::size_t i = 1; i < d.modules.size(); ++i) {
       const Module& m = d.modules[i];
       if (std::find(handled.begin(), handled.end(), m.name) != handled.end()) continue;
+      if (module_rewritten(*r, static_cast<int>(i))) continue;
       if (o.flat) {
-        if (m.kind == kRewritable) continue;
-        int up = static_cast<int>(i);
-        while (d.modules[up].parent > 0) up = d.modules[up].parent;
-        if (!top_instance_connected(*r, d.modules[up].parent_instance)) continue;
-      } else if (m.kind != kReadOnly) {
+        if (!module_connected(*r, static_cast<int>(i))) continue;
+      } else if (m.kind == kPcdModule) {
         continue;
       }
       handled.push_back(m.name);

@@ -2,9 +2,10 @@
 // polarities, the greedy search over gate reversals, negations and exclusive-OR absorption,
 // the rebuild of cell classes and restored inverters, and the NLD text of the result.
 //
-// This version handles designs whose only rewritable module is the top module (every
-// submodule a PCD cell or a read-only module) and that have no bidirect nets; for any other
-// design flatten() reports that it cannot handle it, and the caller copies the design unchanged.
+// The hierarchy is rebuilt only for designs whose only rewritable module is the top module
+// (every submodule a PCD cell or a read-only module); with -f the rewritable submodules are
+// flattened into the top module. Designs with bidirect nets are not handled. For any design it
+// cannot handle flatten() says so, and the caller copies the design unchanged.
 #pragma once
 
 #include <cstdio>
@@ -35,8 +36,12 @@ int count_result(const Reduction& r);
 // the new top module.
 std::string rebuild(Reduction& r);
 
-// Whether an instance of the top module (by its index in the module read) is connected in the
-// rebuilt module.
-bool top_instance_connected(const Reduction& r, int instance);
+// Whether the instance that holds a module record (itself, or the module that contains it) is
+// connected in the rebuilt module.
+bool module_connected(const Reduction& r, int module);
+
+// Whether a module record's content was rewritten into the result (the top, and with -f the
+// rewritable submodules).
+bool module_rewritten(const Reduction& r, int module);
 
 }  // namespace velquor::polarfix

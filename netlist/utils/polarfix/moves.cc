@@ -1,0 +1,289 @@
+#include "netlist/utils/polarfix/reduction.h"
+
+namespace velquor::polarfix {
+
+// Reverses a gate; returns the nets it touched.
+void Reduction::rev_instance(int i, std::vector<int>& touched) {
+  for (int k : inst_node_index[i]) {
+    touched.push_back(nodes[k].net);
+    if (nodes[k].type == kInput)
+      invert_node(k);
+    else
+      invert_whole_net(nodes[k].net);
+  }
+}
+
+void Reduction::invert_net_for_rebalancing(int net) {
+  for (int k : nets[net].nodes) {
+    const FNode& x = nodes[k];
+    if (x.inst >= 0 && is_eor(insts[x.inst].cls.code) && x.cnt == 1)
+      toggle_eor(x.inst);
+    else
+      invert_node(k);
+  }
+}
+
+bool Reduction::absorb_into_eor(int net) {
+  bool any = false;
+  for (int k : nets[net].nodes) {
+    const FNode& x = nodes[k];
+    if (x.inst >= 0 && is_eor(insts[x.inst].cls.code) && x.cnt == -1) {
+      reset(k);
+      toggle_eor(x.inst);
+      any = true;
+    }
+  }
+  return any;
+}
+
+void Reduction::changed(int net) {
+  ++clock;
+  for (int k : nets[net].nodes) elem_version[elem_of_node(nodes[k])] = clock;
+}
+
+void Reduction::rebalance_net(int net) {
+  const FNet& n = nets[net];
+  if (!live(n)) return;
+  int sc = source_class(n);
+  if ((o.all && sc >= kAnd && sc <= kNor) || is_eor(sc)) {
+    int sum = 0;
+    for (int k : n.nodes) {
+      if (k == n.source) continue;
+      const FNode& x = nodes[k];
+      if (x.inst >= 0 && is_eor(insts[x.inst].cls.code)) continue;
+      sum += x.cnt;
+    }
+    if (sum < 0) {
+      int s = nodes[n.source].inst;
+      if (is_eor(sc))
+        insts[s].dual = !insts[s].dual;
+      else
+        insts[s].neg = !insts[s].neg;
+      invert_net_for_rebalancing(net);
+    }
+  } else if (!is_register(sc)) {
+    absorb_into_eor(net);
+  }
+  update({net});
+}
+
+void Reduction::rebalance_component(int rep) {
+  for (int net : comp_nets[rep]) rebalance_net(net);
+}
+
+void Reduction::rebalance_gate(int i) {
+  for (int k : inst_node_index[i]) rebalance_net(nodes[k].net);
+}
+
+namespace {
+
+enum class Criterion { kInverters, kWeight };
+
+bool better(Criterion c, long cost0, long wt0, long cost, long wt) {
+  if (c == Criterion::kInverters) return cost < cost0;
+  return cost < cost0 || (cost == cost0 && wt < wt0);
+}
+
+// Reverses every gate of `members` and returns the nets touched; the list is reused from call to
+// call, so that a try allocates nothing.
+const std::vector<int>& reverse_gates(Reduction& r, const std::vector<int>& members) {
+  std::vector<int>& touched = r.scratch;
+  touched.clear();
+  for (int e : members)
+    if (!r.elem_is_pin(e) && is_gate(r.insts[e].cls.code)) r.rev_instance(e, touched);
+  return touched;
+}
+
+void toggle_duals(Reduction& r, const std::vector<int>& members) {
+  for (int e : members)
+    if (!r.elem_is_pin(e) && is_gate(r.insts[e].cls.code)) r.insts[e].dual = !r.insts[e].dual;
+}
+
+bool global_move(Reduction& r, int comp, Criterion c, bool eor_variant) {
+  std::vector<long>& failed_at = r.failed_at[(c == Criterion::kWeight) * 2 + eor_variant];
+  if (failed_at.empty()) failed_at.assign(r.elem_version.size(), -1);
+  for (int head : plus_factor(r, comp, eor_variant)) {
+    if (r.elem_is_pin(head)) continue;
+    int code = r.insts[head].cls.code;
+    bool admitted = eor_variant ? ((code >= kAnd && code <= kNor) || code == kAoi || code == kOai)
+                                : is_gate(code);
+    if (!admitted) continue;
+    std::vector<int> sub = chain(r, head);
+    long newest = 0;
+    for (int e : sub) newest = std::max(newest, r.elem_version[e]);
+    if (newest <= failed_at[head]) continue;
+    long cost0 = r.total_cost, wt0 = r.total_wt, dcost, dwt;
+    r.measure_reversal(sub, dcost, dwt);
+    if (better(c, cost0, wt0, cost0 + dcost, wt0 + dwt)) {
+      std::vector<int> touched = reverse_gates(r, sub);
+      r.update(touched);
+      r.changed(touched);
+      toggle_duals(r, sub);
+      if (r.rebalancing || eor_variant) r.rebalance_component(comp);
+      return true;
+    }
+    failed_at[head] = r.clock;
+  }
+  return false;
+}
+
+long local_sum(const Reduction& r, const std::vector<int>& connections, bool weight) {
+  long sum = 0;
+  for (int k : connections) {
+    const FNet& n = r.nets[r.nodes[k].net];
+    sum += weight ? n.wt : n.cost;
+  }
+  return sum;
+}
+
+std::vector<int> rev_ts_buf(Reduction& r, int i) {
+  std::vector<int> touched;
+  for (int k : r.inst_node_index[i]) {
+    if (r.nodes[k].pin_name != "out") continue;
+    int net = r.nodes[k].net;
+    touched.push_back(net);
+    for (int m : r.nets[net].nodes) {
+      const FNode& x = r.nodes[m];
+      if (x.inst >= 0 && r.insts[x.inst].cls.code == kTsBuf && tristate_type(x.type)) {
+        for (int in : r.inst_node_index[x.inst])
+          if (r.nodes[in].pin_name == "in") {
+            r.invert_node(in);
+            touched.push_back(r.nodes[in].net);
+          }
+      } else {
+        r.invert_node(m);
+      }
+    }
+  }
+  return touched;
+}
+
+bool local_move(Reduction& r, int comp, Criterion c) {
+  bool changed = false;
+  const std::vector<int> members = r.comp_members[comp];
+  {  // the whole component
+    long cost0 = r.total_cost, wt0 = r.total_wt, dcost, dwt;
+    if (r.measure_reversal(members, dcost, dwt) > 0 &&
+        better(c, cost0, wt0, cost0 + dcost, wt0 + dwt)) {
+      std::vector<int> touched = reverse_gates(r, members);
+      r.update(touched);
+      r.changed(touched);
+      toggle_duals(r, members);
+      if (r.rebalancing) r.rebalance_component(comp);
+      changed = true;
+    }
+  }
+  for (int e : members) {  // single gates
+    if (r.elem_is_pin(e)) continue;
+    int code = r.insts[e].cls.code;
+    if ((code >= kAnd && code <= kNor) || code == kAoi || code == kOai) {
+      const std::vector<int> conns = r.inst_node_index[e];
+      long cost0 = local_sum(r, conns, false), wt0 = local_sum(r, conns, true);
+      std::vector<int> touched;
+      r.rev_instance(e, touched);
+      r.update(touched);
+      if (better(c, cost0, wt0, local_sum(r, conns, false), local_sum(r, conns, true))) {
+        r.changed(touched);
+        r.insts[e].dual = !r.insts[e].dual;
+        if (r.rebalancing) r.rebalance_gate(e);
+        changed = true;
+      } else {
+        r.scratch.clear();
+        r.rev_instance(e, r.scratch);
+        r.update(touched);
+      }
+    } else if (code == kTsBuf) {
+      long cost0 = r.total_cost, wt0 = r.total_wt;
+      std::vector<int> touched = rev_ts_buf(r, e);
+      r.update(touched);
+      if (better(c, cost0, wt0, r.total_cost, r.total_wt)) {
+        r.changed(touched);
+        if (r.rebalancing) r.rebalance_gate(e);
+        changed = true;
+      } else {
+        rev_ts_buf(r, e);
+        r.update(touched);
+      }
+    }
+  }
+  if (r.o.all) {  // negations
+    for (int e : members) {
+      if (r.elem_is_pin(e)) continue;
+      int code = r.insts[e].cls.code;
+      if (code < kAnd || code > kNor) continue;
+      for (int k : r.inst_node_index[e]) {
+        if (r.nodes[k].type == kInput) continue;
+        int net = r.nodes[k].net;
+        long cost0 = r.nets[net].cost, wt0 = r.nets[net].wt;
+        r.invert_whole_net(net);
+        r.update({net});
+        if (better(c, cost0, wt0, r.nets[net].cost, r.nets[net].wt)) {
+          r.changed(net);
+          r.insts[e].neg = !r.insts[e].neg;
+          changed = true;
+        } else {
+          r.invert_whole_net(net);
+          r.update({net});
+        }
+      }
+    }
+  }
+  return changed;
+}
+
+// Rounds of global, eor-global and local moves until a round changes nothing.
+bool pass(Reduction& r, int comp, Criterion c) {
+  bool any = false;
+  for (int round = 0; round < 10000; ++round) {
+    bool changed = false;
+    while (global_move(r, comp, c, false)) changed = true;
+    if (r.d->eor_enor_exist)
+      while (global_move(r, comp, c, true)) changed = true;
+    while (local_move(r, comp, c)) changed = true;
+    if (!changed) break;
+    any = true;
+  }
+  return any;
+}
+
+bool control_elem(const Reduction& r, int e) {
+  return r.elem_is_pin(e) ? r.pins[e - r.insts.size()].control : r.insts[e].control;
+}
+
+}  // namespace
+
+bool reduce(Reduction& r) {
+  build_components(r);
+  for (FInst& i : r.insts) i.dual = i.neg = false;
+  if (r.rebalancing)
+    for (int comp : r.comp_list) r.rebalance_component(comp);
+  for (int comp : r.comp_list) {
+    if (control_elem(r, comp)) continue;
+    for (int round = 0; round < 10000; ++round) {
+      pass(r, comp, Criterion::kInverters);
+      if (!pass(r, comp, Criterion::kWeight)) break;
+    }
+  }
+  return true;
+}
+
+int count_result(const Reduction& r) {
+  long n = r.total_cost;
+  for (std::size_t i = 0; i < r.insts.size(); ++i) {
+    const FInst& f = r.insts[i];
+    if (!f.alive || f.cls.code != kInv) continue;
+    for (int k : r.inst_node_index[i])
+      if (r.nets[r.nodes[k].net].cls == kControlNet) {
+        ++n;
+        break;
+      }
+  }
+  for (std::size_t m = 1; m < r.d->modules.size(); ++m) {  // modules left as they are
+    if (r.flat_module[m] || r.d->modules[m].kind == kPcdModule) continue;
+    for (const Instance& i : r.d->modules[m].instances)
+      if (i.cls.code == kInv) ++n;
+  }
+  return static_cast<int>(n);
+}
+
+}  // namespace velquor::polarfix

@@ -1,0 +1,191 @@
+// The flat model the inverter reduction works on, shared by its stages: flattening
+// (flatten.cc), net surgery (net_surgery.cc), cost evaluation (cost.cc), components and moves
+// (components.cc, moves.cc) and the rebuild of the result (rebuild.cc).
+//
+// Connections carry two polarities: the counting one, which the cost reads, and the true one,
+// which the rebuild reads. +1 is a plain connection, -1 an inverted one, 0 a connection that
+// takes no part (a driver, a fixed pin).
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "netlist/utils/polarfix/design.h"
+#include "netlist/utils/polarfix/reduce.h"
+
+namespace velquor::polarfix {
+
+enum NetClass { kUnclassified = 0, kNormalNet = 291, kTristateNet = 271, kUnusedNet = 275,
+                kControlNet = 290 };
+
+inline bool control_pin_name(const std::string& s) {
+  return s == "m_clock" || s == "s_clock" || s == "b_clock" || s == "scan_clock" ||
+         s == "p_reset";
+}
+inline bool is_gate(int c) { return c >= kAnd && c <= kOai; }
+inline bool is_register(int c) { return c >= kReg && c <= kSreg3; }
+inline bool is_eor(int c) { return c == kEor || c == kEnor; }
+inline bool input_type(int t) { return t == kInput || t == kInputConnected; }
+inline bool output_type(int t) { return t == kOutput || t == kOutputConnected; }
+inline bool tristate_type(int t) { return t == kTristate || t == kTristateConnected; }
+inline bool bidirect_type(int t) { return t == kBidirect || t == kBidirectConnected; }
+
+struct FNode {
+  int inst = -1;  // an instance, or
+  int pin = -1;   // a pin of the top module
+  std::string pin_name;
+  int type = 0;
+  int note = 0;
+  int cnt = 1;  // counting polarity
+  int tru = 1;  // true polarity
+  bool fixed = false;
+  int net = -1;
+};
+
+struct FInst {
+  CellClass cls;
+  std::string class_name;
+  std::string name;
+  bool dual = false, neg = false, control = false, alive = true;
+  int module = -1;  // the leaf module record of a module instance
+};
+
+struct FPin {
+  std::string name;
+  int type = 0, note = 0;
+  bool control = false;
+  bool typeless = false;
+};
+
+struct FNet {
+  std::vector<int> nodes;  // in node order
+  int cls = kUnclassified;
+  int source = -1;
+  bool alive = true;
+  int cost = 0, wt = 0;  // cached
+};
+
+class Reduction {
+ public:
+  const Design* d = nullptr;
+  Options o;
+  std::FILE* err = stderr;
+  std::vector<FPin> pins;      // file order; the pin list is the reverse
+  std::vector<FInst> insts;
+  std::vector<int> inst_list;  // list order: newest first
+  std::vector<std::vector<int>> inst_node_index;  // nodes per instance
+  std::vector<FNode> nodes;
+  std::vector<FNet> nets;
+  std::vector<int> net_list;  // list order: newest first
+  bool rebalancing = false;
+  long total_cost = 0, total_wt = 0;
+  std::vector<char> connected;  // per instance, after the rebuild
+  // Per module record: whether its content is part of the flat model (the top, and in the flat
+  // mode every rewritable module that no read-only module holds), and where its instances start.
+  std::vector<char> flat_module;
+  std::vector<int> inst_base;
+
+  // Components: elements are instances (index) and pins (insts.size() + index).
+  std::vector<int> comp_rep;
+  std::vector<std::vector<int>> comp_members;
+  std::vector<int> comp_list;
+  std::vector<int> comp_of;  // per element: its component's representative, -1 for none
+  std::vector<std::vector<int>> comp_nets;  // per representative: the nets its members drive
+  // Sub-components: union-find with member chains, per element.
+  std::vector<int> sub_parent, sub_next, sub_tail;
+
+  // What lets the global move skip a sub-component whose try cannot have a new outcome: a try
+  // measures only the nets of its members' connections, and sub-components are joined only
+  // through those nets, so a sub-component that failed and none of whose members has a
+  // connection on a net changed since is the same set and fails again. Every kept change of a
+  // net stamps the elements on it with a new clock value.
+  std::vector<long> elem_version;
+  long clock = 0;
+  std::vector<long> failed_at[4];  // per criterion and variant, by representative
+  void changed(int net);
+  void changed(const std::vector<int>& nets) {
+    for (int net : nets) changed(net);
+  }
+
+  int elem_of_node(const FNode& n) const {
+    return n.inst >= 0 ? n.inst : static_cast<int>(insts.size()) + n.pin;
+  }
+  bool elem_is_pin(int e) const { return e >= static_cast<int>(insts.size()); }
+  bool live(const FNet& n) const {
+    return n.alive && (n.cls == kNormalNet || n.cls == kTristateNet);
+  }
+  int source_class(const FNet& n) const {
+    if (n.source < 0) return -1;
+    const FNode& s = nodes[n.source];
+    return s.inst >= 0 ? insts[s.inst].cls.code : kModulePin;
+  }
+  int find_comp(int e) {
+    while (comp_rep[e] != e) e = comp_rep[e] = comp_rep[comp_rep[e]];
+    return e;
+  }
+
+  void invert_node(int k) { nodes[k].cnt = -nodes[k].cnt, nodes[k].tru = -nodes[k].tru; }
+  void invert_whole_net(int net) {
+    for (int k : nets[net].nodes) invert_node(k);
+  }
+  void reset(int k) { nodes[k].cnt = nodes[k].tru = 1; }
+  void toggle_eor(int i) { insts[i].dual = !insts[i].dual; }
+
+  // Cost evaluation (cost.cc). The totals are sums over the nets, so re-measuring the nets a
+  // move touched keeps them exact.
+  void cost_of(int net, int& cost, int& wt) const;
+  void update(const std::vector<int>& touched);  // re-measures each touched net once
+  void update_all();
+  // What reversing every gate of `members` would change in the totals, measured without
+  // changing anything; returns the number of nets it would touch.
+  int measure_reversal(const std::vector<int>& members, long& dcost, long& dwt);
+  std::vector<unsigned> elem_mark;
+  unsigned mark = 0;
+  std::vector<unsigned> net_stamp;
+  unsigned stamp = 0;
+
+  // Moves on single cells and nets (moves.cc).
+  void rev_instance(int i, std::vector<int>& touched);  // reverses a gate, appends its nets
+  std::vector<int> scratch;
+  void invert_net_for_rebalancing(int net);
+  bool absorb_into_eor(int net);  // whether a connection was absorbed
+  void rebalance_net(int net);
+  void rebalance_component(int rep);
+  void rebalance_gate(int i);
+};
+
+// Builds pins, instances, nodes and nets of the flat model from the modules marked in
+// flat_module, joining the nets on both sides of every submodule pin (flat_model.cc). Returns
+// in `clock_nets` the joined nets whose submodule pin is a clock; false after its message.
+bool build_flat_model(Reduction& r, std::vector<int>& clock_nets);
+
+// Net surgery (net_surgery.cc).
+void remove_node(Reduction& r, int k);  // from its net's member list
+void delete_net(Reduction& r, int net);
+void append_net(Reduction& r, int from, int into);  // moves every node, deletes `from`
+int new_net(Reduction& r, int cls);
+int new_inst(Reduction& r, int code, const std::string& name);  // at the front of the list
+int new_node(Reduction& r, int inst, int pin, const std::string& name, int type, int net);
+void move_node(Reduction& r, int k, int net);  // onto another net, plain polarity
+void drop_connection(Reduction& r, int k);     // from its net and its instance
+// A new normal net at the front of the net list, driven by a new connection.
+int new_source_net(Reduction& r, int inst, int pin, const std::string& name, int type);
+
+// Components (components.cc): cells and pins joined through the nets they drive and read.
+// Fills comp_rep, comp_members, comp_list (list order, pins last) and comp_nets.
+void build_components(Reduction& r);
+// The sub-components of a component (joined through plain connections between gates), in list
+// order, as the heads of their member chains.
+std::vector<int> plus_factor(Reduction& r, int comp, bool eor_variant);
+std::vector<int> chain(const Reduction& r, int head);  // the members of a sub-component
+
+// Sources of constant nets.
+bool high_source(const Reduction& r, const FNode& x);
+bool low_source(const Reduction& r, const FNode& x);
+bool vdd_source(const Reduction& r, const FNode& x);
+bool vss_source(const Reduction& r, const FNode& x);
+// Merges all normal nets whose source matches into the first of them.
+void merge_constants(Reduction& r, bool (*matches)(const Reduction&, const FNode&));
+
+}  // namespace velquor::polarfix
