@@ -32,6 +32,7 @@ vt_mode(Mode) :- display('Error: translation mode '), display(Mode),
 vt_run(File) :- vorn_see(File), !,
     vorn_get_token(Tokens),
     vt_front(Tokens),
+    search5,
     vorn_seen.
 vt_run(File) :- display('Error: cannot open '), display(File), display('.'), nl, fail.
 
@@ -71,8 +72,9 @@ vt_module(S0, S, Name, Decls, Stmts, Done) :-
     vt_expect(';', S1, S2),
     atom_value_set(vt_nested, no),
     atom_value_set(vt_stage, no),
-    vt_decls(S2, S3, Decls, [], Done),
-    vt_stmts(S3, S4, Decls, Stmts),
+    vt_same(Owner, mod(Name)), search1(512, Owner, T),
+    vt_decls(S2, S3, Decls, T, Done),
+    vt_stmts(S3, S4, T, Stmts),
     vt_expect(end, S4, S).
 
 vt_new_module(Name, Done) :- vt_find_mod(Name, Done, _), !,
@@ -109,17 +111,24 @@ vt_keyword(start).
 % ---------------------------------------------------------------- front end: declarations
 
 % A declaration: d(Kind, Name, Width, Extra, Handle); Extra is the initial value of a register
-% (none or k(Chunks)) and the length of a ram. Decls is built in source order, Env holds the
-% declarations before it (newest first) for the checks of names.
-vt_decls([K|S0], S, Decls, Env, Done) :- vt_decl_kind(K), !,
-    vt_decl(K, S0, S1, New, Env, Done),
-    vt_append(New, Rest, Decls),
-    vt_onto(New, Env, Env1), !,
-    vt_decls(S1, S, Rest, Env1, Done).
+% (none or k(Chunks)) and the length of a ram. Decls is built in source order; the search table
+% T (Env below) holds the declarations before it for the checks of names.
+vt_decls([stage|S0], S, [D|Decls], T, Done) :- !,
+    vt_decl(stage, S0, S1, [D], T, Done),
+    vt_decls(S1, S, Decls, T, Done).
+vt_decls([K|S0], S, Decls, T, Done) :- vt_decl_kind(K), !,
+    vt_decl(K, S0, S1, New, T, Done),
+    vt_append(New, Rest, Decls), !,
+    vt_declare(New, T),
+    vt_decls(S1, S, Rest, T, Done).
 vt_decls(S, S, [], _, _).
 
-vt_onto([], Env, Env) :- !.
-vt_onto([D|L], Env, Env1) :- vt_onto(L, [D|Env], Env1).
+% The names of a module are kept in a search table of the engine (T), so that a lookup costs
+% neither a scan nor global cells. The table holds links to the declarations: a declaration is
+% entered after the last cut that could move it (the collector moves the cells made since the
+% clause doing the cut was entered), and the table is not read once its module is read.
+vt_declare([], _) :- !.
+vt_declare([D|L], T) :- vt_decl_name(D, N), search2(T, N, D), !, vt_declare(L, T).
 
 vt_decl_kind(input). vt_decl_kind(output). vt_decl_kind(inout). vt_decl_kind(wire).
 vt_decl_kind(reg). vt_decl_kind(ram). vt_decl_kind(sub). vt_decl_kind(stage).
@@ -127,11 +136,14 @@ vt_decl_kind(reg). vt_decl_kind(ram). vt_decl_kind(sub). vt_decl_kind(stage).
 % A stage: its tasks, then its states, each with the statements it runs while it is the current
 % state; the first state is the initial one. A goto names a state of the stage, which may come
 % after it: the names are resolved when the stage ends.
-vt_decl(stage, S0, S, [d(stage, Name, 0, stage(Tasks, States), Handle)], Env, _) :- !,
+% The stage is declared before its states, whose statements may name it.
+vt_decl(stage, S0, S, [D], Env, _) :- !,
     vt_name(S0, S1, Name), vt_fresh(Name, Env, []), vt_expect(';', S1, S2),
     vt_tasks(S2, S3, Tasks, []),
+    vt_same(D, d(stage, Name, 0, stage(Tasks, States), Handle)),
+    vt_declare([D], Env),
     atom_value_set(vt_stage, yes),
-    vt_states(S3, S4, [d(stage, Name, 0, stage(Tasks, States), Handle)|Env], States, []),
+    vt_states(S3, S4, Env, States, []),
     atom_value_set(vt_stage, no),
     vt_expect(end, S4, S),
     vt_has_state(States, Name),
@@ -219,8 +231,7 @@ vt_fresh(N, Env, _) :- vt_lookup(N, Env, _), !, vt_error([N, ' is declared twice
 vt_fresh(N, _, Seen) :- vt_member(N, Seen), !, vt_error([N, ' is declared twice']).
 vt_fresh(_, _, _).
 
-vt_lookup(N, [D|_], D) :- vt_decl_name(D, N), !.
-vt_lookup(N, [_|L], D) :- vt_lookup(N, L, D).
+vt_lookup(N, T, D) :- integer(T), search3(T, N, D), !.
 
 vt_decl_name(d(_, N, _, _, _), N).
 
