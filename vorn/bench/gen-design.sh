@@ -1,11 +1,11 @@
 #!/bin/sh
-# Writes a vorn design of about LINES lines on standard output: blocks of 25-line modules (a
+# Writes a vorn design of about LINES lines on standard output: blocks of 24-line modules (a
 # register pipeline with an adder, a compare, an if/elsif/else and a concatenation), and a
 # top module that instantiates the last ones.
 #   gen-design.sh LINES
 lines=${1:-10000}
 awk -v lines="$lines" 'BEGIN {
-  n = int(lines / 25); if (n < 1) n = 1
+  n = int(lines / 24); if (n < 1) n = 1
   for (i = 0; i < n; i++) {
     printf "/* block %d */\nmodule blk%d;\n", i, i
     printf "  input a, b : 16;\n  input sel : 2;\n  input en;\n"
