@@ -57,14 +57,21 @@ vt_say([W|L]) :- display(W), vt_say(L).
 % ---------------------------------------------------------------- front end: modules
 
 % vt_design(Tokens, Done): Done holds the interfaces of the modules read so far, which the
-% module being read may instantiate.
+% module being read may instantiate. The modules go in batches of about 2000 declarations and
+% statements: the cut after a batch lets the collector take back what the batch left behind
+% (it only compacts the cells made since the clause doing the cut was entered).
 vt_design([], []) :- !, vt_error(['the source holds no module']).
 vt_design([], _) :- !.
-vt_design([module|S0], Done) :- !,
-    vt_module(S0, S, Name, Decls, Stmts, Done), !,
+vt_design(S0, Done) :- vt_batch(S0, S, Done, Done1, 0), !, vt_design(S, Done1).
+
+vt_batch(S, S, Done, Done, K) :- bigger(K, 2000), !.
+vt_batch([], [], Done, Done, _) :- !.
+vt_batch([module|S0], S, Done, Done2, K) :- !,
+    vt_module(S0, S1, Name, Decls, Stmts, Done), !,
     vt_back(mod(Name, Decls, Stmts)), !,
-    vt_design(S, [mod(Name, Decls, none)|Done]).
-vt_design([T|_], _) :- vt_error(['module expected, found ', T]).
+    vt_count(Decls, K, K1), vt_count(Stmts, K1, K2), plus(K2, 1, K3),
+    vt_batch(S1, S, [mod(Name, Decls, none)|Done], Done2, K3).
+vt_batch([T|_], _, _, _, _) :- vt_error(['module expected, found ', T]).
 
 vt_module(S0, S, Name, Decls, Stmts, Done) :-
     vt_name(S0, S1, Name),
