@@ -146,7 +146,7 @@ vt_decl_kind(reg). vt_decl_kind(ram). vt_decl_kind(sub). vt_decl_kind(stage).
 % The stage is declared before its states, whose statements may name it.
 vt_decl(stage, S0, S, [D], Env, _) :- !,
     vt_name(S0, S1, Name), vt_fresh(Name, Env, []), vt_expect(';', S1, S2),
-    vt_tasks(S2, S3, Tasks, []),
+    vt_tasks(S2, S3, Env, Tasks, []),
     vt_same(D, d(stage, Name, 0, stage(Tasks, States), Handle)),
     vt_declare([D], Env),
     atom_value_set(vt_stage, yes),
@@ -156,9 +156,26 @@ vt_decl(stage, S0, S, [D], Env, _) :- !,
     vt_has_state(States, Name),
     vt_bind_gotos_states(States, States, Name, Handle).
 
-vt_tasks([task|S0], S, [t(N, Handle)|Ts], Seen) :- !, vt_name(S0, S1, N), vt_fresh(N, [], Seen),
-    vt_expect(';', S1, S2), vt_tasks(S2, S, Ts, [N|Seen]).
-vt_tasks(S, S, [], _).
+% A task may name arguments: registers or terminals of the module that each start of the task
+% writes.
+vt_tasks([task|S0], S, Env, [t(N, Args, Handle)|Ts], Seen) :- !,
+    vt_name(S0, S1, N), vt_fresh(N, [], Seen),
+    vt_task_args(S1, S2, Env, Args), vt_expect(';', S2, S3), vt_tasks(S3, S, Env, Ts, [N|Seen]).
+vt_tasks(S, S, _, [], _).
+
+vt_task_args(['('|S0], S, Env, [D|Ds]) :- !, vt_task_arg(S0, S1, Env, D),
+    vt_more_task_args(S1, S2, Env, Ds), vt_expect(')', S2, S).
+vt_task_args(S, S, _, []).
+vt_more_task_args([','|S0], S, Env, [D|Ds]) :- !, vt_task_arg(S0, S1, Env, D),
+    vt_more_task_args(S1, S, Env, Ds).
+vt_more_task_args(S, S, _, []).
+
+vt_task_arg(S0, S, Env, D) :- vt_name(S0, S, N), vt_target(N, Env, D), vt_argument_kind(D).
+vt_argument_kind(d(reg, _, _, _, _)) :- !.
+vt_argument_kind(d(wire, _, _, _, _)) :- !.
+vt_argument_kind(d(output, _, _, _, _)) :- !.
+vt_argument_kind(d(_, N, _, _, _)) :-
+    vt_error(['only a reg, wire or output can be a task argument, not ', N]).
 
 vt_states([state|S0], S, Env, [st(N, B, Handle)|Ss], Seen) :- !,
     vt_name(S0, S1, N), vt_fresh(N, [], Seen), vt_expect(';', S1, S2),
@@ -319,9 +336,31 @@ vt_stmt([goto|S0], S, _, goto(N, Stage, State)) :- !, vt_in_stage(goto),
     vt_name(S0, S1, N), vt_expect(';', S1, S).
 vt_stmt([done|S0], S, _, ex([pack(53825, 0, 0), 0, 0])) :- !, vt_in_stage(done),
     vt_expect(';', S0, S).
-vt_stmt([start|S0], S, Env, ex([pack(53314, 1, 0), 0, H])) :- !,
+% The operand count of the generate operation is the argument count plus its two words (the
+% record builtin counts the operands as written: the model's shorthand 15 does not pass it).
+vt_stmt([start|S0], S, Env, ex([pack(53314, K, 0), 0, H|Words])) :- !,
     vt_name(S0, S1, G), vt_target(G, Env, D), vt_expect('.', S1, S2), vt_name(S2, S3, T),
-    vt_task(D, T, H), vt_expect(';', S3, S).
+    vt_task(D, T, Args, H), vt_start_args(S3, S4, Env, T, Args, Words, 1, K),
+    vt_expect(';', S4, S).
+
+% The values of a start, one per argument of the task, each as wide as its argument at most.
+vt_start_args(['('|S0], S, Env, T, [A|As], Words, K0, K) :- !,
+    vt_start_arg(S0, S1, Env, A, Words, Rest), plus(K0, 1, K1),
+    vt_more_start_args(S1, S2, Env, T, As, Rest, K1, K), vt_expect(')', S2, S).
+vt_start_args(S, S, _, _, [], [], K, K) :- !.
+vt_start_args(_, _, _, T, _, _, _, _) :- vt_error(['task ', T, ' takes arguments']).
+vt_more_start_args([','|S0], S, Env, T, [A|As], Words, K0, K) :- !,
+    vt_start_arg(S0, S1, Env, A, Words, Rest), plus(K0, 1, K1),
+    vt_more_start_args(S1, S, Env, T, As, Rest, K1, K).
+vt_more_start_args(S, S, _, _, [], [], K, K) :- vt_not_comma(S), !.
+vt_more_start_args(_, _, _, T, [], _, _, _) :- !, vt_error(['task ', T, ' takes fewer arguments']).
+vt_more_start_args(_, _, _, T, _, _, _, _) :- vt_error(['task ', T, ' takes more arguments']).
+
+vt_not_comma([','|_]) :- !, fail.
+vt_not_comma(_).
+
+vt_start_arg(S0, S, Env, d(_, N, W, _, _), Words, Rest) :- vt_expr(S0, S, Env, 0, E0),
+    vt_to_width(E0, W, N, E), vt_ops(E, Words, Rest, 0, _), !.
 vt_stmt([N|S0], S, Env, St) :- atom(N), vt_identifier(N), !,
     vt_target(N, Env, D), vt_assign(D, S0, S, Env, St).
 vt_stmt([T|_], _, _, _) :- vt_error(['statement expected, found ', T]).
@@ -329,11 +368,11 @@ vt_stmt([T|_], _, _, _) :- vt_error(['statement expected, found ', T]).
 vt_in_stage(_) :- atom_value_read(vt_stage, F), vt_is_yes(F), !.
 vt_in_stage(K) :- vt_error([K, ' stands only in a state of a stage']).
 
-vt_task(d(stage, _, _, stage(Tasks, _), _), T, H) :- vt_task_in(T, Tasks, H), !.
-vt_task(d(stage, G, _, _, _), T, _) :- !, vt_error(['stage ', G, ' has no task ', T]).
-vt_task(d(_, G, _, _, _), _, _) :- vt_error([G, ' is not a stage']).
-vt_task_in(T, [t(T, H)|_], H) :- !.
-vt_task_in(T, [_|L], H) :- vt_task_in(T, L, H).
+vt_task(d(stage, _, _, stage(Tasks, _), _), T, A, H) :- vt_task_in(T, Tasks, A, H), !.
+vt_task(d(stage, G, _, _, _), T, _, _) :- !, vt_error(['stage ', G, ' has no task ', T]).
+vt_task(d(_, G, _, _, _), _, _, _) :- vt_error([G, ' is not a stage']).
+vt_task_in(T, [t(T, A, H)|_], A, H) :- !.
+vt_task_in(T, [_|L], A, H) :- vt_task_in(T, L, A, H).
 
 vt_compound(if). vt_compound(any). vt_compound(par).
 
@@ -574,9 +613,15 @@ vt_emit_module(mod(Name, Decls, Stmts)) :-
     vt_make([0, pack(36869, 0, 0), pack(1, 0, 0), Name, pack(65535, 0, 0)], M),
     vt_emit_decls(Decls, M),
     vt_own(Stmts, Own),
-    vt_make([0, pack(41142, 0, 0), pack(6, 0, 1), pack(2, 0, 0), M, pack(65535, 0, 0)], P),
-    vt_emit_stmts(Own, 1, P),
+    vt_emit_behaviour(Own, M),
     vt_emit_connections(Decls, Stmts).
+
+% A module without statements of its own (a stage's states may do all its work) has no
+% behaviour statement.
+vt_emit_behaviour([], _) :- !.
+vt_emit_behaviour(Own, M) :-
+    vt_make([0, pack(41142, 0, 0), pack(6, 0, 1), pack(2, 0, 0), M, pack(65535, 0, 0)], P),
+    vt_emit_stmts(Own, 1, P).
 
 vt_own([], []) :- !.
 vt_own([wp(_, _, _)|L], Own) :- !, vt_own(L, Own).
@@ -636,10 +681,17 @@ vt_find_ports([], _) :- !.
 vt_find_ports([p(_, N, _, PH)|Ps], H) :- vt_make([1, H, N], PH), vt_find_ports(Ps, H).
 
 vt_emit_tasks([], _) :- !.
-vt_emit_tasks([t(N, H)|Ts], G) :-
+vt_emit_tasks([t(N, Args, H)|Ts], G) :-
     vt_make([0, pack(36793, 0, 0), pack(1, 0, 0), N, pack(2, 0, 0), G, pack(3, 0, 1),
              pack(65535, 0, 0)], H),
+    vt_emit_task_args(Args, H), !,
     vt_emit_tasks(Ts, G).
+
+vt_emit_task_args([], _) :- !.
+vt_emit_task_args(Args, H) :- vt_count(Args, 0, N), vt_handles(Args, Hs),
+    vt_make([4, H, pack(7, 0, N)|Hs], _).
+vt_handles([], []) :- !.
+vt_handles([d(_, _, _, _, H)|Ds], [H|Hs]) :- vt_handles(Ds, Hs).
 
 vt_emit_states([], _) :- !.
 vt_emit_states([st(N, _, H)|Ss], G) :-
@@ -650,7 +702,7 @@ vt_initial_state([st(_, _, H)|_], G) :- vt_make([4, G, pack(11, 0, 0), H], _).
 
 % State behaviours come after every state is made, since a goto names any of them.
 vt_emit_state_bodies([], _) :- !.
-vt_emit_state_bodies([st(_, B, H)|Ss], G) :- vt_emit_stmt(par(B), 1, H),
+vt_emit_state_bodies([st(_, B, H)|Ss], G) :- vt_emit_body(B, H), !,
     vt_emit_state_bodies(Ss, G).
 
 vt_term_code(wire, 32945) :- !. vt_term_code(input, 33201) :- !. vt_term_code(output, 33457) :- !.
