@@ -6,6 +6,11 @@
 % (vt_emit_module and below) needs no lookup and no check. A declaration holds an unbound
 % handle variable that every use of the name shares; making the declaration's record binds it.
 %
+% The engine keeps a choice point for every call whose clause is not the last of its directory
+% chain (which other predicates share), and keeps the frames and global cells such a point
+% protects: clauses that must not backtrack hold a cut, facts included, and the loops over
+% modules, declarations and statements cut after each item.
+%
 % The engine's dialect has no operators: arithmetic goes through plus/minus/divide/mod, and a
 % choice commits with a cut in the clause chosen by its first tokens, so that a broken source
 % gives one message, never a second one from another parse.
@@ -14,6 +19,7 @@
 
 vt_main :-
     atom_value_set(vt_failed, no),
+    atom_value_set(vt_depth, 0),
     atom_value_read(mode_flg, Mode),
     vt_mode(Mode),
     atom_value_read(file_name, File),
@@ -25,13 +31,18 @@ vt_mode(Mode) :- display('Error: translation mode '), display(Mode),
 
 vt_run(File) :- vorn_see(File), !,
     vorn_get_token(Tokens),
-    vt_front(Tokens, Modules),
-    vorn_seen,
-    vt_emit_all(Modules).
+    vt_front(Tokens),
+    search5,
+    vorn_seen.
 vt_run(File) :- display('Error: cannot open '), display(File), display('.'), nl, fail.
 
-vt_front(Tokens, Modules) :- vt_design(Tokens, Modules, []), !.
-vt_front(_, _) :- vt_error(['syntax error']).
+vt_front(Tokens) :- vt_design(Tokens, []), !.
+vt_front(_) :- vt_error(['syntax error']).
+
+% Each module goes to the back end as soon as it is read, so that only the interfaces of the
+% modules before it stay on the global stack: the collector takes back the rest. A source that
+% fails later leaves records behind, which vornread drops with the classes they belong to.
+vt_back(Module) :- vt_emit_module(Module).
 
 % One message per translation, at the reader's position (just after the last token read).
 vt_error(_) :- atom_value_read(vt_failed, F), vt_is_yes(F), !, fail.
@@ -40,25 +51,38 @@ vt_error(Words) :- atom_value_set(vt_failed, yes),
 
 vt_is_yes(yes).
 
-vt_say([]).
+vt_say([]) :- !.
 vt_say([W|L]) :- display(W), vt_say(L).
 
 % ---------------------------------------------------------------- front end: modules
 
-% vt_design(Tokens, Modules, Done): Done holds the modules read so far, which the module being
-% read may instantiate.
-vt_design([], [], _) :- !.
-vt_design([module|S0], [mod(Name, Decls, Stmts)|Ms], Done) :- !,
+% vt_design(Tokens, Done): Done holds the interfaces of the modules read so far, which the
+% module being read may instantiate. The modules go in batches of about 2000 declarations and
+% statements: the cut after a batch lets the collector take back what the batch left behind
+% (it only compacts the cells made since the clause doing the cut was entered).
+vt_design([], []) :- !, vt_error(['the source holds no module']).
+vt_design([], _) :- !.
+vt_design(S0, Done) :- vt_batch(S0, S, Done, Done1, 0), !, vt_design(S, Done1).
+
+vt_batch(S, S, Done, Done, K) :- bigger(K, 2000), !.
+vt_batch([], [], Done, Done, _) :- !.
+vt_batch([module|S0], S, Done, Done2, K) :- !,
+    vt_module(S0, S1, Name, Decls, Stmts, Done), !,
+    vt_back(mod(Name, Decls, Stmts)), !,
+    vt_count(Decls, K, K1), vt_count(Stmts, K1, K2), plus(K2, 1, K3),
+    vt_batch(S1, S, [mod(Name, Decls, none)|Done], Done2, K3).
+vt_batch([T|_], _, _, _, _) :- vt_error(['module expected, found ', T]).
+
+vt_module(S0, S, Name, Decls, Stmts, Done) :-
     vt_name(S0, S1, Name),
     vt_new_module(Name, Done),
     vt_expect(';', S1, S2),
     atom_value_set(vt_nested, no),
     atom_value_set(vt_stage, no),
-    vt_decls(S2, S3, Decls, [], Done),
-    vt_stmts(S3, S4, Decls, Stmts),
-    vt_expect(end, S4, S5),
-    vt_design(S5, Ms, [mod(Name, Decls, Stmts)|Done]).
-vt_design([T|_], _, _) :- vt_error(['module expected, found ', T]).
+    vt_same(Owner, mod(Name)), search1(512, Owner, T),
+    vt_decls(S2, S3, Decls, T, Done),
+    vt_stmts(S3, S4, T, Stmts),
+    vt_expect(end, S4, S).
 
 vt_new_module(Name, Done) :- vt_find_mod(Name, Done, _), !,
     vt_error(['module ', Name, ' is defined twice']).
@@ -94,17 +118,24 @@ vt_keyword(start).
 % ---------------------------------------------------------------- front end: declarations
 
 % A declaration: d(Kind, Name, Width, Extra, Handle); Extra is the initial value of a register
-% (none or k(Chunks)) and the length of a ram. Decls is built in source order, Env holds the
-% declarations before it (newest first) for the checks of names.
-vt_decls([K|S0], S, Decls, Env, Done) :- vt_decl_kind(K), !,
-    vt_decl(K, S0, S1, New, Env, Done),
-    vt_append(New, Rest, Decls),
-    vt_onto(New, Env, Env1),
-    vt_decls(S1, S, Rest, Env1, Done).
+% (none or k(Chunks)) and the length of a ram. Decls is built in source order; the search table
+% T (Env below) holds the declarations before it for the checks of names.
+vt_decls([stage|S0], S, [D|Decls], T, Done) :- !,
+    vt_decl(stage, S0, S1, [D], T, Done),
+    vt_decls(S1, S, Decls, T, Done).
+vt_decls([K|S0], S, Decls, T, Done) :- vt_decl_kind(K), !,
+    vt_decl(K, S0, S1, New, T, Done),
+    vt_append(New, Rest, Decls), !,
+    vt_declare(New, T),
+    vt_decls(S1, S, Rest, T, Done).
 vt_decls(S, S, [], _, _).
 
-vt_onto([], Env, Env).
-vt_onto([D|L], Env, Env1) :- vt_onto(L, [D|Env], Env1).
+% The names of a module are kept in a search table of the engine (T), so that a lookup costs
+% neither a scan nor global cells. The table holds links to the declarations: a declaration is
+% entered after the last cut that could move it (the collector moves the cells made since the
+% clause doing the cut was entered), and the table is not read once its module is read.
+vt_declare([], _) :- !.
+vt_declare([D|L], T) :- vt_decl_name(D, N), search2(T, N, D), !, vt_declare(L, T).
 
 vt_decl_kind(input). vt_decl_kind(output). vt_decl_kind(inout). vt_decl_kind(wire).
 vt_decl_kind(reg). vt_decl_kind(ram). vt_decl_kind(sub). vt_decl_kind(stage).
@@ -112,19 +143,39 @@ vt_decl_kind(reg). vt_decl_kind(ram). vt_decl_kind(sub). vt_decl_kind(stage).
 % A stage: its tasks, then its states, each with the statements it runs while it is the current
 % state; the first state is the initial one. A goto names a state of the stage, which may come
 % after it: the names are resolved when the stage ends.
-vt_decl(stage, S0, S, [d(stage, Name, 0, stage(Tasks, States), Handle)], Env, _) :- !,
+% The stage is declared before its states, whose statements may name it.
+vt_decl(stage, S0, S, [D], Env, _) :- !,
     vt_name(S0, S1, Name), vt_fresh(Name, Env, []), vt_expect(';', S1, S2),
-    vt_tasks(S2, S3, Tasks, []),
+    vt_tasks(S2, S3, Env, Tasks, []),
+    vt_same(D, d(stage, Name, 0, stage(Tasks, States), Handle)),
+    vt_declare([D], Env),
     atom_value_set(vt_stage, yes),
-    vt_states(S3, S4, [d(stage, Name, 0, stage(Tasks, States), Handle)|Env], States, []),
+    vt_states(S3, S4, Env, States, []),
     atom_value_set(vt_stage, no),
     vt_expect(end, S4, S),
     vt_has_state(States, Name),
     vt_bind_gotos_states(States, States, Name, Handle).
 
-vt_tasks([task|S0], S, [t(N, Handle)|Ts], Seen) :- !, vt_name(S0, S1, N), vt_fresh(N, [], Seen),
-    vt_expect(';', S1, S2), vt_tasks(S2, S, Ts, [N|Seen]).
-vt_tasks(S, S, [], _).
+% A task may name arguments: registers or terminals of the module that each start of the task
+% writes.
+vt_tasks([task|S0], S, Env, [t(N, Args, Handle)|Ts], Seen) :- !,
+    vt_name(S0, S1, N), vt_fresh(N, [], Seen),
+    vt_task_args(S1, S2, Env, Args), vt_expect(';', S2, S3), vt_tasks(S3, S, Env, Ts, [N|Seen]).
+vt_tasks(S, S, _, [], _).
+
+vt_task_args(['('|S0], S, Env, [D|Ds]) :- !, vt_task_arg(S0, S1, Env, D),
+    vt_more_task_args(S1, S2, Env, Ds), vt_expect(')', S2, S).
+vt_task_args(S, S, _, []).
+vt_more_task_args([','|S0], S, Env, [D|Ds]) :- !, vt_task_arg(S0, S1, Env, D),
+    vt_more_task_args(S1, S, Env, Ds).
+vt_more_task_args(S, S, _, []).
+
+vt_task_arg(S0, S, Env, D) :- vt_name(S0, S, N), vt_target(N, Env, D), vt_argument_kind(D).
+vt_argument_kind(d(reg, _, _, _, _)) :- !.
+vt_argument_kind(d(wire, _, _, _, _)) :- !.
+vt_argument_kind(d(output, _, _, _, _)) :- !.
+vt_argument_kind(d(_, N, _, _, _)) :-
+    vt_error(['only a reg, wire or output can be a task argument, not ', N]).
 
 vt_states([state|S0], S, Env, [st(N, B, Handle)|Ss], Seen) :- !,
     vt_name(S0, S1, N), vt_fresh(N, [], Seen), vt_expect(';', S1, S2),
@@ -134,11 +185,11 @@ vt_states(S, S, _, [], _).
 vt_has_state([_|_], _) :- !.
 vt_has_state([], N) :- vt_error(['stage ', N, ' has no state']).
 
-vt_bind_gotos_states([], _, _, _).
+vt_bind_gotos_states([], _, _, _) :- !.
 vt_bind_gotos_states([st(_, B, _)|L], States, N, G) :- vt_bind_gotos(B, States, N, G),
     vt_bind_gotos_states(L, States, N, G).
 
-vt_bind_gotos([], _, _, _).
+vt_bind_gotos([], _, _, _) :- !.
 vt_bind_gotos([St|L], States, N, G) :- vt_bind_goto(St, States, N, G), vt_bind_gotos(L, States, N, G).
 
 vt_bind_goto(goto(T, G, H), States, N, G) :- !, vt_state(T, States, N, H).
@@ -147,15 +198,15 @@ vt_bind_goto(alt(_, Cs, E), States, N, G) :- !, vt_bind_clauses(Cs, States, N, G
     vt_bind_else(E, States, N, G).
 vt_bind_goto(_, _, _, _).
 
-vt_bind_clauses([], _, _, _).
+vt_bind_clauses([], _, _, _) :- !.
 vt_bind_clauses([cl(_, B)|Cs], States, N, G) :- vt_bind_gotos(B, States, N, G),
     vt_bind_clauses(Cs, States, N, G).
 vt_bind_else(none, _, _, _) :- !.
 vt_bind_else(B, States, N, G) :- vt_bind_gotos(B, States, N, G).
 
 vt_state(T, [st(T, _, H)|_], _, H) :- !.
+vt_state(T, [], N, _) :- !, vt_error(['stage ', N, ' has no state ', T]).
 vt_state(T, [_|L], N, H) :- vt_state(T, L, N, H).
-vt_state(T, [], N, _) :- vt_error(['stage ', N, ' has no state ', T]).
 
 % A submodule names a module read before it; its ports are that module's terminals, each with
 % a handle variable of its own, found in the submodule once it is made.
@@ -179,7 +230,7 @@ vt_decl(K, S0, S, Decls, Env, _) :-
 vt_class(C, Done, Decls) :- vt_find_mod(C, Done, mod(_, Decls, _)), !.
 vt_class(C, _, _) :- vt_error(['unknown module ', C, ' (a module is defined before its use)']).
 
-vt_ports([], []).
+vt_ports([], []) :- !.
 vt_ports([d(K, N, W, _, _)|L], [p(K, N, W, Handle)|Ps]) :- vt_terminal(K), !, vt_ports(L, Ps).
 vt_ports([_|L], Ps) :- vt_ports(L, Ps).
 
@@ -191,7 +242,7 @@ vt_port_in(N, [P|_], P) :- vt_port_name(P, N), !.
 vt_port_in(N, [_|L], P) :- vt_port_in(N, L, P).
 vt_port_name(p(_, N, _, _), N).
 
-vt_decl_list([], _, _, _, []).
+vt_decl_list([], _, _, _, []) :- !.
 % Each declaration gets its own handle variable, named: an anonymous one in a structure would
 % not keep a binding.
 vt_decl_list([N|Ns], K, W, I, [d(K, N, W, I, Handle)|Ds]) :- vt_decl_list(Ns, K, W, I, Ds).
@@ -204,8 +255,7 @@ vt_fresh(N, Env, _) :- vt_lookup(N, Env, _), !, vt_error([N, ' is declared twice
 vt_fresh(N, _, Seen) :- vt_member(N, Seen), !, vt_error([N, ' is declared twice']).
 vt_fresh(_, _, _).
 
-vt_lookup(N, [D|_], D) :- vt_decl_name(D, N), !.
-vt_lookup(N, [_|L], D) :- vt_lookup(N, L, D).
+vt_lookup(N, T, D) :- integer(T), search3(T, N, D), !.
 
 vt_decl_name(d(_, N, _, _, _), N).
 
@@ -255,7 +305,7 @@ vt_fit_n(1, [], [0], _) :- !.
 vt_fit_n(N, [X|Rest], [X|C], W) :- !, minus(N, 1, M), minus(W, 16, W1), vt_fit_n(M, Rest, C, W1).
 vt_fit_n(N, [], [0|C], W) :- minus(N, 1, M), minus(W, 16, W1), vt_fit_n(M, [], C, W1).
 
-vt_zeros([]).
+vt_zeros([]) :- !.
 vt_zeros([0|L]) :- vt_zeros(L).
 
 % The top chunk of a width-W value holds W mod 16 bits (16 when W is a multiple of 16).
@@ -268,23 +318,49 @@ vt_top_limit(B, Lim) :- exp2(B, Lim).
 % Statements up to a closing keyword (end, elsif, also, else), which stays unread.
 vt_stmts([T|S], [T|S], _, []) :- vt_closing(T), !.
 vt_stmts([], [], _, []) :- !.
-vt_stmts(S0, S, Env, [St|Ss]) :- vt_stmt(S0, S1, Env, St), vt_stmts(S1, S, Env, Ss).
+vt_stmts(S0, S, Env, [St|Ss]) :- vt_stmt(S0, S1, Env, St), !, vt_stmts(S1, S, Env, Ss).
 
 vt_closing(end). vt_closing(elsif). vt_closing(also). vt_closing(else). vt_closing(state).
 
 % Connections to submodules stand at the top of a module: the flag says a compound statement is
 % being read.
+% Compound statements nest at most 200 deep, so that no source can exhaust the engine's stacks.
 vt_stmt([K|S0], S, Env, St) :- vt_compound(K), !,
     atom_value_read(vt_nested, Old), atom_value_set(vt_nested, yes),
+    atom_value_read(vt_depth, D), vt_not_too_deep(D, statement), plus(D, 1, D1),
+    atom_value_set(vt_depth, D1),
     vt_compound_stmt([K|S0], S, Env, St),
+    atom_value_set(vt_depth, D),
     atom_value_set(vt_nested, Old).
 vt_stmt([goto|S0], S, _, goto(N, Stage, State)) :- !, vt_in_stage(goto),
     vt_name(S0, S1, N), vt_expect(';', S1, S).
 vt_stmt([done|S0], S, _, ex([pack(53825, 0, 0), 0, 0])) :- !, vt_in_stage(done),
     vt_expect(';', S0, S).
-vt_stmt([start|S0], S, Env, ex([pack(53314, 1, 0), 0, H])) :- !,
+% The operand count of the generate operation is the argument count plus its two words (the
+% record builtin counts the operands as written: the model's shorthand 15 does not pass it).
+vt_stmt([start|S0], S, Env, ex([pack(53314, K, 0), 0, H|Words])) :- !,
     vt_name(S0, S1, G), vt_target(G, Env, D), vt_expect('.', S1, S2), vt_name(S2, S3, T),
-    vt_task(D, T, H), vt_expect(';', S3, S).
+    vt_task(D, T, Args, H), vt_start_args(S3, S4, Env, T, Args, Words, 1, K),
+    vt_expect(';', S4, S).
+
+% The values of a start, one per argument of the task, each as wide as its argument at most.
+vt_start_args(['('|S0], S, Env, T, [A|As], Words, K0, K) :- !,
+    vt_start_arg(S0, S1, Env, A, Words, Rest), plus(K0, 1, K1),
+    vt_more_start_args(S1, S2, Env, T, As, Rest, K1, K), vt_expect(')', S2, S).
+vt_start_args(S, S, _, _, [], [], K, K) :- !.
+vt_start_args(_, _, _, T, _, _, _, _) :- vt_error(['task ', T, ' takes arguments']).
+vt_more_start_args([','|S0], S, Env, T, [A|As], Words, K0, K) :- !,
+    vt_start_arg(S0, S1, Env, A, Words, Rest), plus(K0, 1, K1),
+    vt_more_start_args(S1, S, Env, T, As, Rest, K1, K).
+vt_more_start_args(S, S, _, _, [], [], K, K) :- vt_not_comma(S), !.
+vt_more_start_args(_, _, _, T, [], _, _, _) :- !, vt_error(['task ', T, ' takes fewer arguments']).
+vt_more_start_args(_, _, _, T, _, _, _, _) :- vt_error(['task ', T, ' takes more arguments']).
+
+vt_not_comma([','|_]) :- !, fail.
+vt_not_comma(_).
+
+vt_start_arg(S0, S, Env, d(_, N, W, _, _), Words, Rest) :- vt_expr(S0, S, Env, 0, E0),
+    vt_to_width(E0, W, N, E), vt_ops(E, Words, Rest, 0, _), !.
 vt_stmt([N|S0], S, Env, St) :- atom(N), vt_identifier(N), !,
     vt_target(N, Env, D), vt_assign(D, S0, S, Env, St).
 vt_stmt([T|_], _, _, _) :- vt_error(['statement expected, found ', T]).
@@ -292,11 +368,11 @@ vt_stmt([T|_], _, _, _) :- vt_error(['statement expected, found ', T]).
 vt_in_stage(_) :- atom_value_read(vt_stage, F), vt_is_yes(F), !.
 vt_in_stage(K) :- vt_error([K, ' stands only in a state of a stage']).
 
-vt_task(d(stage, _, _, stage(Tasks, _), _), T, H) :- vt_task_in(T, Tasks, H), !.
-vt_task(d(stage, G, _, _, _), T, _) :- !, vt_error(['stage ', G, ' has no task ', T]).
-vt_task(d(_, G, _, _, _), _, _) :- vt_error([G, ' is not a stage']).
-vt_task_in(T, [t(T, H)|_], H) :- !.
-vt_task_in(T, [_|L], H) :- vt_task_in(T, L, H).
+vt_task(d(stage, _, _, stage(Tasks, _), _), T, A, H) :- vt_task_in(T, Tasks, A, H), !.
+vt_task(d(stage, G, _, _, _), T, _, _) :- !, vt_error(['stage ', G, ' has no task ', T]).
+vt_task(d(_, G, _, _, _), _, _, _) :- vt_error([G, ' is not a stage']).
+vt_task_in(T, [t(T, A, H)|_], A, H) :- !.
+vt_task_in(T, [_|L], A, H) :- vt_task_in(T, L, A, H).
 
 vt_compound(if). vt_compound(any). vt_compound(par).
 
@@ -316,7 +392,7 @@ vt_clauses(_, S, S, _, []).
 vt_else([else|S0], S, Env, B) :- !, vt_stmts(S0, S, Env, B).
 vt_else(S, S, _, none).
 
-vt_cond(S0, S, Env, C) :- vt_expr(S0, S, Env, 0, C), vt_one_bit(C).
+vt_cond(S0, S, Env, C) :- vt_expr(S0, S, Env, 0, C0), vt_one_bit(C0), vt_words(C0, C).
 vt_one_bit(n(1, _)) :- !.
 vt_one_bit(n(W, _)) :- vt_error(['a condition must be 1 bit wide, not ', W]).
 
@@ -324,20 +400,20 @@ vt_target(N, Env, D) :- vt_lookup(N, Env, D), !.
 vt_target(N, _, _) :- vt_error(['unknown identifier ', N]).
 
 vt_assign(d(ram, N, W, _, H), ['['|S0], S, Env, wm(H, A, E)) :- !,
-    vt_expr(S0, S1, Env, 0, A), vt_expect(']', S1, S2), vt_expect(':=', S2, S3),
-    vt_expr(S3, S4, Env, 0, E0), vt_to_width(E0, W, N, E), vt_expect(';', S4, S).
+    vt_expr(S0, S1, Env, 0, A0), vt_words(A0, A), vt_expect(']', S1, S2), vt_expect(':=', S2, S3),
+    vt_expr(S3, S4, Env, 0, E0), vt_to_width(E0, W, N, E1), vt_words(E1, E), vt_expect(';', S4, S).
 vt_assign(d(sub, N, _, sub(_, Ports), _), ['.', P|S0], S, Env, wp(N, PH, E)) :- !,
     vt_port(P, N, Ports, p(K, _, W, PH)), vt_port_writable(K, N, P), vt_top_connection(N, P),
-    vt_expect(':=', S0, S1), vt_expr(S1, S2, Env, 0, E0), vt_to_width(E0, W, P, E),
-    vt_expect(';', S2, S).
+    vt_expect(':=', S0, S1), vt_expr(S1, S2, Env, 0, E0), vt_to_width(E0, W, P, E1),
+    vt_words(E1, E), vt_expect(';', S2, S).
 vt_assign(d(sub, N, _, _, _), _, _, _, _) :- !,
     vt_error(['a terminal of ', N, ' is written as ', N, '.terminal']).
 vt_assign(d(ram, N, _, _, _), _, _, _, _) :- !, vt_error(['ram ', N, ' is written as ', N, '[address]']).
 vt_assign(d(input, N, _, _, _), _, _, _, _) :- !, vt_error(['input ', N, ' cannot be written']).
 vt_assign(d(K, N, W, _, H), S0, S, Env, wr(Code, H, E)) :-
     vt_write_code(K, Code),
-    vt_expect(':=', S0, S1), vt_expr(S1, S2, Env, 0, E0), vt_to_width(E0, W, N, E),
-    vt_expect(';', S2, S).
+    vt_expect(':=', S0, S1), vt_expr(S1, S2, Env, 0, E0), vt_to_width(E0, W, N, E1),
+    vt_words(E1, E), vt_expect(';', S2, S).
 
 vt_port_writable(input, _, _) :- !.
 vt_port_writable(inout, _, _) :- !.
@@ -356,26 +432,36 @@ vt_to_width(n(V, _), W, N, _) :- bigger(V, W), !,
     vt_error(['width mismatch: ', N, ' is ', W, ' bits wide, the value ', V]).
 vt_to_width(E, W, _, X) :- vt_extend(E, W, X).
 
+% An operator chain (a + b + ...) holds at most 1000 operators.
+vt_chain(K, _) :- bigger(K, 1000), !, vt_error(['expression too long (more than 1000 operators)']).
+vt_chain(K, K1) :- plus(K, 1, K1).
+
+vt_not_too_deep(D, What) :- bigger(D, 200), !, vt_error([What, ' nested too deeply']).
+vt_not_too_deep(_, _).
+
 % ---------------------------------------------------------------- front end: expressions
 
 % An expression is n(Width, Operation); D counts the nesting, bounded so that no source can
 % exhaust the engine's stacks.
-vt_expr(_, _, _, D, _) :- bigger(D, 200), !, vt_error(['expression nested too deeply']).
-vt_expr(S0, S, Env, D, E) :- vt_e2(S0, S1, Env, D, A), vt_e1r(S1, S, Env, D, A, E).
+vt_expr(_, _, _, D, _) :- bigger(D, 200), !, vt_not_too_deep(D, expression).
+vt_expr(S0, S, Env, D, E) :- vt_e2(S0, S1, Env, D, A), vt_e1r(S1, S, Env, D, A, E, 0).
 
-vt_e1r(['|'|S0], S, Env, D, A, E) :- !, vt_e2(S0, S1, Env, D, B), vt_bin(53762, A, B, C),
-    vt_e1r(S1, S, Env, D, C, E).
-vt_e1r(S, S, _, _, E, E).
+vt_e1r(['|'|S0], S, Env, D, A, E, K) :- !, vt_chain(K, K1),
+    vt_e2(S0, S1, Env, D, B), vt_bin(53762, A, B, C),
+    vt_e1r(S1, S, Env, D, C, E, K1).
+vt_e1r(S, S, _, _, E, E, _).
 
-vt_e2(S0, S, Env, D, E) :- vt_e3(S0, S1, Env, D, A), vt_e2r(S1, S, Env, D, A, E).
-vt_e2r(['^'|S0], S, Env, D, A, E) :- !, vt_e3(S0, S1, Env, D, B), vt_bin(53763, A, B, C),
-    vt_e2r(S1, S, Env, D, C, E).
-vt_e2r(S, S, _, _, E, E).
+vt_e2(S0, S, Env, D, E) :- vt_e3(S0, S1, Env, D, A), vt_e2r(S1, S, Env, D, A, E, 0).
+vt_e2r(['^'|S0], S, Env, D, A, E, K) :- !, vt_chain(K, K1),
+    vt_e3(S0, S1, Env, D, B), vt_bin(53763, A, B, C),
+    vt_e2r(S1, S, Env, D, C, E, K1).
+vt_e2r(S, S, _, _, E, E, _).
 
-vt_e3(S0, S, Env, D, E) :- vt_e4(S0, S1, Env, D, A), vt_e3r(S1, S, Env, D, A, E).
-vt_e3r(['&'|S0], S, Env, D, A, E) :- !, vt_e4(S0, S1, Env, D, B), vt_bin(53761, A, B, C),
-    vt_e3r(S1, S, Env, D, C, E).
-vt_e3r(S, S, _, _, E, E).
+vt_e3(S0, S, Env, D, E) :- vt_e4(S0, S1, Env, D, A), vt_e3r(S1, S, Env, D, A, E, 0).
+vt_e3r(['&'|S0], S, Env, D, A, E, K) :- !, vt_chain(K, K1),
+    vt_e4(S0, S1, Env, D, B), vt_bin(53761, A, B, C),
+    vt_e3r(S1, S, Env, D, C, E, K1).
+vt_e3r(S, S, _, _, E, E, _).
 
 % Equality and order compare without chaining.
 vt_e4(S0, S, Env, D, E) :- vt_e5(S0, S1, Env, D, A), vt_e4r(S1, S, Env, D, A, E).
@@ -391,33 +477,35 @@ vt_e5r(['>'|S0], S, Env, D, A, E) :- !, vt_e6(S0, S, Env, D, B), vt_lt(B, A, E).
 vt_e5r(S, S, _, _, E, E).
 
 % Shifts: the result has the width of the value shifted.
-vt_e6(S0, S, Env, D, E) :- vt_e7(S0, S1, Env, D, A), vt_e6r(S1, S, Env, D, A, E).
-vt_e6r(['<<'|S0], S, Env, D, n(W, X), E) :- !, vt_e7(S0, S1, Env, D, B),
-    vt_e6r(S1, S, Env, D, n(W, b(53769, B, n(W, X))), E).
-vt_e6r(['>>'|S0], S, Env, D, n(W, X), E) :- !, vt_e7(S0, S1, Env, D, B),
-    vt_e6r(S1, S, Env, D, n(W, b(53767, B, n(W, X))), E).
-vt_e6r(S, S, _, _, E, E).
+vt_e6(S0, S, Env, D, E) :- vt_e7(S0, S1, Env, D, A), vt_e6r(S1, S, Env, D, A, E, 0).
+vt_e6r(['<<'|S0], S, Env, D, n(W, X), E, K) :- !, vt_chain(K, K1), vt_e7(S0, S1, Env, D, B),
+    vt_e6r(S1, S, Env, D, n(W, b(53769, B, n(W, X))), E, K1).
+vt_e6r(['>>'|S0], S, Env, D, n(W, X), E, K) :- !, vt_chain(K, K1), vt_e7(S0, S1, Env, D, B),
+    vt_e6r(S1, S, Env, D, n(W, b(53767, B, n(W, X))), E, K1).
+vt_e6r(S, S, _, _, E, E, _).
 
-vt_e7(S0, S, Env, D, E) :- vt_e8(S0, S1, Env, D, A), vt_e7r(S1, S, Env, D, A, E).
-vt_e7r(['+'|S0], S, Env, D, A, E) :- !, vt_e8(S0, S1, Env, D, B), vt_bin(53764, A, B, C),
-    vt_e7r(S1, S, Env, D, C, E).
-vt_e7r(['-'|S0], S, Env, D, A, E) :- !, vt_e8(S0, S1, Env, D, B), vt_sub(A, B, C),
-    vt_e7r(S1, S, Env, D, C, E).
-vt_e7r(S, S, _, _, E, E).
+vt_e7(S0, S, Env, D, E) :- vt_e8(S0, S1, Env, D, A), vt_e7r(S1, S, Env, D, A, E, 0).
+vt_e7r(['+'|S0], S, Env, D, A, E, K) :- !, vt_chain(K, K1),
+    vt_e8(S0, S1, Env, D, B), vt_bin(53764, A, B, C),
+    vt_e7r(S1, S, Env, D, C, E, K1).
+vt_e7r(['-'|S0], S, Env, D, A, E, K) :- !, vt_chain(K, K1),
+    vt_e8(S0, S1, Env, D, B), vt_sub(A, B, C),
+    vt_e7r(S1, S, Env, D, C, E, K1).
+vt_e7r(S, S, _, _, E, E, _).
 
 % Prefix operators.
-vt_e8(_, _, _, D, _) :- bigger(D, 200), !, vt_error(['expression nested too deeply']).
+vt_e8(_, _, _, D, _) :- bigger(D, 200), !, vt_not_too_deep(D, expression).
 vt_e8([Op|S0], S, Env, D, E) :- vt_prefix(Op), !, plus(D, 1, D1),
     vt_e8(S0, S, Env, D1, A), vt_prefix_node(Op, A, E).
-vt_e8(S0, S, Env, D, E) :- vt_primary(S0, S1, Env, D, A), vt_postfix(S1, S, A, E).
+vt_e8(S0, S, Env, D, E) :- vt_primary(S0, S1, Env, D, A), vt_postfix(S1, S, D, A, E).
 
 vt_prefix('~'). vt_prefix('!'). vt_prefix('-'). vt_prefix('&'). vt_prefix('|'). vt_prefix('^').
 
-vt_prefix_node('~', n(W, X), n(W, u(53506, n(W, X)))).
-vt_prefix_node('!', n(W, X), n(W, u(53506, n(W, X)))).
-vt_prefix_node('-', n(W, X), E) :- vt_add1(n(W, u(53506, n(W, X))), E).
-vt_prefix_node('&', A, n(1, u(53508, A))).
-vt_prefix_node('|', A, n(1, u(53509, A))).
+vt_prefix_node('~', n(W, X), n(W, u(53506, n(W, X)))) :- !.
+vt_prefix_node('!', n(W, X), n(W, u(53506, n(W, X)))) :- !.
+vt_prefix_node('-', n(W, X), E) :- !, vt_add1(n(W, u(53506, n(W, X))), E).
+vt_prefix_node('&', A, n(1, u(53508, A))) :- !.
+vt_prefix_node('|', A, n(1, u(53509, A))) :- !.
 vt_prefix_node('^', A, n(1, u(53510, A))).
 
 vt_primary([const, N|S0], S, _, _, n(W, k(C))) :- !, plus(N, 0, W), vt_chunks_of(W, S0, S, C).
@@ -462,10 +550,11 @@ vt_use(d(reg, _, W, _, H), S, S, _, _, n(W, rr(H))) :- !.
 vt_use(d(_, _, W, _, H), S, S, _, _, n(W, rt(H))).
 
 % Bit and field selection with constant indices: x[i], x[hi:lo].
-vt_postfix(['['|S0], S, n(W, X), E) :- !, vt_number(S0, S1, Hi), vt_field_low(S1, S2, Hi, Lo),
+vt_postfix(['['|S0], S, D, n(W, X), E) :- !, vt_not_too_deep(D, expression), plus(D, 1, D1),
+    vt_number(S0, S1, Hi), vt_field_low(S1, S2, Hi, Lo),
     vt_expect(']', S2, S3), vt_in_range(Hi, W), vt_in_range(Lo, W), vt_field(Hi, Lo, n(W, X), F),
-    vt_postfix(S3, S, F, E).
-vt_postfix(S, S, E, E).
+    vt_postfix(S3, S, D1, F, E).
+vt_postfix(S, S, _, E, E).
 
 vt_field_low([':'|S0], S, _, Lo) :- !, vt_number(S0, S, Lo).
 vt_field_low(S, S, Hi, Hi).
@@ -513,11 +602,9 @@ vt_lt(n(Wa, X), n(Wb, Y), n(1, s(n(16, k([W])), n(16, k([W])), Diff))) :-
 
 % The builtin binds its result in this clause only; unification carries the handle on to the
 % declaration that shares it.
-vt_make(Record, Handle) :- trn_fac_exp(Record, H), vt_same(H, Handle).
-vt_same(X, X).
+vt_make(Record, Handle) :- trn_fac_exp(Record, H), vt_same(H, Handle), !.
+vt_same(X, X) :- !.
 
-vt_emit_all([]).
-vt_emit_all([M|Ms]) :- vt_emit_module(M), vt_emit_all(Ms).
 
 % A module class, its members in source order, then its one behaviour: a par statement holding
 % the module's statements.
@@ -526,21 +613,27 @@ vt_emit_module(mod(Name, Decls, Stmts)) :-
     vt_make([0, pack(36869, 0, 0), pack(1, 0, 0), Name, pack(65535, 0, 0)], M),
     vt_emit_decls(Decls, M),
     vt_own(Stmts, Own),
-    vt_make([0, pack(41142, 0, 0), pack(6, 0, 1), pack(2, 0, 0), M, pack(65535, 0, 0)], P),
-    vt_emit_stmts(Own, 1, P),
+    vt_emit_behaviour(Own, M),
     vt_emit_connections(Decls, Stmts).
 
-vt_own([], []).
+% A module without statements of its own (a stage's states may do all its work) has no
+% behaviour statement.
+vt_emit_behaviour([], _) :- !.
+vt_emit_behaviour(Own, M) :-
+    vt_make([0, pack(41142, 0, 0), pack(6, 0, 1), pack(2, 0, 0), M, pack(65535, 0, 0)], P),
+    vt_emit_stmts(Own, 1, P).
+
+vt_own([], []) :- !.
 vt_own([wp(_, _, _)|L], Own) :- !, vt_own(L, Own).
 vt_own([S|L], [S|Own]) :- vt_own(L, Own).
 
-vt_emit_connections([], _).
+vt_emit_connections([], _) :- !.
 vt_emit_connections([d(sub, N, _, _, H)|Ds], Stmts) :- !,
     vt_connections_of(N, Stmts, Cs), vt_emit_connection_par(Cs, H),
     vt_emit_connections(Ds, Stmts).
 vt_emit_connections([_|Ds], Stmts) :- vt_emit_connections(Ds, Stmts).
 
-vt_connections_of(_, [], []).
+vt_connections_of(_, [], []) :- !.
 vt_connections_of(N, [wp(N, PH, E)|L], [wr(53794, PH, E)|Cs]) :- !,
     vt_connections_of(N, L, Cs).
 vt_connections_of(H, [_|L], Cs) :- vt_connections_of(H, L, Cs).
@@ -548,8 +641,8 @@ vt_connections_of(H, [_|L], Cs) :- vt_connections_of(H, L, Cs).
 vt_emit_connection_par([], _) :- !.
 vt_emit_connection_par(Cs, H) :- vt_emit_stmt(par(Cs), 1, H).
 
-vt_emit_decls([], _).
-vt_emit_decls([D|Ds], M) :- vt_emit_decl(D, M), vt_emit_decls(Ds, M).
+vt_emit_decls([], _) :- !.
+vt_emit_decls([D|Ds], M) :- vt_emit_decl(D, M), !, vt_emit_decls(Ds, M).
 
 vt_emit_decl(d(reg, N, W, none, H), M) :- !,
     vt_make([0, pack(35249, 0, 0), pack(1, 0, 0), N, pack(2, 0, 0), M, pack(3, 0, W),
@@ -580,20 +673,27 @@ vt_emit_decl(d(K, N, W, _, H), M) :- vt_term_code(K, Code),
     vt_make([0, pack(Code, 0, 0), pack(1, 0, 0), N, pack(2, 0, 0), M, pack(3, 0, W),
              pack(65535, 0, 0)], H).
 
-vt_emit_interface([], _).
+vt_emit_interface([], _) :- !.
 vt_emit_interface([p(K, N, W, _)|Ps], I) :- vt_emit_decl(d(K, N, W, none, _), I),
     vt_emit_interface(Ps, I).
 
-vt_find_ports([], _).
+vt_find_ports([], _) :- !.
 vt_find_ports([p(_, N, _, PH)|Ps], H) :- vt_make([1, H, N], PH), vt_find_ports(Ps, H).
 
-vt_emit_tasks([], _).
-vt_emit_tasks([t(N, H)|Ts], G) :-
+vt_emit_tasks([], _) :- !.
+vt_emit_tasks([t(N, Args, H)|Ts], G) :-
     vt_make([0, pack(36793, 0, 0), pack(1, 0, 0), N, pack(2, 0, 0), G, pack(3, 0, 1),
              pack(65535, 0, 0)], H),
+    vt_emit_task_args(Args, H), !,
     vt_emit_tasks(Ts, G).
 
-vt_emit_states([], _).
+vt_emit_task_args([], _) :- !.
+vt_emit_task_args(Args, H) :- vt_count(Args, 0, N), vt_handles(Args, Hs),
+    vt_make([4, H, pack(7, 0, N)|Hs], _).
+vt_handles([], []) :- !.
+vt_handles([d(_, _, _, _, H)|Ds], [H|Hs]) :- vt_handles(Ds, Hs).
+
+vt_emit_states([], _) :- !.
 vt_emit_states([st(N, _, H)|Ss], G) :-
     vt_make([0, pack(36502, 0, 0), pack(1, 0, 0), N, pack(2, 0, 0), G, pack(65535, 0, 0)], H),
     vt_emit_states(Ss, G).
@@ -601,15 +701,15 @@ vt_emit_states([st(N, _, H)|Ss], G) :-
 vt_initial_state([st(_, _, H)|_], G) :- vt_make([4, G, pack(11, 0, 0), H], _).
 
 % State behaviours come after every state is made, since a goto names any of them.
-vt_emit_state_bodies([], _).
-vt_emit_state_bodies([st(_, B, H)|Ss], G) :- vt_emit_stmt(par(B), 1, H),
+vt_emit_state_bodies([], _) :- !.
+vt_emit_state_bodies([st(_, B, H)|Ss], G) :- vt_emit_body(B, H), !,
     vt_emit_state_bodies(Ss, G).
 
-vt_term_code(wire, 32945). vt_term_code(input, 33201). vt_term_code(output, 33457).
+vt_term_code(wire, 32945) :- !. vt_term_code(input, 33201) :- !. vt_term_code(output, 33457) :- !.
 vt_term_code(inout, 33713).
 
-vt_emit_stmts([], _, _).
-vt_emit_stmts([S|Ss], Seq, P) :- vt_emit_stmt(S, Seq, P), plus(Seq, 1, Next),
+vt_emit_stmts([], _, _) :- !.
+vt_emit_stmts([S|Ss], Seq, P) :- vt_emit_stmt(S, Seq, P), plus(Seq, 1, Next), !,
     vt_emit_stmts(Ss, Next, P).
 
 vt_emit_stmt(wr(Code, H, E), Seq, P) :- !,
@@ -632,7 +732,7 @@ vt_emit_stmt(alt(Code, Cs, E), Seq, P) :-
     vt_emit_clauses(Cs, 1, A, Next),
     vt_emit_else(E, Next, A).
 
-vt_emit_clauses([], N, _, N).
+vt_emit_clauses([], N, _, N) :- !.
 vt_emit_clauses([cl(C, B)|Cs], Seq, A, N) :-
     vt_ops(C, Ops, [pack(65535, 0, 0)]),
     vt_make([0, pack(47469, 0, 0), pack(6, 0, Seq), pack(2, 0, 0), A, pack(5, 0, 0)|Ops], H),
@@ -648,16 +748,31 @@ vt_emit_else(B, Seq, A) :-
 vt_emit_body([S], H) :- !, vt_emit_stmt(S, 1, H).
 vt_emit_body(B, H) :- vt_emit_stmt(par(B), 1, H).
 
-% The operation words of an expression, as a difference list.
-vt_ops(n(W, k(C)), [pack(53249, 0, V)|L0], L) :- !, plus(W, 0, V), vt_append(C, L, L0).
-vt_ops(n(_, rt(H)), [pack(53537, 0, 0), H|L], L) :- !.
-vt_ops(n(_, rr(H)), [pack(53539, 0, 0), H|L], L) :- !.
-vt_ops(n(_, rm(H, A)), [pack(53797, 0, 0), H|L0], L) :- !, vt_ops(A, L0, L).
-vt_ops(n(_, u(Code, A)), [pack(C, 0, 0)|L0], L) :- !, plus(Code, 0, C), vt_ops(A, L0, L).
-vt_ops(n(_, b(Code, A, B)), [pack(C, 0, 0)|L0], L) :- !, plus(Code, 0, C),
-    vt_ops(A, L0, L1), vt_ops(B, L1, L).
-vt_ops(n(_, s(Hi, Lo, A)), [pack(54042, 0, 0)|L0], L) :-
-    vt_ops(Hi, L0, L1), vt_ops(Lo, L1, L2), vt_ops(A, L2, L).
+% The operation words of an expression, made in the front end: w(Words, Tail), a difference
+% list. An expression takes at most 2000 words, so that every record stays within the 4096 words
+% the design model takes; the count also bounds the depth of the walk.
+vt_words(E, w(L0, L)) :- vt_ops(E, L0, L, 0, _), !.
 
-vt_append([], L, L).
-vt_append([X|L1], L2, [X|L3]) :- vt_append(L1, L2, L3).
+vt_ops(w(L0, L), L0, L) :- !.
+vt_ops(E, L0, L) :- vt_ops(E, L0, L, 0, _).
+
+vt_ops(_, _, _, N, _) :- bigger(N, 2000), !,
+    vt_error(['expression too long for one statement (more than 2000 operation words)']).
+vt_ops(n(W, k(C)), [pack(53249, 0, V)|L0], L, N0, N) :- !, plus(W, 0, V), vt_append(C, L, L0),
+    plus(N0, 1, N1), vt_count(C, N1, N).
+vt_ops(n(_, rt(H)), [pack(53537, 0, 0), H|L], L, N0, N) :- !, plus(N0, 2, N).
+vt_ops(n(_, rr(H)), [pack(53539, 0, 0), H|L], L, N0, N) :- !, plus(N0, 2, N).
+vt_ops(n(_, rm(H, A)), [pack(53797, 0, 0), H|L0], L, N0, N) :- !, plus(N0, 2, N1),
+    vt_ops(A, L0, L, N1, N).
+vt_ops(n(_, u(Code, A)), [pack(C, 0, 0)|L0], L, N0, N) :- !, plus(Code, 0, C), plus(N0, 1, N1),
+    vt_ops(A, L0, L, N1, N).
+vt_ops(n(_, b(Code, A, B)), [pack(C, 0, 0)|L0], L, N0, N) :- !, plus(Code, 0, C),
+    plus(N0, 1, N1), vt_ops(A, L0, L1, N1, N2), vt_ops(B, L1, L, N2, N).
+vt_ops(n(_, s(Hi, Lo, A)), [pack(54042, 0, 0)|L0], L, N0, N) :- plus(N0, 1, N1),
+    vt_ops(Hi, L0, L1, N1, N2), vt_ops(Lo, L1, L2, N2, N3), vt_ops(A, L2, L, N3, N).
+
+vt_count([], N, N) :- !.
+vt_count([_|L], N0, N) :- !, plus(N0, 1, N1), vt_count(L, N1, N).
+
+vt_append([], L, L) :- !.
+vt_append([X|L1], L2, [X|L3]) :- !, vt_append(L1, L2, L3).

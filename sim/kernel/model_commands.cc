@@ -10,6 +10,7 @@
 #include "sim/kernel/messages.h"
 #include "sim/kernel/shell_state.h"
 #include "sim/kernel/sim_kernel.h"
+#include "sim/kernel/vornread_command.h"
 #include "sim/model/attributes.h"
 #include "sim/model/classes.h"
 #include "sim/model/design.h"
@@ -221,6 +222,7 @@ void model_commands_init() {
   prolog::set_fac_exp_hook(model::fac_exp);
   set_command_handler("install", cmd_install);
   set_command_handler("autoinstall", cmd_autoinstall);
+  set_command_handler("vornread", cmd_vornread);
   set_command_handler("vornsave", cmd_vornsave);
   set_command_handler("vornload", cmd_vornload);
   set_command_handler("lmc", cmd_lmc);

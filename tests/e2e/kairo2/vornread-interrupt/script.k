@@ -1,0 +1,4 @@
+abort 300
+vornread counter.vorn
+vornread waits.vorn
+lmc
