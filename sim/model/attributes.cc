@@ -5,6 +5,7 @@
 
 #include "runtime/arena.h"
 #include "runtime/block_alloc.h"
+#include "sim/model/classes.h"
 
 namespace velquor::model {
 
@@ -42,14 +43,6 @@ Node* nth(Node* n, std::uint32_t index) {
   return n;
 }
 
-// The text of a name word: a key text ending at its 0x1F byte, or a NUL-ended text.
-std::string_view name_text(std::uint32_t handle) {
-  if (handle == 0 || !runtime::arena_handle_valid(handle)) return {};
-  const char* s = runtime::arena_ptr<const char>(handle);
-  std::size_t n = 0;
-  while (s[n] != 0x1F && s[n] != '\0') ++n;
-  return {s, n};
-}
 
 }  // namespace
 

@@ -19,14 +19,6 @@ PathRoots (*Roots)() = no_roots;
 
 constexpr std::uint32_t kEndItem = 0xFFFF;
 
-// The text of a name word: an atom's key text, which ends at its 0x1F byte.
-std::string_view name_text(std::uint32_t handle) {
-  if (handle == 0 || !runtime::arena_handle_valid(handle)) return {};
-  const char* s = runtime::arena_ptr<const char>(handle);
-  std::size_t n = 0;
-  while (s[n] != 0x1F && s[n] != '\0') ++n;
-  return {s, n};
-}
 
 bool all_digits(std::string_view s) {
   if (s.empty()) return false;
@@ -51,6 +43,15 @@ FACILITY* installed(FACILITY* f) {
 }
 
 }  // namespace
+
+// The text of a name word: a key text ending at its 0x1F byte, or a NUL-ended text.
+std::string_view name_text(std::uint32_t handle) {
+  if (handle == 0 || !runtime::arena_handle_valid(handle)) return {};
+  const char* s = runtime::arena_ptr<const char>(handle);
+  std::size_t n = 0;
+  while (s[n] != 0x1F && s[n] != '\0') ++n;
+  return {s, n};
+}
 
 FACILITY* find_class(std::string_view name) {
   for (RecordNode* n = VORN_objects; n != nullptr; n = n->next)

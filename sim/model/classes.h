@@ -12,6 +12,10 @@ namespace velquor::model {
 // Loaded classes, newest first for made classes; lookups by name take the first match.
 extern RecordNode* VORN_objects;
 
+// The text of a name word: a key text ending at its 0x1F byte, or a NUL-ended text; empty
+// for a null or stale handle.
+std::string_view name_text(std::uint32_t handle);
+
 FACILITY* find_class(std::string_view name);
 // Appends a class at the end of the loaded classes (a loaded file keeps its order).
 void append_class(FACILITY* c);
