@@ -11,6 +11,7 @@
 #include "prolog/builtin.h"
 #include "prolog/builtins.h"
 #include "prolog/clause_store.h"
+#include "prolog/first_arg_index.h"
 #include "prolog/memory.h"
 
 namespace velquor::prolog {
@@ -416,6 +417,28 @@ VQ_INLINE bool head_fails_at_once(const std::uint32_t* m, std::uint32_t gpos, st
   }
 }
 
+// The key the goal's first argument gives for the first-argument index: its constant or its
+// functor word, as head_fails_at_once reads it; 0 when the index cannot be used (an unbound or
+// anonymous argument, the token list's unread end).
+VQ_INLINE std::uint32_t goal_first_key(const std::uint32_t* m, const Goal& g) {
+  const std::uint32_t gw = m[g.args];
+  std::uint32_t gt = tag_of(gw);
+  std::uint32_t w = gw & ~kMore;
+  if (gt == kTagLVal || gt == kTagGVal) {
+    std::uint32_t cell = (gt == kTagLVal ? g.alocal : g.abase) + 2 * var_number(gw);
+    std::uint32_t c = m[cell];
+    while (tag_of(c) == kTagVrLink) {
+      cell = value_of(c);
+      c = m[cell];
+    }
+    if (tag_of(c) == kTagUndef) return 0;
+    w = tag_of(c) == kTagStrLink ? m[value_of(c)] & ~kMore : c;
+    gt = tag_of(w);
+  }
+  if (gt < kTagInt || gt == kTagTokenEnd) return 0;
+  return w;
+}
+
 // One side of a head match, decoded: `word` is 0 for "_", kWordUndef for an unbound cell (`at`),
 // a constant, or a functor word (tag STRUCT) whose STRUCT word is at `at` with base `base`.
 struct Term {
@@ -700,9 +723,26 @@ VQ_INLINE Next step(Registers& r, Goal& g) {
   std::uint32_t hp = first_candidate(r, g);
   if (hp == 0) return Next::kFail;
   std::uint32_t* const m = r.m;
+  // The first-argument index passes over the clauses whose first argument cannot match, as the
+  // look ahead below would one by one; only while the stacks hold any clause of the functor,
+  // since each clause passed that way would have checked them.
+  const std::uint32_t key = g.args ? goal_first_key(m, g) : 0;
+  const FirstArgIndex* index = key ? first_arg_index(g.functor) : nullptr;
+  if (index && (r.gsp < r.local_floor + first_arg_local_need(*index) ||
+                r.gls < r.global_floor + first_arg_global_need(*index))) {
+    index = nullptr;
+  }
   for (;;) {
     const std::uint32_t head_word = scan_chain(m, hp, g.functor);
     if (head_word == 0) return Next::kFail;
+    IndexJump jump;
+    if (index && first_arg_jump(*index, hp, key, jump) && jump.passed != 0) {
+      fail_cnd_flg = jump.passed == 1 ? clause_greater_flg : jump.greater_before;
+      clause_greater_flg = jump.greater_last;
+      hp = jump.clause;
+      if (hp == 0) return Next::kFail;
+      continue;
+    }
     if (head_word & (kCutFlag | kBuiltinFlag)) {
       return (head_word & kCutFlag) ? cut_goal(r, g) : call_builtin(r, g);
     }

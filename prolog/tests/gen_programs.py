@@ -155,6 +155,33 @@ class Program:
             total += cost + 1
         self.preds.append((name, arity, total))
 
+    def table(self, index):
+        """A predicate of many clauses keyed by their first argument, mostly facts."""
+        rng = self.rng
+        name = "t%d" % index
+        arity = rng.randrange(1, 4)
+        keys = ["a", "b", "c", "0", "1", "2", "f(X0)", "g(X0, b)", "[]", "[X0|X1]", "X0", "_"]
+        count = rng.randrange(4, 16)
+        for _ in range(count):
+            scope = []
+            self.names = 0
+            head = [rng.choice(keys)]
+            if head[0].startswith(("f(", "g(", "[X")) or head[0] == "X0":
+                scope.extend(["X0", "X1"])
+                self.names = 2
+            head += [self.term(scope, 1) for _ in range(arity - 1)]
+            text = "%s(%s)" % (name, ", ".join(head))
+            if rng.random() < 0.2:
+                text += " :- " + rng.choice(["!", "display(%s)" % head[0], "pick(%s)" % head[-1]])
+            self.lines.append(text + ".")
+        self.preds.append((name, arity, count + 4))
+        for key in keys[:-2] + ["Y", "f(f(a))", "d"]:
+            rest = ", ".join("Z%d" % i for i in range(arity - 1))
+            goal = "%s(%s%s)" % (name, key, ", " + rest if rest else "")
+            shown = "s(%s)" % rest if rest else "yes"
+            self.lines.append(":- %s, display(%s), nl, fail." % (goal, shown))
+            self.lines.append(":- not(%s), cmp, display(greater), nl." % goal)
+
     def queries(self):
         rng = self.rng
         for name, arity, _ in self.preds:
@@ -207,6 +234,8 @@ class Program:
     def text(self):
         self.lines.append(HELPERS.rstrip("\n"))
         for i in range(self.rng.randrange(2, 7)):
+            if self.rng.random() < 0.3:
+                self.table(i)
             self.predicate(i)
         self.queries()
         self.deep()
