@@ -21,6 +21,8 @@ for side in old new; do
   mkdir -p "$work/$side/tests"
   cp -R "$repo/tests/e2e" "$work/$side/tests/"
   cp -R "$repo/examples" "$work/$side/"
+  mkdir -p "$work/$side/prolog/tests"
+  cp "$here/gen_programs.py" "$work/$side/prolog/tests/"
   for case in "$work/$side"/tests/e2e/{prolog,prolog_io,vorn_trns,vorn_edit,vorn_tokens,kairo2}/*/; do
     [ -f "$case/cmd" ] && UPDATE=1 "$repo/tests/e2e/run-case" "$root" "$case" >/dev/null 2>&1
   done
