@@ -726,15 +726,23 @@ VQ_INLINE Next step(Registers& r, Goal& g) {
   // The first-argument index passes over the clauses whose first argument cannot match, as the
   // look ahead below would one by one; only while the stacks hold any clause of the functor,
   // since each clause passed that way would have checked them.
-  const std::uint32_t key = g.args ? goal_first_key(m, g) : 0;
-  const FirstArgIndex* index = key ? first_arg_index(g.functor) : nullptr;
-  if (index && (r.gsp < r.local_floor + first_arg_local_need(*index) ||
-                r.gls < r.global_floor + first_arg_global_need(*index))) {
-    index = nullptr;
-  }
+  // A builtin or a clause without alternatives never needs it: it is looked up at the first
+  // clause that has alternatives.
+  const FirstArgIndex* index = nullptr;
+  std::uint32_t key = 0;
+  bool looked = false;
   for (;;) {
     const std::uint32_t head_word = scan_chain(m, hp, g.functor);
     if (head_word == 0) return Next::kFail;
+    if (!looked && (head_word & kMore) && g.args) {
+      looked = true;
+      key = goal_first_key(m, g);
+      index = key ? first_arg_index(g.functor) : nullptr;
+      if (index && (r.gsp < r.local_floor + first_arg_local_need(*index) ||
+                    r.gls < r.global_floor + first_arg_global_need(*index))) {
+        index = nullptr;
+      }
+    }
     IndexJump jump;
     if (index && first_arg_jump(*index, hp, key, jump) && jump.passed != 0) {
       fail_cnd_flg = jump.passed == 1 ? clause_greater_flg : jump.greater_before;
