@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "prolog/atoms.h"
+#include "prolog/first_arg_index.h"
 #include "prolog/machine.h"
 #include "prolog/memory.h"
 
@@ -106,6 +107,7 @@ std::uint32_t next_clause_of(std::uint32_t clause) {
 }
 
 void clause_link(std::uint32_t p) {
+  first_arg_index_drop();
   index_refresh();
   const std::uint32_t functor = value_of(mem[p]);
   const std::uint32_t e = directory_entry(functor);
@@ -126,6 +128,7 @@ void clause_link(std::uint32_t p) {
 }
 
 void clause_index_invalidate() {
+  first_arg_index_drop();
   index_clear();
   g_index_stale = true;
 }
@@ -139,6 +142,7 @@ void head_name_reset() {
 const std::vector<std::uint32_t>& head_names() { return g_head_names; }
 
 void clause_store_reset() {
+  first_arg_index_drop();
   index_clear();
   g_index_stale = false;
   g_index_db_end = mem ? db_append_posit : 0;

@@ -2,13 +2,16 @@
 
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "prolog/atoms.h"
 #include "prolog/builtin.h"
 #include "prolog/builtins.h"
 #include "prolog/clause_store.h"
+#include "prolog/first_arg_index.h"
 #include "prolog/memory.h"
 
 namespace velquor::prolog {
@@ -138,80 +141,262 @@ void nest_cut(std::uint32_t n) {
 
 namespace {
 
-// One side of a head match, decoded.
-enum ElemKind { kElemPsu, kElemConst, kElemCodeStruct, kElemBoundStruct, kElemUnbound };
-struct Elem {
-  int kind;
-  std::uint32_t word;  // constant or functor word, without the run flag
-  std::uint32_t pos;   // structure position
-  std::uint32_t base;  // structure base, or the unbound cell
+// The machine registers while the loop runs. They live in this local record rather than in the
+// globals, so that stores into the word array cannot alias them; they are written back before
+// anything outside the loop (a builtin, the token reader, the collector) looks at them.
+struct Registers {
+  std::uint32_t* m;
+  std::uint32_t gp, glb, lcb, gsp, gls, tsp, bp, rp, pgs;
+  std::uint32_t gsp_max, gls_max, tsp_max, gsp_gc, gls_gc, tsp_gc;
+  int full;
+  // Fixed for the run.
+  std::uint32_t directory, run_goal, run_glbal, local_floor, global_floor, trail_floor,
+      mem_offset;
+  // Whether the goal at gp is new, or which clause a backtrack into it resumes after.
+  bool fresh;
+  std::uint32_t resume_clause;
 };
 
-// Reads one element of a run; a tag-7 word asks the token reader for more first.
-inline void read_elem(std::uint32_t* m, std::uint32_t pos, std::uint32_t gbase,
-                      std::uint32_t lbase, Elem& e) {
-  for (;;) {
-    const std::uint32_t w = m[pos];
-    const std::uint32_t tag = tag_of(w);
-    if (tag == kTagLVal || tag == kTagGVal) {
-      std::uint32_t cell = (tag == kTagLVal ? lbase : gbase) + 2 * var_number(w);
-      for (;;) {
-        const std::uint32_t c = m[cell];
-        const std::uint32_t ct = tag_of(c);
-        if (ct == kTagVrLink) {
-          cell = value_of(c);
-        } else if (ct == kTagStrLink) {
-          e.kind = kElemBoundStruct;
-          e.pos = value_of(c);
-          e.base = m[cell + 1];
-          e.word = m[e.pos] & ~kMore;
-          return;
-        } else if (ct == kTagUndef) {
-          e.kind = kElemUnbound;
-          e.base = cell;
-          return;
-        } else {
-          e.kind = kElemConst;
-          e.word = c;
-          return;
-        }
+// The goal of the current step, decoded.
+struct Goal {
+  std::uint32_t start;   // its position
+  std::uint32_t more;    // kMore when further goals follow it
+  std::uint32_t functor;
+  std::uint32_t args;    // position of its argument run, 0 without arguments
+  std::uint32_t abase;   // the global base of the arguments
+  std::uint32_t alocal;  // the local base of the arguments (0 when reached through a variable)
+  bool code_struct;      // a structure written in the code
+  bool via_var;          // a variable bound to the goal term
+};
+
+// What the loop does next.
+enum class Next { kStep, kProceed, kFail, kStop };
+
+#define VQ_INLINE inline __attribute__((always_inline))
+
+VQ_INLINE void sync_out(const Registers& r) {
+  goal_posit = r.gp;
+  goal_glbal_base = r.glb;
+  goal_local_base = r.lcb;
+  goal_stk_ptr = r.gsp;
+  glbal_stk_ptr = r.gls;
+  trail_stk_ptr = r.tsp;
+  brch_posit = r.bp;
+  retn_posit = r.rp;
+  previous_glbal_stk_ptr = r.pgs;
+  goal_stk_ptr_max = r.gsp_max;
+  glbal_stk_ptr_max = r.gls_max;
+  trail_stk_ptr_max = r.tsp_max;
+  goal_stk_ptr_gc_max = r.gsp_gc;
+  glbal_stk_ptr_gc_max = r.gls_gc;
+  trail_stk_ptr_gc_max = r.tsp_gc;
+  g_full = r.full;
+}
+
+VQ_INLINE void sync_in(Registers& r) {
+  r.gp = goal_posit;
+  r.glb = goal_glbal_base;
+  r.lcb = goal_local_base;
+  r.gsp = goal_stk_ptr;
+  r.gls = glbal_stk_ptr;
+  r.tsp = trail_stk_ptr;
+  r.bp = brch_posit;
+  r.rp = retn_posit;
+  r.pgs = previous_glbal_stk_ptr;
+  r.gsp_max = goal_stk_ptr_max;
+  r.gls_max = glbal_stk_ptr_max;
+  r.tsp_max = trail_stk_ptr_max;
+  r.gsp_gc = goal_stk_ptr_gc_max;
+  r.gls_gc = glbal_stk_ptr_gc_max;
+  r.tsp_gc = trail_stk_ptr_gc_max;
+  r.full = g_full;
+}
+
+// Ends the run on a full stack.
+VQ_INLINE Next stop_full(Registers& r, int which) {
+  sync_out(r);
+  end_full(which);
+  return Next::kStop;
+}
+
+// Ends the run as a failure without a message (an interrupt).
+VQ_INLINE Next stop_interrupted(Registers& r) {
+  sync_out(r);
+  aim_success = 0;
+  print_statistics();
+  return Next::kStop;
+}
+
+VQ_INLINE void track_low_marks(Registers& r) {
+  if (r.gsp < r.gsp_gc) {
+    r.gsp_gc = r.gsp;
+    if (r.gsp < r.gsp_max) r.gsp_max = r.gsp;
+  }
+  if (r.gls < r.gls_gc) {
+    r.gls_gc = r.gls;
+    if (r.gls < r.gls_max) r.gls_max = r.gls;
+  }
+  if (r.tsp < r.tsp_gc) {
+    r.tsp_gc = r.tsp;
+    if (r.tsp < r.tsp_max) r.tsp_max = r.tsp;
+  }
+}
+
+// The cell is older than the newest choice point when it lies in [bp, run_goal) or
+// [pgs, run_glbal); `goal_span` and `glbal_span` are the lengths of those ranges.
+VQ_INLINE void bind_word(Registers& r, std::uint32_t goal_span, std::uint32_t glbal_span,
+                         std::uint32_t cell, std::uint32_t word) {
+  r.m[cell] = word;
+  if (cell - r.bp < goal_span || cell - r.pgs < glbal_span) {
+    if (r.tsp <= r.trail_floor) {
+      r.full = kTrailFull;
+      return;
+    }
+    r.m[r.tsp--] = cell;
+  }
+}
+
+// The stack checks and the interrupt poll at the start of a step; false ends the run.
+VQ_INLINE bool step_start(Registers& r, Next& stop) {
+  track_low_marks(r);
+  int full = kNotFull;
+  if (r.gsp < r.local_floor) full = kLocalFull;
+  else if (r.gls < r.global_floor) full = kGlobalFull;
+  else if (r.tsp < r.trail_floor) full = kTrailFull;
+  if (full != kNotFull) {
+    stop = stop_full(r, full);
+    return false;
+  }
+  if (TRANS_quit) {
+    TRANS_quit = 0;
+    if (!TRANS_break) {
+      stop = stop_interrupted(r);
+      return false;
+    }
+    TRANS_break = 0;
+    TRANS_break_set = 1;
+    g_break_save[0] = r.gsp;
+    g_break_save[1] = r.gls;
+    g_break_save[2] = r.tsp;
+    g_break_save[3] = r.bp;
+    g_break_save[4] = r.rp;
+    g_break_save[5] = r.pgs;
+    g_break_save[6] = r.gp;
+    g_break_save[7] = r.glb;
+    g_break_save[8] = r.lcb;
+  }
+  return true;
+}
+
+// Decodes the goal at gp. kStep: decoded; kFail: the goal cannot be called; kProceed: the
+// token list had to be extended first (the step starts again).
+VQ_INLINE Next decode_goal(Registers& r, Goal& g) {
+  const std::uint32_t* m = r.m;
+  g.start = r.gp;
+  const std::uint32_t gw = m[g.start];
+  g.more = gw & kMore;
+  g.args = 0;
+  g.abase = r.glb;
+  g.alocal = r.lcb;
+  g.code_struct = false;
+  g.via_var = false;
+  switch (tag_of(gw)) {
+    case kTagAtom:
+      g.functor = value_of(gw);
+      return Next::kStep;
+    case kTagStruct:
+      g.functor = value_of(gw);
+      g.args = g.start + 2;
+      g.code_struct = true;
+      return Next::kStep;
+    case kTagLVal:
+    case kTagGVal: {
+      std::uint32_t cell = (tag_of(gw) == kTagLVal ? r.lcb : r.glb) + 2 * var_number(gw);
+      std::uint32_t c = m[cell];
+      while (tag_of(c) == kTagVrLink) {
+        cell = value_of(c);
+        c = m[cell];
       }
+      if (tag_of(c) == kTagAtom) {
+        g.functor = value_of(c);
+      } else if (tag_of(c) == kTagStrLink) {
+        const std::uint32_t pos = value_of(c);
+        g.functor = value_of(m[pos]);
+        g.args = pos + 2;
+        g.abase = m[cell + 1];
+        g.alocal = 0;
+      } else {
+        return Next::kFail;
+      }
+      g.via_var = true;
+      return Next::kStep;
     }
-    if (tag == kTagInt || tag == kTagAtom) {
-      e.kind = kElemConst;
-      e.word = w & ~kMore;
-      return;
-    }
-    if (tag == kTagStruct) {
-      e.kind = kElemCodeStruct;
-      e.word = w & ~kMore;
-      e.pos = pos;
-      e.base = gbase;
-      return;
-    }
-    if (tag == kTagTokenEnd) {
+    case kTagTokenEnd:
+      sync_out(r);
       assert_vorn_token();
-      continue;
-    }
-    e.kind = kElemPsu;
-    return;
+      sync_in(r);
+      return Next::kProceed;
+    default:
+      return Next::kFail;
+  }
+}
+
+// The first clause to try for the goal (fresh) or the one after the clause that the backtrack
+// resumes; 0 when there is none. Not yet checked against the functor on a plain chain.
+VQ_INLINE std::uint32_t first_candidate(const Registers& r, const Goal& g) {
+  const std::uint32_t slot = ((g.functor * 16u - r.mem_offset) / 4u) & (kDirectoryWords - 1);
+  if (directory_shared[slot]) {
+    return r.fresh ? first_clause_of(g.functor) : next_clause_of(r.resume_clause);
+  }
+  if (r.fresh) {
+    const std::uint32_t d = r.m[r.directory + slot];
+    return (d & kMore) ? value_of(d) : 0;
+  }
+  return r.m[r.resume_clause + 1];
+}
+
+// The clause after `hp` in the goal's selection order, 0 when none.
+VQ_INLINE std::uint32_t next_candidate(const Registers& r, const Goal& g, std::uint32_t hp) {
+  const std::uint32_t slot = ((g.functor * 16u - r.mem_offset) / 4u) & (kDirectoryWords - 1);
+  if (directory_shared[slot]) return next_clause_of(hp);
+  return r.m[hp + 1];
+}
+
+// Walks the chain from `hp` to the first clause of the functor; its head word, or 0.
+VQ_INLINE std::uint32_t scan_chain(const std::uint32_t* m, std::uint32_t& hp,
+                                   std::uint32_t functor) {
+  for (;;) {
+    const std::uint32_t head_word = m[hp];
+    if (value_of(head_word) == functor) return head_word;
+    if (!(head_word & kMore)) return 0;
+    hp = m[hp + 1];
   }
 }
 
 // True when matching the head whose argument run starts at `cpos` against the goal's arguments
-// at `gpos` certainly fails at a pair of the top level before anything is bound: every earlier
-// pair holds an anonymous variable or two equal constants. `greater` then tells whether the
-// clause's side of the failing pair was the greater, as the full match would record it. Such a
-// clause can be passed over without its choice point: pushing it, failing and backtracking
-// into it would leave every register and every live word as they are now.
-inline bool head_fails_at_once(const std::uint32_t* m, std::uint32_t gpos, std::uint32_t gbase,
-                               std::uint32_t lbase, std::uint32_t cpos, bool& greater) {
+// at `gpos` certainly fails before anything is bound: past the head's leading anonymous
+// variables, the first pair holds two different constants or functors. `greater` then tells
+// whether the clause's side was the greater, as the full match would record it. Such a clause
+// can be passed over without its choice point: pushing it, failing and backtracking into it
+// would leave every register and every live word as they are now. The look ends at the first
+// pair that is not that plain, so that a goal of anonymous or unbound arguments pays little.
+VQ_INLINE bool head_fails_at_once(const std::uint32_t* m, std::uint32_t gpos, std::uint32_t gbase,
+                                  std::uint32_t lbase, std::uint32_t cpos, bool& greater) {
   for (;;) {
-    const std::uint32_t cw = m[cpos];
     const std::uint32_t gw = m[gpos];
-    const std::uint32_t ct = tag_of(cw);
-    std::uint32_t g = gw & ~kMore;
     std::uint32_t gt = tag_of(gw);
+    if (gt == kTagPsu || gt == kTagTokenEnd) return false;
+    const std::uint32_t cw = m[cpos];
+    const std::uint32_t ct = tag_of(cw);
+    if (ct == kTagPsu) {
+      // Nothing is bound; a structure written in the goal's code is stepped over.
+      if (!(cw & kMore)) return false;
+      gpos = (gt == kTagStruct ? m[gpos + 1] : gpos) + 1;
+      ++cpos;
+      continue;
+    }
+    if (ct < kTagInt || ct == kTagTokenEnd) return false;
+    std::uint32_t g = gw & ~kMore;
     if (gt == kTagLVal || gt == kTagGVal) {
       std::uint32_t cell = (gt == kTagLVal ? lbase : gbase) + 2 * var_number(gw);
       std::uint32_t c = m[cell];
@@ -222,37 +407,439 @@ inline bool head_fails_at_once(const std::uint32_t* m, std::uint32_t gpos, std::
       if (tag_of(c) == kTagUndef) return false;
       g = tag_of(c) == kTagStrLink ? m[value_of(c)] & ~kMore : c;
       gt = tag_of(g);
-    } else if (gt == kTagTokenEnd) {
-      return false;
     }
-    if (ct == kTagPsu || gt == kTagPsu) {
-      // Nothing is bound; a structure written in the code is stepped over.
-    } else if (ct == kTagInt || ct == kTagAtom || ct == kTagStruct) {
-      const std::uint32_t c = cw & ~kMore;
-      if (gt != ct) {
-        greater = ct > gt;
-        return true;
-      }
-      if (g != c) {
-        greater = value_of(c) > value_of(g);
-        return true;
-      }
-      if (ct == kTagStruct) return false;
-    } else {
-      return false;
-    }
-    if (!(cw & kMore)) return false;
-    gpos = (tag_of(gw) == kTagStruct ? m[gpos + 1] : gpos) + 1;
-    cpos = (ct == kTagStruct ? m[cpos + 1] : cpos) + 1;
+    if (gt < kTagInt || gt == kTagTokenEnd) return false;
+    const std::uint32_t c = cw & ~kMore;
+    if (g == c) return false;
+    // Tags compare first, then values: the order of the whole words.
+    greater = c > g;
+    return true;
   }
 }
 
+// The key the goal's first argument gives for the first-argument index: its constant or its
+// functor word, as head_fails_at_once reads it; 0 when the index cannot be used (an unbound or
+// anonymous argument, the token list's unread end).
+VQ_INLINE std::uint32_t goal_first_key(const std::uint32_t* m, const Goal& g) {
+  const std::uint32_t gw = m[g.args];
+  std::uint32_t gt = tag_of(gw);
+  std::uint32_t w = gw & ~kMore;
+  if (gt == kTagLVal || gt == kTagGVal) {
+    std::uint32_t cell = (gt == kTagLVal ? g.alocal : g.abase) + 2 * var_number(gw);
+    std::uint32_t c = m[cell];
+    while (tag_of(c) == kTagVrLink) {
+      cell = value_of(c);
+      c = m[cell];
+    }
+    if (tag_of(c) == kTagUndef) return 0;
+    w = tag_of(c) == kTagStrLink ? m[value_of(c)] & ~kMore : c;
+    gt = tag_of(w);
+  }
+  if (gt < kTagInt || gt == kTagTokenEnd) return 0;
+  return w;
+}
+
+// One side of a head match, decoded: `word` is 0 for "_", kWordUndef for an unbound cell (`at`),
+// a constant, or a functor word (tag STRUCT) whose STRUCT word is at `at` with base `base`.
+struct Term {
+  std::uint32_t word, at, base;
+};
+
+VQ_INLINE void read_cell(const std::uint32_t* m, std::uint32_t cell, Term& t) {
+  for (;;) {
+    const std::uint32_t c = m[cell];
+    switch (tag_of(c)) {
+      case kTagVrLink:
+        cell = value_of(c);
+        continue;
+      case kTagStrLink:
+        t.at = value_of(c);
+        t.base = m[cell + 1];
+        t.word = m[t.at] & ~kMore;
+        return;
+      case kTagUndef:
+        t.word = kWordUndef;
+        t.at = cell;
+        t.base = 0;
+        return;
+      default:
+        t.word = c;
+        t.at = cell;
+        t.base = 0;
+        return;
+    }
+  }
+}
+
+// Reads the element at `pos`; a tag-7 word asks the token reader for more first.
+VQ_INLINE void read_term(std::uint32_t* m, std::uint32_t pos, std::uint32_t gbase,
+                         std::uint32_t lbase, Term& t) {
+  for (;;) {
+    const std::uint32_t w = m[pos];
+    switch (tag_of(w)) {
+      case kTagLVal:
+        read_cell(m, lbase + 2 * var_number(w), t);
+        return;
+      case kTagGVal:
+        read_cell(m, gbase + 2 * var_number(w), t);
+        return;
+      case kTagInt:
+      case kTagAtom:
+        t.word = w & ~kMore;
+        t.at = pos;
+        t.base = 0;
+        return;
+      case kTagStruct:
+        t.word = w & ~kMore;
+        t.at = pos;
+        t.base = gbase;
+        return;
+      case kTagTokenEnd:
+        assert_vorn_token();
+        continue;
+      default:
+        t.word = 0;
+        t.at = pos;
+        t.base = 0;
+        return;
+    }
+  }
+}
+
+enum class Match { kMatched, kFailed, kStopped };
+
+// Matches the goal's arguments against the head run at `cpos` of a clause entered with blocks
+// `cg` and `cl`. Enclosing structures' continuations wait in the free goal stack below gsp,
+// four words each. On a match `body` is the word after the head run.
+VQ_INLINE Match match_head(Registers& r, const Goal& g, std::uint32_t cpos, std::uint32_t cg,
+                           std::uint32_t cl, std::uint32_t& body) {
+  std::uint32_t* const m = r.m;
+  const std::uint32_t goal_span = r.run_goal - r.bp, glbal_span = r.run_glbal - r.pgs;
+  const std::uint32_t alocal = g.alocal;
+  std::uint32_t gpos = g.args, gbase = g.abase, cbase = cg;
+  std::uint32_t sp = r.gsp;
+  // The word after the head run, once its last element has been met. Descending into a
+  // structure reached through a variable leaves the head's code, so the final position
+  // cannot give it.
+  std::uint32_t end = 0;
+  for (;;) {
+    Term gt, ct;
+    read_term(m, gpos, gbase, alocal, gt);
+    read_term(m, cpos, cbase, cl, ct);
+    const std::uint32_t gw = m[gpos], cw = m[cpos];
+    if ((gw ^ cw) & kMore) {
+      if (cw & kMore) clause_greater_flg = 1;
+      return Match::kFailed;
+    }
+    const std::uint32_t gk = tag_of(gt.word), ck = tag_of(ct.word);
+    bool descend = false;
+    if (gk >= kTagInt) {
+      if (ck >= kTagInt) {
+        if (gt.word != ct.word) {
+          // Tags compare first, then values: the order of the whole words.
+          if (ct.word > gt.word) clause_greater_flg = 1;
+          return Match::kFailed;
+        }
+        descend = gk == kTagStruct;
+      } else if (ck == kTagUndef) {
+        if (gk == kTagStruct) {
+          m[ct.at + 1] = gt.base;
+          bind_word(r, goal_span, glbal_span, ct.at, make_word(kTagStrLink, gt.at));
+        } else {
+          bind_word(r, goal_span, glbal_span, ct.at, gt.word);
+        }
+      }
+    } else if (gk == kTagUndef) {
+      if (ck >= kTagInt) {
+        if (ck == kTagStruct) {
+          m[gt.at + 1] = ct.base;
+          bind_word(r, goal_span, glbal_span, gt.at, make_word(kTagStrLink, ct.at));
+        } else {
+          bind_word(r, goal_span, glbal_span, gt.at, ct.word);
+        }
+      } else if (ck == kTagUndef && gt.at != ct.at) {
+        // The younger (lower) cell points to the older one.
+        if (gt.at < ct.at) bind_word(r, goal_span, glbal_span, gt.at, make_word(kTagVrLink, ct.at));
+        else bind_word(r, goal_span, glbal_span, ct.at, make_word(kTagVrLink, gt.at));
+      }
+    }
+    if (r.full != kNotFull) return Match::kFailed;
+    if (descend) {
+      // Unifying cyclic terms never ends within the step: an interrupt must still stop the
+      // run. A break request only comes from a builtin, so it is never pending here.
+      if (TRANS_quit && !TRANS_break) {
+        TRANS_quit = 0;
+        stop_interrupted(r);
+        return Match::kStopped;
+      }
+      if (gw & kMore) {
+        if (sp < r.local_floor + 4) {
+          r.full = kLocalFull;
+          return Match::kFailed;
+        }
+        sp -= 4;
+        m[sp] = (tag_of(gw) == kTagStruct ? m[gpos + 1] : gpos) + 1;
+        m[sp + 1] = gbase;
+        m[sp + 2] = (tag_of(cw) == kTagStruct ? m[cpos + 1] : cpos) + 1;
+        m[sp + 3] = cbase;
+      } else if (sp == r.gsp && end == 0) {
+        // Nothing is pushed below the last element of the head's own run: the first
+        // descent without a push at the top level is from that element.
+        end = (tag_of(cw) == kTagStruct ? m[cpos + 1] : cpos) + 1;
+      }
+      gpos = gt.at + 2;
+      gbase = gt.base;
+      cpos = ct.at + 2;
+      cbase = ct.base;
+      continue;
+    }
+    if (gw & kMore) {
+      gpos = (tag_of(gw) == kTagStruct ? m[gpos + 1] : gpos) + 1;
+      cpos = (tag_of(cw) == kTagStruct ? m[cpos + 1] : cpos) + 1;
+      continue;
+    }
+    if (sp == r.gsp) {
+      // The last element of the head's own run.
+      body = end != 0 ? end : (tag_of(cw) == kTagStruct ? m[cpos + 1] : cpos) + 1;
+      return Match::kMatched;
+    }
+    gpos = m[sp];
+    gbase = m[sp + 1];
+    cpos = m[sp + 2];
+    cbase = m[sp + 3];
+    sp += 4;
+  }
+}
+
+// The cut: back to the choice point that was newest when the clause of the frame at rp was
+// entered, keeping the trail entries still older than it.
+VQ_INLINE Next cut_goal(Registers& r, const Goal& g) {
+  std::uint32_t* const m = r.m;
+  r.gsp = r.lcb;
+  const std::uint32_t saved_top = r.tsp;
+  r.bp = m[r.rp];
+  r.tsp = m[r.rp + 1];
+  r.pgs = m[r.bp + 7];
+  const std::uint32_t goal_span = r.run_goal - r.bp, glbal_span = r.run_glbal - r.pgs;
+  std::uint32_t w = r.tsp;
+  for (std::uint32_t t = r.tsp; t > saved_top; --t) {
+    const std::uint32_t cell = m[t];
+    if (cell - r.bp < goal_span || cell - r.pgs < glbal_span) m[w--] = cell;
+  }
+  r.tsp = w;
+  if (static_cast<std::int64_t>(glbal_stk_ptr_gc) - r.gls > 0x10000 &&
+      static_cast<std::int64_t>(r.glb) - r.gls > 0x10000) {
+    r.gp = g.start;
+    sync_out(r);
+    blt_gc();
+    sync_in(r);
+  }
+  return Next::kProceed;
+}
+
+// The builtin of a functor: its slot is the value word of the functor's atom record, which
+// lies in the word array. A slot outside the table goes to the dispatcher, which refuses it.
+VQ_INLINE int run_builtin(const Registers& r, std::uint32_t functor) {
+  const std::uint32_t slot = r.m[(functor * 16u - r.mem_offset) / 4u + offsetof(AtomRecord, value) / 4u];
+  if (slot >= 2 && slot < static_cast<std::uint32_t>(kBuiltinSlots)) return builtin_table[slot]();
+  return mc68000_for_aim(3, functor);
+}
+
+// Calls the builtin of the goal with gp on its first argument; no frame is pushed.
+VQ_INLINE Next call_builtin(Registers& r, const Goal& g) {
+  int result;
+  r.gp = g.args ? g.args : g.start;
+  if (g.via_var) {
+    const std::uint32_t saved_glbal = r.glb;
+    r.glb = g.abase;
+    sync_out(r);
+    result = run_builtin(r, g.functor);
+    sync_in(r);
+    r.glb = saved_glbal;
+  } else {
+    sync_out(r);
+    result = run_builtin(r, g.functor);
+    sync_in(r);
+  }
+  r.gp = g.start;
+  if (r.full != kNotFull) return stop_full(r, r.full);
+  return result != 0 ? Next::kFail : Next::kProceed;
+}
+
+// Enters the clause at hp: its frame or choice point, its variable blocks, its head match;
+// a rule then continues with its body.
+VQ_INLINE Next enter_clause(Registers& r, const Goal& g, std::uint32_t hp,
+                            std::uint32_t head_word, std::uint32_t size, std::uint32_t nglobal,
+                            std::uint32_t nlocal) {
+  std::uint32_t* const m = r.m;
+  const bool rule = head_word & kRuleFlag;
+  if (size != 0) {
+    const std::uint32_t f = r.gsp - size;
+    m[f] = r.bp;
+    m[f + 1] = r.tsp;
+    m[f + 2] = r.rp | g.more;
+    m[f + 3] = g.start | (g.code_struct ? kMore : 0);
+    m[f + 4] = r.glb;
+    m[f + 5] = r.lcb;
+    if (head_word & kMore) {
+      m[f + 6] = hp + 1;
+      m[f + 7] = r.gls;
+      r.bp = f;
+      r.pgs = r.gls;
+    }
+    if (rule) r.rp = f;
+    r.gsp = f;
+  }
+  if (r.gls < r.global_floor + 2 * nglobal) return stop_full(r, kGlobalFull);
+  const std::uint32_t cg = r.gls - 2 * nglobal;
+  const std::uint32_t cl = r.gsp - 2 * nlocal;
+  for (std::uint32_t i = 0; i < nglobal; ++i) m[cg + 2 * i] = kWordUndef;
+  for (std::uint32_t i = 0; i < nlocal; ++i) m[cl + 2 * i] = kWordUndef;
+  r.gls = cg;
+  r.gsp = cl;
+  std::uint32_t body = hp + 3;
+  if (g.args) {
+    fail_cnd_flg = clause_greater_flg;
+    clause_greater_flg = 0;
+    const Match match = match_head(r, g, hp + 3, cg, cl, body);
+    if (match == Match::kFailed) return Next::kFail;
+    if (match == Match::kStopped) return Next::kStop;
+  }
+  if (!rule) return Next::kProceed;
+  r.gp = body;
+  r.lcb = cl;
+  r.glb = cg;
+  r.fresh = true;
+  return Next::kStep;
+}
+
+// One step: decode the goal, select its clause, and cut, call the builtin or enter the clause.
+VQ_INLINE Next step(Registers& r, Goal& g) {
+  Next next;
+  if (!step_start(r, next)) return next;
+  next = decode_goal(r, g);
+  if (next == Next::kFail) return Next::kFail;
+  if (next == Next::kProceed) return Next::kStep;
+  std::uint32_t hp = first_candidate(r, g);
+  if (hp == 0) return Next::kFail;
+  std::uint32_t* const m = r.m;
+  // The first-argument index passes over the clauses whose first argument cannot match, as the
+  // look ahead below would one by one; only while the stacks hold any clause of the functor,
+  // since each clause passed that way would have checked them.
+  // A builtin or a clause without alternatives never needs it: it is looked up at the first
+  // clause that has alternatives.
+  const FirstArgIndex* index = nullptr;
+  std::uint32_t key = 0;
+  bool looked = false;
+  for (;;) {
+    const std::uint32_t head_word = scan_chain(m, hp, g.functor);
+    if (head_word == 0) return Next::kFail;
+    if (!looked && (head_word & kMore) && g.args) {
+      looked = true;
+      key = goal_first_key(m, g);
+      index = key ? first_arg_index(g.functor) : nullptr;
+      if (index && (r.gsp < r.local_floor + first_arg_local_need(*index) ||
+                    r.gls < r.global_floor + first_arg_global_need(*index))) {
+        index = nullptr;
+      }
+    }
+    IndexJump jump;
+    if (index && first_arg_jump(*index, hp, key, jump) && jump.passed != 0) {
+      fail_cnd_flg = jump.passed == 1 ? clause_greater_flg : jump.greater_before;
+      clause_greater_flg = jump.greater_last;
+      hp = jump.clause;
+      if (hp == 0) return Next::kFail;
+      continue;
+    }
+    if (head_word & (kCutFlag | kBuiltinFlag)) {
+      return (head_word & kCutFlag) ? cut_goal(r, g) : call_builtin(r, g);
+    }
+    const std::uint32_t counts = m[hp + 2];
+    const std::uint32_t nglobal = counts >> 16, nlocal = counts & 0xFFFFu;
+    const bool alternatives = head_word & kMore;
+    const std::uint32_t size = alternatives ? 8 : (head_word & kRuleFlag) ? 6 : 0;
+    if (r.gsp < r.local_floor + size + 2 * nlocal) return stop_full(r, kLocalFull);
+    // Only a clause with alternatives is worth the look ahead: without, the match fails as soon.
+    bool greater = false;
+    if (alternatives && g.args && r.gls >= r.global_floor + 2 * nglobal &&
+        head_fails_at_once(m, g.args, g.abase, g.alocal, hp + 3, greater)) {
+      fail_cnd_flg = clause_greater_flg;
+      clause_greater_flg = greater;
+      hp = next_candidate(r, g, hp);
+      if (hp == 0) return Next::kFail;
+      continue;
+    }
+    return enter_clause(r, g, hp, head_word, size, nglobal, nlocal);
+  }
+}
+
+// After the goal succeeded: the next goal of its body, or the return to the first frame whose
+// calling goal has further goals; the run succeeds past the directive's level.
+VQ_INLINE Next proceed(Registers& r, const Goal& g) {
+  const std::uint32_t* m = r.m;
+  if (g.more) {
+    r.gp = (g.code_struct ? m[g.start + 1] : g.start) + 1;
+  } else {
+    std::uint32_t f;
+    for (;;) {
+      if (r.rp == r.run_goal) {
+        track_low_marks(r);
+        sync_out(r);
+        aim_success = 1;
+        print_statistics();
+        return Next::kStop;
+      }
+      f = r.rp;
+      const std::uint32_t w2 = m[f + 2];
+      r.rp = value_of(w2);
+      if (w2 & kMore) break;
+    }
+    const std::uint32_t w3 = m[f + 3];
+    r.gp = value_of(w3);
+    r.glb = m[f + 4];
+    r.lcb = m[f + 5];
+    if (w3 & kMore) r.gp = m[r.gp + 1];
+    ++r.gp;
+  }
+  r.gsp = r.lcb < r.bp ? r.lcb : r.bp;
+  r.fresh = true;
+  return Next::kStep;
+}
+
+// Back to the newest choice point, undoing the bindings trailed since; "no" past the
+// directive's level.
+VQ_INLINE Next backtrack(Registers& r) {
+  if (r.full != kNotFull) return stop_full(r, r.full);
+  std::uint32_t* const m = r.m;
+  if (r.bp == r.run_goal) {
+    sync_out(r);
+    mc68000_for_aim(2, 0);
+    aim_success = 0;
+    print_statistics();
+    return Next::kStop;
+  }
+  const std::uint32_t b = r.bp;
+  const std::uint32_t saved = m[b + 1];
+  for (std::uint32_t t = r.tsp + 1; t <= saved; ++t) m[m[t]] = kWordUndef;
+  r.tsp = saved;
+  r.bp = m[b];
+  r.rp = value_of(m[b + 2]);
+  r.gp = value_of(m[b + 3]);
+  r.glb = m[b + 4];
+  r.lcb = m[b + 5];
+  r.resume_clause = m[b + 6] - 1;
+  r.gls = m[b + 7];
+  r.gsp = b + 8;
+  r.pgs = m[r.bp + 7];
+  r.fresh = false;
+  return Next::kStep;
+}
+
+#undef VQ_INLINE
+
 }  // namespace
 
-// The registers live in locals while the loop runs (stores into the word array could otherwise
-// alias them); they are written back before anything outside the loop looks at them.
 void aim1(int resume) {
-  std::uint32_t* const m = mem;
   if (resume) {
     goal_stk_ptr = g_break_save[0];
     glbal_stk_ptr = g_break_save[1];
@@ -264,429 +851,27 @@ void aim1(int resume) {
     goal_glbal_base = g_break_save[7];
     goal_local_base = g_break_save[8];
   }
-  const std::uint32_t directory = TRAIL_STK_BTM;
-  const std::uint32_t run_goal = run_goal_base, run_glbal = run_glbal_base;
-  const std::uint32_t local_floor = kMargin;
-  const std::uint32_t global_floor = GOAL_STK_BTM + kMargin;
-  const std::uint32_t trail_floor = GLBAL_STK_BTM + kMargin;
-  const std::uint32_t mem_offset = mem_base_offset;
-
-  // The machine registers that the loop keeps in locals, each beside the global it mirrors.
-#define VQ_REGISTERS(X)                                                                      \
-  X(gp, goal_posit) X(glb, goal_glbal_base) X(lcb, goal_local_base)                          \
-  X(gsp, goal_stk_ptr) X(gls, glbal_stk_ptr) X(tsp, trail_stk_ptr)                            \
-  X(bp, brch_posit) X(rp, retn_posit) X(pgs, previous_glbal_stk_ptr)                         \
-  X(gsp_max, goal_stk_ptr_max) X(gls_max, glbal_stk_ptr_max) X(tsp_max, trail_stk_ptr_max)   \
-  X(gsp_gc, goal_stk_ptr_gc_max) X(gls_gc, glbal_stk_ptr_gc_max) X(tsp_gc, trail_stk_ptr_gc_max)
-#define VQ_DECLARE(local, global) std::uint32_t local = global;
-#define VQ_STORE(local, global) global = local;
-#define VQ_LOAD(local, global) local = global;
-  VQ_REGISTERS(VQ_DECLARE)
-  int full = kNotFull;
-
-#define VQ_SYNC_OUT()    \
-  do {                   \
-    VQ_REGISTERS(VQ_STORE) \
-    g_full = full;       \
-  } while (0)
-#define VQ_SYNC_IN()     \
-  do {                   \
-    VQ_REGISTERS(VQ_LOAD) \
-    full = g_full;       \
-  } while (0)
-#define VQ_END_FULL(which) \
-  do {                     \
-    VQ_SYNC_OUT();         \
-    end_full(which);       \
-    return;                \
-  } while (0)
-
-  auto bind_word = [&](std::uint32_t cell, std::uint32_t word) __attribute__((always_inline)) {
-    m[cell] = word;
-    if ((cell >= bp && cell < run_goal) || (cell >= pgs && cell < run_glbal)) {
-      if (tsp <= trail_floor) {
-        full = kTrailFull;
-        return;
-      }
-      m[tsp--] = cell;
-    }
-  };
-
-  bool fresh = true;
-  std::uint32_t resume_clause = 0;  // the clause whose alternatives a backtrack resumes
-
-  auto track_low_marks = [&]() __attribute__((always_inline)) {
-    if (gsp < gsp_gc) {
-      gsp_gc = gsp;
-      if (gsp < gsp_max) gsp_max = gsp;
-    }
-    if (gls < gls_gc) {
-      gls_gc = gls;
-      if (gls < gls_max) gls_max = gls;
-    }
-    if (tsp < tsp_gc) {
-      tsp_gc = tsp;
-      if (tsp < tsp_max) tsp_max = tsp;
-    }
-  };
-
+  Registers r;
+  r.m = mem;
+  sync_in(r);
+  r.full = kNotFull;
+  r.directory = TRAIL_STK_BTM;
+  r.run_goal = run_goal_base;
+  r.run_glbal = run_glbal_base;
+  r.local_floor = kMargin;
+  r.global_floor = GOAL_STK_BTM + kMargin;
+  r.trail_floor = GLBAL_STK_BTM + kMargin;
+  r.mem_offset = mem_base_offset;
+  r.fresh = true;
+  r.resume_clause = 0;
+  Goal g{};
+  // proceed and backtrack lead only to the next step or to the end of the run.
   for (;;) {
-    track_low_marks();
-    if (gsp < local_floor) full = kLocalFull;
-    else if (gls < global_floor) full = kGlobalFull;
-    else if (tsp < trail_floor) full = kTrailFull;
-    if (full != kNotFull) VQ_END_FULL(full);
-    if (TRANS_quit) {
-      TRANS_quit = 0;
-      if (!TRANS_break) {
-        VQ_SYNC_OUT();
-        aim_success = 0;
-        print_statistics();
-        return;
-      }
-      TRANS_break = 0;
-      TRANS_break_set = 1;
-      g_break_save[0] = gsp;
-      g_break_save[1] = gls;
-      g_break_save[2] = tsp;
-      g_break_save[3] = bp;
-      g_break_save[4] = rp;
-      g_break_save[5] = pgs;
-      g_break_save[6] = gp;
-      g_break_save[7] = glb;
-      g_break_save[8] = lcb;
-    }
-
-    // Decode the goal.
-    const std::uint32_t goal_start = gp;
-    const std::uint32_t gw = m[goal_start];
-    const std::uint32_t goal_more = gw & kMore;
-    std::uint32_t functor = 0, args = 0, abase = glb, alocal = lcb;
-    bool code_struct = false, via_var = false;
-    std::uint32_t head_word = 0, hp = 0;
-    switch (tag_of(gw)) {
-      case kTagAtom:
-        functor = value_of(gw);
-        break;
-      case kTagStruct:
-        functor = value_of(gw);
-        args = goal_start + 2;
-        code_struct = true;
-        break;
-      case kTagLVal:
-      case kTagGVal: {
-        std::uint32_t cell = (tag_of(gw) == kTagLVal ? lcb : glb) + 2 * var_number(gw);
-        std::uint32_t c = m[cell];
-        while (tag_of(c) == kTagVrLink) {
-          cell = value_of(c);
-          c = m[cell];
-        }
-        if (tag_of(c) == kTagAtom) {
-          functor = value_of(c);
-        } else if (tag_of(c) == kTagStrLink) {
-          const std::uint32_t pos = value_of(c);
-          functor = value_of(m[pos]);
-          args = pos + 2;
-          abase = m[cell + 1];
-          alocal = 0;
-        } else {
-          goto fail;
-        }
-        via_var = true;
-        break;
-      }
-      case kTagTokenEnd:
-        VQ_SYNC_OUT();
-        assert_vorn_token();
-        VQ_SYNC_IN();
-        continue;
-      default:
-        goto fail;
-    }
-
-    // Select a clause of the functor in its directory chain.
-    {
-      const std::uint32_t slot = ((functor * 16u - mem_offset) / 4u) & (kDirectoryWords - 1);
-      if (directory_shared[slot]) {
-        hp = fresh ? first_clause_of(functor) : next_clause_of(resume_clause);
-        if (hp == 0) goto fail;
-      } else if (fresh) {
-        const std::uint32_t d = m[directory + slot];
-        if (!(d & kMore)) goto fail;
-        hp = value_of(d);
-      } else {
-        hp = m[resume_clause + 1];
-      }
-    }
-  scan:
-    for (;;) {
-      head_word = m[hp];
-      if (value_of(head_word) == functor) break;
-      if (!(head_word & kMore)) goto fail;
-      hp = m[hp + 1];
-    }
-
-    if (head_word & (kCutFlag | kBuiltinFlag)) {
-      if (head_word & kCutFlag) {
-        gsp = lcb;
-        const std::uint32_t saved_top = tsp;
-        bp = m[rp];
-        tsp = m[rp + 1];
-        pgs = m[bp + 7];
-        std::uint32_t w = tsp;
-        for (std::uint32_t t = tsp; t > saved_top; --t) {
-          const std::uint32_t cell = m[t];
-          if ((cell >= bp && cell < run_goal) || (cell >= pgs && cell < run_glbal)) m[w--] = cell;
-        }
-        tsp = w;
-        if (static_cast<std::int64_t>(glbal_stk_ptr_gc) - gls > 0x10000 &&
-            static_cast<std::int64_t>(glb) - gls > 0x10000) {
-          gp = goal_start;
-          VQ_SYNC_OUT();
-          blt_gc();
-          VQ_SYNC_IN();
-        }
-        goto proceed;
-      }
-      int result;
-      gp = args ? args : goal_start;
-      if (via_var) {
-        const std::uint32_t saved_glbal = glb;
-        glb = abase;
-        VQ_SYNC_OUT();
-        result = mc68000_for_aim(3, functor);
-        VQ_SYNC_IN();
-        glb = saved_glbal;
-      } else {
-        VQ_SYNC_OUT();
-        result = mc68000_for_aim(3, functor);
-        VQ_SYNC_IN();
-      }
-      gp = goal_start;
-      if (full != kNotFull) VQ_END_FULL(full);
-      if (result != 0) goto fail;
-      goto proceed;
-    }
-
-    {
-      // Enter the clause.
-      const std::uint32_t counts = m[hp + 2];
-      const std::uint32_t nglobal = counts >> 16, nlocal = counts & 0xFFFFu;
-      const bool rule = head_word & kRuleFlag;
-      const bool alternatives = head_word & kMore;
-      const std::uint32_t size = alternatives ? 8 : rule ? 6 : 0;
-      if (gsp < local_floor + size + 2 * nlocal) VQ_END_FULL(kLocalFull);
-      bool greater = false;
-      if (args && gls >= global_floor + 2 * nglobal &&
-          head_fails_at_once(m, args, abase, alocal, hp + 3, greater)) {
-        fail_cnd_flg = clause_greater_flg;
-        clause_greater_flg = greater;
-        if (!alternatives) goto fail;
-        if (directory_shared[((functor * 16u - mem_offset) / 4u) & (kDirectoryWords - 1)]) {
-          hp = next_clause_of(hp);
-          if (hp == 0) goto fail;
-        } else {
-          hp = m[hp + 1];
-        }
-        goto scan;
-      }
-      if (size != 0) {
-        const std::uint32_t f = gsp - size;
-        m[f] = bp;
-        m[f + 1] = tsp;
-        m[f + 2] = rp | goal_more;
-        m[f + 3] = goal_start | (code_struct ? kMore : 0);
-        m[f + 4] = glb;
-        m[f + 5] = lcb;
-        if (alternatives) {
-          m[f + 6] = hp + 1;
-          m[f + 7] = gls;
-          bp = f;
-          pgs = gls;
-        }
-        if (rule) rp = f;
-        gsp = f;
-      }
-      if (gsp < local_floor + 2 * nlocal) VQ_END_FULL(kLocalFull);
-      if (gls < global_floor + 2 * nglobal) VQ_END_FULL(kGlobalFull);
-      const std::uint32_t cg = gls - 2 * nglobal;
-      const std::uint32_t cl = gsp - 2 * nlocal;
-      for (std::uint32_t i = 0; i < nglobal; ++i) m[cg + 2 * i] = kWordUndef;
-      for (std::uint32_t i = 0; i < nlocal; ++i) m[cl + 2 * i] = kWordUndef;
-      gls = cg;
-      gsp = cl;
-      std::uint32_t body = hp + 3;
-      if (args) {
-        fail_cnd_flg = clause_greater_flg;
-        clause_greater_flg = 0;
-        // Head matching. Continuations of enclosing structures wait in the free goal stack
-        // below gsp, four words each.
-        std::uint32_t gpos = args, gbase = abase, cpos = hp + 3, cbase = cg;
-        std::uint32_t sp = gsp;
-        Elem g{}, c{};
-        for (;;) {
-          read_elem(m, gpos, gbase, alocal, g);
-          read_elem(m, cpos, cbase, cl, c);
-          const std::uint32_t gmore = m[gpos] & kMore;
-          const std::uint32_t cmore = m[cpos] & kMore;
-          if (gmore != cmore) {
-            if (cmore) clause_greater_flg = 1;
-            goto fail;
-          }
-          bool descend = false;
-          if (g.kind == kElemPsu || c.kind == kElemPsu) {
-          } else if (g.kind == kElemUnbound) {
-            if (c.kind == kElemUnbound) {
-              if (g.base != c.base) {
-                // The younger (lower) cell points to the older one.
-                if (g.base < c.base) bind_word(g.base, make_word(kTagVrLink, c.base));
-                else bind_word(c.base, make_word(kTagVrLink, g.base));
-              }
-            } else if (c.kind == kElemConst) {
-              bind_word(g.base, c.word);
-            } else {
-              m[g.base + 1] = c.base;
-              bind_word(g.base, make_word(kTagStrLink, c.pos));
-            }
-          } else if (c.kind == kElemUnbound) {
-            if (g.kind == kElemConst) {
-              bind_word(c.base, g.word);
-            } else {
-              m[c.base + 1] = g.base;
-              bind_word(c.base, make_word(kTagStrLink, g.pos));
-            }
-          } else {
-            const std::uint32_t gt = tag_of(g.word), ct = tag_of(c.word);
-            if (gt != ct) {
-              if (ct > gt) clause_greater_flg = 1;
-              goto fail;
-            }
-            if (g.word != c.word) {
-              if (value_of(c.word) > value_of(g.word)) clause_greater_flg = 1;
-              goto fail;
-            }
-            descend = gt == kTagStruct;
-          }
-          if (full != kNotFull) goto fail;
-          if (descend) {
-            // Unifying cyclic terms never ends within the step: an interrupt must still stop
-            // the run. A break request only comes from a builtin, so it is never pending here.
-            if (TRANS_quit && !TRANS_break) {
-              TRANS_quit = 0;
-              VQ_SYNC_OUT();
-              aim_success = 0;
-              print_statistics();
-              return;
-            }
-            if (gmore) {
-              if (sp < local_floor + 4) {
-                full = kLocalFull;
-                goto fail;
-              }
-              sp -= 4;
-              m[sp] = (g.kind == kElemCodeStruct ? m[gpos + 1] : gpos) + 1;
-              m[sp + 1] = gbase;
-              m[sp + 2] = (c.kind == kElemCodeStruct ? m[cpos + 1] : cpos) + 1;
-              m[sp + 3] = cbase;
-            }
-            gpos = g.pos + 2;
-            gbase = g.base;
-            cpos = c.pos + 2;
-            cbase = c.base;
-            continue;
-          }
-          if (gmore) {
-            gpos = (g.kind == kElemCodeStruct ? m[gpos + 1] : gpos) + 1;
-            cpos = (c.kind == kElemCodeStruct ? m[cpos + 1] : cpos) + 1;
-            continue;
-          }
-          if (sp == gsp) break;
-          gpos = m[sp];
-          gbase = m[sp + 1];
-          cpos = m[sp + 2];
-          cbase = m[sp + 3];
-          sp += 4;
-        }
-        if (rule) {
-          for (;;) {
-            const std::uint32_t w = m[body];
-            if (tag_of(w) == kTagStruct) body = m[body + 1];
-            ++body;
-            if (!(w & kMore)) break;
-          }
-        }
-      }
-      if (rule) {
-        gp = body;
-        lcb = cl;
-        glb = cg;
-        fresh = true;
-        continue;
-      }
-    }
-
-  proceed:
-    if (goal_more) {
-      gp = (code_struct ? m[goal_start + 1] : goal_start) + 1;
-    } else {
-      std::uint32_t r;
-      for (;;) {
-        if (rp == run_goal) {
-          track_low_marks();
-          VQ_SYNC_OUT();
-          aim_success = 1;
-          print_statistics();
-          return;
-        }
-        r = rp;
-        const std::uint32_t w2 = m[r + 2];
-        rp = value_of(w2);
-        if (w2 & kMore) break;
-      }
-      const std::uint32_t w3 = m[r + 3];
-      gp = value_of(w3);
-      glb = m[r + 4];
-      lcb = m[r + 5];
-      if (w3 & kMore) gp = m[gp + 1];
-      ++gp;
-    }
-    gsp = lcb < bp ? lcb : bp;
-    fresh = true;
-    continue;
-
-  fail:
-    if (full != kNotFull) VQ_END_FULL(full);
-    if (bp == run_goal) {
-      VQ_SYNC_OUT();
-      mc68000_for_aim(2, 0);
-      aim_success = 0;
-      print_statistics();
-      return;
-    }
-    {
-      const std::uint32_t b = bp;
-      const std::uint32_t saved = m[b + 1];
-      for (std::uint32_t t = tsp + 1; t <= saved; ++t) m[m[t]] = kWordUndef;
-      tsp = saved;
-      bp = m[b];
-      rp = value_of(m[b + 2]);
-      gp = value_of(m[b + 3]);
-      glb = m[b + 4];
-      lcb = m[b + 5];
-      resume_clause = m[b + 6] - 1;
-      gls = m[b + 7];
-      gsp = b + 8;
-      pgs = m[bp + 7];
-      fresh = false;
-    }
+    Next next = step(r, g);
+    if (next == Next::kProceed) next = proceed(r, g);
+    else if (next == Next::kFail) next = backtrack(r);
+    if (next == Next::kStop) return;
   }
-#undef VQ_SYNC_OUT
-#undef VQ_SYNC_IN
-#undef VQ_REGISTERS
-#undef VQ_DECLARE
-#undef VQ_STORE
-#undef VQ_LOAD
-#undef VQ_END_FULL
 }
 
 void aim_abort() {

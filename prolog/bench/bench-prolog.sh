@@ -2,8 +2,9 @@
 # Prolog engine benchmarks: naive reverse, a deterministic recursion with arithmetic (naive
 # Fibonacci) and a backtracking search (every solution of the queens problem), each in logical
 # inferences per second (goals called, builtins and cuts included); then deep recursion, a
-# failure-driven loop over a large fact base and many distinct atoms. Prints the time of each
-# and the engine's own memory-use lines. VELQUOR names the install root.
+# failure-driven loop over a large fact base, lookups in it by first argument and many
+# distinct atoms. Prints the time of each and the engine's own memory-use lines. VELQUOR names
+# the install root.
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
 prolog=${VELQUOR:?VELQUOR must name the install root}/com/prolog
@@ -69,6 +70,15 @@ awk -v n="$facts" 'BEGIN {
   print ":- loop(20)."
 }' >facts.pl
 run "failure-driven loop over $facts facts x 20" l facts.pl
+
+# Every fact looked up once by its first argument: the first-argument index finds each at once.
+awk -v n="$facts" 'BEGIN {
+  for (i = 0; i < n; i++) printf "fact(%d, v%d).\n", i, i % 97
+  print "look(0) :- !."
+  print "look(N) :- fact(N, _), sub1(N, M), look(M)."
+  printf ":- look(%d).\n", n - 1
+}' >lookup.pl
+run "lookup by first argument, each of $facts facts" l lookup.pl
 
 atoms=${ATOMS:-40000}
 awk -v n="$atoms" 'BEGIN { for (i = 0; i < n; i++) printf "a(atom_%d_%x).\n", i, i * 2654435761 % 4294967296 }' >atoms.pl
