@@ -32,7 +32,7 @@ PinCounts count_pin_net(const Pin* p, const Module* m) {
   if (!p->dot) return c;
   for (const Dot* d = p->dot->net->dots; d; d = d->next) {
     const Pin* q = d->pin;
-    const Module* owner = q->owner_module;
+    const Module* owner = q->owner_module();
     if (!owner || !inside_module(owner, m)) continue;
     if (owner == m) {
       ++c.own;
@@ -115,12 +115,12 @@ void link_member(Model& model, Module* m, Net* net, const Dot* d) {
   Pin* member = d->pin;
   Pin* mp = nullptr;
   if (member->kind == kSubmodPin) {
-    Module* child = member->owner_submod->built;
+    Module* child = member->owner_submod()->built;
     if (!child || child->parent != m) crash(model, 'a');
     mp = child->search_pin(member->name);
     if (!mp) crash(model, 'b');
-  } else if (member->kind == kModPin && member->owner_module &&
-             member->owner_module->parent == m) {
+  } else if (member->kind == kModPin && member->owner_module() &&
+             member->owner_module()->parent == m) {
     mp = member;  // a component pin already handed back by release_submod_pins
   }
   if (mp) {

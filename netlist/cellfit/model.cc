@@ -232,7 +232,7 @@ Pin* Model::make_class_pin(Class* c, Atom name) {
   }
   Pin* p = alloc_pin();
   p->name = name;
-  p->owner_class = c;
+  p->owner.cls = c;
   p->kind = kClassPin;
   insert_sorted(c->pins, c->pin_order, p);
   c->pin_index.emplace(name, p);
@@ -323,7 +323,7 @@ Pin* Model::make_submod_pin(Submod* s, Atom name) {
   }
   Pin* p = alloc_pin();
   p->name = name;
-  p->owner_submod = s;
+  p->owner.submod = s;
   p->kind = kSubmodPin;
   p->next = s->pins;
   s->pins = p;
@@ -440,7 +440,7 @@ Module* Model::new_module() {
 Pin* Model::new_mod_pin(Module* m, const Pin* from) {
   Pin* p = alloc_pin();
   p->name = from->name;
-  p->owner_module = m;
+  p->owner.module = m;
   p->kind = kModPin;
   p->type = from->type;
   p->note = from->note;
