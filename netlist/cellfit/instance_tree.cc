@@ -32,7 +32,7 @@ PinCounts count_pin_net(const Pin* p, const Module* m) {
   if (!p->dot) return c;
   for (const Dot* d = p->dot->net->dots; d; d = d->next) {
     const Pin* q = d->pin;
-    const Module* owner = q->owner_module;
+    const Module* owner = q->owner_module();
     if (!owner || !inside_module(owner, m)) continue;
     if (owner == m) {
       ++c.own;
@@ -85,7 +85,74 @@ void derive_pin_types(Model& model, Module* m, DeriveMode mode) {
   }
 }
 
-Module* build(Model& model, Class* cls, Atom instance_name) {
+namespace {
+
+// Hands the component's pins back to the model once its instance is built: each pin's dot now
+// names the instance's pin, so the class's nets link the instance without the component pins,
+// and the instances built next reuse their records. A pin whose instance pin is missing stays
+// for the net walk to report.
+void release_submod_pins(Model& model, Submod* s, Module* child) {
+  Pin* kept = nullptr;
+  for (Pin* p = s->pins; p;) {
+    Pin* next = p->next;
+    Pin* mp = p->dot ? child->search_pin(p->name) : nullptr;
+    if (p->dot && !mp) {
+      p->next = kept;
+      kept = p;
+    } else {
+      if (p->dot) p->dot->pin = mp;
+      model.free_pin(p);
+    }
+    p = next;
+  }
+  s->pins = kept;
+  s->pin_index.reset();
+  s->pin_count = 0;
+}
+
+// Links the member of a class net at d into the instance net `net` of m.
+void link_member(Model& model, Module* m, Net* net, const Dot* d) {
+  Pin* member = d->pin;
+  Pin* mp = nullptr;
+  if (member->kind == kSubmodPin) {
+    Module* child = member->owner_submod()->built;
+    if (!child || child->parent != m) crash(model, 'a');
+    mp = child->search_pin(member->name);
+    if (!mp) crash(model, 'b');
+  } else if (member->kind == kModPin && member->owner_module() &&
+             member->owner_module()->parent == m) {
+    mp = member;  // a component pin already handed back by release_submod_pins
+  }
+  if (mp) {
+    if (mp->dot) {
+      Net* inner = mp->dot->net;
+      if (inner == net) return;
+      for (Dot* id = inner->dots; id;) {
+        Dot* idn = id->next;
+        id->net = net;
+        id->next = net->dots;
+        net->dots = id;
+        id = idn;
+      }
+      inner->dots = nullptr;
+      model.unlink_instance_net(inner);
+      model.free_net(inner);
+    } else {
+      model.pin_dot(net, mp);
+    }
+  } else if (member->kind == kClassPin) {
+    mp = m->search_pin(member->name);
+    if (!mp) crash(model, 'c');
+    model.pin_dot(net, mp);
+  } else {
+    crash(model, 'd');
+  }
+}
+
+// Builds m from cls. With `consume`, cls is built this once (the top class): its component
+// pins, nets and dots are handed back to the model as soon as they are used, so the instance
+// records reuse their memory instead of touching fresh pages.
+Module* build_module(Model& model, Class* cls, Atom instance_name, bool consume) {
   if (cls->building) {
     // A module that contains itself would be built without end.
     std::fprintf(model.err, "??error recursive hierarchy at class(%s)\n", cls->name->name.c_str());
@@ -123,7 +190,7 @@ Module* build(Model& model, Class* cls, Atom instance_name) {
   for (Submod* s = cls->submods; s; s = s->next) {
     Class* cc = model.search_class(s->class_name);
     if (!cc) crash(model, 'a');
-    Module* child = build(model, cc, s->name);
+    Module* child = build_module(model, cc, s->name, false);
     if (m->kind == kNldModule) {
       m->power += child->power;
       m->area += child->area;
@@ -131,49 +198,39 @@ Module* build(Model& model, Class* cls, Atom instance_name) {
     }
     child->parent = m;
     s->built = child;
+    if (consume) release_submod_pins(model, s, child);
     children.push_back(child);
   }
   m->children.assign(children.rbegin(), children.rend());
   m->index_children();
 
-  for (Net* cn = cls->nets; cn; cn = cn->next) {
+  for (Net* cn = cls->nets; cn;) {
+    Net* next = cn->next;
     Net* net = model.new_instance_net();
-    for (Dot* d = cn->dots; d; d = d->next) {
-      Pin* member = d->pin;
-      if (member->kind == kSubmodPin) {
-        Module* child = member->owner_submod->built;
-        if (!child || child->parent != m) crash(model, 'a');
-        Pin* mp = child->search_pin(member->name);
-        if (!mp) crash(model, 'b');
-        if (mp->dot) {
-          Net* inner = mp->dot->net;
-          if (inner == net) continue;
-          for (Dot* id = inner->dots; id;) {
-            Dot* idn = id->next;
-            id->net = net;
-            id->next = net->dots;
-            net->dots = id;
-            id = idn;
-          }
-          inner->dots = nullptr;
-          model.unlink_instance_net(inner);
-          model.free_net(inner);
-        } else {
-          model.pin_dot(net, mp);
-        }
-      } else if (member->kind == kClassPin) {
-        Pin* mp = m->search_pin(member->name);
-        if (!mp) crash(model, 'c');
-        model.pin_dot(net, mp);
-      } else {
-        crash(model, 'd');
+    for (Dot* d = cn->dots; d; d = d->next) link_member(model, m, net, d);
+    if (consume) {
+      for (Dot* d = cn->dots; d;) {
+        Dot* dn = d->next;
+        if (d->pin->kind != kModPin) d->pin->dot = nullptr;
+        model.free_dot(d);
+        d = dn;
       }
+      cn->dots = nullptr;
+      model.free_net(cn);
+      cls->nets = next;
     }
+    cn = next;
   }
 
   if (m->kind == kNldModule) derive_pin_types(model, m, DeriveMode::kBuild);
   cls->building = false;
   return m;
+}
+
+}  // namespace
+
+Module* build(Model& model, Class* cls, Atom instance_name) {
+  return build_module(model, cls, instance_name, false);
 }
 
 void remove_all_nld_class(Model& model) {
@@ -190,7 +247,7 @@ void remove_all_nld_class(Model& model) {
 }
 
 Module* install(Model& model, Class* top) {
-  Module* root = build(model, top, model.ninv_v);
+  Module* root = build_module(model, top, model.ninv_v, true);
   if (model.error) error_exit(model);
   remove_all_nld_class(model);
   return root;

@@ -326,7 +326,7 @@ void scalcm(Model& model, Module* m, bool verbose) {
   for (const Net* n = model.net_root; n; n = n->next) {
     int here = 0;
     for (const Dot* d = n->dots; d; d = d->next)
-      if (d->pin->owner_module && inside_module(d->pin->owner_module, m)) ++here;
+      if (d->pin->owner_module() && inside_module(d->pin->owner_module(), m)) ++here;
     dots += here;
     if (here) ++nets;
   }

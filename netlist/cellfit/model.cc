@@ -232,7 +232,7 @@ Pin* Model::make_class_pin(Class* c, Atom name) {
   }
   Pin* p = alloc_pin();
   p->name = name;
-  p->owner_class = c;
+  p->owner.cls = c;
   p->kind = kClassPin;
   insert_sorted(c->pins, c->pin_order, p);
   c->pin_index.emplace(name, p);
@@ -271,16 +271,35 @@ Submod* Model::make_submod(Class* c, Atom component_class, Atom name) {
 
 void Model::settle(Class* c) {
   if (c->submods_pending.empty()) return;
-  std::vector<Submod*> all;
-  for (Submod* s = c->submods; s; s = s->next) all.push_back(s);
-  all.insert(all.end(), c->submods_pending.begin(), c->submods_pending.end());
+  // Each name's first eight bytes, read as one big-endian number, order two names as strcmp
+  // does unless they are equal; the sort then seldom leaves its array for the names.
+  struct Keyed {
+    std::uint64_t prefix;
+    Submod* submod;
+  };
+  std::vector<Keyed> all;
+  all.reserve(c->submods_pending.size());
+  auto add = [&all](Submod* s) {
+    const std::string& n = s->name->name;
+    std::uint64_t prefix = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+      prefix = prefix << 8 | (i < n.size() ? static_cast<unsigned char>(n[i]) : 0u);
+    all.push_back({prefix, s});
+  };
+  for (Submod* s = c->submods; s; s = s->next) add(s);
+  for (Submod* s : c->submods_pending) add(s);
   c->submods_pending.clear();
-  std::sort(all.begin(), all.end(), [](const Submod* a, const Submod* b) {
-    return std::strcmp(a->name->name.c_str(), b->name->name.c_str()) < 0;
+  std::sort(all.begin(), all.end(), [](const Keyed& a, const Keyed& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    // Equal prefixes: both names are the same up to a shorter end, or both run past it.
+    const std::string& x = a.submod->name->name;
+    const std::string& y = b.submod->name->name;
+    if (x.size() < 8 || y.size() < 8) return x.size() < y.size();
+    return std::strcmp(x.c_str() + 8, y.c_str() + 8) < 0;
   });
   for (std::size_t i = 0; i < all.size(); ++i)
-    all[i]->next = i + 1 < all.size() ? all[i + 1] : nullptr;
-  c->submods = all[0];
+    all[i].submod->next = i + 1 < all.size() ? all[i + 1].submod : nullptr;
+  c->submods = all[0].submod;
 }
 
 Submod* Model::search_class_submod(Class* c, Atom name) const {
@@ -304,7 +323,7 @@ Pin* Model::make_submod_pin(Submod* s, Atom name) {
   }
   Pin* p = alloc_pin();
   p->name = name;
-  p->owner_submod = s;
+  p->owner.submod = s;
   p->kind = kSubmodPin;
   p->next = s->pins;
   s->pins = p;
@@ -421,7 +440,7 @@ Module* Model::new_module() {
 Pin* Model::new_mod_pin(Module* m, const Pin* from) {
   Pin* p = alloc_pin();
   p->name = from->name;
-  p->owner_module = m;
+  p->owner.module = m;
   p->kind = kModPin;
   p->type = from->type;
   p->note = from->note;

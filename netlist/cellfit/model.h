@@ -205,9 +205,12 @@ using Form = std::vector<FormTerm>;
 
 struct Pin {
   Atom name;
-  Class* owner_class = nullptr;   // class pins
-  Module* owner_module = nullptr;  // mod pins
-  Submod* owner_submod = nullptr;  // submod pins
+  // The record the pin belongs to, which its kind tells (a design holds millions of pins).
+  union Owner {
+    Class* cls;       // class pins
+    Module* module;   // mod pins
+    Submod* submod;   // submod pins
+  } owner = {nullptr};
   PinKind kind;
   std::uint16_t type = kUndefined;
   std::uint16_t note = kNoteNone;
@@ -225,6 +228,10 @@ struct Pin {
   double min_load = 0.0;
   double drive = kUnsetHigh;
   Pin* link = nullptr;
+
+  Class* owner_class() const { return kind == kClassPin ? owner.cls : nullptr; }
+  Module* owner_module() const { return kind == kModPin ? owner.module : nullptr; }
+  Submod* owner_submod() const { return kind == kSubmodPin ? owner.submod : nullptr; }
 };
 
 struct Dot {

@@ -100,7 +100,7 @@ WriteResult nld_writem(Model& model, const Module* m, std::FILE* stream, bool ke
   for (const Net* n : nets) {
     int outside = 0, in = 0, out = 0, tri = 0, bid = 0, own = 0, child = 0;
     for (const Dot* d = n->dots; d; d = d->next) {
-      const Module* owner = d->pin->owner_module;
+      const Module* owner = d->pin->owner_module();
       if (!owner || !inside_module(owner, m)) {
         ++outside;
         continue;
@@ -138,7 +138,7 @@ WriteResult nld_writem(Model& model, const Module* m, std::FILE* stream, bool ke
   for (const Net* n : selected) {
     std::fputs("\t(def-net", stream);
     for (const Dot* d = n->dots; d; d = d->next) {
-      const Module* owner = d->pin->owner_module;
+      const Module* owner = d->pin->owner_module();
       if (owner == m) std::fprintf(stream, "\t%s", d->pin->name->name.c_str());
       else if (owner && owner->parent == m)
         std::fprintf(stream, "\t%s.%s", owner->name->name.c_str(), d->pin->name->name.c_str());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -68,6 +69,35 @@ TEST(Classes, SortedInsertsAndDuplicateReports) {
   m.make_submod_pin(s, m.atom("in"));
   EXPECT_NE(cm.err().find("submod_name(u2) is doubly assigned"), std::string::npos);
   EXPECT_NE(cm.err().find("submod_pin_name(in) is double asigned"), std::string::npos);
+}
+
+// Components come out in strcmp order whatever their names' lengths, also where names share
+// their first eight bytes or end inside them, and across two settles of one class.
+TEST(Classes, ComponentsSettleInStrcmpOrder) {
+  std::mt19937 rng(11);
+  const std::string alphabet = "aZ_09~";
+  CapturedModel cm;
+  Model& m = cm.m;
+  Class* c = m.search_or_make_class(m.atom("top"));
+  std::vector<std::string> names;
+  for (int batch = 0; batch < 2; ++batch) {
+    for (int i = 0; i < 400; ++i) {
+      std::string name = "u";
+      for (std::size_t len = 1 + rng() % 13; name.size() < len;)
+        name += alphabet[rng() % alphabet.size()];
+      if (m.search_class_submod(c, m.atom(name))) continue;
+      m.make_submod(c, m.atom("inv-"), m.atom(name));
+      names.push_back(name);
+    }
+    m.settle(c);
+    std::vector<std::string> expect = names;
+    std::sort(expect.begin(), expect.end(), [](const std::string& a, const std::string& b) {
+      return std::strcmp(a.c_str(), b.c_str()) < 0;
+    });
+    std::vector<std::string> order;
+    for (Submod* at = c->submods; at; at = at->next) order.push_back(at->name->name);
+    EXPECT_EQ(order, expect) << "batch " << batch;
+  }
 }
 
 struct Node {
