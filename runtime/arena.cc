@@ -3,11 +3,14 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
 namespace velquor::runtime {
 namespace {
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 struct Arena {
   char* base = nullptr;
@@ -19,14 +22,25 @@ struct Arena {
 Arena& arena() {
   static Arena a = [] {
     Arena r;
-    void* p = mmap(nullptr, kArenaSpan, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-                   -1, 0);
+    // Reserved on a huge-page boundary and marked for huge pages: a big design touches its
+    // records for the first time while it loads, and one fault per 2 MB instead of one per
+    // page is most of the load time saved. Where huge pages are off the advice is ignored.
+    const std::size_t span = kArenaSpan + kHugePage;
+    void* p = mmap(nullptr, span, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (p == MAP_FAILED) {
       static const char msg[] = "velquor: cannot reserve the memory arena\n";
       (void)!write(2, msg, sizeof msg - 1);
       std::_Exit(1);
     }
-    r.base = static_cast<char*>(p);
+    const auto start = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
+    if (aligned > start) munmap(p, aligned - start);
+    if (aligned + kArenaSpan < start + span)
+      munmap(reinterpret_cast<void*>(aligned + kArenaSpan), start + span - aligned - kArenaSpan);
+    r.base = reinterpret_cast<char*>(aligned);
+#ifdef MADV_HUGEPAGE
+    (void)madvise(r.base, kArenaSpan, MADV_HUGEPAGE);
+#endif
     r.brk = kGranule;  // granule 0 stays unused so that handle 0 means "none"
     return r;
   }();
@@ -38,7 +52,7 @@ Arena& arena() {
   std::abort();
 }
 
-constexpr std::size_t kCommitStep = std::size_t{1} << 20;
+constexpr std::size_t kCommitStep = kHugePage;
 
 }  // namespace
 

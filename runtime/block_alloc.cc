@@ -103,19 +103,18 @@ void* alloc_large(Allocator& a, std::size_t bytes) {
     }
   }
   if (block == nullptr) {
-    // Each chunk starts 16 bytes past an 8 KB boundary of the break.
+    // Each chunk starts 16 bytes past an 8 KB boundary of the break and takes whole 8 KB
+    // steps, so a chunk taken right after another starts where it ended: only a break that
+    // someone else moved meanwhile is skipped, and no page is left half used between chunks.
     const auto brk = reinterpret_cast<std::uintptr_t>(arena_break());
-    if (brk % kChunk != 0) {
-      if (arena_sbrk(static_cast<std::ptrdiff_t>(kChunk - brk % kChunk + kGranule)) == nullptr)
-        return out_of_memory();
-    }
+    const std::uintptr_t skip = (kChunk + kGranule - brk % kChunk) % kChunk;
+    if (skip != 0 && arena_sbrk(static_cast<std::ptrdiff_t>(skip)) == nullptr) return out_of_memory();
     const std::size_t chunk = (bytes + kChunk - 1) / kChunk * kChunk;
-    char* old = static_cast<char*>(arena_sbrk(static_cast<std::ptrdiff_t>(chunk + kGranule)));
+    char* old = static_cast<char*>(arena_sbrk(static_cast<std::ptrdiff_t>(chunk)));
     if (old == nullptr) return out_of_memory();
-    const auto start = (reinterpret_cast<std::uintptr_t>(old) + kGranule - 1) / kGranule * kGranule;
-    block = reinterpret_cast<mem_list_node*>(start);
+    block = reinterpret_cast<mem_list_node*>(old);
     have = chunk;
-    char* end = reinterpret_cast<char*>(start) + chunk;
+    char* end = old + chunk;
     if (end > a.top) a.top = end;
     if (reinterpret_cast<char*>(block) < a.base) a.base = reinterpret_cast<char*>(block);
   }

@@ -54,10 +54,15 @@ TEST_F(BlockAlloc, LargeRequestTakesWholeChunks) {
   EXPECT_EQ(addr(mem_inq_top()) - addr(p), 16384u);
   // The tail past the 8208 bytes went to the large-block list.
   EXPECT_EQ(mem_alloc(16384 - 8208), at(p, 8208));
-  // A chunk taken right after another skips to 16 past the next 8 KB boundary.
+  // A chunk taken right after another starts where it ended, 16 past an 8 KB boundary.
   void* q = mem_alloc(8192);
   EXPECT_EQ(addr(q) % 8192, 16u);
-  EXPECT_GT(addr(q), addr(p) + 16384);
+  EXPECT_EQ(addr(q), addr(p) + 16384);
+  // A break moved by another user of the arena is skipped up to 16 past the next boundary.
+  ASSERT_NE(arena_sbrk(100), nullptr);
+  void* r = mem_alloc(8192);
+  EXPECT_EQ(addr(r) % 8192, 16u);
+  EXPECT_EQ(addr(r), addr(q) + 16384);
 }
 
 TEST_F(BlockAlloc, SplitsTheLargestClassForASmallRequest) {

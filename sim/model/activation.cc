@@ -1,5 +1,10 @@
 #include "sim/model/activation.h"
 
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
+#include <unordered_set>
+
 #include "runtime/block_alloc.h"
 #include "sim/model/operations.h"
 
@@ -10,36 +15,75 @@ namespace {
 ActivationHooks Hooks;
 constexpr std::uint16_t kFlagSettledRecord = 0x0040;
 
-void add(ABLT** list, FACILITY* f, std::uint32_t count) {
-  for (ABLT* n = *list; n != nullptr; n = n->next) {
-    if (n->facility == f) {
-      n->count += count;
-      return;
-    }
-  }
+ABLT* push_node(ABLT** list, FACILITY* f, std::uint32_t count) {
   auto* n = static_cast<ABLT*>(runtime::mem_alloc(sizeof(ABLT)));
-  if (n == nullptr) return;
+  if (n == nullptr) return nullptr;
   n->count = count;
   n->facility = f;
   n->next = *list;
   *list = n;
+  return n;
 }
+
+// Adds `count` to the node of `f` in lists being built, or puts a new node in front. The
+// lists of a top block reach every terminal of a big design, so the node is found through an
+// index rather than by walking the list.
+class ListBuilder {
+ public:
+  void add(ABLT** list, FACILITY* f, std::uint32_t count) {
+    if (indexed_.insert(list).second) {
+      // A list that held nodes already: the first node of a facility is the one that counts.
+      for (ABLT* n = *list; n != nullptr; n = n->next) nodes_.try_emplace(Key{list, n->facility}, n);
+    }
+    auto [it, fresh] = nodes_.try_emplace(Key{list, f}, nullptr);
+    if (!fresh) {
+      it->second->count += count;
+      return;
+    }
+    it->second = push_node(list, f, count);
+    if (it->second == nullptr) nodes_.erase(it);
+  }
+
+ private:
+  struct Key {
+    ABLT** list;
+    FACILITY* facility;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const {
+      const auto a = reinterpret_cast<std::uintptr_t>(k.list);
+      const auto b = reinterpret_cast<std::uintptr_t>(k.facility);
+      return std::hash<std::uintptr_t>()(a * 0x9E3779B97F4A7C15ull ^ b);
+    }
+  };
+  std::unordered_set<ABLT**> indexed_;
+  std::unordered_map<Key, ABLT*, KeyHash> nodes_;
+};
 
 bool compound(std::uint16_t c) { return (c & 0xE010) == 0xA010; }
 
-void record_write(FACILITY* c, OPERATION* w) {
+void record_write(ListBuilder& lists, FACILITY* c, OPERATION* w) {
   FACILITY* s = w->owner;
   if (s == nullptr || !code_is_statement(s->type)) return;
-  add(&s->own_writes, c, 1);
-  if (compound(s->type)) add(&s->writes, c, 1);
+  lists.add(&s->own_writes, c, 1);
+  if (compound(s->type)) lists.add(&s->writes, c, 1);
   bool below = code_is_clause(s->type);
   FACILITY* p = s->parent;
   for (; p != nullptr && code_is_statement(p->type); p = p->parent) {
-    if (compound(p->type)) add(&p->writes, c, 1);
+    if (compound(p->type)) lists.add(&p->writes, c, 1);
     if (code_is_clause(p->type)) below = true;
     if (below) p->flags |= kFlagGuarded;
   }
-  if (p != nullptr) add(&p->writes, c, 1);
+  if (p != nullptr) lists.add(&p->writes, c, 1);
+}
+
+void make_lists(ListBuilder& lists, FACILITY* record) {
+  for (FACILITY* c = record->members; c != nullptr; c = c->next) {
+    if (c->type == kCodeSubmodule || c->type == kCodeCircuit) make_lists(lists, c);
+    if ((c->type & 0xF800) != 0x8000) continue;
+    for (OperationNode* n = c->xfer_w; n != nullptr; n = n->next) record_write(lists, c, n->operation);
+  }
 }
 
 }  // namespace
@@ -51,17 +95,15 @@ FACILITY* ablt_target(FACILITY* f) {
 }
 
 void ablt_make(FACILITY* record) {
-  for (FACILITY* c = record->members; c != nullptr; c = c->next) {
-    if (c->type == kCodeSubmodule || c->type == kCodeCircuit) ablt_make(c);
-    if ((c->type & 0xF800) != 0x8000) continue;
-    for (OperationNode* n = c->xfer_w; n != nullptr; n = n->next) record_write(c, n->operation);
-  }
+  ListBuilder lists;
+  make_lists(lists, record);
 }
 
 ABLT* ablt_merge(const ABLT* a, const ABLT* b) {
   ABLT* out = nullptr;
-  for (const ABLT* n = a; n != nullptr; n = n->next) add(&out, n->facility, n->count);
-  for (const ABLT* n = b; n != nullptr; n = n->next) add(&out, n->facility, n->count);
+  ListBuilder lists;
+  for (const ABLT* n = a; n != nullptr; n = n->next) lists.add(&out, n->facility, n->count);
+  for (const ABLT* n = b; n != nullptr; n = n->next) lists.add(&out, n->facility, n->count);
   return out;
 }
 

@@ -177,6 +177,54 @@ void push_operation(OperationNode** list, OPERATION* op) {
   *list = n;
 }
 
+namespace {
+
+const char* member_name(const FACILITY* f) { return f->name != nullptr ? f->name : ""; }
+
+// Members that arrive out of name order, as several interleaved runs of names, would make
+// every insertion walk the sorted member list from its head. The last members placed out of
+// order under one parent are remembered: the walk starts after the greatest of them whose
+// name does not exceed the new one, which is where a walk from the head would pass anyway.
+// Records are never freed nor unlinked from their parent, so a remembered member stays valid.
+struct MemberHints {
+  static constexpr int kCount = 4;
+  FACILITY* parent = nullptr;
+  FACILITY* at[kCount] = {};
+  int used = 0;    // slot the last walk started from, or -1
+  int next = 0;    // round-robin slot for a walk from the head
+};
+MemberHints Hints;
+
+FACILITY** member_search_start(FACILITY* parent, const char* name) {
+  if (Hints.parent != parent) {
+    Hints = MemberHints{};
+    Hints.parent = parent;
+  }
+  Hints.used = -1;
+  FACILITY* best = nullptr;
+  for (int k = 0; k < MemberHints::kCount; ++k) {
+    FACILITY* h = Hints.at[k];
+    if (h == nullptr || h->parent != parent || std::strcmp(member_name(h), name) > 0) continue;
+    if (best == nullptr || std::strcmp(member_name(best), member_name(h)) < 0) {
+      best = h;
+      Hints.used = k;
+    }
+  }
+  return best != nullptr ? &best->next : &parent->members;
+}
+
+// The member just placed replaces the hint its walk started from (it is that run's newest).
+void member_hint_taken(FACILITY* child) {
+  int k = Hints.used;
+  if (k < 0) {
+    k = Hints.next;
+    Hints.next = (Hints.next + 1) % MemberHints::kCount;
+  }
+  Hints.at[k] = child;
+}
+
+}  // namespace
+
 void vorn_set_plink(FACILITY* child, FACILITY* parent) {
   if (parent == nullptr) return;
   const std::uint16_t code = child->type;
@@ -193,11 +241,12 @@ void vorn_set_plink(FACILITY* child, FACILITY* parent) {
         if (tail != nullptr) tail->next = child; else parent->members = child;
         parent->members_tail = child;
       } else {
-        FACILITY** at = &parent->members;
+        FACILITY** at = member_search_start(parent, name);
         while (*at != nullptr && std::strcmp((*at)->name ? (*at)->name : "", name) <= 0)
           at = &(*at)->next;
         child->next = *at;
         *at = child;
+        member_hint_taken(child);
       }
     }
   } else {

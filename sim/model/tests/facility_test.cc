@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/model/classes.h"
@@ -55,6 +57,37 @@ TEST(Link, MembersStayInNameOrderAndStatementsBySeqNum) {
   vorn_set_plink(s2, m);
   EXPECT_EQ(m->stmts2, s2);  // equal seq_num: newest first
   EXPECT_EQ(s2->next, s1);
+}
+
+// Interleaved runs of names, with repeats and a second parent in between, end in the same
+// order as one by one insertion into a sorted list: ascending, equal names oldest first.
+TEST(Link, InterleavedRunsOfNamesEndInNameOrder) {
+  FACILITY* m = fac_init(kCodeModule);
+  fac_set_name(m, "runs");
+  FACILITY* other = fac_init(kCodeModule);
+  fac_set_name(other, "other");
+  std::vector<std::pair<std::string, FACILITY*>> expected;
+  const char* const prefixes[] = {"r", "t", "o", "a", "s", "q"};
+  for (int i = 0; i < 40; ++i) {
+    for (const char* p : prefixes) {
+      const std::string name = std::string(p) + std::to_string(100 + (i % 7 == 3 ? i - 1 : i));
+      FACILITY* f = fac_init(0x80B1);
+      fac_set_name(f, name);
+      vorn_set_plink(f, m);
+      expected.emplace_back(name, f);
+    }
+    if (i % 5 == 0) {
+      FACILITY* f = fac_init(0x80B1);
+      fac_set_name(f, "z" + std::to_string(i));
+      vorn_set_plink(f, other);
+    }
+  }
+  std::stable_sort(expected.begin(), expected.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<FACILITY*> got;
+  for (FACILITY* f = m->members; f != nullptr; f = f->next) got.push_back(f);
+  ASSERT_EQ(got.size(), expected.size());
+  for (std::size_t k = 0; k < got.size(); ++k) EXPECT_EQ(got[k], expected[k].second) << k;
 }
 
 TEST(FacExp, BuildsTheCounterWithTransferLists) {
