@@ -95,6 +95,7 @@ bool dissolve_inverters(Reduction& r) {
       FInst buf;
       buf.cls.code = kNinv;
       buf.class_name = "ninv-";
+      buf.owner = inv.owner;
       r.insts.push_back(buf);
       r.inst_node_index.push_back({in});
       int b = static_cast<int>(r.insts.size()) - 1;
@@ -173,7 +174,6 @@ ReductionPtr flatten(const Design& d, const Options& o, std::FILE* err) {
     for (int up = m.parent; up > 0; up = d.modules[up].parent)
       if (d.modules[up].kind == kReadOnly) under_read_only = true;
     if (m.kind != kRewritable || under_read_only) continue;
-    if (!o.flat) return nullptr;  // rebuilding the hierarchy is not supported
     r.flat_module[i] = 1;
   }
   std::vector<int> clock_nets;

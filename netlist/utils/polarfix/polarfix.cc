@@ -129,9 +129,9 @@ int polarfix_main(int argc, char** argv) {
                  stderr);
       return unchanged(after);
     }
-    std::string text = rebuild(*r);
+    std::vector<Written> texts = rebuild(*r);
     std::fputs("Start to write NLD files\n", stderr);
-    write_text(o, o.top, text, stderr);
+    for (const Written& w : texts) write_text(o, w.name, w.text, stderr);
     std::vector<std::string> handled{o.top};
     for (std::size_t i = 1; i < d.modules.size(); ++i) {
       const Module& m = d.modules[i];

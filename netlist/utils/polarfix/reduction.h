@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "netlist/utils/polarfix/design.h"
@@ -41,6 +42,13 @@ struct FNode {
   int tru = 1;  // true polarity
   bool fixed = false;
   int net = -1;
+  int owner = 0;  // the module record that holds the connection
+  int mpin = -1;  // a pin of a submodule: its index in that module's pins
+  // A connection across a submodule boundary, left out of the flat nets: the flat net it would
+  // belong to, and for the outer side the module instance.
+  int home = -1;
+  int bound_inst = -1;
+  int partner = -1;  // on a module instance in the rebuilt hierarchy: the pin's node inside
 };
 
 struct FInst {
@@ -49,6 +57,8 @@ struct FInst {
   std::string name;
   bool dual = false, neg = false, control = false, alive = true;
   int module = -1;  // the leaf module record of a module instance
+  int owner = 0;    // the module record that holds it
+  std::string local_name;  // its name inside that module
 };
 
 struct FPin {
@@ -56,6 +66,7 @@ struct FPin {
   int type = 0, note = 0;
   bool control = false;
   bool typeless = false;
+  bool sub_only = false;  // stands for a submodule's global pin; not a pin of the top itself
 };
 
 struct FNet {
@@ -154,6 +165,27 @@ class Reduction {
   void rebalance_component(int rep);
   void rebalance_gate(int i);
 };
+
+// The result as NLD text (rebuild.cc): instance groups in list order, the gates of each group
+// named after their class, skipping the names in `taken`.
+struct Group {
+  int code;
+  std::string class_name;
+  std::vector<int> insts;  // list order
+};
+std::vector<Group> name_instances(Reduction& r, const std::vector<int>& list,
+                                  const std::unordered_set<std::string>& taken);
+// `pins` in list order.
+std::string print_module(const Reduction& r, const std::string& name,
+                         const std::vector<const FPin*>& pins, const std::vector<Group>& groups,
+                         const std::vector<int>& nets);
+std::vector<int> inverted_readers(const Reduction& r, int net);
+// Restores one inverter for the inverted readers of a net; returns their new net, or -1.
+int div_net(Reduction& r, int net);
+// The hierarchy mode of the rebuild (hierarchy.cc), after the flags are applied: every net
+// split along the module tree, new pins where a net crosses a boundary, rewritten submodules
+// renamed. Returns the text of the top and of every rewritten submodule written.
+std::vector<Written> rebuild_hierarchy(Reduction& r);
 
 // Builds pins, instances, nodes and nets of the flat model from the modules marked in
 // flat_module, joining the nets on both sides of every submodule pin (flat_model.cc). Returns
