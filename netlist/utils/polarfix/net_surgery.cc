@@ -20,6 +20,7 @@ void append_net(Reduction& r, int from, int into) {
     r.nets[into].nodes.push_back(k);
   }
   r.nets[from].nodes.clear();
+  r.nets[into].irreversible = r.nets[into].irreversible || r.nets[from].irreversible;
   delete_net(r, from);
 }
 

@@ -129,6 +129,12 @@ int polarfix_main(int argc, char** argv) {
                  stderr);
       return unchanged(after);
     }
+    if (!unprotect(*r)) {
+      std::fputs("polarfix: something wrong with net protection (for internal reason), sorry.",
+                 stderr);
+      std::fputs("Start to write NLD/PCD files\n", stderr);
+      return unchanged(after);
+    }
     std::vector<Written> texts = rebuild(*r);
     std::fputs("Start to write NLD files\n", stderr);
     for (const Written& w : texts) write_text(o, w.name, w.text, stderr);

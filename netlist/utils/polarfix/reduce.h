@@ -29,6 +29,10 @@ ReductionPtr flatten(const Design& d, const Options& o, std::FILE* err);
 // Runs the search; false (after its message) when the reduction fails.
 bool reduce(Reduction& r);
 
+// Removes the protection buffers of irreversible nets, keeping a buffer or an inverter where a
+// net needs one; false when a buffer is not as it was made.
+bool unprotect(Reduction& r);
+
 // The number of inverters the result needs.
 int count_result(const Reduction& r);
 

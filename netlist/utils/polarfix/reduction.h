@@ -27,6 +27,8 @@ inline bool control_pin_name(const std::string& s) {
 inline bool is_gate(int c) { return c >= kAnd && c <= kOai; }
 inline bool is_register(int c) { return c >= kReg && c <= kSreg3; }
 inline bool is_eor(int c) { return c == kEor || c == kEnor; }
+// Protection buffers: the class of one on an ordinary connection, and on a tristate one.
+constexpr int kSticky = 426, kStickyTristate = 427;
 inline bool input_type(int t) { return t == kInput || t == kInputConnected; }
 inline bool output_type(int t) { return t == kOutput || t == kOutputConnected; }
 inline bool tristate_type(int t) { return t == kTristate || t == kTristateConnected; }
@@ -74,6 +76,8 @@ struct FNet {
   int cls = kUnclassified;
   int source = -1;
   bool alive = true;
+  // Holds a bidirect connection: its polarity must never change, so no move inverts it.
+  bool irreversible = false;
   int cost = 0, wt = 0;  // cached
 };
 
@@ -142,6 +146,12 @@ class Reduction {
   }
   void reset(int k) { nodes[k].cnt = nodes[k].tru = 1; }
   void toggle_eor(int i) { insts[i].dual = !insts[i].dual; }
+  // A gate whose reversal would invert no irreversible net.
+  bool reversible(int i) const {
+    for (int k : inst_node_index[i])
+      if (nodes[k].type != kInput && nets[nodes[k].net].irreversible) return false;
+    return true;
+  }
 
   // Cost evaluation (cost.cc). The totals are sums over the nets, so re-measuring the nets a
   // move touched keeps them exact.
@@ -191,6 +201,9 @@ std::vector<Written> rebuild_hierarchy(Reduction& r);
 // flat_module, joining the nets on both sides of every submodule pin (flat_model.cc). Returns
 // in `clock_nets` the joined nets whose submodule pin is a clock; false after its message.
 bool build_flat_model(Reduction& r, std::vector<int>& clock_nets);
+
+// The driver of a net: its first driving connection, else its first bidirect one; -1 for none.
+int source_of(const Reduction& r, int net);
 
 // Net surgery (net_surgery.cc).
 void remove_node(Reduction& r, int k);  // from its net's member list
