@@ -23,7 +23,7 @@ void measure(const Reduction& r, int net, int& cost, int& wt, Polarity cnt) {
   }
   int sc = r.source_class(n);
   const FNode* s = n.source >= 0 ? &r.nodes[n.source] : nullptr;
-  bool negatable = (r.o.all && sc >= kAnd && sc <= kNor) || is_eor(sc);
+  bool negatable = !n.irreversible && ((r.o.all && sc >= kAnd && sc <= kNor) || is_eor(sc));
   if (negatable) {
     cost = plus > 0 && minus > 0;
     wt = std::min(plus, minus);

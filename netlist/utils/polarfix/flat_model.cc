@@ -17,7 +17,7 @@ int find_root(std::vector<int>& parent, int x) {
 int global_pin(Reduction& r, const Pin& p) {
   for (std::size_t i = 0; i < r.pins.size(); ++i)
     if (r.pins[i].name == p.name) return static_cast<int>(i);
-  r.pins.push_back({p.name, kGlobal, p.note, false, false});
+  r.pins.push_back({p.name, kGlobal, p.note, false, false, !r.o.flat});
   return static_cast<int>(r.pins.size()) - 1;
 }
 
@@ -49,6 +49,8 @@ bool build_flat_model(Reduction& r, std::vector<int>& clock_nets) {
       f.cls = i.cls;
       f.class_name = i.class_name;
       f.name = prefix[m] + i.name;
+      f.local_name = i.name;
+      f.owner = static_cast<int>(m);
       if (m > 0) {  // a name that the top module already has takes a number
         for (int k = 1; taken.count(f.name); ++k) f.name = prefix[m] + i.name + "_" + std::to_string(k);
         taken.insert(f.name);
@@ -82,6 +84,7 @@ bool build_flat_model(Reduction& r, std::vector<int>& clock_nets) {
       FNode f;
       f.pin_name = n.pin;
       f.net = net_base[m] + n.net;
+      f.owner = static_cast<int>(m);
       bool boundary = false;
       if (n.on_pin) {
         const Pin& p = mod.pins[n.ref];
@@ -91,7 +94,9 @@ bool build_flat_model(Reduction& r, std::vector<int>& clock_nets) {
           f.pin = n.ref;
         } else if (p.type == kGlobal) {
           f.pin = global_pin(r, p);
+          f.mpin = n.ref;
         } else {
+          f.mpin = n.ref;
           bounds[m][n.ref].inside.push_back(k);
           boundary = true;
         }
@@ -120,7 +125,10 @@ bool build_flat_model(Reduction& r, std::vector<int>& clock_nets) {
         }
         if (!boundary) r.inst_node_index[f.inst].push_back(k);
       }
-      if (boundary) f.inst = f.pin = -1;
+      if (boundary) {
+        if (f.inst >= 0) f.bound_inst = f.inst;
+        f.inst = f.pin = -1;
+      }
       r.nodes.push_back(f);
       dropped.push_back(boundary);
     }
@@ -170,7 +178,10 @@ bool build_flat_model(Reduction& r, std::vector<int>& clock_nets) {
   }
   for (int& net : clock_nets) net = flat_of[find_root(parent, net)];
   for (std::size_t k = 0; k < r.nodes.size(); ++k)
-    if (dropped[k]) r.nodes[k].net = -1;
+    if (dropped[k]) {
+      r.nodes[k].home = flat_of[find_root(parent, r.nodes[k].net)];
+      r.nodes[k].net = -1;
+    }
   for (int i = static_cast<int>(r.nets.size()) - 1; i >= 0; --i) r.net_list.push_back(i);
   return true;
 }

@@ -45,7 +45,7 @@ void Reduction::rebalance_net(int net) {
   const FNet& n = nets[net];
   if (!live(n)) return;
   int sc = source_class(n);
-  if ((o.all && sc >= kAnd && sc <= kNor) || is_eor(sc)) {
+  if (!n.irreversible && ((o.all && sc >= kAnd && sc <= kNor) || is_eor(sc))) {
     int sum = 0;
     for (int k : n.nodes) {
       if (k == n.source) continue;
@@ -86,6 +86,12 @@ bool better(Criterion c, long cost0, long wt0, long cost, long wt) {
 
 // Reverses every gate of `members` and returns the nets touched; the list is reused from call to
 // call, so that a try allocates nothing.
+bool all_reversible(const Reduction& r, const std::vector<int>& members) {
+  for (int e : members)
+    if (!r.elem_is_pin(e) && is_gate(r.insts[e].cls.code) && !r.reversible(e)) return false;
+  return true;
+}
+
 const std::vector<int>& reverse_gates(Reduction& r, const std::vector<int>& members) {
   std::vector<int>& touched = r.scratch;
   touched.clear();
@@ -112,6 +118,7 @@ bool global_move(Reduction& r, int comp, Criterion c, bool eor_variant) {
     long newest = 0;
     for (int e : sub) newest = std::max(newest, r.elem_version[e]);
     if (newest <= failed_at[head]) continue;
+    if (!all_reversible(r, sub)) continue;
     long cost0 = r.total_cost, wt0 = r.total_wt, dcost, dwt;
     r.measure_reversal(sub, dcost, dwt);
     if (better(c, cost0, wt0, cost0 + dcost, wt0 + dwt)) {
@@ -158,12 +165,18 @@ std::vector<int> rev_ts_buf(Reduction& r, int i) {
   return touched;
 }
 
+bool ts_buf_reversible(const Reduction& r, int i) {
+  for (int k : r.inst_node_index[i])
+    if (tristate_type(r.nodes[k].type) && r.nets[r.nodes[k].net].irreversible) return false;
+  return true;
+}
+
 bool local_move(Reduction& r, int comp, Criterion c) {
   bool changed = false;
   const std::vector<int> members = r.comp_members[comp];
   {  // the whole component
     long cost0 = r.total_cost, wt0 = r.total_wt, dcost, dwt;
-    if (r.measure_reversal(members, dcost, dwt) > 0 &&
+    if (all_reversible(r, members) && r.measure_reversal(members, dcost, dwt) > 0 &&
         better(c, cost0, wt0, cost0 + dcost, wt0 + dwt)) {
       std::vector<int> touched = reverse_gates(r, members);
       r.update(touched);
@@ -176,7 +189,7 @@ bool local_move(Reduction& r, int comp, Criterion c) {
   for (int e : members) {  // single gates
     if (r.elem_is_pin(e)) continue;
     int code = r.insts[e].cls.code;
-    if ((code >= kAnd && code <= kNor) || code == kAoi || code == kOai) {
+    if (((code >= kAnd && code <= kNor) || code == kAoi || code == kOai) && r.reversible(e)) {
       const std::vector<int> conns = r.inst_node_index[e];
       long cost0 = local_sum(r, conns, false), wt0 = local_sum(r, conns, true);
       std::vector<int> touched;
@@ -192,7 +205,7 @@ bool local_move(Reduction& r, int comp, Criterion c) {
         r.rev_instance(e, r.scratch);
         r.update(touched);
       }
-    } else if (code == kTsBuf) {
+    } else if (code == kTsBuf && ts_buf_reversible(r, e)) {
       long cost0 = r.total_cost, wt0 = r.total_wt;
       std::vector<int> touched = rev_ts_buf(r, e);
       r.update(touched);
@@ -212,7 +225,7 @@ bool local_move(Reduction& r, int comp, Criterion c) {
       int code = r.insts[e].cls.code;
       if (code < kAnd || code > kNor) continue;
       for (int k : r.inst_node_index[e]) {
-        if (r.nodes[k].type == kInput) continue;
+        if (r.nodes[k].type == kInput || r.nets[r.nodes[k].net].irreversible) continue;
         int net = r.nodes[k].net;
         long cost0 = r.nets[net].cost, wt0 = r.nets[net].wt;
         r.invert_whole_net(net);
@@ -263,6 +276,14 @@ bool reduce(Reduction& r) {
       pass(r, comp, Criterion::kInverters);
       if (!pass(r, comp, Criterion::kWeight)) break;
     }
+  }
+  for (int net : r.net_list) {
+    if (!r.nets[net].alive || !r.nets[net].irreversible) continue;
+    for (int k : r.nets[net].nodes)
+      if (bidirect_type(r.nodes[k].type) && r.nodes[k].tru == -1) {
+        std::fputs("polarfix: twisted irreversible net found, sorry.\n", r.err);
+        return false;
+      }
   }
   return true;
 }

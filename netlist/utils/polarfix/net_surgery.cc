@@ -20,6 +20,7 @@ void append_net(Reduction& r, int from, int into) {
     r.nets[into].nodes.push_back(k);
   }
   r.nets[from].nodes.clear();
+  r.nets[into].irreversible = r.nets[into].irreversible || r.nets[from].irreversible;
   delete_net(r, from);
 }
 
@@ -79,6 +80,7 @@ int new_node(Reduction& r, int inst, int pin, const std::string& name, int type,
   x.pin_name = name;
   x.type = type;
   x.net = net;
+  if (inst >= 0) x.owner = r.insts[inst].owner;
   r.nodes.push_back(x);
   int k = static_cast<int>(r.nodes.size()) - 1;
   r.nets[net].nodes.push_back(k);

@@ -129,9 +129,15 @@ int polarfix_main(int argc, char** argv) {
                  stderr);
       return unchanged(after);
     }
-    std::string text = rebuild(*r);
+    if (!unprotect(*r)) {
+      std::fputs("polarfix: something wrong with net protection (for internal reason), sorry.",
+                 stderr);
+      std::fputs("Start to write NLD/PCD files\n", stderr);
+      return unchanged(after);
+    }
+    std::vector<Written> texts = rebuild(*r);
     std::fputs("Start to write NLD files\n", stderr);
-    write_text(o, o.top, text, stderr);
+    for (const Written& w : texts) write_text(o, w.name, w.text, stderr);
     std::vector<std::string> handled{o.top};
     for (std::size_t i = 1; i < d.modules.size(); ++i) {
       const Module& m = d.modules[i];

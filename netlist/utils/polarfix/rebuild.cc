@@ -6,14 +6,14 @@
 
 namespace velquor::polarfix {
 
-namespace {
-
 std::vector<int> inverted_readers(const Reduction& r, int net) {
   std::vector<int> out;
   for (int k : r.nets[net].nodes)
     if (k != r.nets[net].source && r.nodes[k].cnt == -1) out.push_back(k);
   return out;
 }
+
+namespace {
 
 int first_normal(const Reduction& r, bool (*matches)(const Reduction&, const FNode&)) {
   for (int net : r.net_list) {
@@ -128,20 +128,6 @@ void apply_flags(Reduction& r) {
     if (i.neg) i.cls.code = negated_of(i.cls.code);
 }
 
-// One inverter per net that still has inverted readers.
-int div_net(Reduction& r, int net) {
-  std::vector<int> readers = inverted_readers(r, net);
-  if (readers.empty()) return -1;
-  int inv = new_inst(r, kInv, "");
-  new_node(r, inv, -1, "in", kInput, net);
-  int out = new_net(r, kNormalNet);
-  int k = new_node(r, inv, -1, "nout", kOutput, out);
-  r.nodes[k].cnt = r.nodes[k].tru = 0;
-  r.nets[out].source = k;
-  for (int m : readers) move_node(r, m, out);
-  return out;
-}
-
 void appendf(std::string& s, const char* format, const std::string& a, const std::string& b = "") {
   char buffer[64];
   (void)buffer;
@@ -159,43 +145,24 @@ void appendf(std::string& s, const char* format, const std::string& a, const std
 
 }  // namespace
 
-std::string rebuild(Reduction& r) {
-  apply_flags(r);
-  for (int net : r.net_list)
-    if (r.live(r.nets[net]))
-      for (int k : r.nets[net].nodes)
-        if (r.nodes[k].fixed) r.reset(k);
-  std::vector<int> list;  // built by pushing on the front
-  for (int net : r.net_list) {
-    FNet& n = r.nets[net];
-    if (!n.alive) continue;
-    if (n.cls == kUnusedNet || n.cls == kControlNet) {
-      list.push_back(net);
-    } else if (r.live(n)) {
-      int inverted = div_net(r, net);
-      list.push_back(net);
-      if (inverted >= 0) list.push_back(inverted);
-    } else {
-      n.alive = false;
-    }
-  }
-  r.net_list.assign(list.rbegin(), list.rend());
+// One inverter per net that still has inverted readers.
+int div_net(Reduction& r, int net) {
+  std::vector<int> readers = inverted_readers(r, net);
+  if (readers.empty()) return -1;
+  int inv = new_inst(r, kInv, "");
+  new_node(r, inv, -1, "in", kInput, net);
+  int out = new_net(r, kNormalNet);
+  int k = new_node(r, inv, -1, "nout", kOutput, out);
+  r.nodes[k].cnt = r.nodes[k].tru = 0;
+  r.nets[out].source = k;
+  for (int m : readers) move_node(r, m, out);
+  return out;
+}
 
-  std::vector<char>& connected = r.connected;
-  connected.assign(r.insts.size(), 0);
-  for (int net : r.net_list)
-    for (int k : r.nets[net].nodes)
-      if (r.nodes[k].inst >= 0) connected[r.nodes[k].inst] = 1;
-
-  // Groups: primitive cells by class, module instances by class name.
-  struct Group {
-    int code;
-    std::string class_name;
-    std::vector<int> insts;  // list order
-  };
+std::vector<Group> name_instances(Reduction& r, const std::vector<int>& list,
+                                  const std::unordered_set<std::string>& taken) {
   std::vector<Group> groups;  // list order
-  for (int i : r.inst_list) {
-    if (!r.insts[i].alive || !connected[i]) continue;
+  for (int i : list) {
     const FInst& f = r.insts[i];
     auto g = std::find_if(groups.begin(), groups.end(), [&](const Group& x) {
       return x.code == f.cls.code && (f.cls.code != kModule || x.class_name == f.class_name);
@@ -206,10 +173,6 @@ std::string rebuild(Reduction& r) {
     }
     g->insts.insert(g->insts.begin(), i);
   }
-  std::unordered_set<std::string> taken;
-  for (const FPin& p : r.pins) taken.insert(p.name);
-  for (int i : r.inst_list)
-    if (r.insts[i].alive && r.insts[i].cls.code == kModule) taken.insert(r.insts[i].name);
   for (Group& g : groups) {
     int c = g.code;
     if (c == kAnd || c == kNand || c == kOr || c == kNor || c == kAoi || c == kOai) {
@@ -231,10 +194,15 @@ std::string rebuild(Reduction& r) {
       r.insts[i].name = name;
     }
   }
+  return groups;
+}
 
+std::string print_module(const Reduction& r, const std::string& name,
+                         const std::vector<const FPin*>& pins, const std::vector<Group>& groups,
+                         const std::vector<int>& nets) {
   std::string out;
-  appendf(out, "(def-module\t%s\n", r.d->modules[0].name);
-  for (auto p = r.pins.rbegin(); p != r.pins.rend(); ++p) {
+  appendf(out, "(def-module\t%s\n", name);
+  for (const FPin* p : pins) {
     if (p->typeless)
       appendf(out, "\t(def-pin\t%s", p->name);
     else
@@ -252,7 +220,7 @@ std::string rebuild(Reduction& r) {
       appendf(out, "\t(def-comp\t%s\t%s)\n", cls, f.name);
     }
   out += "\n";
-  for (int net : r.net_list) {
+  for (int net : nets) {
     out += "\t(def-net";
     for (int k : r.nets[net].nodes) {
       const FNode& x = r.nodes[k];
@@ -263,6 +231,47 @@ std::string rebuild(Reduction& r) {
   }
   out += ")\n";
   return out;
+}
+
+std::vector<Written> rebuild(Reduction& r) {
+  apply_flags(r);
+  for (int net : r.net_list)
+    if (r.live(r.nets[net]))
+      for (int k : r.nets[net].nodes)
+        if (r.nodes[k].fixed) r.reset(k);
+  if (!r.o.flat) return rebuild_hierarchy(r);
+  std::vector<int> list;  // built by pushing on the front
+  for (int net : r.net_list) {
+    FNet& n = r.nets[net];
+    if (!n.alive) continue;
+    if (n.cls == kUnusedNet || n.cls == kControlNet) {
+      list.push_back(net);
+    } else if (r.live(n)) {
+      int inverted = div_net(r, net);
+      list.push_back(net);
+      if (inverted >= 0) list.push_back(inverted);
+    } else {
+      n.alive = false;
+    }
+  }
+  r.net_list.assign(list.rbegin(), list.rend());
+
+  std::vector<char>& connected = r.connected;
+  connected.assign(r.insts.size(), 0);
+  for (int net : r.net_list)
+    for (int k : r.nets[net].nodes)
+      if (r.nodes[k].inst >= 0) connected[r.nodes[k].inst] = 1;
+  std::vector<int> insts;
+  for (int i : r.inst_list)
+    if (r.insts[i].alive && connected[i]) insts.push_back(i);
+  std::unordered_set<std::string> taken;
+  for (const FPin& p : r.pins) taken.insert(p.name);
+  for (int i : r.inst_list)
+    if (r.insts[i].alive && r.insts[i].cls.code == kModule) taken.insert(r.insts[i].name);
+  std::vector<Group> groups = name_instances(r, insts, taken);
+  std::vector<const FPin*> pins;
+  for (auto p = r.pins.rbegin(); p != r.pins.rend(); ++p) pins.push_back(&*p);
+  return {{r.d->modules[0].name, print_module(r, r.d->modules[0].name, pins, groups, r.net_list)}};
 }
 
 bool module_connected(const Reduction& r, int module) {

@@ -2,15 +2,15 @@
 // polarities, the greedy search over gate reversals, negations and exclusive-OR absorption,
 // the rebuild of cell classes and restored inverters, and the NLD text of the result.
 //
-// The hierarchy is rebuilt only for designs whose only rewritable module is the top module
-// (every submodule a PCD cell or a read-only module); with -f the rewritable submodules are
-// flattened into the top module. Designs with bidirect nets are not handled. For any design it
+// Rewritable submodules are flattened into the top module for the search; without -f the
+// hierarchy is rebuilt afterwards, with -f the result stays one flat top module. Designs with bidirect nets are not handled. For any design it
 // cannot handle flatten() says so, and the caller copies the design unchanged.
 #pragma once
 
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "netlist/utils/polarfix/design.h"
 
@@ -29,12 +29,21 @@ ReductionPtr flatten(const Design& d, const Options& o, std::FILE* err);
 // Runs the search; false (after its message) when the reduction fails.
 bool reduce(Reduction& r);
 
+// Removes the protection buffers of irreversible nets, keeping a buffer or an inverter where a
+// net needs one; false when a buffer is not as it was made.
+bool unprotect(Reduction& r);
+
 // The number of inverters the result needs.
 int count_result(const Reduction& r);
 
-// Applies the flags, restores one inverter per net that needs it, and returns the NLD text of
-// the new top module.
-std::string rebuild(Reduction& r);
+// Applies the flags, restores one inverter per net that needs it, and returns the NLD texts of
+// the result: the top module first, then (without -f) every rewritten submodule under its new
+// name.
+struct Written {
+  std::string name;  // module name, the file name without extension
+  std::string text;
+};
+std::vector<Written> rebuild(Reduction& r);
 
 // Whether the instance that holds a module record (itself, or the module that contains it) is
 // connected in the rebuilt module.

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "netlist/utils/polarfix/design.h"
@@ -26,6 +27,8 @@ inline bool control_pin_name(const std::string& s) {
 inline bool is_gate(int c) { return c >= kAnd && c <= kOai; }
 inline bool is_register(int c) { return c >= kReg && c <= kSreg3; }
 inline bool is_eor(int c) { return c == kEor || c == kEnor; }
+// Protection buffers: the class of one on an ordinary connection, and on a tristate one.
+constexpr int kSticky = 426, kStickyTristate = 427;
 inline bool input_type(int t) { return t == kInput || t == kInputConnected; }
 inline bool output_type(int t) { return t == kOutput || t == kOutputConnected; }
 inline bool tristate_type(int t) { return t == kTristate || t == kTristateConnected; }
@@ -41,6 +44,13 @@ struct FNode {
   int tru = 1;  // true polarity
   bool fixed = false;
   int net = -1;
+  int owner = 0;  // the module record that holds the connection
+  int mpin = -1;  // a pin of a submodule: its index in that module's pins
+  // A connection across a submodule boundary, left out of the flat nets: the flat net it would
+  // belong to, and for the outer side the module instance.
+  int home = -1;
+  int bound_inst = -1;
+  int partner = -1;  // on a module instance in the rebuilt hierarchy: the pin's node inside
 };
 
 struct FInst {
@@ -49,6 +59,8 @@ struct FInst {
   std::string name;
   bool dual = false, neg = false, control = false, alive = true;
   int module = -1;  // the leaf module record of a module instance
+  int owner = 0;    // the module record that holds it
+  std::string local_name;  // its name inside that module
 };
 
 struct FPin {
@@ -56,6 +68,7 @@ struct FPin {
   int type = 0, note = 0;
   bool control = false;
   bool typeless = false;
+  bool sub_only = false;  // stands for a submodule's global pin; not a pin of the top itself
 };
 
 struct FNet {
@@ -63,6 +76,8 @@ struct FNet {
   int cls = kUnclassified;
   int source = -1;
   bool alive = true;
+  // Holds a bidirect connection: its polarity must never change, so no move inverts it.
+  bool irreversible = false;
   int cost = 0, wt = 0;  // cached
 };
 
@@ -131,6 +146,12 @@ class Reduction {
   }
   void reset(int k) { nodes[k].cnt = nodes[k].tru = 1; }
   void toggle_eor(int i) { insts[i].dual = !insts[i].dual; }
+  // A gate whose reversal would invert no irreversible net.
+  bool reversible(int i) const {
+    for (int k : inst_node_index[i])
+      if (nodes[k].type != kInput && nets[nodes[k].net].irreversible) return false;
+    return true;
+  }
 
   // Cost evaluation (cost.cc). The totals are sums over the nets, so re-measuring the nets a
   // move touched keeps them exact.
@@ -155,10 +176,34 @@ class Reduction {
   void rebalance_gate(int i);
 };
 
+// The result as NLD text (rebuild.cc): instance groups in list order, the gates of each group
+// named after their class, skipping the names in `taken`.
+struct Group {
+  int code;
+  std::string class_name;
+  std::vector<int> insts;  // list order
+};
+std::vector<Group> name_instances(Reduction& r, const std::vector<int>& list,
+                                  const std::unordered_set<std::string>& taken);
+// `pins` in list order.
+std::string print_module(const Reduction& r, const std::string& name,
+                         const std::vector<const FPin*>& pins, const std::vector<Group>& groups,
+                         const std::vector<int>& nets);
+std::vector<int> inverted_readers(const Reduction& r, int net);
+// Restores one inverter for the inverted readers of a net; returns their new net, or -1.
+int div_net(Reduction& r, int net);
+// The hierarchy mode of the rebuild (hierarchy.cc), after the flags are applied: every net
+// split along the module tree, new pins where a net crosses a boundary, rewritten submodules
+// renamed. Returns the text of the top and of every rewritten submodule written.
+std::vector<Written> rebuild_hierarchy(Reduction& r);
+
 // Builds pins, instances, nodes and nets of the flat model from the modules marked in
 // flat_module, joining the nets on both sides of every submodule pin (flat_model.cc). Returns
 // in `clock_nets` the joined nets whose submodule pin is a clock; false after its message.
 bool build_flat_model(Reduction& r, std::vector<int>& clock_nets);
+
+// The driver of a net: its first driving connection, else its first bidirect one; -1 for none.
+int source_of(const Reduction& r, int net);
 
 // Net surgery (net_surgery.cc).
 void remove_node(Reduction& r, int k);  // from its net's member list
