@@ -116,6 +116,13 @@ int vorn_release(FACILITY* f) {
   return status;
 }
 
+void hold_relink(FACILITY* terminal, FACILITY* link) {
+  for (std::vector<FACILITY*>* list : {&Sim.holding, &Sim.tortology}) {
+    auto it = std::find(list->begin(), list->end(), terminal);
+    if (it != list->end()) *it = link;
+  }
+}
+
 void hold_clear() {
   for (auto it = Sim.holding.begin(); it != Sim.holding.end();) {
     FACILITY* f = *it;

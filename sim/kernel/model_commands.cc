@@ -8,6 +8,8 @@
 #include "prolog/design_record.h"
 #include "sim/kernel/commands.h"
 #include "sim/kernel/messages.h"
+#include "sim/kernel/monitors.h"
+#include "sim/kernel/report_commands.h"
 #include "sim/kernel/shell_state.h"
 #include "sim/kernel/sim_kernel.h"
 #include "sim/kernel/vornread_command.h"
@@ -49,10 +51,16 @@ model::PathRoots shell_roots() {
 
 void installed(FACILITY* instance) {
   sim_installed(instance);
+  mon_relink();
   if (instance != TOP_module) return;
   Environment.position = instance;
   Environment.mark = instance;
   Environment.time = 0;
+}
+
+void linked(FACILITY* terminal, FACILITY* link, std::uint16_t moved) {
+  if (moved & model::kFlagRequested) req_relink(terminal, link);
+  if (moved & (model::kFlagHeld | model::kFlagKept)) hold_relink(terminal, link);
 }
 
 void list_install(FACILITY* m) {
@@ -218,6 +226,7 @@ void model_commands_init() {
   model::set_top_slot(&TOP_module);
   model::set_path_roots(shell_roots);
   model::set_install_observer(installed);
+  model::set_link_observer(linked);
   // The translator run by vornread builds its designs here.
   prolog::set_fac_exp_hook(model::fac_exp);
   set_command_handler("install", cmd_install);

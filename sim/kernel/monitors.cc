@@ -6,6 +6,8 @@
 #include "sim/kernel/commands.h"
 #include "sim/kernel/expr_host.h"
 #include "sim/kernel/messages.h"
+#include "sim/model/activation.h"
+#include "sim/model/facility.h"
 
 namespace velquor::kernel {
 
@@ -23,6 +25,17 @@ std::list<Monitor>& monitors() {
 }
 
 int refresh() { return Refresh != nullptr ? Refresh() : 0; }
+
+// A terminal that a later install linked is read through its link record, as when the
+// expression is read after the install; its own value is no longer kept up to date.
+void follow_links(model::EXPR_NODE* n) {
+  if (n == nullptr) return;
+  if (n->facility != nullptr) {
+    auto* f = const_cast<model::FACILITY*>(n->facility);
+    if (model::code_is_terminal_family(f->type)) n->facility = model::ablt_target(f);
+  }
+  for (auto& o : n->operands) follow_links(o.get());
+}
 
 // The last result of a monitor; a pseudo bit or no result counts as unknown.
 MonitorStatus result_of(const Monitor& m) {
@@ -53,6 +66,11 @@ std::list<Monitor>::iterator find_tag(const std::string& tag) {
 void set_monitor_refresh_hook(int (*refresh_if_inconsistent)()) { Refresh = refresh_if_inconsistent; }
 
 void mon_changed() { Monitor_stat = -1; }
+
+void mon_relink() {
+  for (Monitor& m : monitors()) follow_links(m.expression.get());
+  Monitor_stat = -1;
+}
 
 void monitors_clear() {
   monitors().clear();

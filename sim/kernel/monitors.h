@@ -40,6 +40,9 @@ int mon_check();
 void mon_error(MonitorStatus v);
 // The design's state changed (a step, a refresh, a set): the next mon_check evaluates again.
 void mon_changed();
+// After an install into a submodule: expressions over the terminals it linked read the link
+// records from now on.
+void mon_relink();
 
 // The simulator's refresh of an inconsistent design, run before monitors are evaluated; it
 // returns a status. Null (the default) when there is nothing to refresh.

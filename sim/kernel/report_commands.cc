@@ -283,6 +283,11 @@ int request_value(FACILITY* t, VALUE** value) {
   return 1;
 }
 
+void req_relink(FACILITY* terminal, FACILITY* link) {
+  for (FACILITY*& f : requests().terminals)
+    if (f == terminal) f = link;
+}
+
 int cmd_request(Tokens& t) {
   if (t.size() < 2) {
     std::fputs(Environment.request_switch ? "request on\n" : "request off\n", speaking);
@@ -325,7 +330,13 @@ int cmd_req_rmv(Tokens& t) {
   int status = 0;
   for (std::size_t i = 1; i < t.size() && status <= 199; ++i) {
     FACILITY* f = model::vorn_get(t[i], nullptr);
-    auto it = f != nullptr ? std::find(list.terminals.begin(), list.terminals.end(), f) : list.terminals.end();
+    // A terminal linked since its request is listed as its link record.
+    auto it = list.terminals.end();
+    if (f != nullptr) {
+      it = std::find(list.terminals.begin(), list.terminals.end(), f);
+      if (it == list.terminals.end() && model::code_is_terminal_family(f->type))
+        it = std::find(list.terminals.begin(), list.terminals.end(), model::ablt_target(f));
+    }
     if (it == list.terminals.end()) {
       status = std::max(status, error_print("D00", 100, "'%s' is not requested.\n", t[i].c_str()));
       continue;

@@ -45,6 +45,8 @@ void report_lines_print();
 // Asks the user for a requested terminal's value at the terminal (see SimHost::request).
 int request_value(model::FACILITY* terminal, model::VALUE** value);
 
+// An install linked a requested terminal: the request list names its link record instead.
+void req_relink(model::FACILITY* terminal, model::FACILITY* link);
 int cmd_request(Tokens& t);
 int cmd_req_add(Tokens& t);
 int cmd_req_rmv(Tokens& t);

@@ -98,5 +98,8 @@ int vorn_set(FACILITY* f, VALUE* value, FACILITY* state = nullptr);
 int vorn_hold(FACILITY* f);
 int vorn_release(FACILITY* f);
 void hold_clear();
+// An install linked `terminal`: its set, hold and force entries now name `link`, which took
+// over its flags and value.
+void hold_relink(FACILITY* terminal, FACILITY* link);
 
 }  // namespace velquor::kernel

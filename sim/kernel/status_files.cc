@@ -16,6 +16,7 @@
 #include "sim/kernel/messages.h"
 #include "sim/kernel/monitors.h"
 #include "sim/kernel/shell_state.h"
+#include "sim/kernel/sim_kernel.h"
 #include "sim/model/classes.h"
 #include "sim/model/design.h"
 #include "sim/model/expr.h"
@@ -439,24 +440,18 @@ void apply_memory(FACILITY* m, std::vector<SavedRun>& runs) {
   }
 }
 
+// Through the set path, as a set command would: a task started or stopped here counts in its
+// stage, and a register keeps its present bits where the saved value has pseudo bits.
 void apply(Saved& s) {
   FACILITY* m = s.member;
   if (s.has_state) {
-    m->state = s.state;
-  } else if (s.value != nullptr) {
-    if (is_task(m->type)) {
-      // Tasks hold the shared one-bit constants.
-      const uint32_t w = s.value->words()[0];
-      m->value = model::plane_x(w) != 0 ? model::VALUE_unknown
-                 : (w & 1u) != 0       ? model::VALUE_one
-                                        : model::VALUE_zero;
-    } else if (m->value != nullptr && !model::value_is_constant(m->value)) {
-      model::value_cpy(s.value.get(), m->value);
-    } else {
-      m->value = model::value_cpy(s.value.get(), nullptr);
-    }
-  } else {
+    vorn_set(m, nullptr, s.state);
+  } else if (s.value == nullptr) {
     apply_memory(m, s.runs);
+  } else if (is_task(m->type) || (m->value != nullptr && !model::value_is_constant(m->value))) {
+    vorn_set(m, s.value.get());
+  } else {
+    m->value = model::value_cpy(s.value.get(), nullptr);
   }
 }
 

@@ -6,6 +6,7 @@
 #include "runtime/arena.h"
 #include "runtime/block_alloc.h"
 #include "sim/model/classes.h"
+#include "sim/model/operations.h"
 
 namespace velquor::model {
 
@@ -43,6 +44,48 @@ Node* nth(Node* n, std::uint32_t index) {
   return n;
 }
 
+
+bool kept_attr(Attr a) { return a == Attr::Type || a == Attr::Args || a == Attr::MapTbl; }
+
+bool push_kept(FACILITY* f, Attr a, std::uint32_t index, std::uint32_t word) {
+  auto* n = static_cast<AttrNode*>(runtime::mem_alloc(sizeof(AttrNode)));
+  if (n == nullptr) return false;
+  *n = AttrNode{f->kept, static_cast<std::uint32_t>(a), index, word};
+  f->kept = n;
+  return true;
+}
+
+AttrNode** find_kept(FACILITY* f, Attr a, bool any_value, std::uint32_t word) {
+  for (AttrNode** at = &f->kept; *at != nullptr; at = &(*at)->next)
+    if ((*at)->number == static_cast<std::uint32_t>(a) && (any_value || (*at)->value == word)) return at;
+  return nullptr;
+}
+
+bool tree_holds(const OPERATION* tree, const OPERATION* op) {
+  if (tree == nullptr) return false;
+  if (tree == op) return true;
+  const int facilities = opr_facility_count(tree->code);
+  for (int i = facilities; i < tree->nops; ++i)
+    if (tree_holds(tree->ops[i].operation, op)) return true;
+  return false;
+}
+
+// Operations travel as bare handles: one is taken only when a statement below `scope` holds it.
+bool scope_holds(const FACILITY* scope, const OPERATION* op) {
+  if (scope == nullptr) return false;
+  if (tree_holds(scope->code, op)) return true;
+  for (const FACILITY* list : {scope->members, scope->stmts1, scope->stmts2})
+    for (const FACILITY* m = list; m != nullptr; m = m->next)
+      if (scope_holds(m, op)) return true;
+  return false;
+}
+
+OPERATION* operation_in(FACILITY* f, std::uint32_t handle) {
+  if (handle == 0 || !runtime::arena_handle_valid(handle)) return nullptr;
+  auto* op = runtime::arena_ptr<OPERATION>(handle);
+  FACILITY* scope = vorn_get_module(f);
+  return scope_holds(scope != nullptr ? scope : f, op) ? op : nullptr;
+}
 
 }  // namespace
 
@@ -82,6 +125,29 @@ bool attr_set(FACILITY* f, int number, std::uint32_t index, std::uint32_t word) 
       push_record(&f->instances, r);
       return true;
     }
+    case Attr::Code: {
+      if (!code_is_statement(f->type)) return false;
+      OPERATION* op = operation_in(f, word);
+      if (op == nullptr) return false;
+      f->code = op;
+      return true;
+    }
+    case Attr::XferR:
+    case Attr::XferW: {
+      OPERATION* op = operation_in(f, word);
+      if (op == nullptr) return false;
+      push_operation(a == Attr::XferR ? &f->xfer_r : &f->xfer_w, op);
+      return true;
+    }
+    case Attr::Type:
+    case Attr::Args:
+      return push_kept(f, a, index, word);
+    case Attr::MapTbl:
+      if (AttrNode** at = find_kept(f, a, true, 0)) {
+        (*at)->value = word;
+        return true;
+      }
+      return push_kept(f, a, index, word);
     default: break;
   }
   FACILITY** slot = single_slot(f, a);
@@ -117,6 +183,14 @@ std::uint32_t attr_get(const FACILITY* f, int number, std::uint32_t index) {
                                    index);
       return n != nullptr ? handle_of(n->operation) : 0;
     }
+    case Attr::Type:
+    case Attr::Args:
+    case Attr::MapTbl: {
+      // The index-th word of the attribute, newest first.
+      for (const AttrNode* n = f->kept; n != nullptr; n = n->next)
+        if (n->number == static_cast<std::uint32_t>(number) && index-- == 0) return n->value;
+      return 0;
+    }
     default: break;
   }
   FACILITY** slot = single_slot(const_cast<FACILITY*>(f), static_cast<Attr>(number));
@@ -146,6 +220,14 @@ void attr_unset(FACILITY* f, int number, std::uint32_t word) {
         runtime::mem_free(n, sizeof(OperationNode));
         return;
       }
+    }
+    return;
+  }
+  if (kept_attr(a)) {
+    if (AttrNode** at = find_kept(f, a, a == Attr::MapTbl, word)) {
+      AttrNode* n = *at;
+      *at = n->next;
+      runtime::mem_free(n, sizeof(AttrNode));
     }
     return;
   }

@@ -14,8 +14,10 @@ namespace velquor::model {
 // (links the record), width, length, seq_num, nof_args (a new argument array of `index`
 // elements), argument `index`, is_class; init_val of a stage or segment, default of a
 // segment, class, pair and twin take a record; instance, xfer_r and xfer_w add a record or an
-// operation at the front of their list. Returns false for a number that has no slot here or a
-// word that names nothing it could hold; the record is then unchanged.
+// operation at the front of their list; code replaces a statement's operation tree; type and
+// args keep every word given (with its index), map_tbl one word. An operation is taken only
+// when a statement of the record's module holds it. Returns false for a number that has no
+// slot here or a word that names nothing it could hold; the record is then unchanged.
 bool attr_set(FACILITY* f, int number, std::uint32_t index, std::uint32_t word);
 
 // The attribute's word: the number, or the handle of the record, name or operation; for a

@@ -216,6 +216,13 @@ std::uint32_t fac_exp(const std::uint32_t* record, std::uint32_t count) {
         for (int k = 0; k < value_nwords(width); ++k)
           v->words()[k] = record[3 + k] & value_word_mask(width, k);
         attr_set_value(f, Attr::InitVal, v);
+      } else if (attr == static_cast<int>(Attr::Code)) {
+        // The words after the attribute are the operation, as in a make record.
+        if (!code_is_statement(f->type)) return 0;
+        const std::uint32_t* w = record + 3;
+        bool ok = true;
+        OPERATION* op = opr_make(&w, record + count, nullptr, f, &ok);
+        if (ok && op != nullptr) f->code = op;
       } else if (count >= 4) {
         attr_set(f, attr, n, record[3]);
       }

@@ -81,6 +81,15 @@ struct RecordNode {
   RecordNode* next;
   FACILITY* record;
 };
+// A kept attribute without a field of its own (type, args, map_tbl): its number, the index
+// given with it and the word.
+struct AttrNode {
+  AttrNode* next;
+  std::uint32_t number;
+  std::uint32_t index;
+  std::uint32_t value;
+};
+
 struct OperationNode {
   OperationNode* next;
   OPERATION* operation;
@@ -151,6 +160,7 @@ struct FACILITY {
   RecordNode* instances = nullptr;  // newest first
   OperationNode* xfer_r = nullptr;  // newest first
   OperationNode* xfer_w = nullptr;
+  AttrNode* kept = nullptr;         // type, args (newest first) and map_tbl
 };
 
 // Attribute keywords, by number.

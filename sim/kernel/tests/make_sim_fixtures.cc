@@ -2,6 +2,7 @@
 // design-model records exactly as the translator sends them, then saved.
 //   make_sim_fixtures <directory>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 #include "sim/model/classes.h"
@@ -13,11 +14,11 @@ namespace {
 using namespace velquor::model;
 using namespace velquor::kernel::testing;
 
-bool save(const std::string& dir, const char* file, const char* cls) {
+bool save(const std::string& dir, const char* file, std::initializer_list<const char*> classes) {
   std::FILE* out = std::fopen((dir + "/" + file).c_str(), "wb");
   if (out == nullptr) return false;
   bool ok = model_write_header(out, ModelRelease::R1_1);
-  ok = model_write_class(out, find_class(cls)) && ok;
+  for (const char* cls : classes) ok = model_write_class(out, find_class(cls)) && ok;
   return std::fclose(out) == 0 && ok;
 }
 
@@ -116,8 +117,16 @@ int main(int argc, char** argv) {
     const auto c = stmt(kIf, 1, alt, kRdTerm, x);
     simple(1, c, kInvoke, 0, inc, constant(8), 3);
   }
-  bool ok = save(dir, "inv.vsv", "inv") && save(dir, "loopand.vsv", "loopand") && save(dir, "calls.vsv", "calls") &&
-            save(dir, "ctl.vsv", "ctl") && save(dir, "conflict.vsv", "conflict") && save(dir, "loop.vsv", "loop") &&
-            save(dir, "walk.vsv", "walk");
+  {  // a top holding the submodule u of class calls: a stage and a segment one level down
+    const auto face = module("calls");  // the declaration; calls has no terminals
+    const auto m = module("deep");
+    reg("k", m, 8, 1);
+    run({0, pack(37510, 0, 0), pack(1, 0, 0), atom("u"), pack(2, 0, 0), m, pack(13, 0, 0), face, E});
+    run({2, face});
+  }
+  bool ok = save(dir, "inv.vsv", {"inv"}) && save(dir, "loopand.vsv", {"loopand"}) &&
+            save(dir, "calls.vsv", {"calls"}) && save(dir, "ctl.vsv", {"ctl"}) &&
+            save(dir, "conflict.vsv", {"conflict"}) && save(dir, "loop.vsv", {"loop"}) &&
+            save(dir, "walk.vsv", {"walk"}) && save(dir, "deep.vsv", {"deep", "calls"});
   return ok ? 0 : 1;
 }

@@ -33,7 +33,11 @@ class TaskTest : public Session {
       run({0, pack(36729, 0, 0), pack(1, 0, 0), atom("idle"), pack(2, 0, 0), st, E});
       run({4, st, pack(11, 0, 0), s0});
     }
-    if (TOP_module == nullptr) model::install_class(model::find_class("fsmt"), nullptr);
+    // Another test of this binary may have left its own design installed.
+    if (TOP_module == nullptr || TOP_module->class_of != model::find_class("fsmt")) {
+      TOP_module = nullptr;
+      model::install_class(model::find_class("fsmt"), nullptr);
+    }
     ASSERT_NE(TOP_module, nullptr);
     Environment.position = TOP_module;
     Environment.mark = TOP_module;

@@ -100,11 +100,97 @@ TEST(Attributes, GetAndSetByNumber) {
   // Words that name nothing, and numbers without a slot, change nothing.
   EXPECT_FALSE(attr_set(r, n(Attr::Pair), 0, fac_handle(a) + 1));
   EXPECT_FALSE(attr_set(r, n(Attr::Parent), 0, fac_handle(r)));
-  EXPECT_FALSE(attr_set(r, n(Attr::MapTbl), 0, fac_handle(a)));
   EXPECT_FALSE(attr_set(r, n(Attr::InitVal), 0, fac_handle(a)));  // a register's is a value
   EXPECT_FALSE(attr_set(r, 20, 0, 0));
   EXPECT_FALSE(attr_set(r, n(Attr::Argument), 0, fac_handle(a)));  // no argument array
   EXPECT_EQ(attr_get(r, -1, 0), 0u);
+  run({2, fac_handle(m)});
+}
+
+// type and args keep every word (the newest first), map_tbl one; unset takes the word given.
+TEST(Attributes, KeptWordsOfEveryListAndSingleForm) {
+  struct Case {
+    Attr attr;
+    bool many;
+  };
+  FACILITY* m = testing::make_counter("at_kept");
+  FACILITY* r = member_named(m, "r");
+  ASSERT_NE(r, nullptr);
+  for (const Case& c : {Case{Attr::Type, true}, Case{Attr::Args, true}, Case{Attr::MapTbl, false}}) {
+    SCOPED_TRACE(VORN_attr_name[n(c.attr)]);
+    EXPECT_EQ(attr_get(r, n(c.attr), 0), 0u);
+    ASSERT_TRUE(attr_set(r, n(c.attr), 1, 5));
+    ASSERT_TRUE(attr_set(r, n(c.attr), 2, 7));
+    EXPECT_EQ(attr_get(r, n(c.attr), 0), 7u);
+    EXPECT_EQ(attr_get(r, n(c.attr), 1), c.many ? 5u : 0u);
+    attr_unset(r, n(c.attr), 7);
+    EXPECT_EQ(attr_get(r, n(c.attr), 0), c.many ? 5u : 0u);
+    attr_unset(r, n(c.attr), 5);
+    EXPECT_EQ(attr_get(r, n(c.attr), 0), 0u);
+  }
+  // The forms do not mix: each number keeps its own words.
+  ASSERT_TRUE(attr_set(r, n(Attr::Type), 0, 3));
+  ASSERT_TRUE(attr_set(r, n(Attr::MapTbl), 0, 4));
+  EXPECT_EQ(attr_get(r, n(Attr::Type), 0), 3u);
+  EXPECT_EQ(attr_get(r, n(Attr::Args), 0), 0u);
+  EXPECT_EQ(attr_get(r, n(Attr::MapTbl), 0), 4u);
+  run({2, fac_handle(m)});
+}
+
+// code, xfer_r and xfer_w take operations; a handle is taken only when a statement of the
+// record's module holds that operation.
+TEST(Attributes, OperationsOfTheSameModuleOnly) {
+  FACILITY* m = testing::make_counter("at_ops");
+  FACILITY* other = testing::make_counter("at_ops_other");
+  FACILITY* r = member_named(m, "r");
+  FACILITY* s = m->stmts2->stmts1;  // a statement with code
+  ASSERT_NE(r, nullptr);
+  ASSERT_NE(s, nullptr);
+  ASSERT_NE(s->code, nullptr);
+  const std::uint32_t own = runtime::arena_handle(s->code);
+  const int first_sub = opr_facility_count(s->code->code);
+  ASSERT_GT(s->code->nops, first_sub);  // the counter's write holds an addition
+  const std::uint32_t inner = runtime::arena_handle(s->code->ops[first_sub].operation);
+  const std::uint32_t foreign = runtime::arena_handle(other->stmts2->stmts1->code);
+  struct Case {
+    FACILITY* record;
+    Attr attr;
+    std::uint32_t word;
+    bool taken;
+  };
+  const Case cases[] = {
+      {s, Attr::Code, own, true},
+      {s, Attr::Code, foreign, false},  // another module's
+      {s, Attr::Code, 0, false},
+      {r, Attr::Code, own, false},      // not a statement
+      {r, Attr::XferR, own, true},
+      {r, Attr::XferW, inner, true},
+      {r, Attr::XferW, foreign, false},
+      {r, Attr::XferR, own + 1, false},  // inside a record, not one
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(VORN_attr_name[n(c.attr)]) + " " + std::to_string(c.word));
+    const std::uint32_t before = attr_get(c.record, n(c.attr), 0);
+    EXPECT_EQ(attr_set(c.record, n(c.attr), 0, c.word), c.taken);
+    EXPECT_EQ(attr_get(c.record, n(c.attr), 0), c.taken ? c.word : before);
+  }
+  run({2, fac_handle(m)});
+  run({2, fac_handle(other)});
+}
+
+// A set-attribute record for code carries the operation's words, as a make record does.
+TEST(Attributes, CodeFromTheWordsOfASetAttributeRecord) {
+  FACILITY* m = testing::make_counter("at_code");
+  FACILITY* s = m->stmts2->stmts1;
+  ASSERT_NE(s, nullptr);
+  const OPERATION* old = s->code;
+  run({4, fac_handle(s), pack(5, 0, 0), 0xD0010000u | 8, 0x2A});  // a constant 8-bit 42
+  ASSERT_NE(s->code, old);
+  EXPECT_EQ(s->code->code, 0xD001);
+  ASSERT_NE(s->code->value, nullptr);
+  EXPECT_EQ(s->code->value->words()[0], 0x2Au);
+  run({4, fac_handle(s), pack(5, 0, 0), 0xD0010000u | 8});  // cut short: unchanged
+  EXPECT_EQ(s->code->value->words()[0], 0x2Au);
   run({2, fac_handle(m)});
 }
 
