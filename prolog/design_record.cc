@@ -17,9 +17,13 @@ namespace {
 FacExpHook g_hook = nullptr;
 DesignRecord g_record;
 
-[[noreturn]] void refuse(RecordFault fault) {
+// A refused record fails the goal instead of stopping the engine: in kairo2 the engine runs
+// inside the simulator, whose loaded designs must outlive a faulty translator. The caller sees
+// the message and the failure, and nothing of the record reaches the model.
+int refuse(RecordFault fault) {
   if (fault != RecordFault::kStopped) std::printf("%s\n", record_fault_message(fault));
-  aim_abort();
+  std::fflush(stdout);
+  return 1;
 }
 
 }  // namespace
@@ -50,7 +54,7 @@ int blt_trn_fac_exp() {
     case kArgUnbound: fault = RecordFault::kVarOut2; break;
     default: fault = RecordFault::kArgOut; break;
   }
-  if (fault != RecordFault::kNone) refuse(fault);
+  if (fault != RecordFault::kNone) return refuse(fault);
 
   goal_arg_next();
   const bool keep = arg_is_unbound();
@@ -59,7 +63,7 @@ int blt_trn_fac_exp() {
 
   fault = check_record(g_record.words.data(), g_record.count,
                        [](std::uint32_t h) { return runtime::arena_handle_valid(h); });
-  if (fault != RecordFault::kNone) refuse(fault);
+  if (fault != RecordFault::kNone) return refuse(fault);
   const std::uint32_t result = g_hook(g_record.words.data(), g_record.count);
   if (keep) {
     goal_var_adrs = result_cell;

@@ -52,6 +52,7 @@ vt_error(Words) :- atom_value_set(vt_failed, yes),
 vt_is_yes(yes).
 
 vt_say([]) :- !.
+vt_say([k(K, N)|L]) :- !, display(K), display(' '), display(N), vt_say(L).
 vt_say([W|L]) :- display(W), vt_say(L).
 
 % ---------------------------------------------------------------- front end: modules
@@ -113,7 +114,8 @@ vt_keyword(if). vt_keyword(then). vt_keyword(elsif). vt_keyword(else).
 vt_keyword(any). vt_keyword(also). vt_keyword(par). vt_keyword(const).
 vt_keyword(decode). vt_keyword(encode). vt_keyword(sext). vt_keyword(sub).
 vt_keyword(stage). vt_keyword(task). vt_keyword(state). vt_keyword(goto). vt_keyword(done).
-vt_keyword(start).
+vt_keyword(start). vt_keyword(instr). vt_keyword(invoke).
+vt_keyword(segment). vt_keyword(call). vt_keyword(return). vt_keyword(relay).
 
 % ---------------------------------------------------------------- front end: declarations
 
@@ -123,6 +125,12 @@ vt_keyword(start).
 vt_decls([stage|S0], S, [D|Decls], T, Done) :- !,
     vt_decl(stage, S0, S1, [D], T, Done),
     vt_decls(S1, S, Decls, T, Done).
+vt_decls([instr|S0], S, [D|Decls], T, Done) :- !,
+    vt_instr(33853, S0, S1, D, T), vt_decls(S1, S, Decls, T, Done).
+vt_decls([input, instr|S0], S, [D|Decls], T, Done) :- !,
+    vt_instr(34109, S0, S1, D, T), vt_decls(S1, S, Decls, T, Done).
+vt_decls([output, instr|S0], S, [D|Decls], T, Done) :- !,
+    vt_instr(34365, S0, S1, D, T), vt_decls(S1, S, Decls, T, Done).
 vt_decls([K|S0], S, Decls, T, Done) :- vt_decl_kind(K), !,
     vt_decl(K, S0, S1, New, T, Done),
     vt_append(New, Rest, Decls), !,
@@ -147,14 +155,34 @@ vt_decl_kind(reg). vt_decl_kind(ram). vt_decl_kind(sub). vt_decl_kind(stage).
 vt_decl(stage, S0, S, [D], Env, _) :- !,
     vt_name(S0, S1, Name), vt_fresh(Name, Env, []), vt_expect(';', S1, S2),
     vt_tasks(S2, S3, Env, Tasks, []),
-    vt_same(D, d(stage, Name, 0, stage(Tasks, States), Handle)),
+    vt_same(D, d(stage, Name, 0, stage(Tasks, States, Segs), Handle)),
     vt_declare([D], Env),
     atom_value_set(vt_stage, yes),
     vt_states(S3, S4, Env, States, []),
+    vt_segments(S4, S5, Env, Segs, []),
     atom_value_set(vt_stage, no),
-    vt_expect(end, S4, S),
-    vt_has_state(States, Name),
-    vt_bind_gotos_states(States, States, Name, Handle).
+    vt_expect(end, S5, S),
+    vt_has_state(States, k(stage, Name)),
+    vt_bind_gotos_states(States, ctx(States, Segs, main), k(stage, Name), Handle),
+    vt_bind_segments(Segs, Segs, Handle).
+
+% A segment: states of its own, entered by a call from a state of its stage, which names the
+% state to go on with; a return goes there. Its first state is its entry state.
+vt_segments([segment|S0], S, Env, [sg(N, States, H)|Ss], Seen) :- !,
+    vt_name(S0, S1, N), vt_fresh(N, [], Seen), vt_expect(';', S1, S2),
+    vt_states(S2, S3, Env, States, []), vt_expect(end, S3, S4),
+    vt_has_state(States, k(segment, N)),
+    vt_segments(S4, S, Env, Ss, [N|Seen]).
+vt_segments(S, S, _, [], _).
+
+vt_bind_segments([], _, _) :- !.
+vt_bind_segments([sg(N, States, H)|L], Segs, G) :-
+    vt_bind_gotos_states(States, ctx(States, Segs, seg(H)), k(segment, N), G),
+    vt_bind_segments(L, Segs, G).
+
+vt_segment(T, [sg(T, _, H)|_], _, H) :- !.
+vt_segment(T, [], N, _) :- !, vt_error([N, ' has no segment ', T]).
+vt_segment(T, [_|L], N, H) :- vt_segment(T, L, N, H).
 
 % A task may name arguments: registers or terminals of the module that each start of the task
 % writes.
@@ -183,7 +211,7 @@ vt_states([state|S0], S, Env, [st(N, B, Handle)|Ss], Seen) :- !,
 vt_states(S, S, _, [], _).
 
 vt_has_state([_|_], _) :- !.
-vt_has_state([], N) :- vt_error(['stage ', N, ' has no state']).
+vt_has_state([], N) :- vt_error([N, ' has no state']).
 
 vt_bind_gotos_states([], _, _, _) :- !.
 vt_bind_gotos_states([st(_, B, _)|L], States, N, G) :- vt_bind_gotos(B, States, N, G),
@@ -192,7 +220,14 @@ vt_bind_gotos_states([st(_, B, _)|L], States, N, G) :- vt_bind_gotos(B, States, 
 vt_bind_gotos([], _, _, _) :- !.
 vt_bind_gotos([St|L], States, N, G) :- vt_bind_goto(St, States, N, G), vt_bind_gotos(L, States, N, G).
 
-vt_bind_goto(goto(T, G, H), States, N, G) :- !, vt_state(T, States, N, H).
+vt_bind_goto(goto(T, G, H), ctx(States, _, _), N, G) :- !, vt_state(T, States, N, H).
+vt_bind_goto(call(Sg, Rt, G, SH, RH), ctx(States, Segs, main), N, G) :- !,
+    vt_segment(Sg, Segs, N, SH), vt_state(Rt, States, N, RH).
+vt_bind_goto(call(_, _, _, _, _), _, _, _) :- !,
+    vt_error(['call stands only in a state of a stage, not of a segment']).
+vt_bind_goto(ret(_, _), ctx(_, _, main), _, _) :- !,
+    vt_error(['return stands only in a state of a segment']).
+vt_bind_goto(ret(G, SH), ctx(_, _, seg(SH)), _, G) :- !.
 vt_bind_goto(par(B), States, N, G) :- !, vt_bind_gotos(B, States, N, G).
 vt_bind_goto(alt(_, Cs, E), States, N, G) :- !, vt_bind_clauses(Cs, States, N, G),
     vt_bind_else(E, States, N, G).
@@ -205,8 +240,34 @@ vt_bind_else(none, _, _, _) :- !.
 vt_bind_else(B, States, N, G) :- vt_bind_gotos(B, States, N, G).
 
 vt_state(T, [st(T, _, H)|_], _, H) :- !.
-vt_state(T, [], N, _) :- !, vt_error(['stage ', N, ' has no state ', T]).
+vt_state(T, [], N, _) :- !, vt_error([N, ' has no state ', T]).
 vt_state(T, [_|L], N, H) :- vt_state(T, L, N, H).
+
+% An instruction terminal: its arguments, then the statements it runs in a step in which it is
+% invoked. It is declared after its statements, which therefore cannot invoke it.
+vt_instr(Code, S0, S, D, Env) :-
+    vt_name(S0, S1, Name), vt_fresh(Name, Env, []),
+    vt_instr_args(S1, S2, Env, Args), vt_expect(';', S2, S3),
+    atom_value_read(vt_nested, Old), atom_value_set(vt_nested, yes),
+    vt_stmts(S3, S4, Env, B),
+    atom_value_set(vt_nested, Old),
+    vt_expect(end, S4, S),
+    vt_same(D, d(instr, Name, 1, instr(Code, Args, B), Handle)),
+    vt_declare([D], Env).
+
+vt_instr_args(['('|S0], S, Env, [D|Ds]) :- !, vt_instr_arg(S0, S1, Env, D),
+    vt_more_instr_args(S1, S2, Env, Ds), vt_expect(')', S2, S).
+vt_instr_args(S, S, _, []).
+vt_more_instr_args([','|S0], S, Env, [D|Ds]) :- !, vt_instr_arg(S0, S1, Env, D),
+    vt_more_instr_args(S1, S, Env, Ds).
+vt_more_instr_args(S, S, _, []).
+
+% An invocation drives its arguments in the step of the invocation: they are terminals.
+vt_instr_arg(S0, S, Env, D) :- vt_name(S0, S, N), vt_target(N, Env, D), vt_instr_arg_kind(D).
+vt_instr_arg_kind(d(wire, _, _, _, _)) :- !.
+vt_instr_arg_kind(d(output, _, _, _, _)) :- !.
+vt_instr_arg_kind(d(_, N, _, _, _)) :-
+    vt_error(['only a wire or output can be an instruction argument, not ', N]).
 
 % A submodule names a module read before it; its ports are that module's terminals, each with
 % a handle variable of its own, found in the submodule once it is made.
@@ -320,7 +381,7 @@ vt_stmts([T|S], [T|S], _, []) :- vt_closing(T), !.
 vt_stmts([], [], _, []) :- !.
 vt_stmts(S0, S, Env, [St|Ss]) :- vt_stmt(S0, S1, Env, St), !, vt_stmts(S1, S, Env, Ss).
 
-vt_closing(end). vt_closing(elsif). vt_closing(also). vt_closing(else). vt_closing(state).
+vt_closing(end). vt_closing(elsif). vt_closing(also). vt_closing(else). vt_closing(state). vt_closing(segment).
 
 % Connections to submodules stand at the top of a module: the flag says a compound statement is
 % being read.
@@ -336,25 +397,40 @@ vt_stmt([goto|S0], S, _, goto(N, Stage, State)) :- !, vt_in_stage(goto),
     vt_name(S0, S1, N), vt_expect(';', S1, S).
 vt_stmt([done|S0], S, _, ex([pack(53825, 0, 0), 0, 0])) :- !, vt_in_stage(done),
     vt_expect(';', S0, S).
+vt_stmt([call|S0], S, _, call(Sg, Rt, Stage, Seg, State)) :- !, vt_in_stage(call),
+    vt_name(S0, S1, Sg), vt_expect(then, S1, S2), vt_name(S2, S3, Rt), vt_expect(';', S3, S).
+vt_stmt([return|S0], S, _, ret(Stage, Seg)) :- !, vt_in_stage(return), vt_expect(';', S0, S).
+% A relay starts a task like start and ends the active tasks of the stage it stands in.
+vt_stmt([relay|S0], S, Env, ex([pack(53315, K, 0), 0, H|Words])) :- !, vt_in_stage(relay),
+    vt_name(S0, S1, G), vt_target(G, Env, D), vt_expect('.', S1, S2), vt_name(S2, S3, T),
+    vt_task(D, T, Args, H), vt_start_args(S3, S4, Env, k(task, T), Args, Words, 1, K),
+    vt_expect(';', S4, S).
 % The operand count of the generate operation is the argument count plus its two words (the
 % record builtin counts the operands as written: the model's shorthand 15 does not pass it).
 vt_stmt([start|S0], S, Env, ex([pack(53314, K, 0), 0, H|Words])) :- !,
     vt_name(S0, S1, G), vt_target(G, Env, D), vt_expect('.', S1, S2), vt_name(S2, S3, T),
-    vt_task(D, T, Args, H), vt_start_args(S3, S4, Env, T, Args, Words, 1, K),
+    vt_task(D, T, Args, H), vt_start_args(S3, S4, Env, k(task, T), Args, Words, 1, K),
     vt_expect(';', S4, S).
+% An invocation is an invoke-and-read of the instruction terminal itself (the simulator reads
+% the terminal it names first once the invocation is done): the terminal twice, then one value
+% per argument.
+vt_stmt([invoke|S0], S, Env, ex([pack(53316, K, 0), H, H|Words])) :- !,
+    vt_name(S0, S1, N), vt_target(N, Env, D), vt_instr_of(D, Args, H),
+    vt_start_args(S1, S2, Env, k(instruction, N), Args, Words, 1, K),
+    vt_expect(';', S2, S).
 
 % The values of a start, one per argument of the task, each as wide as its argument at most.
 vt_start_args(['('|S0], S, Env, T, [A|As], Words, K0, K) :- !,
     vt_start_arg(S0, S1, Env, A, Words, Rest), plus(K0, 1, K1),
     vt_more_start_args(S1, S2, Env, T, As, Rest, K1, K), vt_expect(')', S2, S).
 vt_start_args(S, S, _, _, [], [], K, K) :- !.
-vt_start_args(_, _, _, T, _, _, _, _) :- vt_error(['task ', T, ' takes arguments']).
+vt_start_args(_, _, _, T, _, _, _, _) :- vt_error([T, ' takes arguments']).
 vt_more_start_args([','|S0], S, Env, T, [A|As], Words, K0, K) :- !,
     vt_start_arg(S0, S1, Env, A, Words, Rest), plus(K0, 1, K1),
     vt_more_start_args(S1, S, Env, T, As, Rest, K1, K).
 vt_more_start_args(S, S, _, _, [], [], K, K) :- vt_not_comma(S), !.
-vt_more_start_args(_, _, _, T, [], _, _, _) :- !, vt_error(['task ', T, ' takes fewer arguments']).
-vt_more_start_args(_, _, _, T, _, _, _, _) :- vt_error(['task ', T, ' takes more arguments']).
+vt_more_start_args(_, _, _, T, [], _, _, _) :- !, vt_error([T, ' takes fewer arguments']).
+vt_more_start_args(_, _, _, T, _, _, _, _) :- vt_error([T, ' takes more arguments']).
 
 vt_not_comma([','|_]) :- !, fail.
 vt_not_comma(_).
@@ -368,11 +444,14 @@ vt_stmt([T|_], _, _, _) :- vt_error(['statement expected, found ', T]).
 vt_in_stage(_) :- atom_value_read(vt_stage, F), vt_is_yes(F), !.
 vt_in_stage(K) :- vt_error([K, ' stands only in a state of a stage']).
 
-vt_task(d(stage, _, _, stage(Tasks, _), _), T, A, H) :- vt_task_in(T, Tasks, A, H), !.
+vt_task(d(stage, _, _, stage(Tasks, _, _), _), T, A, H) :- vt_task_in(T, Tasks, A, H), !.
 vt_task(d(stage, G, _, _, _), T, _, _) :- !, vt_error(['stage ', G, ' has no task ', T]).
 vt_task(d(_, G, _, _, _), _, _, _) :- vt_error([G, ' is not a stage']).
 vt_task_in(T, [t(T, A, H)|_], A, H) :- !.
 vt_task_in(T, [_|L], A, H) :- vt_task_in(T, L, A, H).
+
+vt_instr_of(d(instr, _, _, instr(_, Args, _), H), Args, H) :- !.
+vt_instr_of(d(_, N, _, _, _), _, _) :- vt_error([N, ' is not an instruction terminal']).
 
 vt_compound(if). vt_compound(any). vt_compound(par).
 
@@ -410,6 +489,8 @@ vt_assign(d(sub, N, _, _, _), _, _, _, _) :- !,
     vt_error(['a terminal of ', N, ' is written as ', N, '.terminal']).
 vt_assign(d(ram, N, _, _, _), _, _, _, _) :- !, vt_error(['ram ', N, ' is written as ', N, '[address]']).
 vt_assign(d(input, N, _, _, _), _, _, _, _) :- !, vt_error(['input ', N, ' cannot be written']).
+vt_assign(d(instr, N, _, _, _), _, _, _, _) :- !,
+    vt_error(['instruction ', N, ' is invoked, not written']).
 vt_assign(d(K, N, W, _, H), S0, S, Env, wr(Code, H, E)) :-
     vt_write_code(K, Code),
     vt_expect(':=', S0, S1), vt_expr(S1, S2, Env, 0, E0), vt_to_width(E0, W, N, E1),
@@ -603,6 +684,8 @@ vt_lt(n(Wa, X), n(Wb, Y), n(1, s(n(16, k([W])), n(16, k([W])), Diff))) :-
 % The builtin binds its result in this clause only; unification carries the handle on to the
 % declaration that shares it.
 vt_make(Record, Handle) :- trn_fac_exp(Record, H), vt_same(H, Handle), !.
+% The builtin has printed why it refused the record; the translation stops with one message.
+vt_make(_, _) :- vt_error(['the design model refused a record']).
 vt_same(X, X) :- !.
 
 
@@ -660,12 +743,19 @@ vt_emit_decl(d(sub, N, _, sub(Class, Ports), H), M) :- !,
              pack(65535, 0, 0)], H),
     vt_make([2, I], _),
     vt_find_ports(Ports, H).
-vt_emit_decl(d(stage, N, _, stage(Tasks, States), G), M) :- !,
+vt_emit_decl(d(stage, N, _, stage(Tasks, States, Segs), G), M) :- !,
     vt_make([0, pack(35925, 0, 0), pack(1, 0, 0), N, pack(2, 0, 0), M, pack(65535, 0, 0)], G),
     vt_emit_tasks(Tasks, G),
     vt_emit_states(States, G),
     vt_initial_state(States, G),
-    vt_emit_state_bodies(States, G).
+    vt_emit_segments(Segs, G),
+    vt_emit_state_bodies(States, G),
+    vt_emit_segment_bodies(Segs).
+vt_emit_decl(d(instr, N, W, instr(Code, Args, B), H), M) :- !,
+    vt_make([0, pack(Code, 0, 0), pack(1, 0, 0), N, pack(2, 0, 0), M, pack(3, 0, W),
+             pack(65535, 0, 0)], H),
+    vt_emit_task_args(Args, H),
+    vt_emit_body(B, H).
 vt_emit_decl(d(ram, N, W, Len, H), M) :- !,
     vt_make([0, pack(35761, 0, 0), pack(1, 0, 0), N, pack(2, 0, 0), M, pack(3, 0, W),
              pack(4, 0, 0), Len, pack(65535, 0, 0)], H).
@@ -700,6 +790,16 @@ vt_emit_states([st(N, _, H)|Ss], G) :-
 
 vt_initial_state([st(_, _, H)|_], G) :- vt_make([4, G, pack(11, 0, 0), H], _).
 
+vt_emit_segments([], _) :- !.
+vt_emit_segments([sg(N, States, H)|Ss], G) :-
+    vt_make([0, pack(36181, 0, 0), pack(1, 0, 0), N, pack(2, 0, 0), G, pack(65535, 0, 0)], H),
+    vt_emit_states(States, H), vt_initial_state(States, H), !,
+    vt_emit_segments(Ss, G).
+
+vt_emit_segment_bodies([]) :- !.
+vt_emit_segment_bodies([sg(_, States, H)|Ss]) :- vt_emit_state_bodies(States, H), !,
+    vt_emit_segment_bodies(Ss).
+
 % State behaviours come after every state is made, since a goto names any of them.
 vt_emit_state_bodies([], _) :- !.
 vt_emit_state_bodies([st(_, B, H)|Ss], G) :- vt_emit_body(B, H), !,
@@ -717,6 +817,9 @@ vt_emit_stmt(wr(Code, H, E), Seq, P) :- !,
     vt_make([0, pack(47328, 0, 0), pack(6, 0, Seq), pack(2, 0, 0), P, pack(5, 0, 0),
              pack(Code, 0, 0), H|Ops], _).
 vt_emit_stmt(goto(_, G, S), Seq, P) :- !, vt_emit_stmt(ex([pack(53832, 0, 0), G, S]), Seq, P).
+vt_emit_stmt(call(_, _, G, SH, RH), Seq, P) :- !,
+    vt_emit_stmt(ex([pack(54410, 0, 0), G, 0, SH, RH]), Seq, P).
+vt_emit_stmt(ret(G, SH), Seq, P) :- !, vt_emit_stmt(ex([pack(53833, 0, 0), G, SH]), Seq, P).
 vt_emit_stmt(ex(Code), Seq, P) :- !,
     vt_append(Code, [pack(65535, 0, 0)], Words),
     vt_make([0, pack(47328, 0, 0), pack(6, 0, Seq), pack(2, 0, 0), P, pack(5, 0, 0)|Words], _).

@@ -125,9 +125,7 @@ struct Refusal {
   const char* message;
 };
 
-using DesignRecordDeathTest = DesignRecordTest;
-
-TEST_F(DesignRecordDeathTest, EveryRefusalStopsTheTranslation) {
+TEST_F(DesignRecordTest, EveryRefusalFailsTheGoalWithItsMessage) {
   const Refusal cases[] = {
       {":- trn_fac_exp([0, 1], R).", "CRASH in trn_fac_exp: arg_out"},
       {":- trn_fac_exp(T, R).", "CRASH in trn_fac_exp: var_out2"},
@@ -156,15 +154,18 @@ TEST_F(DesignRecordDeathTest, EveryRefusalStopsTheTranslation) {
        "   trn_fac_exp(T, R).",
        "CRASH in fac_exp_sft. handle names no record"},
   };
+  session_.run(kPrelude);
   for (const Refusal& c : cases) {
-    EXPECT_EXIT(session_.run_to_stop(std::string(kPrelude) + c.program + "\n"),
-                ::testing::ExitedWithCode(255), std::string("\n") + c.message + "\n")
-        << c.program;
+    // The goal fails after the message: the rest of the directive is not run, the next
+    // directive is, and nothing reaches the model.
+    std::string program = c.program;
+    program.replace(program.rfind('.'), 1, ", show(reached).\n:- show(next).\n");
+    EXPECT_EQ(session_.run(program), std::string(c.message) + "\nno\nnext\n") << c.program;
   }
   EXPECT_TRUE(g_records.empty());
 }
 
-TEST_F(DesignRecordDeathTest, RecordLongerThanTheBufferIsRefused) {
+TEST_F(DesignRecordTest, RecordLongerThanTheBufferIsRefused) {
   // Nested lists share their parts, so a short program flattens to more than 4096 words:
   // eleven doublings of [1] give 6143 words.
   std::string program =
@@ -172,12 +173,12 @@ TEST_F(DesignRecordDeathTest, RecordLongerThanTheBufferIsRefused) {
       "eq(L4, [L3, L3]), eq(L5, [L4, L4]), eq(L6, [L5, L5]), eq(L7, [L6, L6]), "
       "eq(L8, [L7, L7]), eq(L9, [L8, L8]), eq(L10, [L9, L9]), eq(L11, [L10, L10]), "
       "eq(T, [1, 0, L11]), trn_fac_exp(T, R).\n";
-  EXPECT_EXIT(session_.run_to_stop(kPrelude + program), ::testing::ExitedWithCode(255),
-              "\nCRASH in trn_fac_exp: record longer than 4096 words\n");
+  EXPECT_EQ(run(program), "CRASH in trn_fac_exp: record longer than 4096 words\nno\n");
+  EXPECT_TRUE(g_records.empty());
   // Ten doublings stay within it.
   std::string fits = program;
   fits.replace(fits.find("eq(T, [1, 0, L11])"), 18, "eq(T, [1, 0, L10])");
-  EXPECT_EQ(run(fits.substr(0, fits.size() - 2) + ", show(ok).\n"), "ok\n");
+  EXPECT_EQ(session_.run(fits.substr(0, fits.size() - 2) + ", show(ok).\n"), "ok\n");
   ASSERT_EQ(g_records.size(), 1u);
   EXPECT_EQ(g_records[0].size(), 2u + 3071u + 1u);
 }
