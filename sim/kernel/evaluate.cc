@@ -316,8 +316,9 @@ int eval_on_request(OPERATION* op, int mode) {
   op->unsolved = static_cast<std::uint16_t>(unsolved);
 
   if (invocation) {
-    invoke(op->ops[1].facility, kTrue, 0);
-    if ((c & 0xF0FF) == 0xD044) return read_terminal(op);
+    // A record may name no invoker or no terminal to read back: nothing to invoke or read.
+    if (op->ops[1].facility != nullptr) invoke(op->ops[1].facility, kTrue, 0);
+    if ((c & 0xF0FF) == 0xD044) return op->ops[0].facility != nullptr ? read_terminal(op) : kKnown;
     if ((c & 0xF0FF) == 0xD047) return vorn_terminate(op);
     return kKnown;
   }
