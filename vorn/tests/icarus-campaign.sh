@@ -14,8 +14,10 @@ jobs=$(nproc 2>/dev/null || echo 2)
 status=0
 seed=100
 while [ "$seed" -lt $((100 + seeds)) ]; do
+  # Every other seed grows deeper expression trees.
+  depth=$((3 + 3 * (seed % 2)))
   python3 "$here/icarus_diff.py" "$root" --seed "$seed" --count "$count" --cycles "$cycles" \
-    --jobs "$jobs"
+    --depth "$depth" --jobs "$jobs"
   rc=$?
   [ "$rc" -eq 77 ] && exit 77
   [ "$rc" -eq 0 ] || status=1

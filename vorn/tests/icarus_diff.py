@@ -9,7 +9,8 @@ agree cycle for cycle on every bit that neither side reports unknown.
 
 The designs hold inputs, registers with initial values, rams (their words set to the same
 random contents in both simulators before the first step), internal wires and outputs; the
-statements are assignments and if/elsif/else trees, the expressions every operation of
+statements are assignments, if/elsif/else trees and any/also/else (whose clauses write
+disjoint registers), the expressions every operation of
 docs/vorn.md: | ^ & == != < <= > >= << >> + - ~ ! unary - reductions, bit and field selection,
 concatenation, decode, encode, sext, literals, ram reads.
 
@@ -31,7 +32,7 @@ How the languages differ, and how the Verilog side is written so that both mean 
 - Ram lengths are powers of two and addresses as wide as the ram needs: vorn reports a write
   beyond the ram's length, Verilog ignores it.
 
-Usage: icarus_diff.py ROOT [--seed N] [--count N] [--cycles N] [--jobs N] [--keep DIR]
+Usage: icarus_diff.py ROOT [--seed N] [--count N] [--cycles N] [--depth N] [--jobs N] [--keep DIR]
 ROOT is the install root (it holds com/kairo2). Exit status 0 when every trace agrees, 1 on a
 disagreement (the design's files are kept and named), 77 when iverilog or vvp is missing.
 """
@@ -62,8 +63,9 @@ class Node:
 
 
 class Design:
-    def __init__(self, rng, index):
+    def __init__(self, rng, index, depth=3):
         self.rng = rng
+        self.depth = depth
         self.name = "d{}".format(index)
         self.wires_v = []       # Verilog declarations of the expression wires
         self.counter = 0
@@ -206,7 +208,7 @@ class Design:
         return Node("({}{})".format(op, a.vorn), 1, self.wire(1, "{}{}".format(op, a.wire)))
 
     def value_for(self, width):
-        return self.fit(self.expr(self.rng.randint(0, 3)), width)
+        return self.fit(self.expr(self.rng.randint(0, self.depth)), width)
 
     # ------------------------------------------------------------ statements
 
@@ -257,6 +259,8 @@ class Design:
                 vl.append(a)
                 ve.append(b)
             return vl, ve
+        if len(targets) > 1 and rng.random() < 0.25:
+            return self.any_tree(targets, depth, indent)
         vl, ve = [], []
         n = rng.randint(1, 3)
         for k in range(n):
@@ -274,6 +278,31 @@ class Design:
             ve.extend(be)
         vl.append(indent + "end")
         ve.append(indent + "end")
+        return vl, ve
+
+    def any_tree(self, targets, depth, indent):
+        """An any statement: its clauses write disjoint targets (two clauses that hold at once
+        both run), its else any of them."""
+        rng = self.rng
+        shares = [targets[k::2] for k in range(2)]
+        vl, ve, conds = [], [], []
+        for k, share in enumerate(shares):
+            c = self.condition(2)
+            conds.append(c.wire)
+            bl, be = self.seq_tree(share, depth - 1, indent + "  ")
+            vl.append("{}{} {} then".format(indent, "any" if k == 0 else "also", c.vorn))
+            vl.extend(bl)
+            ve.append("{}if ({}) begin".format(indent, c.wire))
+            ve.extend(be)
+            ve.append(indent + "end")
+        if rng.random() < 0.6:
+            bl, be = self.seq_tree(targets, depth - 1, indent + "  ")
+            vl.append(indent + "else")
+            vl.extend(bl)
+            ve.append("{}if (!({})) begin".format(indent, " | ".join(conds)))
+            ve.extend(be)
+            ve.append(indent + "end")
+        vl.append(indent + "end")
         return vl, ve
 
     def build(self):
@@ -420,9 +449,9 @@ def compare(design, k2, iv):
     return None
 
 
-def run_one(root, seed, index, cycles, workdir):
+def run_one(root, seed, index, cycles, depth, workdir):
     rng = random.Random("{}:{}".format(seed, index))
-    design = Design(rng, index)
+    design = Design(rng, index, depth)
     stimuli = [[rng.getrandbits(w) for _, w in design.inputs] for _ in range(cycles)]
     d = os.path.join(workdir, design.name)
     os.makedirs(os.path.join(d, "home"), exist_ok=True)
@@ -464,6 +493,7 @@ def main():
     parser.add_argument("--count", type=int, default=100)
     parser.add_argument("--cycles", type=int, default=12)
     parser.add_argument("--jobs", type=int, default=2)
+    parser.add_argument("--depth", type=int, default=3, help="the deepest expression tree")
     parser.add_argument("--keep", help="keep every design's files in this directory")
     args = parser.parse_args()
     if not shutil.which("iverilog") or not shutil.which("vvp"):
@@ -478,7 +508,7 @@ def main():
     os.makedirs(workdir, exist_ok=True)
     failures = []
     with ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        results = pool.map(lambda i: run_one(root, args.seed, i, args.cycles, workdir),
+        results = pool.map(lambda i: run_one(root, args.seed, i, args.cycles, args.depth, workdir),
                            range(args.count))
         for name, d, problem in results:
             if problem:
