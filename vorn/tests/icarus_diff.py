@@ -29,8 +29,8 @@ How the languages differ, and how the Verilog side is written so that both mean 
   unknown ever reaches a condition; bits unknown on either side are not compared.
 - encode(a) is the index of the highest set bit of a under a top bit that is 1 when a has no
   bit set; the Verilog side computes the same with a function.
-- Ram lengths are powers of two and addresses as wide as the ram needs: vorn reports a write
-  beyond the ram's length, Verilog ignores it.
+- Ram lengths are powers of two and addresses as wide as the ram needs: kairo2 reports a write
+  beyond the ram's length and stops the step, Verilog ignores it.
 
 Usage: icarus_diff.py ROOT [--seed N] [--count N] [--cycles N] [--depth N] [--jobs N] [--keep DIR]
 ROOT is the install root (it holds com/kairo2). Exit status 0 when every trace agrees, 1 on a
