@@ -8,7 +8,8 @@ sets the same inputs, displays the same values and then gives a clock edge. The 
 agree cycle for cycle on every bit that neither side reports unknown.
 
 The designs hold inputs, registers with initial values, rams (their words set to the same
-random contents in both simulators before the first step), internal wires and outputs; the
+random contents in both simulators before the first step), internal wires, outputs and at
+times a submodule (a random module of its own, its inputs connected at the top); the
 statements are assignments, if/elsif/else trees and any/also/else (whose clauses write
 disjoint registers), the expressions every operation of
 docs/vorn.md: | ^ & == != < <= > >= << >> + - ~ ! unary - reductions, bit and field selection,
@@ -63,10 +64,14 @@ class Node:
 
 
 class Design:
-    def __init__(self, rng, index, depth=3):
+    def __init__(self, rng, index, depth=3, child=False):
         self.rng = rng
         self.depth = depth
-        self.name = "d{}".format(index)
+        self.is_child = child
+        self.name = "d{}{}".format(index, "c" if child else "")
+        self.index = index
+        self.child = None       # a submodule's design
+        self.vname = {}         # the Verilog names of the submodule's terminals
         self.wires_v = []       # Verilog declarations of the expression wires
         self.counter = 0
         self.inputs = []        # (name, width)
@@ -115,7 +120,7 @@ class Design:
         if not choices or rng.random() < 0.2:
             return self.literal()
         name, width = rng.choice(choices)
-        return Node(name, width, name)
+        return Node(name, width, self.vname.get(name, name))
 
     def cut(self, node, width):
         """The low bits of node, as many as width."""
@@ -313,12 +318,14 @@ class Design:
         for k in range(rng.randint(1, 4)):
             w = width()
             self.regs.append(("r{}".format(k), w, rng.getrandbits(w)))
-        for k in range(rng.choice([0, 0, 1, 1, 2])):
+        for k in range(0 if self.is_child else rng.choice([0, 0, 1, 1, 2])):
             length = 1 << rng.randint(1, 4)
             w = rng.randint(1, 8)
             self.rams.append(("m{}".format(k), length, w,
                               [rng.getrandbits(w) for _ in range(length)]))
         self.readable = [(n, w) for n, w in self.inputs] + [(n, w) for n, w, _ in self.regs]
+        if not self.is_child and rng.random() < 0.3:
+            self.add_child()
         for k in range(rng.randint(0, 3)):
             name, w = "w{}".format(k), width()
             lines, text = self.comb_tree(name, w, rng.choice([0, 1, 2]), "  ")
@@ -353,8 +360,29 @@ class Design:
             out += [("{}@{}".format(n, a), "{}[{}]".format(n, a), w) for a in range(length)]
         return out
 
+    def add_child(self):
+        """A submodule u0: its inputs connected from the inputs and registers, each of its
+        outputs read into a wire of its own (so that the trace shows it)."""
+        self.child = Design(self.rng, self.index, self.depth, child=True)
+        ports = []
+        for n, w in self.child.inputs:
+            v = self.value_for(w)
+            self.vorn_stmts.append("  u0.{} := {};".format(n, v.vorn))
+            ports.append(".{}({})".format(n, v.wire))
+        for k, (n, w) in enumerate(self.child.outputs):
+            self.wires_v.append("  wire [{}:0] u0_{};".format(w - 1, n))
+            ports.append(".{}(u0_{})".format(n, n))
+            self.vname["u0." + n] = "u0_" + n
+            name = "wc{}".format(k)
+            self.vorn_stmts.append("  {} := u0.{};".format(name, n))
+            self.v_comb.append("  assign {} = u0_{};".format(name, n))
+            self.wires.append((name, w))
+            self.readable.append(("u0." + n, w))
+        self.wires_v.append("  {} u0(.clk(clk), {});".format(self.child.name, ", ".join(ports)))
+
     def vorn(self):
-        lines = ["/* random design {} */".format(self.name), "module {};".format(self.name)]
+        lines = [self.child.vorn()] if self.child else []
+        lines += ["/* random design {} */".format(self.name), "module {};".format(self.name)]
         for n, w in self.inputs:
             lines.append("  input {} : {};".format(n, w))
         for n, w in self.outputs:
@@ -365,13 +393,17 @@ class Design:
             lines.append("  reg {} : {} = 0b{};".format(n, w, bits(init, w)))
         for n, length, w, _ in self.rams:
             lines.append("  ram {}[{}] : {};".format(n, length, w))
+        if self.child:
+            lines.append("  sub u0 : {};".format(self.child.name))
         lines.extend(self.vorn_stmts)
         lines.append("end")
         return "\n".join(lines) + "\n"
 
     def kairo2_script(self, stimuli):
-        lines = ["abort 300", "vornread {}.vorn".format(self.name),
-                 "install {} /".format(self.name)]
+        lines = ["abort 300", "vornread {}.vorn".format(self.name)]
+        # A hierarchy is installed with the classes of its submodules.
+        lines += ["autoinstall {}".format(self.name), "install"] if self.child else \
+                 ["install {} /".format(self.name)]
         for n, length, w, contents in self.rams:
             lines.append("memset {} 0 {}".format(n, " ".join("B" + bits(v, w) for v in contents)))
         watched = self.watched()
@@ -383,15 +415,31 @@ class Design:
             lines.append("fwd +1")
         return "\n".join(lines) + "\n"
 
+    def verilog_module(self):
+        """A submodule as a Verilog module with its clock."""
+        ports = ["input clk"] + ["input [{}:0] {}".format(w - 1, n) for n, w in self.inputs] + \
+                ["output [{}:0] {}".format(w - 1, n) for n, w in self.outputs]
+        lines = ["module {}({});".format(self.name, ", ".join(ports))]
+        lines += self.verilog_body() + ["endmodule"]
+        return lines
+
     def verilog(self, stimuli):
-        lines = ["module tb;", "  reg clk = 0;"]
+        lines = self.child.verilog_module() if self.child else []
+        lines += ["module tb;", "  reg clk = 0;"]
         for n, w in self.inputs:
             lines.append("  reg [{}:0] {};".format(w - 1, n))
+        lines += self.verilog_body()
+        lines += self.verilog_stimuli(stimuli, self.watched())
+        lines.append("endmodule")
+        return "\n".join(lines) + "\n"
+
+    def verilog_body(self):
+        lines = []
         for n, w, init in self.regs:
             lines.append("  reg [{}:0] {} = {}'b{};".format(w - 1, n, w, bits(init, w)))
         for n, length, w, _ in self.rams:
             lines.append("  reg [{}:0] {} [0:{}];".format(w - 1, n, length - 1))
-        for n, w in self.wires + self.outputs:
+        for n, w in self.wires + ([] if self.is_child else self.outputs):
             lines.append("  wire [{}:0] {};".format(w - 1, n))
         for vw, w in sorted(self.encoders):
             lines += ["  function [{}:0] enc_{};".format(w - 1, vw),
@@ -403,7 +451,10 @@ class Design:
         lines.append("  always @(posedge clk) begin")
         lines += ["  " + s for s in self.v_seq]
         lines.append("  end")
-        watched = self.watched()
+        return lines
+
+    def verilog_stimuli(self, stimuli, watched):
+        lines = []
         lines.append("  initial begin")
         for n, length, w, contents in self.rams:
             lines += ["    {}[{}] = {}'b{};".format(n, a, w, bits(v, w))
@@ -417,8 +468,7 @@ class Design:
             lines.append("    clk = 1; #1 clk = 0;")
         lines.append("    $finish;")
         lines.append("  end")
-        lines.append("endmodule")
-        return "\n".join(lines) + "\n"
+        return lines
 
 
 def trace_lines(text, count):
