@@ -610,11 +610,11 @@ vt_primary([T|_], _, _, _, _) :- vt_error(['expression expected, found ', T]).
 vt_call1(S0, S, Env, D, A) :- plus(D, 1, D1),
     vt_expect('(', S0, S1), vt_expr(S1, S2, Env, D1, A), vt_expect(')', S2, S).
 
-% decode gives one bit per value of its operand, encode the index of the highest set bit.
+% decode gives one bit per value of its operand; encode the index of the highest set bit under
+% a top bit that the design model's encoder sets when no bit is set.
 vt_decode_width(n(V, _), W) :- bigger(15, V), !, exp2(V, W).
 vt_decode_width(n(V, _), _) :- vt_error(['decode takes at most 14 bits, not ', V]).
-vt_encode_width(1, 1) :- !.
-vt_encode_width(V, W) :- minus(V, 1, M), vt_bits(M, 0, W).
+vt_encode_width(V, W) :- minus(V, 1, M), vt_bits(M, 0, B), plus(B, 1, W).
 
 vt_concat_rest([','|S0], S, Env, D, A, E) :- !, vt_expr(S0, S1, Env, D, B),
     vt_cat(A, B, C), vt_concat_rest(S1, S, Env, D, C, E).
