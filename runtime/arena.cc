@@ -7,10 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "runtime/huge_pages.h"
+
 namespace velquor::runtime {
 namespace {
 
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 struct Arena {
   char* base = nullptr;
@@ -38,9 +39,7 @@ Arena& arena() {
     if (aligned + kArenaSpan < start + span)
       munmap(reinterpret_cast<void*>(aligned + kArenaSpan), start + span - aligned - kArenaSpan);
     r.base = reinterpret_cast<char*>(aligned);
-#ifdef MADV_HUGEPAGE
-    (void)madvise(r.base, kArenaSpan, MADV_HUGEPAGE);
-#endif
+    advise_huge_pages(r.base, kArenaSpan);
     r.brk = kGranule;  // granule 0 stays unused so that handle 0 means "none"
     return r;
   }();

@@ -1,21 +1,19 @@
 #include "netlist/cellfit/model.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <map>
 
+#include "runtime/huge_pages.h"
+
 namespace velquor::netlist {
 
 void* pool_chunk_alloc(std::size_t bytes) {
   void* p = std::aligned_alloc(bytes, bytes);
   if (!p) throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-  ::madvise(p, bytes, MADV_HUGEPAGE);
-#endif
+  runtime::advise_huge_pages(p, bytes);
   return p;
 }
 

@@ -1,8 +1,8 @@
 #!/bin/sh
 # Runs vectora's test generation on ISCAS-85 circuits and checks every result independently.
 #   bench-iscas85.sh [vectora] [bench-dir] [pcd-dir] [circuit...]
-# Defaults: $VELQUOR/com/vectora (else vectora on PATH), /work/shared/bench/iscas85 (else the
-# circuits kept with the tests), $VELQUOR/pcd (else the suite's cell library).
+# Defaults: $VELQUOR/com/vectora (else vectora on PATH), $ISCAS85_DIR (else the circuits kept
+# with the tests), $VELQUOR/pcd (else the suite's cell library).
 # For each <circuit>.bench: converts it (bench2nld.py), generates and verifies a TPD file
 # (vectora, vectora_verify, tpdread), and checks the patterns with tpdcheck.py. One line a
 # circuit: vectora's ratio over its own fault list, the checker's collapsed coverage, the
@@ -13,8 +13,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../../.." && pwd)
 default_vectora=vectora
 [ -n "${VELQUOR:-}" ] && default_vectora=$VELQUOR/com/vectora
-default_bench=/work/shared/bench/iscas85
-[ -d "$default_bench" ] || default_bench=$here/../tests/data/iscas85
+default_bench=${ISCAS85_DIR:-$here/../tests/data/iscas85}
 default_pcd=$top/netlist/cellfit/library
 [ -n "${VELQUOR:-}" ] && [ -d "$VELQUOR/pcd" ] && default_pcd=$VELQUOR/pcd
 vectora=${1:-$default_vectora}
