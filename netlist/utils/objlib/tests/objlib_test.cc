@@ -205,6 +205,7 @@ TEST(Cons, ListsHoldAndReleaseTheirElements) {
 }
 
 TEST(Cons, ALongListIsReleasedWithoutRecursion) {
+  char_make(0);
   std::size_t before = mem_inq_used();
   Object* list = nullptr;
   for (int i = 0; i < 1000000; ++i) {
