@@ -1,9 +1,7 @@
 #include "netlist/utils/cellxlate/cellxlate.h"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,30 +11,18 @@
 #include "netlist/utils/cellxlate/hsl_parser.h"
 #include "netlist/utils/common/file_text.h"
 #include "netlist/utils/common/heap.h"
+#include "netlist/utils/objlib/clock.h"
+#include "netlist/utils/objlib/memory.h"
 #include "runtime/banner.h"
-#include "runtime/block_alloc.h"
 
 namespace velquor::cellxlate {
 namespace {
 
-double seconds(const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; }
-
-class Clock {
- public:
-  Clock() { gettimeofday(&start_, nullptr); }
-  void report(const char* when) const {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    timeval now{};
-    gettimeofday(&now, nullptr);
-    std::fprintf(stderr, "%s <time spent>%f/%f/%f SEC <memory spent>%ld/%ld BYTE used\n", when,
-                 seconds(usage.ru_utime), seconds(usage.ru_stime), seconds(now) - seconds(start_),
-                 static_cast<long>(runtime::mem_inq_used()), 0L);
-  }
-
- private:
-  timeval start_{};
-};
+void report(const char* when) {
+  std::fprintf(stderr, "%s <time spent>%f/%f/%f SEC <memory spent>%ld/%ld BYTE used\n", when,
+               objlib::time_get_user(), objlib::time_get_system(), objlib::time_get_elapsed(),
+               static_cast<long>(objlib::mem_inq_used()), static_cast<long>(objlib::mem_inq_area()));
+}
 
 int usage() {
   runtime::velherald(stderr, "CELLXLATE", nullptr, nullptr);
@@ -48,7 +34,8 @@ int usage() {
 
 int cellxlate_main(int argc, char** argv) {
   netutils::prepare_heap();
-  Clock clock;
+  objlib::mem_init();
+  objlib::time_init();
   if (argc < 2) return usage();
   std::FILE* in = std::fopen(argv[1], "r");
   if (!in) {
@@ -78,26 +65,26 @@ int cellxlate_main(int argc, char** argv) {
   std::vector<Cell> cells;
   ParseResult parsed = parse_hsl(text, cells, stderr);
   if (parsed != kParsed) return parsed;
-  clock.report("after read HSL");
+  report("after read HSL");
 
   Elaboration e;
-  std::vector<std::unique_ptr<Module>> modules = hsl_make(cells, e);
+  std::vector<Module*> modules = hsl_make(cells, e);
   bool failed_file = false;
-  for (const auto& m : modules) {
-    std::string path = std::string(dir) + "/" + m->name + ".nld";
+  for (Module* m : modules) {
+    std::string path = std::string(dir) + "/" + m->name->text() + ".nld";
     std::FILE* out = std::fopen(path.c_str(), "w");
     if (!out) {
       std::fprintf(stderr, "Failed to open %s\n", path.c_str());
       failed_file = true;
       continue;
     }
-    print_nld(m.get(), out);
+    print_nld(m, out);
     if (std::fclose(out) != 0) {
       std::fprintf(stderr, "Failed to write %s\n", path.c_str());
       failed_file = true;
     }
   }
-  clock.report("after write NLDs");
+  report("after write NLDs");
   return e.sorrel_error != 0 || failed_file ? 1 : 0;
 }
 

@@ -1,10 +1,31 @@
 #include "netlist/utils/cellxlate/elaborate.h"
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace velquor::cellxlate {
 namespace {
+
+namespace ol = velquor::objlib;
+
+// The owner's port of that name, made when missing; the name becomes a shared string only then.
+Port* make_port(const std::string& name, Module* owner, bool* made = nullptr) {
+  if (made) *made = false;
+  if (Port* p = inst_find_port(name.c_str(), owner)) return p;
+  ol::String* s = ol::string_make(name);
+  Port* p = inst_make_port(s, owner, made);
+  ol::obj_release(s);
+  return p;
+}
+
+Module* make_mod(const std::string& name, Module* parent) {
+  if (Module* m = inst_find_mod(name.c_str(), parent)) return m;
+  ol::String* s = ol::string_make(name);
+  Module* m = inst_make_mod(s, parent);
+  ol::obj_release(s);
+  return m;
+}
 
 // Where a single port name finds its ext entry: the entry equal to it, or a range entry whose
 // first string is the name followed by "[" (so ".a" stands for all bits of "a<3:0>"). The
@@ -60,12 +81,15 @@ Declared declared(DeclKind kind) {
 
 class CellBuilder {
  public:
-  CellBuilder(const Cell& cell, Elaboration& e)
-      : cell_(cell), e_(e), module_(std::make_unique<Module>(cell.name, nullptr)), ext_(cell.ext) {}
+  CellBuilder(const Cell& cell, Elaboration& e) : cell_(cell), e_(e), ext_(cell.ext) {
+    ol::String* name = ol::string_make(cell.name);
+    module_ = inst_make_cell(name);
+    ol::obj_release(name);
+  }
 
-  std::unique_ptr<Module> build() {
+  Module* build() {
     for (const Name& n : cell_.ext)
-      for (const std::string& s : n.strings) inst_make_port(s, module_.get());
+      for (const std::string& s : n.strings) make_port(s, module_);
     for (const Decl& d : cell_.decls) {
       switch (d.kind) {
         case DeclKind::kTypes: types(d); break;
@@ -73,13 +97,13 @@ class CellBuilder {
         default: ports(d); break;
       }
     }
-    return std::move(module_);
+    return module_;
   }
 
  private:
   void signals(const Name& name, std::vector<Port*>& out) {
     for (const std::string& s : name.strings) {
-      Port* p = inst_make_port(s, module_.get());
+      Port* p = make_port(s, module_);
       p->type = PortType::kInternal;
       out.push_back(p);
     }
@@ -88,7 +112,7 @@ class CellBuilder {
   void pair(const std::vector<Port*>& a, const std::vector<Port*>& b,
             const std::vector<Port*>& c) {
     const std::vector<Port*>* lists[] = {&a, &b, &c};
-    pair_lists(module_.get(), lists, 3);
+    pair_lists(module_, lists, 3);
   }
 
   void ports(const Decl& d) {
@@ -98,7 +122,7 @@ class CellBuilder {
       std::vector<Port*> declared_ports;
       for (const std::string& s : ext_.strings_of(item.name)) {
         bool made = false;
-        Port* p = inst_make_port(s, module_.get(), &made);
+        Port* p = make_port(s, module_, &made);
         inst_set_porttype(p, made ? how.when_made : how.type, how.flags);
         declared_ports.push_back(p);
       }
@@ -111,9 +135,11 @@ class CellBuilder {
 
   void types(const Decl& d) {
     for (const TypeDef& t : d.types) {
-      std::vector<std::string>& pins = type_pins_[t.type];
+      std::vector<ol::String*>& pins = type_pins_[t.type];
+      for (ol::String* pin : pins) ol::obj_release(pin);
       pins.clear();
-      for (const Name& n : t.pins) pins.insert(pins.end(), n.strings.begin(), n.strings.end());
+      for (const Name& n : t.pins)
+        for (const std::string& pin : n.strings) pins.push_back(ol::string_make(pin));
     }
     static const std::vector<Port*> kNone;
     for (const InstanceDecl& decl : d.instance_decls) {
@@ -124,19 +150,25 @@ class CellBuilder {
         ++e_.sorrel_error;
         continue;
       }
+      ol::String* type_name = ol::string_make(decl.type);
       // Each instance's ports are paired with its own connection names.
       for (const InstanceItem& item : decl.instances) {
         std::vector<Port*> connections;
         for (const Name& n : item.connections) signals(n, connections);
         std::vector<Port*> pins;
         for (const std::string& s : item.name.strings) {
-          Module* inst = inst_make_mod(s, module_.get());
-          inst->type = decl.type;
-          inst->component = true;
-          for (const std::string& pin : type->second) pins.push_back(inst_make_port(pin, inst));
+          Module* inst = make_mod(s, module_);
+          if (inst->type_name != type_name) {
+            ol::obj_ref(type_name);
+            ol::obj_unref(inst->type_name);
+            inst->type_name = type_name;
+          }
+          inst->flags |= kComponentInstance;
+          for (ol::String* pin : type->second) pins.push_back(inst_make_port(pin, inst));
         }
         if (item.has_connections) pair(connections, pins, kNone);
       }
+      ol::obj_release(type_name);
     }
   }
 
@@ -144,18 +176,18 @@ class CellBuilder {
     for (const PinRef& ref : refs) {
       if (ref.of_cell) {
         for (const std::string& s : ref.name.strings)
-          out.push_back(inst_make_port(s, module_.get()));
+          out.push_back(make_port(s, module_));
         continue;
       }
       for (const std::string& inst_name : ref.instance.strings) {
-        Module* inst = inst_find_mod(inst_name, module_.get());
+        Module* inst = inst_find_mod(inst_name.c_str(), module_);
         if (!inst) {
           std::fprintf(e_.err, "(%s)Unknown Component '%s'\n", cell_.name.c_str(),
                        inst_name.c_str());
           ++e_.sorrel_error;
           continue;
         }
-        for (const std::string& s : ref.name.strings) out.push_back(inst_make_port(s, inst));
+        for (const std::string& s : ref.name.strings) out.push_back(make_port(s, inst));
       }
     }
   }
@@ -172,9 +204,15 @@ class CellBuilder {
 
   const Cell& cell_;
   Elaboration& e_;
-  std::unique_ptr<Module> module_;
+  Module* module_ = nullptr;
   ExtIndex ext_;
-  std::unordered_map<std::string, std::vector<std::string>> type_pins_;
+  // Pin names of each component type, held until the cell is built.
+  struct TypePins : std::unordered_map<std::string, std::vector<ol::String*>> {
+    ~TypePins() {
+      for (auto& [type, pins] : *this)
+        for (ol::String* pin : pins) ol::obj_release(pin);
+    }
+  } type_pins_;
 };
 
 const char* type_word(PortType t) {
@@ -187,67 +225,66 @@ const char* type_word(PortType t) {
   }
 }
 
-void print_path(const Module* module, const Port* p, std::FILE* out) {
-  if (p->owner != module) {
-    std::fputs(p->owner->name.c_str(), out);
-    std::fputc('.', out);
-  }
-  std::fputs(p->name.c_str(), out);
-}
-
 }  // namespace
 
-std::vector<std::unique_ptr<Module>> hsl_make(const std::vector<Cell>& cells, Elaboration& e) {
-  std::vector<std::unique_ptr<Module>> modules;
+std::vector<Module*> hsl_make(const std::vector<Cell>& cells, Elaboration& e) {
+  std::vector<Module*> modules;
   for (auto cell = cells.rbegin(); cell != cells.rend(); ++cell)
     modules.push_back(CellBuilder(*cell, e).build());
   return modules;
 }
 
 void print_nld(Module* module, std::FILE* out) {
-  std::fprintf(out, "(def-module\t%s\n", module->name.c_str());
-  std::size_t slots = runtime::hash_inq_hashsize2(module->table);
+  ol::named_set_path_delimitor(ol::char_make('/'));
+  ol::named_set_leaf_delimitor(ol::char_make('.'));
+  ol::named_set_viewpoint(module);
+  std::fprintf(out, "(def-module\t%s\n", module->name->text());
+  ol::HashTable* table = ol::named_table(module);
+  std::size_t slots = ol::hash_inq_hashsize(table);
   for (std::size_t i = 0; i < slots; ++i) {
-    runtime::hash2_word w = runtime::hash_get_obj2(module->table, i);
-    if (!w) continue;
-    Named* n = runtime::hash2_ptr<Named>(w);
-    if (n->kind != Named::Kind::kPort) continue;
+    auto* n = ol::hash_ptr<ol::Named>(ol::hash_get_obj(table, i));
+    if (!n || n->type() != kPortOrNet) continue;
     Port* p = static_cast<Port*>(n);
     if (p->type == PortType::kInternal) continue;
-    std::fprintf(out, "\t(def-pin\t%s%s", p->name.c_str(), type_word(p->type));
+    std::fprintf(out, "\t(def-pin\t%s%s", p->name->text(), type_word(p->type));
     if (p->flags & kTristate) std::fputs("\tnote tristate", out);
     if (p->flags & kClock) std::fputs("\tnote clock", out);
     if (p->flags & kStatic) std::fputs("\tnote static", out);
     std::fputs(")\n", out);
   }
   // Component types in the order they first occur; instances in declaration order.
-  std::vector<std::pair<const std::string*, std::vector<const Module*>>> groups;
-  std::unordered_map<std::string, std::size_t> group_of;
-  for (const auto& inst : module->instances) {
-    if (!inst->component) continue;
-    auto [it, fresh] = group_of.try_emplace(inst->type, groups.size());
-    if (fresh) groups.push_back({&inst->type, {}});
-    groups[it->second].second.push_back(inst.get());
+  std::vector<const Module*> declared;
+  for (const Module* inst = module->instances; inst; inst = inst->next_instance)
+    declared.push_back(inst);
+  std::vector<std::pair<const ol::String*, std::vector<const Module*>>> groups;
+  std::unordered_map<std::string_view, std::size_t> group_of;
+  for (auto it = declared.rbegin(); it != declared.rend(); ++it) {
+    const Module* inst = *it;
+    if (!inst->component()) continue;
+    auto [at, fresh] = group_of.try_emplace(inst->type_name->view(), groups.size());
+    if (fresh) groups.push_back({inst->type_name, {}});
+    groups[at->second].second.push_back(inst);
   }
   for (const auto& [type, insts] : groups) {
-    std::fprintf(out, "\t(def-comp\t%s", type->c_str());
-    for (const Module* m : insts) std::fprintf(out, "\t%s", m->name.c_str());
+    std::fprintf(out, "\t(def-comp\t%s", type->text());
+    for (const Module* m : insts) std::fprintf(out, "\t%s", m->name->text());
     std::fputs(")\n", out);
   }
-  for (auto it = module->nets.rbegin(); it != module->nets.rend(); ++it) {
-    const Net& net = **it;
-    if (net.merged()) continue;
+  std::string line;
+  for (const Net* net = module->nets; net; net = net->next) {
+    if (net->merged()) continue;
     int members = 0;
-    for (const Port* p = net.head; p && members < 2; p = p->next_member)
-      if (p->type != PortType::kInternal || p->owner != module) ++members;
+    for (const Port* p = net->head; p && members < 2; p = p->next_member)
+      if (p->type != PortType::kInternal || p->owner() != module) ++members;
     if (members < 2) continue;
-    std::fputs("\t(def-net", out);
-    for (const Port* p = net.head; p; p = p->next_member) {
-      if (p->type == PortType::kInternal && p->owner == module) continue;
-      std::fputc('\t', out);
-      print_path(module, p, out);
+    line = "\t(def-net";
+    for (Port* p = net->head; p; p = p->next_member) {
+      if (p->type == PortType::kInternal && p->owner() == module) continue;
+      line += '\t';
+      ol::named_print(p, line);
     }
-    std::fputs(")\n", out);
+    line += ")\n";
+    std::fputs(line.c_str(), out);
   }
   std::fputs(")\n", out);
 }

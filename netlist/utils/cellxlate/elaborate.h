@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdio>
-#include <memory>
 #include <vector>
 
 #include "netlist/utils/cellxlate/hsl_tree.h"
@@ -18,9 +17,10 @@ struct Elaboration {
 };
 
 // One module per cell, in the reverse order of the cells.
-std::vector<std::unique_ptr<Module>> hsl_make(const std::vector<Cell>& cells, Elaboration& e);
+std::vector<Module*> hsl_make(const std::vector<Cell>& cells, Elaboration& e);
 
-// Writes one module as an NLD module file.
+// Writes one module as an NLD module file. Path names are printed relative to the module with
+// the delimiters "/" and ".", which it sets.
 void print_nld(Module* module, std::FILE* out);
 
 }  // namespace velquor::cellxlate

@@ -4,80 +4,76 @@
 
 namespace velquor::cellxlate {
 
-namespace rt = velquor::runtime;
-
-Module::Module(std::string n, Module* p) : Named(Kind::kModule, std::move(n)), parent(p) {
-  if (!p) table = rt::hash_init2(rt::hash_string2, rt::hash_strcmp2, 0);
-}
-
-Module::~Module() {
-  if (table) rt::hash_clear2(table);
-}
+namespace ol = velquor::objlib;
 
 namespace {
 
-constexpr std::size_t kUntabledChildren = 8;
-
-// The first child of that name and kind.
-Named* find_child(Module* module, const std::string& name, Named::Kind kind) {
-  if (!module->table) {
-    if (kind == Named::Kind::kPort) {
-      for (const auto& p : module->ports)
-        if (p->name == name) return p.get();
-    } else {
-      for (const auto& m : module->instances)
-        if (m->name == name) return m.get();
-    }
-    return nullptr;
-  }
-  rt::hash2_word key = rt::hash2_word_of(name.c_str());
-  rt::hash2_word found = rt::hash_get2(module->table, key, 0);
-  while (found) {
-    Named* n = rt::hash2_ptr<Named>(found);
-    if (n->kind == kind) return n;
-    found = rt::hash_get2(module->table, key, found);
-  }
-  return nullptr;
+std::size_t module_size(const ol::Object*) { return sizeof(Module); }
+std::size_t port_or_net_size(const ol::Object* o) {
+  return o->kind & kNetFlag ? sizeof(Net) : sizeof(Port);
 }
 
-void enter(Module* module, Named* child) {
-  if (!module->table) {
-    if (module->ports.size() + module->instances.size() <= kUntabledChildren) return;
-    module->table = rt::hash_init2(rt::hash_string2, rt::hash_strcmp2, 0);
-    // The children made so far, the new one among them, in creation order.
-    for (const auto& p : module->ports)
-      rt::hash_cat2(module->table, rt::hash2_word_of(p->name.c_str()), rt::hash2_word_of(p.get()));
-    for (const auto& m : module->instances)
-      rt::hash_cat2(module->table, rt::hash2_word_of(m->name.c_str()), rt::hash2_word_of(m.get()));
-    return;
-  }
-  rt::hash_cat2(module->table, rt::hash2_word_of(child->name.c_str()), rt::hash2_word_of(child));
+bool registered = [] {
+  ol::obj_size_cat(kModuleType, module_size);
+  ol::obj_size_cat(kPortOrNet, port_or_net_size);
+  return true;
+}();
+
+Module* new_module() {
+  auto* m = ol::obj_new<Module>(kModuleType);
+  if (!m) return nullptr;
+  ol::directory_clear(m);
+  m->flags = 0;
+  m->instances = nullptr;
+  m->next_instance = nullptr;
+  m->type_name = nullptr;
+  m->nets = nullptr;
+  return m;
+}
+
+// The first child of that name whose type is `type`.
+ol::Named* find_child(Module* module, const char* name, ol::TypeCode type) {
+  for (ol::Named* n = ol::named_get(module, name); n; n = ol::named_get(module, name, n))
+    if (n->type() == type) return n;
+  return nullptr;
 }
 
 }  // namespace
 
-Module* inst_find_mod(const std::string& name, Module* parent) {
-  return static_cast<Module*>(find_child(parent, name, Named::Kind::kModule));
-}
-
-Module* inst_make_mod(const std::string& name, Module* parent) {
-  if (Module* m = inst_find_mod(name, parent)) return m;
-  parent->instances.push_back(std::make_unique<Module>(name, parent));
-  Module* m = parent->instances.back().get();
-  enter(parent, m);
+Module* inst_make_cell(ol::String* name) {
+  Module* m = new_module();
+  if (m && !ol::named_cat(m, name, nullptr)) return nullptr;
   return m;
 }
 
-Port* inst_find_port(const std::string& name, Module* owner) {
-  return static_cast<Port*>(find_child(owner, name, Named::Kind::kPort));
+Module* inst_find_mod(const char* name, Module* parent) {
+  return static_cast<Module*>(find_child(parent, name, kModuleType));
 }
 
-Port* inst_make_port(const std::string& name, Module* owner, bool* made) {
+Module* inst_make_mod(ol::String* name, Module* parent) {
+  if (Module* m = inst_find_mod(name->text(), parent)) return m;
+  Module* m = new_module();
+  if (!m || !ol::named_cat(m, name, parent)) return nullptr;
+  m->next_instance = parent->instances;
+  parent->instances = m;
+  return m;
+}
+
+Port* inst_find_port(const char* name, Module* owner) {
+  return static_cast<Port*>(find_child(owner, name, kPortOrNet));
+}
+
+Port* inst_make_port(ol::String* name, Module* owner, bool* made) {
   if (made) *made = false;
-  if (Port* p = inst_find_port(name, owner)) return p;
-  owner->ports.push_back(std::make_unique<Port>(name, owner));
-  Port* p = owner->ports.back().get();
-  enter(owner, p);
+  if (Port* p = inst_find_port(name->text(), owner)) return p;
+  auto* p = ol::obj_new<Port>(kPortOrNet);
+  if (!p) return nullptr;
+  ol::named_clear(p);
+  p->type = PortType::kNone;
+  p->flags = 0;
+  p->net = nullptr;
+  p->next_member = nullptr;
+  if (!ol::named_cat(p, name, owner)) return nullptr;
   if (made) *made = true;
   return p;
 }
@@ -88,8 +84,13 @@ void inst_set_porttype(Port* port, PortType type, std::uint16_t flags) {
 }
 
 Net* inst_make_net(Module* module) {
-  module->nets.push_back(std::make_unique<Net>());
-  return module->nets.back().get();
+  auto* n = ol::obj_new<Net>(kPortOrNet | kNetFlag);
+  if (!n) return nullptr;
+  n->head = n->tail = nullptr;
+  n->forward = nullptr;
+  n->next = module->nets;
+  module->nets = n;
+  return n;
 }
 
 Net* net_of(Port* port) {
@@ -122,6 +123,7 @@ void connect_pn(Port* port, Net* net) {
   net->head = old->head;
   old->head = old->tail = nullptr;
   old->forward = net;
+  old->kind |= kMergedNet;
 }
 
 void pair_lists(Module* module, const std::vector<Port*>* lists[], int count) {

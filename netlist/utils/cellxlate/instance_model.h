@@ -1,21 +1,33 @@
-// cellxlate's instance model: a cell module owns ports, component instances (modules of their
-// own, holding the instances' ports) and nets. Each module names its children in a hash2 table,
-// whose slot order is the order of the written def-pin lines.
+// cellxlate's instance model, made of the object library's named objects: a cell module (a
+// directory) owns ports, component instances (modules of their own, holding the instances'
+// ports) and nets. A module's children table maps names to its ports and instances; its slot
+// order is the order of the written def-pin lines.
 //
 // Nets join ports. A port is on at most one net; joining a port that is on another net merges
 // the two nets: the old net's members come first, then the new net's own, and the old net is
 // left empty and marked merged. Members are kept as a linked list and a merged net forwards to
 // the net that took its members, so a merge costs the same whatever the size of the nets.
+//
+// The model lives until the program ends: nothing in it is ever released.
 #pragma once
 
 #include <cstdint>
-#include <memory>
-#include <string>
+#include <string_view>
 #include <vector>
 
-#include "runtime/hash2.h"
+#include "netlist/utils/objlib/named.h"
 
 namespace velquor::cellxlate {
+
+enum ModelType : objlib::TypeCode {
+  kPortOrNet = 283,
+  kModuleType = 297,  // a directory: its children follow it after the path delimiter
+};
+
+// Kind flags of a net (ports share its type code), and of a net whose members moved into
+// another net.
+inline constexpr std::uint16_t kNetFlag = 0x1000;
+inline constexpr std::uint16_t kMergedNet = 0x2000;
 
 enum class PortType : std::uint16_t {
   kNone = 0,
@@ -27,60 +39,54 @@ enum class PortType : std::uint16_t {
 };
 
 enum PortFlag : std::uint16_t { kTristate = 2, kClock = 4, kStatic = 8 };
+enum ModuleFlag : std::uint16_t { kComponentInstance = 1 };
 
 struct Module;
 struct Net;
 
-// What a module's name table holds.
-struct Named {
-  enum class Kind { kPort, kModule } kind;
-  std::string name;
-  explicit Named(Kind k, std::string n) : kind(k), name(std::move(n)) {}
+struct Port : objlib::Named {
+  PortType type;
+  std::uint16_t flags;
+  Net* net;  // may be a merged net: use net_of()
+  Port* next_member;
+
+  Module* owner() const;
 };
 
-struct Port : Named {
-  Port(std::string n, Module* o) : Named(Kind::kPort, std::move(n)), owner(o) {}
-  Module* owner;
-  PortType type = PortType::kNone;
-  std::uint16_t flags = 0;
-  Net* net = nullptr;  // may be a merged net: use net_of()
-  Port* next_member = nullptr;
+struct Net : objlib::Object {
+  Port* head;
+  Port* tail;
+  Net* forward;  // set when merged
+  Net* next;     // the module's nets, newest first
+
+  bool merged() const { return (kind & kMergedNet) != 0; }
 };
 
-struct Net {
-  Port* head = nullptr;
-  Port* tail = nullptr;
-  Net* forward = nullptr;  // set when merged
-  bool merged() const { return forward != nullptr; }
+struct Module : objlib::Directory {
+  std::uint16_t flags;
+  Module* instances;      // its component instances, newest first
+  Module* next_instance;  // in its parent's list
+  objlib::String* type_name;  // of a component instance
+  Net* nets;              // newest first
+
+  bool component() const { return (flags & kComponentInstance) != 0; }
 };
 
-struct Module : Named {
-  Module(std::string n, Module* p);
-  ~Module();
-  Module(const Module&) = delete;
-  Module& operator=(const Module&) = delete;
+inline Module* Port::owner() const { return static_cast<Module*>(parent); }
 
-  Module* parent;
-  // Children by name: ports and component instances. A component instance, which holds only
-  // the few ports of its type, gets its table once it has more than a handful.
-  runtime::hash2_table* table = nullptr;
-  bool component = false;
-  std::string type;  // of a component instance
-  std::vector<std::unique_ptr<Module>> instances;  // in creation order
-  std::vector<std::unique_ptr<Port>> ports;        // in creation order
-  std::vector<std::unique_ptr<Net>> nets;          // in creation order
-};
-
-// The parent's component instance of that name, made when missing.
-Module* inst_make_mod(const std::string& name, Module* parent);
+// A cell module: no parent. Null when memory runs out.
+Module* inst_make_cell(objlib::String* name);
+// The parent's component instance of that name, made (at the head of the parent's instances)
+// when missing.
+Module* inst_make_mod(objlib::String* name, Module* parent);
 // The instance of that name, or null.
-Module* inst_find_mod(const std::string& name, Module* parent);
+Module* inst_find_mod(const char* name, Module* parent);
 // The owner's port of that name, made (type none, no flags, no net) when missing.
-Port* inst_make_port(const std::string& name, Module* owner, bool* made = nullptr);
-Port* inst_find_port(const std::string& name, Module* owner);
+Port* inst_make_port(objlib::String* name, Module* owner, bool* made = nullptr);
+Port* inst_find_port(const char* name, Module* owner);
 // Replaces the type and adds the flags.
 void inst_set_porttype(Port* port, PortType type, std::uint16_t flags);
-// A new empty net of the module.
+// A new empty net at the head of the module's nets.
 Net* inst_make_net(Module* module);
 // The net the port is on, following merges; null when none.
 Net* net_of(Port* port);

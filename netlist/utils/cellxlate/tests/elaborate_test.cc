@@ -30,7 +30,7 @@ Written translate(const std::string& hsl) {
   char* buf = nullptr;
   std::size_t size = 0;
   std::FILE* out = open_memstream(&buf, &size);
-  for (const auto& m : modules) print_nld(m.get(), out);
+  for (Module* m : modules) print_nld(m, out);
   std::fclose(out);
   Written w{std::string(buf, size), std::string(ebuf, esize), e.sorrel_error};
   std::free(buf);
