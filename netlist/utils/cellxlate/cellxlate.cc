@@ -62,13 +62,13 @@ int cellxlate_main(int argc, char** argv) {
     return 1;
   }
 
-  std::vector<Cell> cells;
-  ParseResult parsed = parse_hsl(text, cells, stderr);
+  hsl_init();
+  ParseResult parsed = parse_hsl(text, stderr);
   if (parsed != kParsed) return parsed;
   report("after read HSL");
 
   Elaboration e;
-  std::vector<Module*> modules = hsl_make(cells, e);
+  std::vector<Module*> modules = hsl_make(e);
   bool failed_file = false;
   for (Module* m : modules) {
     std::string path = std::string(dir) + "/" + m->name->text() + ".nld";

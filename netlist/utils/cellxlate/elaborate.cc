@@ -9,57 +9,47 @@ namespace {
 
 namespace ol = velquor::objlib;
 
-// The owner's port of that name, made when missing; the name becomes a shared string only then.
-Port* make_port(const std::string& name, Module* owner, bool* made = nullptr) {
-  if (made) *made = false;
-  if (Port* p = inst_find_port(name.c_str(), owner)) return p;
-  ol::String* s = ol::string_make(name);
-  Port* p = inst_make_port(s, owner, made);
-  ol::obj_release(s);
-  return p;
-}
-
-Module* make_mod(const std::string& name, Module* parent) {
-  if (Module* m = inst_find_mod(name.c_str(), parent)) return m;
-  ol::String* s = ol::string_make(name);
-  Module* m = inst_make_mod(s, parent);
-  ol::obj_release(s);
-  return m;
-}
-
 // Where a single port name finds its ext entry: the entry equal to it, or a range entry whose
 // first string is the name followed by "[" (so ".a" stands for all bits of "a<3:0>"). The
 // earlier entry wins when both kinds match.
 class ExtIndex {
  public:
-  explicit ExtIndex(const std::vector<Name>& ext) : ext_(ext) {
-    for (std::size_t i = 0; i < ext.size(); ++i) {
-      const std::vector<std::string>& s = ext[i].strings;
-      if (ext[i].is_list()) {
-        std::size_t bracket = s.front().find('[');
-        if (bracket != std::string::npos) ranges_.try_emplace(s.front().substr(0, bracket), i);
+  explicit ExtIndex(ol::Object* ext) {
+    std::size_t i = 0;
+    for_each(ext, [&](ol::Object* name) {
+      if (is_range(name)) {
+        std::string_view first = static_cast<ol::String*>(car(name))->view();
+        std::size_t bracket = first.find('[');
+        if (bracket != std::string_view::npos)
+          ranges_.try_emplace(first.substr(0, bracket), Entry{i, name});
       } else {
-        singles_.try_emplace(s.front(), i);
+        singles_.try_emplace(static_cast<ol::String*>(name)->view(), Entry{i, name});
       }
-    }
+      ++i;
+    });
   }
 
-  // The strings a port item declares.
-  const std::vector<std::string>& strings_of(const Name& name) const {
-    if (name.is_list()) return name.strings;
-    auto single = singles_.find(name.strings.front());
-    auto range = ranges_.find(name.strings.front());
-    std::size_t best = ext_.size();
-    if (single != singles_.end()) best = single->second;
-    if (range != ranges_.end() && range->second < best) best = range->second;
+  // The name whose strings a port item declares.
+  ol::Object* strings_of(ol::Object* name) const {
+    if (is_range(name)) return name;
+    std::string_view text = static_cast<ol::String*>(name)->view();
+    auto single = singles_.find(text);
+    auto range = ranges_.find(text);
+    const Entry* best = nullptr;
+    if (single != singles_.end()) best = &single->second;
+    if (range != ranges_.end() && (!best || range->second.index < best->index))
+      best = &range->second;
     // A name that is no ext entry declares itself.
-    return best < ext_.size() ? ext_[best].strings : name.strings;
+    return best ? best->name : name;
   }
 
  private:
-  const std::vector<Name>& ext_;
-  std::unordered_map<std::string, std::size_t> singles_;
-  std::unordered_map<std::string, std::size_t> ranges_;
+  struct Entry {
+    std::size_t index;
+    ol::Object* name;
+  };
+  std::unordered_map<std::string_view, Entry> singles_;
+  std::unordered_map<std::string_view, Entry> ranges_;
 };
 
 struct Declared {
@@ -68,45 +58,49 @@ struct Declared {
   PortType when_made;  // the type of a port the declaration had to make
 };
 
-Declared declared(DeclKind kind) {
-  switch (kind) {
-    case DeclKind::kInput: return {PortType::kInput, 0, PortType::kInternal};
-    case DeclKind::kOutput: return {PortType::kOutput, 0, PortType::kInternal};
-    case DeclKind::kBus: return {PortType::kBidirect, kTristate, PortType::kInternal};
-    case DeclKind::kPower: return {PortType::kNone, kStatic, PortType::kGlobal};
-    case DeclKind::kClock: return {PortType::kNone, kClock, PortType::kGlobal};
-    default: return {PortType::kNone, 0, PortType::kGlobal};
-  }
+Declared declared(const ol::Object* marker) {
+  const HslMarkers& m = hsl_markers();
+  if (marker == m.Dcl_Input) return {PortType::kInput, 0, PortType::kInternal};
+  if (marker == m.Dcl_Output) return {PortType::kOutput, 0, PortType::kInternal};
+  if (marker == m.Dcl_Bus) return {PortType::kBidirect, kTristate, PortType::kInternal};
+  if (marker == m.Dcl_Power) return {PortType::kNone, kStatic, PortType::kGlobal};
+  if (marker == m.Dcl_Clock) return {PortType::kNone, kClock, PortType::kGlobal};
+  return {PortType::kNone, 0, PortType::kGlobal};
 }
+
+ol::String* text_of(ol::Object* o) { return static_cast<ol::String*>(o); }
 
 class CellBuilder {
  public:
-  CellBuilder(const Cell& cell, Elaboration& e) : cell_(cell), e_(e), ext_(cell.ext) {
-    ol::String* name = ol::string_make(cell.name);
-    module_ = inst_make_cell(name);
-    ol::obj_release(name);
+  CellBuilder(ol::Object* cell, Elaboration& e)
+      : name_(text_of(car(cell))), ext_(car(cdr(cell))), decls_(cdr(cdr(cell))), e_(e),
+        index_(ext_) {
+    module_ = inst_make_cell(name_);
   }
 
   Module* build() {
-    for (const Name& n : cell_.ext)
-      for (const std::string& s : n.strings) make_port(s, module_);
-    for (const Decl& d : cell_.decls) {
-      switch (d.kind) {
-        case DeclKind::kTypes: types(d); break;
-        case DeclKind::kNet: nets(d); break;
-        default: ports(d); break;
-      }
-    }
+    for_each(ext_, [&](ol::Object* name) {
+      for_each_string(name, [&](ol::String* s) { inst_make_port(s, module_); });
+    });
+    const HslMarkers& m = hsl_markers();
+    for_each(decls_, [&](ol::Object* decl) {
+      if (car(decl) == m.Dcl_Types)
+        types(cdr(decl));
+      else if (car(decl) == m.Dcl_Net)
+        nets(cdr(decl));
+      else
+        ports(car(decl), cdr(decl));
+    });
     return module_;
   }
 
  private:
-  void signals(const Name& name, std::vector<Port*>& out) {
-    for (const std::string& s : name.strings) {
-      Port* p = make_port(s, module_);
+  void signals(ol::Object* name, std::vector<Port*>& out) {
+    for_each_string(name, [&](ol::String* s) {
+      Port* p = inst_make_port(s, module_);
       p->type = PortType::kInternal;
       out.push_back(p);
-    }
+    });
   }
 
   void pair(const std::vector<Port*>& a, const std::vector<Port*>& b,
@@ -115,49 +109,49 @@ class CellBuilder {
     pair_lists(module_, lists, 3);
   }
 
-  void ports(const Decl& d) {
-    Declared how = declared(d.kind);
+  void ports(const ol::Object* marker, ol::Object* items) {
+    Declared how = declared(marker);
     static const std::vector<Port*> kNone;
-    for (const PortItem& item : d.ports) {
+    for_each(items, [&](ol::Object* item) {
       std::vector<Port*> declared_ports;
-      for (const std::string& s : ext_.strings_of(item.name)) {
+      for_each_string(index_.strings_of(car(item)), [&](ol::String* s) {
         bool made = false;
-        Port* p = make_port(s, module_, &made);
+        Port* p = inst_make_port(s, module_, &made);
         inst_set_porttype(p, made ? how.when_made : how.type, how.flags);
         declared_ports.push_back(p);
-      }
-      if (!item.has_alias) continue;
+      });
+      if (!cdr(item)) return;
       std::vector<Port*> alias;
-      signals(item.alias, alias);
+      signals(cdr(item), alias);
       pair(alias, declared_ports, kNone);
-    }
+    });
   }
 
-  void types(const Decl& d) {
-    for (const TypeDef& t : d.types) {
-      std::vector<ol::String*>& pins = type_pins_[t.type];
-      for (ol::String* pin : pins) ol::obj_release(pin);
+  void types(ol::Object* section) {
+    for_each(car(section), [&](ol::Object* def) {
+      std::vector<ol::String*>& pins = type_pins_[text_of(car(def))->view()];
       pins.clear();
-      for (const Name& n : t.pins)
-        for (const std::string& pin : n.strings) pins.push_back(ol::string_make(pin));
-    }
+      for_each(cdr(def), [&](ol::Object* name) {
+        for_each_string(name, [&](ol::String* s) { pins.push_back(s); });
+      });
+    });
     static const std::vector<Port*> kNone;
-    for (const InstanceDecl& decl : d.instance_decls) {
-      auto type = type_pins_.find(decl.type);
+    for_each(cdr(section), [&](ol::Object* decl) {
+      ol::String* type_name = text_of(car(decl));
+      auto type = type_pins_.find(type_name->view());
       if (type == type_pins_.end()) {
-        std::fprintf(e_.err, "(%s)Unknown Component Type '%s'\n", cell_.name.c_str(),
-                     decl.type.c_str());
+        std::fprintf(e_.err, "(%s)Unknown Component Type '%s'\n", name_->text(),
+                     type_name->text());
         ++e_.sorrel_error;
-        continue;
+        return;
       }
-      ol::String* type_name = ol::string_make(decl.type);
       // Each instance's ports are paired with its own connection names.
-      for (const InstanceItem& item : decl.instances) {
+      for_each(cdr(decl), [&](ol::Object* item) {
         std::vector<Port*> connections;
-        for (const Name& n : item.connections) signals(n, connections);
+        for_each(cdr(item), [&](ol::Object* name) { signals(name, connections); });
         std::vector<Port*> pins;
-        for (const std::string& s : item.name.strings) {
-          Module* inst = make_mod(s, module_);
+        for_each_string(car(item), [&](ol::String* s) {
+          Module* inst = inst_make_mod(s, module_);
           if (inst->type_name != type_name) {
             ol::obj_ref(type_name);
             ol::obj_unref(inst->type_name);
@@ -165,54 +159,48 @@ class CellBuilder {
           }
           inst->flags |= kComponentInstance;
           for (ol::String* pin : type->second) pins.push_back(inst_make_port(pin, inst));
-        }
-        if (item.has_connections) pair(connections, pins, kNone);
-      }
-      ol::obj_release(type_name);
-    }
+        });
+        if (cdr(item)) pair(connections, pins, kNone);
+      });
+    });
   }
 
-  void pin_ports(const std::vector<PinRef>& refs, std::vector<Port*>& out) {
-    for (const PinRef& ref : refs) {
-      if (ref.of_cell) {
-        for (const std::string& s : ref.name.strings)
-          out.push_back(make_port(s, module_));
-        continue;
+  void pin_ports(ol::Object* refs, std::vector<Port*>& out) {
+    for_each(refs, [&](ol::Object* ref) {
+      if (!car(ref)) {
+        for_each_string(cdr(ref), [&](ol::String* s) { out.push_back(inst_make_port(s, module_)); });
+        return;
       }
-      for (const std::string& inst_name : ref.instance.strings) {
-        Module* inst = inst_find_mod(inst_name.c_str(), module_);
+      for_each_string(car(ref), [&](ol::String* inst_name) {
+        Module* inst = inst_find_mod(inst_name->text(), module_);
         if (!inst) {
-          std::fprintf(e_.err, "(%s)Unknown Component '%s'\n", cell_.name.c_str(),
-                       inst_name.c_str());
+          std::fprintf(e_.err, "(%s)Unknown Component '%s'\n", name_->text(), inst_name->text());
           ++e_.sorrel_error;
-          continue;
+          return;
         }
-        for (const std::string& s : ref.name.strings) out.push_back(make_port(s, inst));
-      }
-    }
+        for_each_string(cdr(ref), [&](ol::String* s) { out.push_back(inst_make_port(s, inst)); });
+      });
+    });
   }
 
-  void nets(const Decl& d) {
-    for (const Statement& st : d.statements) {
+  void nets(ol::Object* statements) {
+    for_each(statements, [&](ol::Object* st) {
       std::vector<Port*> left, first, second;
-      for (const Name& n : st.left) signals(n, left);
-      pin_ports(st.first, first);
-      pin_ports(st.second, second);
+      for_each(car(st), [&](ol::Object* name) { signals(name, left); });
+      pin_ports(car(cdr(st)), first);
+      pin_ports(cdr(cdr(st)), second);
       pair(left, first, second);
-    }
+    });
   }
 
-  const Cell& cell_;
+  ol::String* name_;
+  ol::Object* ext_;
+  ol::Object* decls_;
   Elaboration& e_;
+  ExtIndex index_;
   Module* module_ = nullptr;
-  ExtIndex ext_;
-  // Pin names of each component type, held until the cell is built.
-  struct TypePins : std::unordered_map<std::string, std::vector<ol::String*>> {
-    ~TypePins() {
-      for (auto& [type, pins] : *this)
-        for (ol::String* pin : pins) ol::obj_release(pin);
-    }
-  } type_pins_;
+  // Pin names of each component type; the strings belong to the parse tree.
+  std::unordered_map<std::string_view, std::vector<ol::String*>> type_pins_;
 };
 
 const char* type_word(PortType t) {
@@ -227,10 +215,14 @@ const char* type_word(PortType t) {
 
 }  // namespace
 
-std::vector<Module*> hsl_make(const std::vector<Cell>& cells, Elaboration& e) {
+std::vector<Module*> hsl_make(Elaboration& e) {
+  ol::Object* result = hsl_result();
+  std::vector<ol::Object*> cells;
+  for_each(result, [&](ol::Object* cell) { cells.push_back(cell); });
   std::vector<Module*> modules;
   for (auto cell = cells.rbegin(); cell != cells.rend(); ++cell)
     modules.push_back(CellBuilder(*cell, e).build());
+  ol::obj_release(result);
   return modules;
 }
 

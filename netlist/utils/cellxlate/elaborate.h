@@ -16,8 +16,8 @@ struct Elaboration {
   int sorrel_error = 0;
 };
 
-// One module per cell, in the reverse order of the cells.
-std::vector<Module*> hsl_make(const std::vector<Cell>& cells, Elaboration& e);
+// One module per cell of the stored parse result (hsl_end), in the reverse order of the cells.
+std::vector<Module*> hsl_make(Elaboration& e);
 
 // Writes one module as an NLD module file. Path names are printed relative to the module with
 // the delimiters "/" and ".", which it sets.

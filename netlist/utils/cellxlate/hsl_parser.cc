@@ -7,6 +7,8 @@
 namespace velquor::cellxlate {
 namespace {
 
+namespace ol = velquor::objlib;
+
 // Ends the parse: thrown inside this file only, caught by parse_hsl.
 struct Failure {
   const char* message;
@@ -19,11 +21,78 @@ struct Index {
   long last = 0;
 };
 
+// An object the parser holds by one temporary count, released unless taken; a parse that
+// fails half way so gives back what it built.
+class Held {
+ public:
+  Held() = default;
+  explicit Held(ol::Object* o) : o_(o) {}
+  Held(Held&& h) noexcept : o_(h.take()) {}
+  Held& operator=(Held&& h) noexcept {
+    if (this != &h) {
+      ol::obj_release(o_);
+      o_ = h.take();
+    }
+    return *this;
+  }
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+  ~Held() { ol::obj_release(o_); }
+
+  ol::Object* get() const { return o_; }
+  ol::Object* take() {
+    ol::Object* o = o_;
+    o_ = nullptr;
+    return o;
+  }
+
+ private:
+  ol::Object* o_ = nullptr;
+};
+
+// (a . b): the new cell holds both halves, the parser's counts on them are dropped.
+Held pair(Held a, Held b) { return Held(ol::cons_make(a.get(), b.get())); }
+
+// A list built in order by appending at its tail.
+class ListBuilder {
+ public:
+  void add(Held item) {
+    ol::Cons* cell = ol::cons_make(item.get(), nullptr);
+    if (!tail_) {
+      head_ = Held(cell);
+    } else {
+      tail_->cdr = cell;
+      ol::obj_ref(cell);
+      ol::obj_release(cell);
+    }
+    tail_ = cell;
+  }
+  // Appends the elements of a list (the list itself is dropped).
+  void splice(Held list) {
+    for_each(list.get(), [&](ol::Object* o) {
+      ol::obj_hold(o);
+      add(Held(o));
+    });
+  }
+  Held take() {
+    tail_ = nullptr;
+    return std::move(head_);
+  }
+
+ private:
+  Held head_;
+  ol::Cons* tail_ = nullptr;
+};
+
+Held string(std::string_view text) { return Held(ol::string_make(text)); }
+
+Held marker(ol::Object* m) { return Held(m); }  // immortal: its counts never change
+
 class Parser {
  public:
   Parser(std::string_view text) : scanner_(text) { advance(); }
 
-  void file(std::vector<Cell>& cells);
+  Held file();
 
  private:
   void advance() { token_ = scanner_.next(); }
@@ -67,16 +136,16 @@ class Parser {
     return i;
   }
 
-  Name expand(const std::string& base, const Index* a, const Index* b);
-  Name name();
-  Name inst_name();
-  std::vector<Name> names();
-  Cell cell();
-  Decl port_decl(DeclKind kind);
-  Decl types_section();
-  Decl net_section();
-  std::vector<PinRef> pins();
-  PinRef pin();
+  Held expand(const std::string& base, const Index* a, const Index* b);
+  Held name();
+  Held inst_name();
+  Held names();
+  Held cell();
+  Held port_decl(ol::Object* marker);
+  Held types_section();
+  Held net_section();
+  Held pins();
+  Held pin();
 
   HslScanner scanner_;
   Token token_ = Token::kEnd;
@@ -86,29 +155,35 @@ long span(const Index& i) { return (i.first <= i.last ? i.last - i.first : i.fir
 
 long at(const Index& i, long k) { return i.first <= i.last ? i.first + k : i.first - k; }
 
-Name Parser::expand(const std::string& base, const Index* a, const Index* b) {
-  Name n;
-  if (!a) {
-    n.strings.push_back(base);
-    return n;
-  }
+Held Parser::expand(const std::string& base, const Index* a, const Index* b) {
+  if (!a) return string(base);
   std::size_t total = static_cast<std::size_t>(span(*a)) * (b ? span(*b) : 1);
   if (total > kMaxNameStrings) fail("name range too large");
-  n.strings.reserve(total);
+  if (total == 1) {
+    std::string one = base + "[" + std::to_string(a->first) + "]";
+    if (b) one += "[" + std::to_string(b->first) + "]";
+    return string(one);
+  }
+  ListBuilder list;
+  std::string text;
   for (long i = 0; i < span(*a); ++i) {
-    std::string first = base + "[" + std::to_string(at(*a, i)) + "]";
+    text = base + "[" + std::to_string(at(*a, i)) + "]";
     if (!b) {
-      n.strings.push_back(std::move(first));
+      list.add(string(text));
       continue;
     }
-    for (long j = 0; j < span(*b); ++j)
-      n.strings.push_back(first + "[" + std::to_string(at(*b, j)) + "]");
+    const std::size_t first = text.size();
+    for (long j = 0; j < span(*b); ++j) {
+      text.resize(first);
+      text += "[" + std::to_string(at(*b, j)) + "]";
+      list.add(string(text));
+    }
   }
-  return n;
+  return list.take();
 }
 
 // name: IDENTIFIER | IDENTIFIER "<" index ">" | NUMBER | NUMBER ":" NUMBER
-Name Parser::name() {
+Held Parser::name() {
   if (token_ == Token::kNumber) {
     Index i = index();
     return expand("", &i, nullptr);
@@ -122,7 +197,7 @@ Name Parser::name() {
 }
 
 // inst_name: IDENTIFIER, optionally with "<" index ["," index] ">"
-Name Parser::inst_name() {
+Held Parser::inst_name() {
   std::string base = identifier();
   if (!at_char('<')) return expand(base, nullptr, nullptr);
   advance();
@@ -137,17 +212,17 @@ Name Parser::inst_name() {
   return expand(base, &a, nullptr);
 }
 
-std::vector<Name> Parser::names() {
-  std::vector<Name> list;
-  list.push_back(name());
+Held Parser::names() {
+  ListBuilder list;
+  list.add(name());
   while (at_char(',')) {
     advance();
-    list.push_back(name());
+    list.add(name());
   }
-  return list;
+  return list.take();
 }
 
-void Parser::file(std::vector<Cell>& cells) {
+Held Parser::file() {
   bool library = false;
   if (token_ == Token::kIdent) {
     advance();
@@ -155,56 +230,58 @@ void Parser::file(std::vector<Cell>& cells) {
     expect_char(';');
     library = true;
   }
-  while (token_ == Token::kName) cells.push_back(cell());
+  ListBuilder cells;
+  while (token_ == Token::kName) cells.add(cell());
   if (library) expect(Token::kCend);
   if (token_ != Token::kEnd) fail();
+  return cells.take();
 }
 
-Cell Parser::cell() {
-  Cell c;
-  c.line = scanner_.line();
+Held Parser::cell() {
+  const HslMarkers& m = hsl_markers();
   expect(Token::kName);
-  c.name = identifier();
+  Held cell_name = string(identifier());
   expect_char(';');
   expect(Token::kExt);
-  c.ext = names();
+  Held ext = names();
   expect_char(';');
+  ListBuilder decls;
   for (;;) {
     switch (token_) {
-      case Token::kInputs: c.decls.push_back(port_decl(DeclKind::kInput)); break;
-      case Token::kOutputs: c.decls.push_back(port_decl(DeclKind::kOutput)); break;
-      case Token::kBus: c.decls.push_back(port_decl(DeclKind::kBus)); break;
-      case Token::kPowers: c.decls.push_back(port_decl(DeclKind::kPower)); break;
-      case Token::kClock: c.decls.push_back(port_decl(DeclKind::kClock)); break;
-      case Token::kReset: c.decls.push_back(port_decl(DeclKind::kReset)); break;
-      case Token::kTypes: c.decls.push_back(types_section()); break;
-      case Token::kNetSection: c.decls.push_back(net_section()); break;
-      case Token::kEndKeyword: advance(); return c;
+      case Token::kInputs: decls.add(port_decl(m.Dcl_Input)); break;
+      case Token::kOutputs: decls.add(port_decl(m.Dcl_Output)); break;
+      case Token::kBus: decls.add(port_decl(m.Dcl_Bus)); break;
+      case Token::kPowers: decls.add(port_decl(m.Dcl_Power)); break;
+      case Token::kClock: decls.add(port_decl(m.Dcl_Clock)); break;
+      case Token::kReset: decls.add(port_decl(m.Dcl_Reset)); break;
+      case Token::kTypes: decls.add(types_section()); break;
+      case Token::kNetSection: decls.add(net_section()); break;
+      case Token::kEndKeyword:
+        advance();
+        return pair(std::move(cell_name), pair(std::move(ext), decls.take()));
       default: fail();
     }
   }
 }
 
 // ports: "." name ["=" name] {"," ...} ";"
-Decl Parser::port_decl(DeclKind kind) {
-  Decl d;
-  d.kind = kind;
+Held Parser::port_decl(ol::Object* kind) {
   advance();
+  ListBuilder ports;
   for (;;) {
     expect_char('.');
-    PortItem item;
-    item.name = name();
+    Held port = name();
+    Held alias;
     if (at_char('=')) {
       advance();
-      item.has_alias = true;
-      item.alias = name();
+      alias = name();
     }
-    d.ports.push_back(std::move(item));
+    ports.add(pair(std::move(port), std::move(alias)));
     if (!at_char(',')) break;
     advance();
   }
   expect_char(';');
-  return d;
+  return pair(marker(kind), ports.take());
 }
 
 bool direction_word(Token t) {
@@ -213,117 +290,131 @@ bool direction_word(Token t) {
 }
 
 // TYPES: type_def {"," type_def} ";" instance_decl ";" {instance_decl ";"} END-TYPES;
-Decl Parser::types_section() {
-  Decl d;
-  d.kind = DeclKind::kTypes;
+Held Parser::types_section() {
   advance();
+  ListBuilder types;
   for (;;) {
-    TypeDef t;
-    t.type = identifier();
+    Held type = string(identifier());
+    Held pins;
     if (at_char('(')) {
       advance();
+      ListBuilder all;
       for (;;) {
-        for (Name& n : names()) t.pins.push_back(std::move(n));
+        all.splice(names());
         if (!direction_word(token_)) fail();
         advance();
         if (!at_char(',')) break;
         advance();
       }
       expect_char(')');
+      pins = all.take();
     }
-    d.types.push_back(std::move(t));
+    types.add(pair(std::move(type), std::move(pins)));
     if (!at_char(',')) break;
     advance();
   }
   expect_char(';');
+  ListBuilder decls;
   do {
-    InstanceDecl decl;
-    decl.type = identifier();
+    Held type = string(identifier());
     expect_char(':');
+    ListBuilder instances;
     for (;;) {
-      InstanceItem item;
-      item.name = inst_name();
+      Held instance = inst_name();
+      Held connections;
       if (at_char('(')) {
         advance();
-        item.has_connections = true;
-        item.connections = names();
+        connections = names();
         expect_char(')');
       }
-      decl.instances.push_back(std::move(item));
+      instances.add(pair(std::move(instance), std::move(connections)));
       if (!at_char(',')) break;
       advance();
     }
     expect_char(';');
-    d.instance_decls.push_back(std::move(decl));
+    decls.add(pair(std::move(type), instances.take()));
   } while (token_ != Token::kEndTypes);
   advance();
-  return d;
+  return pair(marker(hsl_markers().Dcl_Types), pair(types.take(), decls.take()));
 }
 
-PinRef Parser::pin() {
-  PinRef p;
+Held Parser::pin() {
   if (at_char('.')) {
     advance();
-    p.name = name();
-    return p;
+    return pair(Held(), name());
   }
-  p.of_cell = false;
-  p.instance = inst_name();
+  Held instance = inst_name();
   expect_char('.');
-  p.name = name();
-  return p;
+  return pair(std::move(instance), name());
 }
 
-std::vector<PinRef> Parser::pins() {
-  std::vector<PinRef> list;
-  list.push_back(pin());
+Held Parser::pins() {
+  ListBuilder list;
+  list.add(pin());
   while (at_char(',')) {
     advance();
-    list.push_back(pin());
+    list.add(pin());
   }
-  return list;
+  return list.take();
 }
 
 // NET-SECTION; statement ";" {statement ";"} END-SECTION;
-Decl Parser::net_section() {
-  Decl d;
-  d.kind = DeclKind::kNet;
+Held Parser::net_section() {
   advance();
+  ListBuilder statements;
   do {
-    Statement s;
-    if (!at_char('=')) s.left = names();
+    Held left;
+    if (!at_char('=')) left = names();
     expect_char('=');
     bool bracketed = false;
+    Held first;
+    Held second;
     if (at_char('(') || token_ == Token::kFrom) {
       advance();
-      s.first = pins();
+      first = pins();
       expect_char(')');
       bracketed = true;
     } else if (token_ == Token::kTo) {
       advance();
-      s.first = pins();
+      first = pins();
       expect_char(')');
     } else {
-      s.first = pins();
+      first = pins();
     }
     if (bracketed && (at_char('(') || token_ == Token::kTo)) {
       advance();
-      s.second = pins();
+      second = pins();
       expect_char(')');
     }
     expect_char(';');
-    d.statements.push_back(std::move(s));
+    statements.add(pair(std::move(left), pair(std::move(first), std::move(second))));
   } while (token_ != Token::kEndSection);
   advance();
-  return d;
+  return pair(marker(hsl_markers().Dcl_Net), statements.take());
 }
 
 }  // namespace
 
-ParseResult parse_hsl(std::string_view text, std::vector<Cell>& cells, std::FILE* err) {
+void hsl_init() { hsl_markers(); }
+
+const HslMarkers& hsl_markers() {
+  static const HslMarkers markers = {ol::marker_make(), ol::marker_make(), ol::marker_make(),
+                                     ol::marker_make(), ol::marker_make(), ol::marker_make(),
+                                     ol::marker_make(), ol::marker_make(), ol::marker_make()};
+  return markers;
+}
+
+void hsl_end(ol::Object* result) {
+  ol::obj_release(ol::thread_setenv(hsl_markers().Hsl_List, result));
+}
+
+ol::Object* hsl_result() { return ol::thread_getenv(hsl_markers().Hsl_List); }
+
+ParseResult parse_hsl(std::string_view text, std::FILE* err) {
   try {
     Parser parser(text);
-    parser.file(cells);
+    Held cells = parser.file();
+    hsl_end(cells.get());
     return kParsed;
   } catch (const Failure& f) {
     std::fprintf(err, "line(%d) : %s\n", f.line, f.message);

@@ -8,17 +8,17 @@
 
 #include <cstdio>
 #include <string_view>
-#include <vector>
 
 #include "netlist/utils/cellxlate/hsl_tree.h"
+#include "netlist/utils/objlib/context.h"
 
 namespace velquor::cellxlate {
 
 enum ParseResult { kParsed = 0, kParseError = 1, kParserStackOverflow = 2 };
 
-// Parses `text` (a library or a file of bare cells) into `cells`, in file order. Errors are
-// written on `err`.
-ParseResult parse_hsl(std::string_view text, std::vector<Cell>& cells, std::FILE* err);
+// Parses `text` (a library or a file of bare cells) and stores the list of its cells, in file
+// order, with hsl_end. Errors are written on `err`; nothing is stored then.
+ParseResult parse_hsl(std::string_view text, std::FILE* err);
 
 // Most strings one name may expand to; a larger range is refused as a parse error.
 inline constexpr std::size_t kMaxNameStrings = std::size_t{1} << 24;

@@ -1,67 +1,66 @@
-// The parse tree of an HSL file: what the parser hands to the elaboration.
+// The parse tree of an HSL file, built of the object library's cons cells and strings; what
+// the parser hands to the elaboration. Pairs are cons cells, lists are chains of cons cells in
+// file order, "none" is null.
+//
+//   file result   list of cells
+//   cell          (name . (ext names . decls))       name a string; ext a list of names
+//   decl          (marker . value)                   marker one of the Dcl_ markers below
+//     ports       list of (name . alias or none)     Dcl_Input ... Dcl_Reset
+//     types       (type defs . instance decls)       Dcl_Types
+//       type def        (type name . pin names or none)
+//       instance decl   (type name . list of (instance name . connection names or none))
+//     statements  list of (left names or none . (first pins . second pins or none))   Dcl_Net
+//       pin       (instance name or none . name)
+//   name          a string, or a list of strings (a range, in the written direction)
 #pragma once
 
-#include <string>
-#include <vector>
+#include "netlist/utils/objlib/values.h"
 
 namespace velquor::cellxlate {
 
-// A name after expansion: one string ("a", "a[2]") or, for a range, the strings in the
-// written direction ("a[3]", "a[2]", ...).
-struct Name {
-  std::vector<std::string> strings;
-  bool is_list() const { return strings.size() > 1; }
+struct HslMarkers {
+  objlib::Object* Hsl_List;
+  objlib::Object* Dcl_Input;
+  objlib::Object* Dcl_Output;
+  objlib::Object* Dcl_Bus;
+  objlib::Object* Dcl_Power;
+  objlib::Object* Dcl_Clock;
+  objlib::Object* Dcl_Reset;
+  objlib::Object* Dcl_Types;
+  objlib::Object* Dcl_Net;
 };
 
-enum class DeclKind { kInput, kOutput, kBus, kPower, kClock, kReset, kTypes, kNet };
+// Makes the markers, once (immortal objects).
+void hsl_init();
+const HslMarkers& hsl_markers();
+// Stores the parse result in the context under Hsl_List (releasing what was there).
+void hsl_end(objlib::Object* result);
+// The stored result with one more temporary count, or none.
+objlib::Object* hsl_result();
 
-struct PortItem {
-  Name name;
-  bool has_alias = false;  // ".a = b"
-  Name alias;
-};
+inline objlib::Object* car(const objlib::Object* pair) {
+  return static_cast<const objlib::Cons*>(pair)->car;
+}
+inline objlib::Object* cdr(const objlib::Object* pair) {
+  return static_cast<const objlib::Cons*>(pair)->cdr;
+}
 
-struct TypeDef {
-  std::string type;
-  std::vector<Name> pins;  // the direction words are not kept
-};
+// Calls f on every element of a list.
+template <typename F>
+void for_each(const objlib::Object* list, F f) {
+  for (; list; list = cdr(list)) f(car(list));
+}
 
-struct InstanceItem {
-  Name name;
-  bool has_connections = false;
-  std::vector<Name> connections;
-};
+// Calls f on every string of a name (one, or each of a range).
+template <typename F>
+void for_each_string(objlib::Object* name, F f) {
+  if (objlib::String* s = objlib::as_string(name)) {
+    f(s);
+    return;
+  }
+  for_each(name, [&](objlib::Object* o) { f(static_cast<objlib::String*>(o)); });
+}
 
-struct InstanceDecl {
-  std::string type;
-  std::vector<InstanceItem> instances;
-};
-
-struct PinRef {
-  bool of_cell = true;  // ".name"; else "inst.name"
-  Name instance;
-  Name name;
-};
-
-struct Statement {
-  std::vector<Name> left;
-  std::vector<PinRef> first;
-  std::vector<PinRef> second;
-};
-
-struct Decl {
-  DeclKind kind = DeclKind::kInput;
-  std::vector<PortItem> ports;              // port declarations
-  std::vector<TypeDef> types;               // types section
-  std::vector<InstanceDecl> instance_decls;  // types section
-  std::vector<Statement> statements;        // net section
-};
-
-struct Cell {
-  std::string name;
-  std::vector<Name> ext;
-  std::vector<Decl> decls;
-  int line = 0;
-};
+inline bool is_range(const objlib::Object* name) { return name && name->type() == objlib::kCons; }
 
 }  // namespace velquor::cellxlate

@@ -19,13 +19,13 @@ struct Written {
 };
 
 Written translate(const std::string& hsl) {
-  std::vector<Cell> cells;
-  EXPECT_EQ(parse_hsl(hsl, cells, stderr), kParsed);
+  hsl_init();
+  EXPECT_EQ(parse_hsl(hsl, stderr), kParsed);
   char* ebuf = nullptr;
   std::size_t esize = 0;
   Elaboration e;
   e.err = open_memstream(&ebuf, &esize);
-  auto modules = hsl_make(cells, e);
+  auto modules = hsl_make(e);
   std::fclose(e.err);
   char* buf = nullptr;
   std::size_t size = 0;

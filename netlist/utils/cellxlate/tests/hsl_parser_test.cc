@@ -9,12 +9,16 @@
 namespace velquor::cellxlate {
 namespace {
 
+namespace ol = velquor::objlib;
+
 // Parses text; returns the result and fills the error text.
-ParseResult parse(const std::string& text, std::vector<Cell>& cells, std::string& errors) {
+ParseResult parse(const std::string& text, std::string& errors) {
+  hsl_init();
+  hsl_end(nullptr);
   char* buffer = nullptr;
   std::size_t size = 0;
   std::FILE* err = open_memstream(&buffer, &size);
-  ParseResult r = parse_hsl(text, cells, err);
+  ParseResult r = parse_hsl(text, err);
   std::fclose(err);
   errors.assign(buffer, size);
   std::free(buffer);
@@ -73,33 +77,87 @@ TEST(HslParser, AcceptsExactlyTheLanguage) {
        "line(3) : name range too large\n"},
   };
   for (const Case& c : cases) {
-    std::vector<Cell> cells;
     std::string errors;
-    EXPECT_EQ(parse(c.text, cells, errors), c.result) << c.what;
+    EXPECT_EQ(parse(c.text, errors), c.result) << c.what;
     EXPECT_EQ(errors, c.error) << c.what;
   }
 }
 
+// The strings of a name value, and the nth element of a list.
+std::vector<std::string> strings(ol::Object* name) {
+  std::vector<std::string> out;
+  for_each_string(name, [&](ol::String* s) { out.emplace_back(s->view()); });
+  return out;
+}
+
+ol::Object* nth(ol::Object* list, int n) {
+  while (n-- > 0) list = cdr(list);
+  return car(list);
+}
+
 TEST(HslParser, ExpandsNamesInTheWrittenDirection) {
-  std::vector<Cell> cells;
   std::string errors;
   ASSERT_EQ(parse("name: c; ext: a<3:0>, b<1:2>, c<5>, d<2:2>, 7, 1:0;\n"
                   "types: t; t: u<0:1,2:3>, v<1,0>, w<1:0,4>; end-types; end;",
-                  cells, errors),
+                  errors),
             kParsed);
-  ASSERT_EQ(cells.size(), 1u);
-  const Cell& c = cells[0];
+  ol::Object* cells = hsl_result();
+  ASSERT_NE(cells, nullptr);
+  ASSERT_EQ(cdr(cells), nullptr);
+  ol::Object* cell = car(cells);
+  EXPECT_EQ(ol::as_string(car(cell))->view(), "c");
+  ol::Object* ext = car(cdr(cell));
   using S = std::vector<std::string>;
-  EXPECT_EQ(c.ext[0].strings, (S{"a[3]", "a[2]", "a[1]", "a[0]"}));
-  EXPECT_EQ(c.ext[1].strings, (S{"b[1]", "b[2]"}));
-  EXPECT_EQ(c.ext[2].strings, (S{"c[5]"}));
-  EXPECT_EQ(c.ext[3].strings, (S{"d[2]"}));
-  EXPECT_EQ(c.ext[4].strings, (S{"[7]"}));
-  EXPECT_EQ(c.ext[5].strings, (S{"[1]", "[0]"}));
-  const InstanceDecl& d = c.decls[0].instance_decls[0];
-  EXPECT_EQ(d.instances[0].name.strings, (S{"u[0][2]", "u[0][3]", "u[1][2]", "u[1][3]"}));
-  EXPECT_EQ(d.instances[1].name.strings, (S{"v[1][0]"}));
-  EXPECT_EQ(d.instances[2].name.strings, (S{"w[1][4]", "w[0][4]"}));
+  EXPECT_EQ(strings(nth(ext, 0)), (S{"a[3]", "a[2]", "a[1]", "a[0]"}));
+  EXPECT_EQ(strings(nth(ext, 1)), (S{"b[1]", "b[2]"}));
+  EXPECT_EQ(strings(nth(ext, 2)), (S{"c[5]"}));
+  EXPECT_FALSE(is_range(nth(ext, 2)));
+  EXPECT_EQ(strings(nth(ext, 3)), (S{"d[2]"}));
+  EXPECT_EQ(strings(nth(ext, 4)), (S{"[7]"}));
+  EXPECT_EQ(strings(nth(ext, 5)), (S{"[1]", "[0]"}));
+  ol::Object* types = nth(cdr(cdr(cell)), 0);
+  EXPECT_EQ(car(types), hsl_markers().Dcl_Types);
+  ol::Object* instances = cdr(nth(cdr(cdr(types)), 0));
+  EXPECT_EQ(strings(car(nth(instances, 0))), (S{"u[0][2]", "u[0][3]", "u[1][2]", "u[1][3]"}));
+  EXPECT_EQ(strings(car(nth(instances, 1))), (S{"v[1][0]"}));
+  EXPECT_EQ(strings(car(nth(instances, 2))), (S{"w[1][4]", "w[0][4]"}));
+  // Equal names are one shared string.
+  EXPECT_EQ(car(nth(instances, 0)), car(nth(instances, 0)));
+  EXPECT_EQ(car(car(cdr(nth(cdr(cdr(types)), 0)))), car(car(cdr(nth(cdr(cdr(types)), 0)))));
+  ol::obj_release(cells);
+}
+
+TEST(HslParser, BuildsTheTreeOfADeclarationAndAStatement) {
+  std::string errors;
+  ASSERT_EQ(parse("name: c; ext: A, B;\n"
+                  "inputs: .A = s, .B;\n"
+                  "types: t(a #inputs, y #outputs); t: u1(k); end-types;\n"
+                  "net-section; x = from(u1.y) to(.B); = (.A); end-section; end;",
+                  errors),
+            kParsed)
+      << errors;
+  ol::Object* cells = hsl_result();
+  ol::Object* decls = cdr(cdr(car(cells)));
+  const HslMarkers& m = hsl_markers();
+  ol::Object* inputs = nth(decls, 0);
+  EXPECT_EQ(car(inputs), m.Dcl_Input);
+  ol::Object* first_port = nth(cdr(inputs), 0);
+  EXPECT_EQ(ol::as_string(car(first_port))->view(), "A");
+  EXPECT_EQ(ol::as_string(cdr(first_port))->view(), "s");
+  EXPECT_EQ(cdr(nth(cdr(inputs), 1)), nullptr);  // no alias
+  ol::Object* net = nth(decls, 2);
+  EXPECT_EQ(car(net), m.Dcl_Net);
+  ol::Object* st = nth(cdr(net), 0);
+  EXPECT_EQ(strings(car(car(st))), (std::vector<std::string>{"x"}));
+  ol::Object* first_pin = car(car(cdr(st)));
+  EXPECT_EQ(ol::as_string(car(first_pin))->view(), "u1");
+  EXPECT_EQ(ol::as_string(cdr(first_pin))->view(), "y");
+  ol::Object* second_pin = car(cdr(cdr(st)));
+  EXPECT_EQ(car(second_pin), nullptr);  // a pin of the cell itself
+  ol::Object* bare = nth(cdr(net), 1);
+  EXPECT_EQ(car(bare), nullptr);         // no left names
+  EXPECT_EQ(cdr(cdr(bare)), nullptr);    // one pin list
+  ol::obj_release(cells);
 }
 
 }  // namespace
