@@ -69,11 +69,6 @@ void append_code(std::string& out, std::uint32_t code) {
   }
 }
 
-// Names are mostly shared strings, so a lookup usually brings the very text it finds.
-int name_compare(HashWord stored, HashWord key) {
-  return stored == key ? 0 : hash_strcmp(stored, key);
-}
-
 bool table_cat(HashTable* t, Named* child) {
   return hash_cat(t, hash_word(child->name->text()), hash_word(child)) != 0;
 }
@@ -120,7 +115,7 @@ Directory* Top_of_the_World() {
 
 HashTable* named_table(Directory* d) {
   if (d->table) return d->table;
-  HashTable* t = hash_init(hash_string, name_compare, 0);
+  HashTable* t = hash_init(hash_string, hash_strcmp, 0);
   if (!t) return nullptr;
   Named* listed[kListedChildren];
   std::uint32_t n = 0;
