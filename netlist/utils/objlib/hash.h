@@ -36,9 +36,10 @@ inline HashWord hash_get_obj(const HashTable* t, std::size_t slot) {
 }
 
 // The string hash: five bits each of the first, last, third, second-to-last and middle
-// characters.
-inline std::uint32_t hash_string(HashWord text) { return runtime::hash_string2(text); }
-inline int hash_strcmp(HashWord stored, HashWord key) { return runtime::hash_strcmp2(stored, key); }
+// characters; and the string compare. They are the runtime's own functions, not wrappers: a
+// large table indexes string keys by their whole text only when it knows its compare.
+inline constexpr HashFn hash_string = runtime::hash_string2;
+inline constexpr CompareFn hash_strcmp = runtime::hash_strcmp2;
 
 inline HashWord hash_word(const void* p) { return runtime::hash2_word_of(p); }
 template <typename T>

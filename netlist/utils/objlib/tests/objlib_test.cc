@@ -308,6 +308,9 @@ TEST(Named, ChildrenAreFoundByNameBeforeAndAfterTheTable) {
   EXPECT_EQ(named_get(top, "n0", other), nullptr);
   EXPECT_EQ(named_get(top, "none"), nullptr);
 
+  // Large tables index their string keys by the whole text only under the runtime's compare.
+  EXPECT_EQ(runtime::hash_inq_cmp2(top->table), &runtime::hash_strcmp2);
+
   // A table made late has the slot order of one made at once.
   Directory* late = box("late", nullptr);
   Directory* early = box("early", nullptr);
