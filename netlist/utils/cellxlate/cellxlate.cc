@@ -68,9 +68,10 @@ int cellxlate_main(int argc, char** argv) {
   report("after read HSL");
 
   Elaboration e;
-  std::vector<Module*> modules = hsl_make(e);
+  objlib::Object* modules = hsl_make(e);
   bool failed_file = false;
-  for (Module* m : modules) {
+  for (const objlib::Object* cell = modules; cell; cell = cdr(cell)) {
+    auto* m = static_cast<Module*>(car(cell));
     std::string path = std::string(dir) + "/" + m->name->text() + ".nld";
     std::FILE* out = std::fopen(path.c_str(), "w");
     if (!out) {

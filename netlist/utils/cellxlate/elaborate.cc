@@ -215,13 +215,26 @@ const char* type_word(PortType t) {
 
 }  // namespace
 
-std::vector<Module*> hsl_make(Elaboration& e) {
+ol::Object* hsl_make(Elaboration& e) {
   ol::Object* result = hsl_result();
   std::vector<ol::Object*> cells;
   for_each(result, [&](ol::Object* cell) { cells.push_back(cell); });
-  std::vector<Module*> modules;
-  for (auto cell = cells.rbegin(); cell != cells.rend(); ++cell)
-    modules.push_back(CellBuilder(*cell, e).build());
+  // Built last cell first, so that the reports of unknown components come in that order too.
+  ol::Object* modules = nullptr;
+  ol::Cons* last = nullptr;
+  for (auto cell = cells.rbegin(); cell != cells.rend(); ++cell) {
+    Module* m = CellBuilder(*cell, e).build();
+    ol::Cons* c = ol::cons_make(m, nullptr);
+    ol::obj_release(m);
+    if (!last) {
+      modules = c;
+    } else {
+      last->cdr = c;
+      ol::obj_ref(c);
+      ol::obj_release(c);
+    }
+    last = c;
+  }
   ol::obj_release(result);
   return modules;
 }

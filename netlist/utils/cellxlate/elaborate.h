@@ -16,8 +16,9 @@ struct Elaboration {
   int sorrel_error = 0;
 };
 
-// One module per cell of the stored parse result (hsl_end), in the reverse order of the cells.
-std::vector<Module*> hsl_make(Elaboration& e);
+// The list of modules, one per cell of the stored parse result (hsl_end), in the reverse order
+// of the cells; the caller holds the list by one temporary count.
+objlib::Object* hsl_make(Elaboration& e);
 
 // Writes one module as an NLD module file. Path names are printed relative to the module with
 // the delimiters "/" and ".", which it sets.

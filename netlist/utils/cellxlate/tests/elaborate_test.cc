@@ -25,12 +25,13 @@ Written translate(const std::string& hsl) {
   std::size_t esize = 0;
   Elaboration e;
   e.err = open_memstream(&ebuf, &esize);
-  auto modules = hsl_make(e);
+  objlib::Object* modules = hsl_make(e);
   std::fclose(e.err);
   char* buf = nullptr;
   std::size_t size = 0;
   std::FILE* out = open_memstream(&buf, &size);
-  for (Module* m : modules) print_nld(m, out);
+  for_each(modules, [&](objlib::Object* m) { print_nld(static_cast<Module*>(m), out); });
+  objlib::obj_release(modules);
   std::fclose(out);
   Written w{std::string(buf, size), std::string(ebuf, esize), e.sorrel_error};
   std::free(buf);
