@@ -135,6 +135,7 @@ HashTable* named_table(Directory* d) {
 }
 
 Named* named_cat(Named* object, String* name, Directory* parent) {
+  if (!name) return nullptr;
   object->name = name;
   object->parent = parent;
   if (parent) {

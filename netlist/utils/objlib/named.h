@@ -39,7 +39,8 @@ void directory_clear(Directory* d);
 Directory* Top_of_the_World();
 
 // Names an unnamed object and enters it in the parent's children (parent may be none). When
-// the entry cannot be stored the object is left unnamed and none is returned.
+// the entry cannot be stored (or there is no name) the object is left unnamed and none is
+// returned.
 Named* named_cat(Named* object, String* name, Directory* parent);
 // The first child of that name after `after` (none: the first one); none when there is no more.
 Named* named_get(Directory* parent, const char* name, Named* after = nullptr);
