@@ -34,6 +34,13 @@ inline bool output_type(int t) { return t == kOutput || t == kOutputConnected; }
 inline bool tristate_type(int t) { return t == kTristate || t == kTristateConnected; }
 inline bool bidirect_type(int t) { return t == kBidirect || t == kBidirectConnected; }
 
+// The counters of new pin and instance names stop the run when they reach this value.
+constexpr int kNameCounterLimit = 10000000;
+// base followed by the first value of `counter` whose name is not taken, counting on from there;
+// throws Stop when the counter reaches `limit`.
+std::string fresh_name(const std::string& base, int& counter,
+                       const std::unordered_set<std::string>& taken, int limit);
+
 struct FNode {
   int inst = -1;  // an instance, or
   int pin = -1;   // a pin of the top module
@@ -94,6 +101,7 @@ class Reduction {
   std::vector<FNet> nets;
   std::vector<int> net_list;  // list order: newest first
   bool rebalancing = false;
+  int name_limit = kNameCounterLimit;  // of the rebuild's name counters; tests lower it
   long total_cost = 0, total_wt = 0;
   std::vector<char> connected;  // per instance, after the rebuild
   // Per module record: whether its content is part of the flat model (the top, and in the flat
