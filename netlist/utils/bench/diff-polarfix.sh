@@ -4,7 +4,8 @@
 #   diff-polarfix.sh REF NEW [first-seed [count [size]]]     two builds compared live
 #   diff-polarfix.sh --sums NEW [first-seed [count [size]]]  prints one checksum line per run
 #   diff-polarfix.sh --check SUMS NEW                        the runs of SUMS must give its sums
-# Defaults: seeds 1 to 40, 300 cells per design.
+# Defaults: seeds 1 to 40, 300 cells per design. A run is stopped after LIMIT seconds (120); a
+# design on which the reference does not finish is reported and not compared.
 set -e
 command -v python3 >/dev/null || { echo "python3 is missing: skipped"; exit 77; }
 here=$(cd "$(dirname "$0")" && pwd)
@@ -15,6 +16,9 @@ case "$1" in
   *) ref=$1; shift ;;
 esac
 new=$1
+abs() { case "$1" in /*) echo "$1" ;; *) echo "$PWD/$1" ;; esac; }
+new=$(abs "$new")
+[ -n "${ref:-}" ] && ref=$(abs "$ref")
 first=${2:-1} count=${3:-40} size=${4:-300}
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/polarfix-diff.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
@@ -24,7 +28,8 @@ run() {
   bin=$1 where=$2
   shift 2
   mkdir -p "$where/out"
-  (cd "$where" && "$bin" "$@" top d -w out </dev/null >/dev/null 2>err; echo "status $?" >>err)
+  (cd "$where" && timeout "${LIMIT:-120}" "$bin" "$@" top d -w out </dev/null >/dev/null 2>err
+   echo "status $?" >>err)
 }
 digest() {  # every file of a run, names and bytes
   (cd "$1" && for f in err $(ls out | sort); do
@@ -45,6 +50,11 @@ one() {  # seed size options... -> prints the checksum line, or compares with $r
   run "$new" "$tmp/new" "$@"
   if [ "$mode" = diff ]; then
     run "$ref" "$tmp/ref" "$@"
+    if grep -q "^status 124" "$tmp/ref/err"; then  # the reference never ends on some designs
+      echo "reference did not finish in ${LIMIT:-120} s: seed $seed size $n options '$*'"
+      grep -q "^status 124" "$tmp/new/err" && { echo "  nor did the new build"; return 1; }
+      return 0
+    fi
     if ! diff -r "$tmp/ref" "$tmp/new" >"$tmp/diff"; then
       echo "DIFFERENT: seed $seed size $n options '$*'"
       head -20 "$tmp/diff"

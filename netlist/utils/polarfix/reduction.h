@@ -7,7 +7,10 @@
 // takes no part (a driver, a fixed pin).
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <set>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -40,6 +43,28 @@ constexpr int kNameCounterLimit = 10000000;
 // throws Stop when the counter reaches `limit`.
 std::string fresh_name(const std::string& base, int& counter,
                        const std::unordered_set<std::string>& taken, int limit);
+
+// The sub-components of the component being searched, for one variant, kept from one global
+// move to the next. A kept move changes the polarities of a few nets, and the joins between
+// gates run only through the nets their connections lie on, so only the sub-components with a
+// connection on a changed net can change: they are dissolved and joined again by replaying
+// their joins in net order, which gives them the same representatives as joining the whole
+// component again. The sub-components worth a try are kept apart, in the order of the
+// sub-component list: those whose representative admits the move, whose gates are all
+// reversible, and that did not fail since their last change.
+struct SubIndex {
+  int comp = -1;  // the component it describes, -1 for none
+  bool eor = false;
+  std::vector<int> parent, next, tail;  // per element: union-find with member chains
+  std::vector<int> pos;                 // per member: its place in the component's member list
+  std::vector<std::vector<int>> sourced;  // per member: the component nets it drives, by place
+  std::set<int, std::greater<int>> candidates[2];  // per criterion: places of representatives
+  std::size_t seen = 0;                            // entries of the edit log taken into account
+  std::vector<unsigned> net_mark, root_mark;
+  unsigned mark = 0;
+  std::vector<int> places;                 // scratch of the replay
+  std::vector<std::uint64_t> place_bits;  // scratch of the replay
+};
 
 struct FNode {
   int inst = -1;  // an instance, or
@@ -116,7 +141,16 @@ class Reduction {
   std::vector<int> comp_of;  // per element: its component's representative, -1 for none
   std::vector<std::vector<int>> comp_nets;  // per representative: the nets its members drive
   // Sub-components: union-find with member chains, per element.
-  std::vector<int> sub_parent, sub_next, sub_tail;
+  std::vector<int> sub_members;  // of the sub-component being tried
+  SubIndex subs[2];              // plain and exclusive-OR variants
+  // The nets whose polarities changed during the search, for the sub-component indexes; a net
+  // is listed once between two refreshes of an index.
+  std::vector<int> edit_log;
+  std::vector<unsigned> net_logged;
+  unsigned log_epoch = 1;
+  // Per element: false for a gate whose reversal would invert an irreversible net. The
+  // irreversible nets are fixed before the search, so this is found once.
+  std::vector<char> gate_reversible;
 
   // What lets the global move skip a sub-component whose try cannot have a new outcome: a try
   // measures only the nets of its members' connections, and sub-components are joined only
@@ -148,11 +182,40 @@ class Reduction {
     return e;
   }
 
-  void invert_node(int k) { nodes[k].cnt = -nodes[k].cnt, nodes[k].tru = -nodes[k].tru; }
+  // Rebalancing a net changes only that net and the flags of its cells, and a net rebalanced and
+  // unchanged since needs nothing, so a component rebalances only the nets changed since their
+  // last rebalancing: the same result as rebalancing all of them, in any order. During the
+  // search every change of a connection's polarity marks its net.
+  std::vector<int> net_comp;                 // per net: the component whose nets list holds it
+  std::vector<char> unbalanced;              // per net
+  std::vector<std::vector<int>> comp_dirty;  // per representative, may hold clean nets
+  long edits = 0;  // polarity changes during the search, for the sub-component cache
+  void touch(int net) {
+    ++edits;
+    if (net >= 0 && static_cast<std::size_t>(net) < net_logged.size() &&
+        net_logged[net] != log_epoch) {
+      net_logged[net] = log_epoch;
+      edit_log.push_back(net);
+    }
+    // Nets made after the search (the rebuild's) belong to no component.
+    if (net < 0 || static_cast<std::size_t>(net) >= net_comp.size() || unbalanced[net]) return;
+    int rep = net_comp[net];
+    if (rep < 0) return;
+    unbalanced[net] = 1;
+    comp_dirty[rep].push_back(net);
+  }
+
+  void invert_node(int k) {
+    nodes[k].cnt = -nodes[k].cnt, nodes[k].tru = -nodes[k].tru;
+    touch(nodes[k].net);
+  }
   void invert_whole_net(int net) {
     for (int k : nets[net].nodes) invert_node(k);
   }
-  void reset(int k) { nodes[k].cnt = nodes[k].tru = 1; }
+  void reset(int k) {
+    nodes[k].cnt = nodes[k].tru = 1;
+    touch(nodes[k].net);
+  }
   void toggle_eor(int i) { insts[i].dual = !insts[i].dual; }
   // A gate whose reversal would invert no irreversible net.
   bool reversible(int i) const {
@@ -228,10 +291,12 @@ int new_source_net(Reduction& r, int inst, int pin, const std::string& name, int
 // Components (components.cc): cells and pins joined through the nets they drive and read.
 // Fills comp_rep, comp_members, comp_list (list order, pins last) and comp_nets.
 void build_components(Reduction& r);
-// The sub-components of a component (joined through plain connections between gates), in list
-// order, as the heads of their member chains.
-std::vector<int> plus_factor(Reduction& r, int comp, bool eor_variant);
-std::vector<int> chain(const Reduction& r, int head);  // the members of a sub-component
+// Sub-components (components.cc): the gates of a component joined through plain connections.
+// Brings the index of a variant up to date for `comp`, building it for a new component.
+void refresh_subs(Reduction& r, SubIndex& idx, int comp);
+// Whether the sub-component of `root` is worth a try again under a criterion's failures.
+void consider(Reduction& r, SubIndex& idx, int root);
+int find_sub(SubIndex& idx, int e);
 
 // Sources of constant nets.
 bool high_source(const Reduction& r, const FNode& x);
