@@ -1,6 +1,7 @@
 #include "netlist/utils/polarfix/reduction.h"
 
 #include <cstdint>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace velquor::polarfix {
@@ -120,12 +121,11 @@ bool global_move(Reduction& r, int comp, Criterion c, bool eor_variant) {
   const std::vector<int>& members = r.comp_members[comp];
   while (!candidates.empty()) {
     int head = members[*candidates.begin()];
-    std::vector<int>& sub = r.sub_members;
-    sub.clear();
-    for (int e = head; e >= 0; e = idx.next[e]) sub.push_back(e);
-    long cost0 = r.total_cost, wt0 = r.total_wt, dcost, dwt;
-    r.measure_reversal(sub, dcost, dwt);
+    long cost0 = r.total_cost, wt0 = r.total_wt, dcost = idx.dcost[head], dwt = idx.dwt[head];
     if (better(c, cost0, wt0, cost0 + dcost, wt0 + dwt)) {
+      std::vector<int>& sub = r.sub_members;
+      sub.clear();
+      for (int e = idx.first[head]; e >= 0; e = idx.next[e]) sub.push_back(e);
       std::vector<int> touched = reverse_gates(r, sub);
       r.update(touched);
       r.changed(touched);
@@ -280,18 +280,39 @@ std::uint64_t state_of(Reduction& r, int comp) {
   return h;
 }
 
+// Both the rounds of a pass and the passes of a component stop after kRounds, so that a search
+// whose rounds come back to a state they met before ends after that many rounds, in whatever
+// state the cycle has then reached. Such a cycle is found by the state met again; the rounds
+// still to go are then cut by whole periods, which ends in the same state at once.
+constexpr int kRounds = 10000;
+
+// Meets the state at the start of a round; returns the round to go on with.
+class Rounds {
+ public:
+  int next(Reduction& r, int comp, int round) {
+    if (jumped_) return round;
+    auto [at, fresh] = seen_.emplace(state_of(r, comp), round);
+    if (fresh) return round;
+    jumped_ = true;
+    int period = round - at->second;
+    return kRounds - (kRounds - round) % period;
+  }
+
+ private:
+  std::unordered_map<std::uint64_t, int> seen_;
+  bool jumped_ = false;
+};
+
 // Rounds of global, eor-global and local moves until a round changes nothing.
 //
 // The local move measures a gate by the nets of its connections, a net counted once per
 // connection, so it can keep a reversal that the global move, measuring each net once, undoes
-// next: the two would then take turns for ever. The search is deterministic, so a state seen
-// before at the same point of the pass means such a cycle: the pass ends there, reporting no
-// change. A search that ends by itself never meets a state twice, and is not affected.
+// next: the two could take turns for ever within the local moves of a round. The search is
+// deterministic, so a state met again there is such a cycle: the local moves of the round end.
 bool pass(Reduction& r, int comp, Criterion c) {
   bool any = false;
-  std::unordered_set<std::uint64_t> rounds_seen;
-  for (int round = 0; round < 10000; ++round) {
-    if (!rounds_seen.insert(state_of(r, comp)).second) return false;
+  Rounds rounds;
+  for (int round = 0; (round = rounds.next(r, comp, round)) < kRounds; ++round) {
     bool changed = false;
     while (global_move(r, comp, c, false)) changed = true;
     if (r.d->eor_enor_exist)
@@ -317,7 +338,8 @@ bool reduce(Reduction& r) {
     for (int comp : r.comp_list) r.rebalance_component(comp);
   for (int comp : r.comp_list) {
     if (control_elem(r, comp)) continue;
-    for (int round = 0; round < 10000; ++round) {
+    Rounds rounds;
+    for (int round = 0; (round = rounds.next(r, comp, round)) < kRounds; ++round) {
       pass(r, comp, Criterion::kInverters);
       if (!pass(r, comp, Criterion::kWeight)) break;
     }

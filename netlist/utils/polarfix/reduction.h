@@ -55,13 +55,24 @@ std::string fresh_name(const std::string& base, int& counter,
 struct SubIndex {
   int comp = -1;  // the component it describes, -1 for none
   bool eor = false;
-  std::vector<int> parent, next, tail;  // per element: union-find with member chains
+  std::vector<int> parent;              // per element: union-find
+  std::vector<int> first, next, tail;   // member chains: per representative, per element
   std::vector<int> pos;                 // per member: its place in the component's member list
+  // Per representative: the last place in the component's net list of a net with a join inside
+  // the sub-component (-1 for none), its size, the newest version of a member, whether all its
+  // gates are reversible, and what reversing them would change in the cost and the weight.
+  std::vector<int> last_join, size;
+  std::vector<long> newest, dcost, dwt;
+  std::vector<char> all_reversible;
   std::vector<std::vector<int>> sourced;  // per member: the component nets it drives, by place
   std::set<int, std::greater<int>> candidates[2];  // per criterion: places of representatives
   std::size_t seen = 0;                            // entries of the edit log taken into account
   std::vector<unsigned> net_mark, root_mark;
   unsigned mark = 0;
+  std::vector<int> place_of;                // per net: its place in the component's net list
+  std::vector<int> group, old_cnt;          // scratch of a refresh, per element and per node
+  std::vector<unsigned> scan_net, root_fresh, root_final, full_net;
+  unsigned scan_mark = 0, full_mark = 0;
   std::vector<int> places;                 // scratch of the replay
   std::vector<std::uint64_t> place_bits;  // scratch of the replay
 };
@@ -143,9 +154,19 @@ class Reduction {
   // Sub-components: union-find with member chains, per element.
   std::vector<int> sub_members;  // of the sub-component being tried
   SubIndex subs[2];              // plain and exclusive-OR variants
-  // The nets whose polarities changed during the search, for the sub-component indexes; a net
-  // is listed once between two refreshes of an index.
-  std::vector<int> edit_log;
+  // Tests set check_subs: every refresh is then compared with an index built anew.
+  bool check_subs = false;
+  long subs_checks = 0, subs_mismatches = 0;
+  // The nets whose polarities changed during the search, for the sub-component indexes, each
+  // with its counting polarities (in `snap`) and its measure before the change; a net is listed
+  // once between two refreshes of an index.
+  struct Edit {
+    int net;
+    std::size_t at;
+    int cost, wt;
+  };
+  std::vector<Edit> edit_log;
+  std::vector<signed char> snap;
   std::vector<unsigned> net_logged;
   unsigned log_epoch = 1;
   // Per element: false for a gate whose reversal would invert an irreversible net. The
@@ -189,13 +210,13 @@ class Reduction {
   std::vector<int> net_comp;                 // per net: the component whose nets list holds it
   std::vector<char> unbalanced;              // per net
   std::vector<std::vector<int>> comp_dirty;  // per representative, may hold clean nets
-  long edits = 0;  // polarity changes during the search, for the sub-component cache
+  // Called before a connection of the net changes its polarity.
   void touch(int net) {
-    ++edits;
     if (net >= 0 && static_cast<std::size_t>(net) < net_logged.size() &&
         net_logged[net] != log_epoch) {
       net_logged[net] = log_epoch;
-      edit_log.push_back(net);
+      edit_log.push_back({net, snap.size(), nets[net].cost, nets[net].wt});
+      for (int k : nets[net].nodes) snap.push_back(static_cast<signed char>(nodes[k].cnt));
     }
     // Nets made after the search (the rebuild's) belong to no component.
     if (net < 0 || static_cast<std::size_t>(net) >= net_comp.size() || unbalanced[net]) return;
@@ -206,15 +227,15 @@ class Reduction {
   }
 
   void invert_node(int k) {
-    nodes[k].cnt = -nodes[k].cnt, nodes[k].tru = -nodes[k].tru;
     touch(nodes[k].net);
+    nodes[k].cnt = -nodes[k].cnt, nodes[k].tru = -nodes[k].tru;
   }
   void invert_whole_net(int net) {
     for (int k : nets[net].nodes) invert_node(k);
   }
   void reset(int k) {
-    nodes[k].cnt = nodes[k].tru = 1;
     touch(nodes[k].net);
+    nodes[k].cnt = nodes[k].tru = 1;
   }
   void toggle_eor(int i) { insts[i].dual = !insts[i].dual; }
   // A gate whose reversal would invert no irreversible net.
@@ -232,6 +253,12 @@ class Reduction {
   // What reversing every gate of `members` would change in the totals, measured without
   // changing anything; returns the number of nets it would touch.
   int measure_reversal(const std::vector<int>& members, long& dcost, long& dwt);
+  // What reversing the cells that `reversed` holds would change in the cost and weight of a
+  // net, its connections having the counting polarities `cnt` gives and the net measuring
+  // `cost` and `wt` so.
+  void reversal_change(int net, const std::function<bool(int)>& reversed,
+                       const std::function<int(int)>& cnt, int cost, int wt, long& dc,
+                       long& dw) const;
   std::vector<unsigned> elem_mark;
   unsigned mark = 0;
   std::vector<unsigned> net_stamp;
