@@ -306,7 +306,9 @@ int source_of(const Reduction& r, int net);
 // Net surgery (net_surgery.cc).
 void remove_node(Reduction& r, int k);  // from its net's member list
 void delete_net(Reduction& r, int net);
-void append_net(Reduction& r, int from, int into);  // moves every node, deletes `from`
+// Moves every node and deletes `from`; with `unlist` false, `from` only dies and stays in the
+// net list, for a caller that drops the dead nets from it at once afterwards.
+void append_net(Reduction& r, int from, int into, bool unlist = true);
 int new_net(Reduction& r, int cls);
 int new_inst(Reduction& r, int code, const std::string& name);  // at the front of the list
 int new_node(Reduction& r, int inst, int pin, const std::string& name, int type, int net);
