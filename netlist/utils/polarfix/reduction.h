@@ -45,13 +45,13 @@ std::string fresh_name(const std::string& base, int& counter,
                        const std::unordered_set<std::string>& taken, int limit);
 
 // The sub-components of the component being searched, for one variant, kept from one global
-// move to the next. A kept move changes the polarities of a few nets, and the joins between
-// gates run only through the nets their connections lie on, so only the sub-components with a
-// connection on a changed net can change: they are dissolved and joined again by replaying
-// their joins in net order, which gives them the same representatives as joining the whole
-// component again. The sub-components worth a try are kept apart, in the order of the
-// sub-component list: those whose representative admits the move, whose gates are all
-// reversible, and that did not fail since their last change.
+// move to the next, each with what reversing it would change in the cost and the weight. A
+// kept move changes the polarities of a few nets, and the joins between gates run only through
+// the nets their connections lie on, so only the sub-components with a connection on a changed
+// net can change (refresh_subs says how), and they keep the representatives that joining the
+// whole component again in net order would give them. The sub-components worth a try are kept
+// apart, in the order of the sub-component list: those whose representative admits the move,
+// whose gates are all reversible, and that did not fail since their last change.
 struct SubIndex {
   int comp = -1;  // the component it describes, -1 for none
   bool eor = false;
