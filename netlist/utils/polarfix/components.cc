@@ -125,6 +125,17 @@ struct Indexer {
     idx.tail[a] = idx.tail[b];
     idx.last_join[a] = std::max(idx.last_join[a], idx.last_join[b]);
   }
+  // The sub-components with a gate on a net, each once, by the representatives as they stand.
+  const std::vector<int>& reversing_sets(int net, std::vector<int>& out) {
+    out.clear();
+    for (int k : r.nets[net].nodes) {
+      int inst = r.nodes[k].inst;
+      if (inst < 0 || !is_gate(r.insts[inst].cls.code) || !joinable(inst)) continue;
+      int root = find(inst);
+      if (std::find(out.begin(), out.end(), root) == out.end()) out.push_back(root);
+    }
+    return out;
+  }
   void replay(const std::vector<int>& members);
   void complete(int root);
   void add_change(int root, int net, bool current, const Reduction::Edit* e);
@@ -267,23 +278,17 @@ void Indexer::refresh() {
 
   std::vector<int> roots, on_net;
   for (const Reduction::Edit* e : edits) {
-    on_net.clear();
     for (int k : r.nets[e->net].nodes) {
       int elem = r.elem_of_node(r.nodes[k]);
       if (r.comp_of[elem] != comp) continue;
       int root = find(elem);
-      if (idx.root_mark[root] != idx.mark) {
-        idx.root_mark[root] = idx.mark;
-        idx.group[root] = static_cast<int>(roots.size());
-        roots.push_back(root);
-        for (auto& c : idx.candidates) c.erase(idx.pos[root]);
-      }
-      int inst = r.nodes[k].inst;
-      if (inst >= 0 && reversed_by(root, inst) &&
-          std::find(on_net.begin(), on_net.end(), root) == on_net.end())
-        on_net.push_back(root);
+      if (idx.root_mark[root] == idx.mark) continue;
+      idx.root_mark[root] = idx.mark;
+      idx.group[root] = static_cast<int>(roots.size());
+      roots.push_back(root);
+      for (auto& c : idx.candidates) c.erase(idx.pos[root]);
     }
-    for (int root : on_net) add_change(root, e->net, false, e);
+    for (int root : reversing_sets(e->net, on_net)) add_change(root, e->net, false, e);
   }
 
   struct Join {
@@ -348,15 +353,11 @@ void Indexer::refresh() {
               int net = r.nodes[k].net;
               if (idx.net_mark[net] == idx.mark || idx.scan_net[net] == idx.scan_mark) continue;
               idx.scan_net[net] = idx.scan_mark;
-              on_net.clear();
-              for (int m : r.nets[net].nodes) {
-                int inst = r.nodes[m].inst;
-                if (inst < 0 || !is_gate(r.insts[inst].cls.code) || !joinable(inst)) continue;
-                int root = find(inst);
-                if (idx.root_mark[root] == idx.mark && top(idx.group[root]) == static_cast<int>(g) &&
-                    std::find(on_net.begin(), on_net.end(), root) == on_net.end())
-                  on_net.push_back(root);
-              }
+              reversing_sets(net, on_net);
+              on_net.erase(std::remove_if(on_net.begin(), on_net.end(), [&](int root) {
+                             return idx.root_mark[root] != idx.mark ||
+                                    top(idx.group[root]) != static_cast<int>(g);
+                           }), on_net.end());
               if (on_net.size() < 2) continue;
               shared.push_back(net);
               for (int root : on_net) {
@@ -427,19 +428,16 @@ void Indexer::refresh() {
   for (int e : fresh) idx.root_fresh[e] = idx.scan_mark;
   std::vector<int> finals;
   for (const Reduction::Edit* e : edits) {
-    on_net.clear();
     for (int k : r.nets[e->net].nodes) {
       int elem = r.elem_of_node(r.nodes[k]);
       if (r.comp_of[elem] != comp) continue;
       int root = find(elem);
       idx.newest[root] = std::max(idx.newest[root], r.elem_version[elem]);
-      if (idx.root_final[root] != idx.scan_mark) idx.root_final[root] = idx.scan_mark, finals.push_back(root);
-      int inst = r.nodes[k].inst;
-      if (inst >= 0 && idx.root_fresh[root] != idx.scan_mark && reversed_by(root, inst) &&
-          std::find(on_net.begin(), on_net.end(), root) == on_net.end())
-        on_net.push_back(root);
+      if (idx.root_final[root] != idx.scan_mark)
+        idx.root_final[root] = idx.scan_mark, finals.push_back(root);
     }
-    for (int root : on_net) add_change(root, e->net, true, nullptr);
+    for (int root : reversing_sets(e->net, on_net))
+      if (idx.root_fresh[root] != idx.scan_mark) add_change(root, e->net, true, nullptr);
   }
   for (int root : roots) {
     int f = find(root);
