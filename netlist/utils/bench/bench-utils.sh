@@ -25,9 +25,8 @@ for n in ${*:-10000 100000 1000000}; do
   run netimport "$n" "$VELQUOR/com/netimport" -f "$tmp/big.edf" -d "$tmp/out"
   rm -rf "$tmp/out" "$tmp/big.hsl" "$tmp/big.edf"
 done
-# polarfix on flat designs of nand--2 gates and inverters (larger sizes take long: the global
-# move rebuilds its sub-components and tries the one that grows after every kept move;
-# bench-polarfix.sh has more designs).
+# polarfix on flat designs of nand--2 gates and inverters (bench-polarfix.sh and
+# bench-polarfix-sizes.sh have more designs).
 for n in ${POLARFIX_SIZES:-2000 10000}; do
   python3 "$here/gen-designs.py" nld "$n" "$tmp/nld"
   mkdir -p "$tmp/nld/out"

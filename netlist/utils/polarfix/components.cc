@@ -1,6 +1,7 @@
 #include "netlist/utils/polarfix/reduction.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace velquor::polarfix {
 
@@ -57,8 +58,28 @@ void build_components(Reduction& r) {
     int e = r.elem_of_node(r.nodes[n.source]);
     if (r.comp_rep[e] >= 0) r.comp_nets[r.find_comp(e)].push_back(net);
   }
+  r.net_comp.assign(r.nets.size(), -1);
+  r.unbalanced.assign(r.nets.size(), 0);
+  r.comp_dirty.assign(n_elems, {});
+  for (int e = 0; e < n_elems; ++e)
+    for (int net : r.comp_nets[e]) {
+      r.net_comp[net] = e;
+      r.unbalanced[net] = 1;  // never rebalanced yet
+      r.comp_dirty[e].push_back(net);
+    }
   r.elem_version.assign(n_elems, 0);
+  r.gate_reversible.assign(n_elems, 1);
+  for (std::size_t i = 0; i < r.insts.size(); ++i)
+    if (is_gate(r.insts[i].cls.code)) r.gate_reversible[i] = r.reversible(static_cast<int>(i));
   for (auto& f : r.failed_at) f.clear();
+  r.net_logged.assign(r.nets.size(), 0);
+  r.edit_log.clear();
+  r.snap.clear();
+  r.log_epoch = 1;
+  for (int v = 0; v < 2; ++v) {
+    r.subs[v].comp = -1;
+    r.subs[v].eor = v == 1;
+  }
 }
 
 namespace {
@@ -68,48 +89,416 @@ bool sub_class(int code, bool eor_variant) {
   return code >= kNinv && code <= kOai;
 }
 
-int find_sub(Reduction& r, int e) {
-  while (r.sub_parent[e] != e) e = r.sub_parent[e] = r.sub_parent[r.sub_parent[e]];
-  return e;
+bool admitted(int code, bool eor_variant) {
+  return eor_variant ? (code >= kAnd && code <= kNor) || code == kAoi || code == kOai
+                     : is_gate(code);
+}
+
+// The sub-component index of one component, with the operations of a refresh.
+struct Indexer {
+  Reduction& r;
+  SubIndex& idx;
+  int comp;
+
+  bool joinable(int inst) const {
+    return inst >= 0 && sub_class(r.insts[inst].cls.code, idx.eor) && r.comp_of[inst] == comp;
+  }
+  // The driver whose plain readers a net joins, -1 when it joins none.
+  int joining_source(int net) const {
+    const FNet& nt = r.nets[net];
+    if (!nt.alive || nt.cls != kNormalNet) return -1;
+    int src = r.nodes[nt.source].inst;
+    return joinable(src) ? src : -1;
+  }
+  int find(int e) { return find_sub(idx, e); }
+  // A gate of the sub-component of `root`, by the representatives as they stand.
+  bool reversed_by(int root, int inst) {
+    return is_gate(r.insts[inst].cls.code) && joinable(inst) && find(inst) == root;
+  }
+  void single(int e) {
+    idx.parent[e] = e, idx.first[e] = e, idx.next[e] = -1, idx.tail[e] = e;
+    idx.last_join[e] = -1;
+  }
+  void join(int a, int b) {  // a survives
+    idx.parent[b] = a;
+    idx.next[idx.tail[a]] = idx.first[b];
+    idx.tail[a] = idx.tail[b];
+    idx.last_join[a] = std::max(idx.last_join[a], idx.last_join[b]);
+  }
+  // The sub-components with a gate on a net, each once, by the representatives as they stand.
+  const std::vector<int>& reversing_sets(int net, std::vector<int>& out) {
+    out.clear();
+    for (int k : r.nets[net].nodes) {
+      int inst = r.nodes[k].inst;
+      if (inst < 0 || !is_gate(r.insts[inst].cls.code) || !joinable(inst)) continue;
+      int root = find(inst);
+      if (std::find(out.begin(), out.end(), root) == out.end()) out.push_back(root);
+    }
+    return out;
+  }
+  void replay(const std::vector<int>& members);
+  void complete(int root);
+  void add_change(int root, int net, bool current, const Reduction::Edit* e);
+  void build();
+  void refresh();
+};
+
+// Joins every plain connection from a driver among `members` to a reader, net by net in the
+// component's net order, after making each member single.
+void Indexer::replay(const std::vector<int>& members) {
+  for (int e : members) single(e);
+  std::vector<int>& places = idx.places;
+  places.clear();
+  for (int e : members)
+    if (!r.elem_is_pin(e)) places.insert(places.end(), idx.sourced[e].begin(), idx.sourced[e].end());
+  const std::vector<int>& nets = r.comp_nets[comp];
+  // In net order: a sort for a few nets, a pass over a bit map of the component's nets for many.
+  std::size_t words = (nets.size() + 63) / 64;
+  if (places.size() * 16 < words) {
+    std::sort(places.begin(), places.end());
+  } else {
+    idx.place_bits.assign(words, 0);
+    for (int p : places) idx.place_bits[p >> 6] |= std::uint64_t{1} << (p & 63);
+    places.clear();
+    for (std::size_t w = 0; w < words; ++w)
+      for (std::uint64_t b = idx.place_bits[w]; b; b &= b - 1)
+        places.push_back(static_cast<int>(w * 64 + static_cast<unsigned>(__builtin_ctzll(b))));
+  }
+  for (int place : places) {
+    const FNet& nt = r.nets[nets[place]];
+    int src = r.nodes[nt.source].inst;
+    for (int k : nt.nodes) {
+      const FNode& x = r.nodes[k];
+      if (x.cnt != 1 || !joinable(x.inst)) continue;
+      int a = find(src), b = find(x.inst);
+      if (a != b) join(a, b);
+      idx.last_join[a] = std::max(idx.last_join[a], place);
+    }
+  }
+}
+
+// Fills in what a representative keeps of its sub-component, from the members.
+void Indexer::complete(int root) {
+  long newest = 0;
+  bool rev = true;
+  int size = 0;
+  ++idx.full_mark;
+  std::vector<int> nets;
+  for (int e = idx.first[root]; e >= 0; e = idx.next[e]) {
+    ++size;
+    newest = std::max(newest, r.elem_version[e]);
+    if (!r.gate_reversible[e]) rev = false;
+    if (r.elem_is_pin(e) || !is_gate(r.insts[e].cls.code)) continue;
+    for (int k : r.inst_node_index[e]) {
+      int net = r.nodes[k].net;
+      if (idx.full_net[net] != idx.full_mark) idx.full_net[net] = idx.full_mark, nets.push_back(net);
+    }
+  }
+  idx.newest[root] = newest;
+  idx.all_reversible[root] = rev;
+  idx.size[root] = size;
+  idx.dcost[root] = idx.dwt[root] = 0;
+  for (int net : nets) add_change(root, net, true, nullptr);
+}
+
+// Adds (current) or takes away (the state an edit saved) what reversing the sub-component of
+// `root` changes on a net.
+void Indexer::add_change(int root, int net, bool current, const Reduction::Edit* e) {
+  long dc, dw;
+  auto reversed = [&](int inst) { return reversed_by(root, inst); };
+  if (current) {
+    r.reversal_change(net, reversed, [&](int k) { return r.nodes[k].cnt; }, r.nets[net].cost,
+                      r.nets[net].wt, dc, dw);
+    idx.dcost[root] += dc, idx.dwt[root] += dw;
+  } else {
+    r.reversal_change(net, reversed, [&](int k) { return idx.old_cnt[k]; }, e->cost, e->wt, dc,
+                      dw);
+    idx.dcost[root] -= dc, idx.dwt[root] -= dw;
+  }
+}
+
+void Indexer::build() {
+  const std::vector<int>& members = r.comp_members[comp];
+  std::size_t n = r.insts.size() + r.pins.size();
+  idx.comp = comp;
+  for (auto* v : {&idx.parent, &idx.first, &idx.next, &idx.tail, &idx.pos, &idx.last_join,
+                  &idx.size})
+    v->resize(n);
+  for (auto* v : {&idx.newest, &idx.dcost, &idx.dwt}) v->resize(n);
+  idx.all_reversible.resize(n);
+  idx.sourced.resize(n);
+  idx.root_mark.resize(n, 0);
+  idx.group.resize(n);
+  idx.root_fresh.resize(n, 0);
+  idx.root_final.resize(n, 0);
+  idx.net_mark.resize(r.nets.size(), 0);
+  idx.scan_net.resize(r.nets.size(), 0);
+  idx.full_net.resize(r.nets.size(), 0);
+  idx.old_cnt.resize(r.nodes.size());
+  idx.place_of.assign(r.nets.size(), -1);
+  for (auto& c : idx.candidates) c.clear();
+  for (std::size_t p = 0; p < members.size(); ++p) {
+    idx.pos[members[p]] = static_cast<int>(p);
+    idx.sourced[members[p]].clear();
+  }
+  const std::vector<int>& nets = r.comp_nets[comp];
+  for (std::size_t place = 0; place < nets.size(); ++place) {
+    idx.place_of[nets[place]] = static_cast<int>(place);
+    int src = joining_source(nets[place]);
+    if (src >= 0) idx.sourced[src].push_back(static_cast<int>(place));
+  }
+  replay(members);
+  for (int e : members)
+    if (find(e) == e) complete(e), consider(r, idx, e);
+  idx.seen = r.edit_log.size();
+}
+
+// Brings the index up to date after the nets changed since the last refresh. The
+// sub-components with a gate on a changed net lose what reversing them changed on it as it was;
+// then, when no join was undone, the sub-components joined by the new joins are united (a join
+// only adds: no sub-component splits), each keeping its sums, and every sub-component on a
+// changed net gains what it changes there now. The representative of a united sub-component is
+// the driver of its last joining net when that driver has no other join inside it (the
+// replay in net order ends with that net absorbing everything into the driver's part, then
+// alone), else the sub-component is replayed. A join undone dissolves the sub-components on the
+// changed nets, which are replayed.
+void Indexer::refresh() {
+  if (idx.seen == r.edit_log.size()) return;
+  ++idx.mark;
+  std::vector<const Reduction::Edit*> edits;
+  for (std::size_t i = idx.seen; i < r.edit_log.size(); ++i) {
+    const Reduction::Edit* e = &r.edit_log[i];
+    if (idx.net_mark[e->net] == idx.mark) continue;
+    idx.net_mark[e->net] = idx.mark;
+    edits.push_back(e);
+    const std::vector<int>& ns = r.nets[e->net].nodes;
+    for (std::size_t j = 0; j < ns.size(); ++j) idx.old_cnt[ns[j]] = r.snap[e->at + j];
+  }
+  idx.seen = r.edit_log.size();
+
+  std::vector<int> roots, on_net;
+  for (const Reduction::Edit* e : edits) {
+    for (int k : r.nets[e->net].nodes) {
+      int elem = r.elem_of_node(r.nodes[k]);
+      if (r.comp_of[elem] != comp) continue;
+      int root = find(elem);
+      if (idx.root_mark[root] == idx.mark) continue;
+      idx.root_mark[root] = idx.mark;
+      idx.group[root] = static_cast<int>(roots.size());
+      roots.push_back(root);
+      for (auto& c : idx.candidates) c.erase(idx.pos[root]);
+    }
+    for (int root : reversing_sets(e->net, on_net)) add_change(root, e->net, false, e);
+  }
+
+  struct Join {
+    int source, reader, place;
+  };
+  std::vector<Join> added;
+  bool undone = false;
+  for (const Reduction::Edit* e : edits) {
+    int src = joining_source(e->net);
+    if (src < 0) continue;
+    for (int k : r.nets[e->net].nodes) {
+      const FNode& x = r.nodes[k];
+      if (x.inst == src || !joinable(x.inst)) continue;
+      bool was = idx.old_cnt[k] == 1, now = x.cnt == 1;
+      if (was && !now) undone = true;
+      if (!was && now) added.push_back({src, x.inst, idx.place_of[e->net]});
+    }
+  }
+
+  std::vector<int> fresh;  // representatives whose sums were made from their members
+  if (undone) {
+    std::vector<int> members;
+    for (int root : roots)
+      for (int e = idx.first[root]; e >= 0; e = idx.next[e]) members.push_back(e);
+    replay(members);
+    for (int e : members)
+      if (find(e) == e) complete(e), fresh.push_back(e);
+  } else {
+    // Groups of the old sub-components, united by the added joins.
+    std::vector<int> up(roots.size()), last(roots.size());
+    std::vector<char> joined(roots.size(), 0);
+    for (std::size_t g = 0; g < roots.size(); ++g) up[g] = static_cast<int>(g), last[g] = idx.last_join[roots[g]];
+    auto top = [&](int g) {
+      while (up[g] != g) g = up[g] = up[up[g]];
+      return g;
+    };
+    for (const Join& j : added) {
+      int a = top(idx.group[find(j.source)]), b = top(idx.group[find(j.reader)]);
+      if (a != b) up[b] = a, last[a] = std::max(last[a], last[b]), joined[a] |= joined[b];
+      last[a] = std::max(last[a], j.place);
+      joined[a] = 1;
+    }
+    std::vector<std::vector<int>> parts(roots.size());
+    for (std::size_t g = 0; g < roots.size(); ++g) parts[top(static_cast<int>(g))].push_back(roots[g]);
+    for (std::size_t g = 0; g < roots.size(); ++g) {
+      const std::vector<int>& group = parts[g];
+      if (group.empty()) continue;
+      if (!joined[g]) continue;  // nothing joined: the same sub-component
+      int L = last[g];
+      // The shared nets that did not change: each part loses what it changed there.
+      std::vector<int> shared;
+      if (group.size() > 1) {
+        std::size_t largest = 0;
+        for (std::size_t p = 1; p < group.size(); ++p)
+          if (idx.size[group[p]] > idx.size[group[largest]]) largest = p;
+        ++idx.scan_mark;
+        for (std::size_t p = 0; p < group.size(); ++p) {
+          if (p == largest) continue;
+          for (int e = idx.first[group[p]]; e >= 0; e = idx.next[e]) {
+            if (r.elem_is_pin(e) || !reversed_by(group[p], e)) continue;
+            for (int k : r.inst_node_index[e]) {
+              int net = r.nodes[k].net;
+              if (idx.net_mark[net] == idx.mark || idx.scan_net[net] == idx.scan_mark) continue;
+              idx.scan_net[net] = idx.scan_mark;
+              reversing_sets(net, on_net);
+              on_net.erase(std::remove_if(on_net.begin(), on_net.end(), [&](int root) {
+                             return idx.root_mark[root] != idx.mark ||
+                                    top(idx.group[root]) != static_cast<int>(g);
+                           }), on_net.end());
+              if (on_net.size() < 2) continue;
+              shared.push_back(net);
+              for (int root : on_net) {
+                long dc, dw;
+                r.reversal_change(net, [&](int inst) { return reversed_by(root, inst); },
+                                  [&](int m) { return r.nodes[m].cnt; }, r.nets[net].cost,
+                                  r.nets[net].wt, dc, dw);
+                idx.dcost[root] -= dc, idx.dwt[root] -= dw;
+              }
+            }
+          }
+        }
+      }
+      // The representative: the driver of the last joining net, when it has no other join.
+      int s = r.nodes[r.nets[r.comp_nets[comp][L]].source].inst;
+      bool alone = true;
+      for (int k : r.inst_node_index[s]) {
+        const FNode& x = r.nodes[k];
+        if (x.cnt != 1) continue;
+        int src = joining_source(x.net);
+        if (src >= 0 && src != s) alone = false;
+      }
+      for (int place : idx.sourced[s]) {
+        if (place == L) continue;
+        for (int k : r.nets[r.comp_nets[comp][place]].nodes) {
+          const FNode& x = r.nodes[k];
+          if (x.cnt == 1 && x.inst != s && joinable(x.inst)) alone = false;
+        }
+      }
+      if (!alone) {
+        std::vector<int> members;
+        for (int root : group)
+          for (int e = idx.first[root]; e >= 0; e = idx.next[e]) members.push_back(e);
+        replay(members);
+        for (int e : members)
+          if (find(e) == e) complete(e), fresh.push_back(e);
+        continue;
+      }
+      long dcost = 0, dwt = 0, newest = 0;
+      int size = 0;
+      bool rev = true;
+      int first = -1, tail = -1;
+      for (int root : group) {
+        dcost += idx.dcost[root], dwt += idx.dwt[root];
+        newest = std::max(newest, idx.newest[root]);
+        size += idx.size[root];
+        rev = rev && idx.all_reversible[root];
+        if (first < 0)
+          first = idx.first[root];
+        else
+          idx.next[tail] = idx.first[root];
+        tail = idx.tail[root];
+      }
+      for (int root : group) idx.parent[root] = s;
+      idx.parent[s] = s;
+      idx.first[s] = first, idx.tail[s] = tail;
+      idx.last_join[s] = L;
+      idx.size[s] = size;
+      idx.newest[s] = newest;
+      idx.all_reversible[s] = rev;
+      idx.dcost[s] = dcost, idx.dwt[s] = dwt;
+      for (int net : shared) add_change(s, net, true, nullptr);
+    }
+  }
+
+  // Every sub-component on a changed net gains what it changes there now.
+  ++idx.scan_mark;
+  for (int e : fresh) idx.root_fresh[e] = idx.scan_mark;
+  std::vector<int> finals;
+  for (const Reduction::Edit* e : edits) {
+    for (int k : r.nets[e->net].nodes) {
+      int elem = r.elem_of_node(r.nodes[k]);
+      if (r.comp_of[elem] != comp) continue;
+      int root = find(elem);
+      idx.newest[root] = std::max(idx.newest[root], r.elem_version[elem]);
+      if (idx.root_final[root] != idx.scan_mark)
+        idx.root_final[root] = idx.scan_mark, finals.push_back(root);
+    }
+    for (int root : reversing_sets(e->net, on_net))
+      if (idx.root_fresh[root] != idx.scan_mark) add_change(root, e->net, true, nullptr);
+  }
+  for (int root : roots) {
+    int f = find(root);
+    if (idx.root_final[f] != idx.scan_mark) idx.root_final[f] = idx.scan_mark, finals.push_back(f);
+  }
+  for (int root : finals) consider(r, idx, root);
 }
 
 }  // namespace
 
-std::vector<int> plus_factor(Reduction& r, int comp, bool eor_variant) {
-  const std::vector<int>& members = r.comp_members[comp];
-  std::size_t n = r.insts.size() + r.pins.size();
-  r.sub_parent.resize(n);
-  r.sub_next.resize(n);
-  r.sub_tail.resize(n);
-  for (int e : members) r.sub_parent[e] = e, r.sub_next[e] = -1, r.sub_tail[e] = e;
-  auto in_comp = [&](int e) { return r.comp_of[e] == comp; };
-  for (int net : r.comp_nets[comp]) {
-    const FNet& nt = r.nets[net];
-    if (!nt.alive || nt.cls != kNormalNet) continue;
-    int src = r.nodes[nt.source].inst;
-    if (src < 0 || !sub_class(r.insts[src].cls.code, eor_variant) || !in_comp(src)) continue;
-    for (int k : nt.nodes) {
-      const FNode& x = r.nodes[k];
-      if (x.cnt != 1 || x.inst < 0 || !sub_class(r.insts[x.inst].cls.code, eor_variant) ||
-          !in_comp(x.inst))
-        continue;
-      int a = find_sub(r, src), b = find_sub(r, x.inst);
-      if (a == b) continue;
-      r.sub_parent[b] = a;
-      r.sub_next[r.sub_tail[a]] = b;
-      r.sub_tail[a] = r.sub_tail[b];
-    }
-  }
-  std::vector<int> heads;
-  for (auto it = members.rbegin(); it != members.rend(); ++it)
-    if (find_sub(r, *it) == *it) heads.push_back(*it);
-  return heads;
+int find_sub(SubIndex& idx, int e) {
+  while (idx.parent[e] != e) e = idx.parent[e] = idx.parent[idx.parent[e]];
+  return e;
 }
 
-std::vector<int> chain(const Reduction& r, int head) {
-  std::vector<int> out;
-  for (int e = head; e >= 0; e = r.sub_next[e]) out.push_back(e);
-  return out;
+void consider(Reduction& r, SubIndex& idx, int root) {
+  for (auto& c : idx.candidates) c.erase(idx.pos[root]);
+  if (r.elem_is_pin(root) || !admitted(r.insts[root].cls.code, idx.eor) ||
+      !idx.all_reversible[root])
+    return;  // never tried
+  for (int c = 0; c < 2; ++c) {
+    std::vector<long>& failed = r.failed_at[c * 2 + idx.eor];
+    if (failed.empty()) failed.assign(r.elem_version.size(), -1);
+    if (idx.newest[root] > failed[root]) idx.candidates[c].insert(idx.pos[root]);
+  }
+}
+
+bool same_as_rebuilt(Reduction& r, SubIndex& idx, int comp) {
+  SubIndex fresh;
+  fresh.eor = idx.eor;
+  Indexer{r, fresh, comp}.build();
+  for (int e : r.comp_members[comp]) {
+    int a = find_sub(idx, e), b = find_sub(fresh, e);
+    if (a != b) return false;
+    if (e != a) continue;
+    if (idx.dcost[a] != fresh.dcost[a] || idx.dwt[a] != fresh.dwt[a] ||
+        idx.newest[a] != fresh.newest[a] || idx.size[a] != fresh.size[a] ||
+        idx.all_reversible[a] != fresh.all_reversible[a] ||
+        idx.last_join[a] != fresh.last_join[a])
+      return false;
+  }
+  return idx.candidates[0] == fresh.candidates[0] && idx.candidates[1] == fresh.candidates[1];
+}
+
+void refresh_subs(Reduction& r, SubIndex& idx, int comp) {
+  Indexer x{r, idx, comp};
+  if (idx.comp != comp)
+    x.build();
+  else
+    x.refresh();
+  ++r.log_epoch;
+  if (r.check_subs) {
+    ++r.subs_checks;
+    if (!same_as_rebuilt(r, idx, comp)) ++r.subs_mismatches;
+  }
+  // The log is emptied once every index of this component has taken it in.
+  for (const SubIndex& other : r.subs)
+    if (other.comp == comp && other.seen != r.edit_log.size()) return;
+  r.edit_log.clear();
+  r.snap.clear();
+  for (SubIndex& other : r.subs) other.seen = 0;
 }
 
 }  // namespace velquor::polarfix

@@ -40,6 +40,24 @@ void measure(const Reduction& r, int net, int& cost, int& wt, Polarity cnt) {
 
 }  // namespace
 
+void Reduction::reversal_change(int net, const std::function<bool(int)>& reversed,
+                                const std::function<int(int)>& cnt, int cost, int wt, long& dc,
+                                long& dw) const {
+  int whole = 0;
+  for (int k : nets[net].nodes) {
+    const FNode& x = nodes[k];
+    if (x.inst >= 0 && x.type != kInput && reversed(x.inst)) ++whole;
+  }
+  int c, w;
+  measure(*this, net, c, w, [&](int k) {
+    const FNode& x = nodes[k];
+    bool input = x.inst >= 0 && x.type == kInput && reversed(x.inst);
+    return (whole + input) % 2 ? -cnt(k) : cnt(k);
+  });
+  dc = c - cost;
+  dw = w - wt;
+}
+
 void Reduction::cost_of(int net, int& cost, int& wt) const {
   measure(*this, net, cost, wt, [this](int k) { return nodes[k].cnt; });
 }

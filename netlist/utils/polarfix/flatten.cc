@@ -118,10 +118,13 @@ bool dissolve_inverters(Reduction& r) {
     if (r.nets[out_net].cls == kTristateNet) r.nets[in_net].cls = kTristateNet;
     remove_node(r, in);
     remove_node(r, out);
-    append_net(r, out_net, in_net);
+    append_net(r, out_net, in_net, false);  // a net list of 10^5 nets is not searched per inverter
     r.insts[i].alive = false;
     r.inst_node_index[i].clear();
   }
+  r.net_list.erase(std::remove_if(r.net_list.begin(), r.net_list.end(),
+                                  [&](int net) { return !r.nets[net].alive; }),
+                   r.net_list.end());
   return true;
 }
 
@@ -296,7 +299,10 @@ ReductionPtr flatten(const Design& d, const Options& o, std::FILE* err) {
   for (std::size_t i = 0; i < r.insts.size(); ++i)
     if (r.inst_node_index[i].empty()) r.insts[i].alive = false;
   for (std::size_t n = 0; n < r.nets.size(); ++n)
-    if (r.nets[n].nodes.empty()) delete_net(r, static_cast<int>(n));
+    if (r.nets[n].nodes.empty()) r.nets[n].alive = false;
+  r.net_list.erase(std::remove_if(r.net_list.begin(), r.net_list.end(),
+                                  [&](int net) { return !r.nets[net].alive; }),
+                   r.net_list.end());
 
   for (int net : r.net_list) classify(r, net);
   // A bidirect submodule pin makes the net through it irreversible too.

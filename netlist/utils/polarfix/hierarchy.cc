@@ -405,9 +405,7 @@ std::vector<Written> Hierarchy::run() {
       FPin& pin = pins[m][p];
       if (!used[m][p] || !pin.name.empty()) continue;
       bool in = pin.type == kInput;
-      std::string name;
-      do name = (in ? "in" : "out") + std::to_string(counter[in]++);
-      while (taken.count(name));
+      std::string name = fresh_name(in ? "in" : "out", counter[in], taken, r.name_limit);
       pin.name = name;
       if (pin_node[m][p] >= 0) r.nodes[pin_node[m][p]].pin_name = name;
     }

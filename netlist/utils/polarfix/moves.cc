@@ -1,5 +1,9 @@
 #include "netlist/utils/polarfix/reduction.h"
 
+#include <cstdint>
+#include <unordered_map>
+#include <unordered_set>
+
 namespace velquor::polarfix {
 
 // Reverses a gate; returns the nets it touched.
@@ -65,10 +69,14 @@ void Reduction::rebalance_net(int net) {
     absorb_into_eor(net);
   }
   update({net});
+  if (static_cast<std::size_t>(net) < unbalanced.size()) unbalanced[net] = 0;
 }
 
 void Reduction::rebalance_component(int rep) {
-  for (int net : comp_nets[rep]) rebalance_net(net);
+  std::vector<int> nets;
+  nets.swap(comp_dirty[rep]);
+  for (int net : nets)
+    if (unbalanced[net]) rebalance_net(net);
 }
 
 void Reduction::rebalance_gate(int i) {
@@ -88,7 +96,7 @@ bool better(Criterion c, long cost0, long wt0, long cost, long wt) {
 // call, so that a try allocates nothing.
 bool all_reversible(const Reduction& r, const std::vector<int>& members) {
   for (int e : members)
-    if (!r.elem_is_pin(e) && is_gate(r.insts[e].cls.code) && !r.reversible(e)) return false;
+    if (!r.gate_reversible[e]) return false;
   return true;
 }
 
@@ -106,22 +114,18 @@ void toggle_duals(Reduction& r, const std::vector<int>& members) {
 }
 
 bool global_move(Reduction& r, int comp, Criterion c, bool eor_variant) {
+  SubIndex& idx = r.subs[eor_variant];
+  refresh_subs(r, idx, comp);
   std::vector<long>& failed_at = r.failed_at[(c == Criterion::kWeight) * 2 + eor_variant];
-  if (failed_at.empty()) failed_at.assign(r.elem_version.size(), -1);
-  for (int head : plus_factor(r, comp, eor_variant)) {
-    if (r.elem_is_pin(head)) continue;
-    int code = r.insts[head].cls.code;
-    bool admitted = eor_variant ? ((code >= kAnd && code <= kNor) || code == kAoi || code == kOai)
-                                : is_gate(code);
-    if (!admitted) continue;
-    std::vector<int> sub = chain(r, head);
-    long newest = 0;
-    for (int e : sub) newest = std::max(newest, r.elem_version[e]);
-    if (newest <= failed_at[head]) continue;
-    if (!all_reversible(r, sub)) continue;
-    long cost0 = r.total_cost, wt0 = r.total_wt, dcost, dwt;
-    r.measure_reversal(sub, dcost, dwt);
+  std::set<int, std::greater<int>>& candidates = idx.candidates[c == Criterion::kWeight];
+  const std::vector<int>& members = r.comp_members[comp];
+  while (!candidates.empty()) {
+    int head = members[*candidates.begin()];
+    long cost0 = r.total_cost, wt0 = r.total_wt, dcost = idx.dcost[head], dwt = idx.dwt[head];
     if (better(c, cost0, wt0, cost0 + dcost, wt0 + dwt)) {
+      std::vector<int>& sub = r.sub_members;
+      sub.clear();
+      for (int e = idx.first[head]; e >= 0; e = idx.next[e]) sub.push_back(e);
       std::vector<int> touched = reverse_gates(r, sub);
       r.update(touched);
       r.changed(touched);
@@ -130,6 +134,7 @@ bool global_move(Reduction& r, int comp, Criterion c, bool eor_variant) {
       return true;
     }
     failed_at[head] = r.clock;
+    candidates.erase(candidates.begin());
   }
   return false;
 }
@@ -244,15 +249,76 @@ bool local_move(Reduction& r, int comp, Criterion c) {
   return changed;
 }
 
+std::uint64_t mix(std::uint64_t x) {
+  x += 0x9e3779b97f4a7c15ull;
+  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
+  x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
+  return x ^ (x >> 31);
+}
+
+// A fingerprint of what the moves of a component can change: the polarities on the nets of its
+// cells and the cells' flags.
+std::uint64_t state_of(Reduction& r, int comp) {
+  if (r.net_stamp.size() < r.nets.size()) r.net_stamp.resize(r.nets.size(), 0);
+  ++r.stamp;
+  std::uint64_t h = 0;
+  for (int e : r.comp_members[comp]) {
+    if (r.elem_is_pin(e)) continue;
+    const FInst& f = r.insts[e];
+    h ^= mix((static_cast<std::uint64_t>(e) << 2) | (f.dual ? 1 : 0) | (f.neg ? 2 : 0));
+    for (int k : r.inst_node_index[e]) {
+      int net = r.nodes[k].net;
+      if (r.net_stamp[net] == r.stamp) continue;
+      r.net_stamp[net] = r.stamp;
+      for (int m : r.nets[net].nodes) {
+        const FNode& x = r.nodes[m];
+        std::uint64_t polarity = static_cast<std::uint64_t>((x.cnt + 1) * 3 + (x.tru + 1));
+        h ^= mix((static_cast<std::uint64_t>(m) << 4 | polarity) ^ 0x5bd1e995ull);
+      }
+    }
+  }
+  return h;
+}
+
+// Both the rounds of a pass and the passes of a component stop after kRounds, so that a search
+// whose rounds come back to a state they met before ends after that many rounds, in whatever
+// state the cycle has then reached. Such a cycle is found by the state met again; the rounds
+// still to go are then cut by whole periods, which ends in the same state at once.
+constexpr int kRounds = 10000;
+
+// Meets the state at the start of a round; returns the round to go on with.
+class Rounds {
+ public:
+  int next(Reduction& r, int comp, int round) {
+    if (jumped_) return round;
+    auto [at, fresh] = seen_.emplace(state_of(r, comp), round);
+    if (fresh) return round;
+    jumped_ = true;
+    int period = round - at->second;
+    return kRounds - (kRounds - round) % period;
+  }
+
+ private:
+  std::unordered_map<std::uint64_t, int> seen_;
+  bool jumped_ = false;
+};
+
 // Rounds of global, eor-global and local moves until a round changes nothing.
+//
+// The local move measures a gate by the nets of its connections, a net counted once per
+// connection, so it can keep a reversal that the global move, measuring each net once, undoes
+// next: the two could take turns for ever within the local moves of a round. The search is
+// deterministic, so a state met again there is such a cycle: the local moves of the round end.
 bool pass(Reduction& r, int comp, Criterion c) {
   bool any = false;
-  for (int round = 0; round < 10000; ++round) {
+  Rounds rounds;
+  for (int round = 0; (round = rounds.next(r, comp, round)) < kRounds; ++round) {
     bool changed = false;
     while (global_move(r, comp, c, false)) changed = true;
     if (r.d->eor_enor_exist)
       while (global_move(r, comp, c, true)) changed = true;
-    while (local_move(r, comp, c)) changed = true;
+    std::unordered_set<std::uint64_t> locals_seen;
+    while (locals_seen.insert(state_of(r, comp)).second && local_move(r, comp, c)) changed = true;
     if (!changed) break;
     any = true;
   }
@@ -272,7 +338,8 @@ bool reduce(Reduction& r) {
     for (int comp : r.comp_list) r.rebalance_component(comp);
   for (int comp : r.comp_list) {
     if (control_elem(r, comp)) continue;
-    for (int round = 0; round < 10000; ++round) {
+    Rounds rounds;
+    for (int round = 0; (round = rounds.next(r, comp, round)) < kRounds; ++round) {
       pass(r, comp, Criterion::kInverters);
       if (!pass(r, comp, Criterion::kWeight)) break;
     }

@@ -14,14 +14,17 @@ void delete_net(Reduction& r, int net) {
   r.net_list.erase(std::find(r.net_list.begin(), r.net_list.end(), net));
 }
 
-void append_net(Reduction& r, int from, int into) {
+void append_net(Reduction& r, int from, int into, bool unlist) {
   for (int k : r.nets[from].nodes) {
     r.nodes[k].net = into;
     r.nets[into].nodes.push_back(k);
   }
   r.nets[from].nodes.clear();
   r.nets[into].irreversible = r.nets[into].irreversible || r.nets[from].irreversible;
-  delete_net(r, from);
+  if (unlist)
+    delete_net(r, from);
+  else
+    r.nets[from].alive = false;
 }
 
 void merge_constants(Reduction& r, bool (*matches)(const Reduction&, const FNode&)) {

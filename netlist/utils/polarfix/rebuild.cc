@@ -159,6 +159,17 @@ int div_net(Reduction& r, int net) {
   return out;
 }
 
+std::string fresh_name(const std::string& base, int& counter,
+                       const std::unordered_set<std::string>& taken, int limit) {
+  for (;;) {
+    if (counter >= limit)
+      throw Stop{"polarfix: no free name of the form " + base + "<n> below " +
+                 std::to_string(limit) + ", sorry.\n"};
+    std::string name = base + std::to_string(counter++);
+    if (!taken.count(name)) return name;
+  }
+}
+
 std::vector<Group> name_instances(Reduction& r, const std::vector<int>& list,
                                   const std::unordered_set<std::string>& taken) {
   std::vector<Group> groups;  // list order
@@ -188,10 +199,7 @@ std::vector<Group> name_instances(Reduction& r, const std::vector<int>& list,
     if (c >= kAnd) base = base.substr(0, base.rfind('-') + 0);  // drop the parameter part
     int counter = 1;
     for (int i : g.insts) {
-      std::string name;
-      do name = base + std::to_string(counter++);
-      while (taken.count(name));
-      r.insts[i].name = name;
+      r.insts[i].name = fresh_name(base, counter, taken, r.name_limit);
     }
   }
   return groups;

@@ -7,7 +7,10 @@
 // takes no part (a driver, a fixed pin).
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <set>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -33,6 +36,46 @@ inline bool input_type(int t) { return t == kInput || t == kInputConnected; }
 inline bool output_type(int t) { return t == kOutput || t == kOutputConnected; }
 inline bool tristate_type(int t) { return t == kTristate || t == kTristateConnected; }
 inline bool bidirect_type(int t) { return t == kBidirect || t == kBidirectConnected; }
+
+// The counters of new pin and instance names stop the run when they reach this value.
+constexpr int kNameCounterLimit = 10000000;
+// base followed by the first value of `counter` whose name is not taken, counting on from there;
+// throws Stop when the counter reaches `limit`.
+std::string fresh_name(const std::string& base, int& counter,
+                       const std::unordered_set<std::string>& taken, int limit);
+
+// The sub-components of the component being searched, for one variant, kept from one global
+// move to the next, each with what reversing it would change in the cost and the weight. A
+// kept move changes the polarities of a few nets, and the joins between gates run only through
+// the nets their connections lie on, so only the sub-components with a connection on a changed
+// net can change (refresh_subs says how), and they keep the representatives that joining the
+// whole component again in net order would give them. The sub-components worth a try are kept
+// apart, in the order of the sub-component list: those whose representative admits the move,
+// whose gates are all reversible, and that did not fail since their last change.
+struct SubIndex {
+  int comp = -1;  // the component it describes, -1 for none
+  bool eor = false;
+  std::vector<int> parent;              // per element: union-find
+  std::vector<int> first, next, tail;   // member chains: per representative, per element
+  std::vector<int> pos;                 // per member: its place in the component's member list
+  // Per representative: the last place in the component's net list of a net with a join inside
+  // the sub-component (-1 for none), its size, the newest version of a member, whether all its
+  // gates are reversible, and what reversing them would change in the cost and the weight.
+  std::vector<int> last_join, size;
+  std::vector<long> newest, dcost, dwt;
+  std::vector<char> all_reversible;
+  std::vector<std::vector<int>> sourced;  // per member: the component nets it drives, by place
+  std::set<int, std::greater<int>> candidates[2];  // per criterion: places of representatives
+  std::size_t seen = 0;                            // entries of the edit log taken into account
+  std::vector<unsigned> net_mark, root_mark;
+  unsigned mark = 0;
+  std::vector<int> place_of;                // per net: its place in the component's net list
+  std::vector<int> group, old_cnt;          // scratch of a refresh, per element and per node
+  std::vector<unsigned> scan_net, root_fresh, root_final, full_net;
+  unsigned scan_mark = 0, full_mark = 0;
+  std::vector<int> places;                 // scratch of the replay
+  std::vector<std::uint64_t> place_bits;  // scratch of the replay
+};
 
 struct FNode {
   int inst = -1;  // an instance, or
@@ -94,6 +137,7 @@ class Reduction {
   std::vector<FNet> nets;
   std::vector<int> net_list;  // list order: newest first
   bool rebalancing = false;
+  int name_limit = kNameCounterLimit;  // of the rebuild's name counters; tests lower it
   long total_cost = 0, total_wt = 0;
   std::vector<char> connected;  // per instance, after the rebuild
   // Per module record: whether its content is part of the flat model (the top, and in the flat
@@ -108,7 +152,26 @@ class Reduction {
   std::vector<int> comp_of;  // per element: its component's representative, -1 for none
   std::vector<std::vector<int>> comp_nets;  // per representative: the nets its members drive
   // Sub-components: union-find with member chains, per element.
-  std::vector<int> sub_parent, sub_next, sub_tail;
+  std::vector<int> sub_members;  // of the sub-component being tried
+  SubIndex subs[2];              // plain and exclusive-OR variants
+  // Tests set check_subs: every refresh is then compared with an index built anew.
+  bool check_subs = false;
+  long subs_checks = 0, subs_mismatches = 0;
+  // The nets whose polarities changed during the search, for the sub-component indexes, each
+  // with its counting polarities (in `snap`) and its measure before the change; a net is listed
+  // once between two refreshes of an index.
+  struct Edit {
+    int net;
+    std::size_t at;
+    int cost, wt;
+  };
+  std::vector<Edit> edit_log;
+  std::vector<signed char> snap;
+  std::vector<unsigned> net_logged;
+  unsigned log_epoch = 1;
+  // Per element: false for a gate whose reversal would invert an irreversible net. The
+  // irreversible nets are fixed before the search, so this is found once.
+  std::vector<char> gate_reversible;
 
   // What lets the global move skip a sub-component whose try cannot have a new outcome: a try
   // measures only the nets of its members' connections, and sub-components are joined only
@@ -140,11 +203,40 @@ class Reduction {
     return e;
   }
 
-  void invert_node(int k) { nodes[k].cnt = -nodes[k].cnt, nodes[k].tru = -nodes[k].tru; }
+  // Rebalancing a net changes only that net and the flags of its cells, and a net rebalanced and
+  // unchanged since needs nothing, so a component rebalances only the nets changed since their
+  // last rebalancing: the same result as rebalancing all of them, in any order. During the
+  // search every change of a connection's polarity marks its net.
+  std::vector<int> net_comp;                 // per net: the component whose nets list holds it
+  std::vector<char> unbalanced;              // per net
+  std::vector<std::vector<int>> comp_dirty;  // per representative, may hold clean nets
+  // Called before a connection of the net changes its polarity.
+  void touch(int net) {
+    if (net >= 0 && static_cast<std::size_t>(net) < net_logged.size() &&
+        net_logged[net] != log_epoch) {
+      net_logged[net] = log_epoch;
+      edit_log.push_back({net, snap.size(), nets[net].cost, nets[net].wt});
+      for (int k : nets[net].nodes) snap.push_back(static_cast<signed char>(nodes[k].cnt));
+    }
+    // Nets made after the search (the rebuild's) belong to no component.
+    if (net < 0 || static_cast<std::size_t>(net) >= net_comp.size() || unbalanced[net]) return;
+    int rep = net_comp[net];
+    if (rep < 0) return;
+    unbalanced[net] = 1;
+    comp_dirty[rep].push_back(net);
+  }
+
+  void invert_node(int k) {
+    touch(nodes[k].net);
+    nodes[k].cnt = -nodes[k].cnt, nodes[k].tru = -nodes[k].tru;
+  }
   void invert_whole_net(int net) {
     for (int k : nets[net].nodes) invert_node(k);
   }
-  void reset(int k) { nodes[k].cnt = nodes[k].tru = 1; }
+  void reset(int k) {
+    touch(nodes[k].net);
+    nodes[k].cnt = nodes[k].tru = 1;
+  }
   void toggle_eor(int i) { insts[i].dual = !insts[i].dual; }
   // A gate whose reversal would invert no irreversible net.
   bool reversible(int i) const {
@@ -161,6 +253,12 @@ class Reduction {
   // What reversing every gate of `members` would change in the totals, measured without
   // changing anything; returns the number of nets it would touch.
   int measure_reversal(const std::vector<int>& members, long& dcost, long& dwt);
+  // What reversing the cells that `reversed` holds would change in the cost and weight of a
+  // net, its connections having the counting polarities `cnt` gives and the net measuring
+  // `cost` and `wt` so.
+  void reversal_change(int net, const std::function<bool(int)>& reversed,
+                       const std::function<int(int)>& cnt, int cost, int wt, long& dc,
+                       long& dw) const;
   std::vector<unsigned> elem_mark;
   unsigned mark = 0;
   std::vector<unsigned> net_stamp;
@@ -208,7 +306,9 @@ int source_of(const Reduction& r, int net);
 // Net surgery (net_surgery.cc).
 void remove_node(Reduction& r, int k);  // from its net's member list
 void delete_net(Reduction& r, int net);
-void append_net(Reduction& r, int from, int into);  // moves every node, deletes `from`
+// Moves every node and deletes `from`; with `unlist` false, `from` only dies and stays in the
+// net list, for a caller that drops the dead nets from it at once afterwards.
+void append_net(Reduction& r, int from, int into, bool unlist = true);
 int new_net(Reduction& r, int cls);
 int new_inst(Reduction& r, int code, const std::string& name);  // at the front of the list
 int new_node(Reduction& r, int inst, int pin, const std::string& name, int type, int net);
@@ -220,10 +320,12 @@ int new_source_net(Reduction& r, int inst, int pin, const std::string& name, int
 // Components (components.cc): cells and pins joined through the nets they drive and read.
 // Fills comp_rep, comp_members, comp_list (list order, pins last) and comp_nets.
 void build_components(Reduction& r);
-// The sub-components of a component (joined through plain connections between gates), in list
-// order, as the heads of their member chains.
-std::vector<int> plus_factor(Reduction& r, int comp, bool eor_variant);
-std::vector<int> chain(const Reduction& r, int head);  // the members of a sub-component
+// Sub-components (components.cc): the gates of a component joined through plain connections.
+// Brings the index of a variant up to date for `comp`, building it for a new component.
+void refresh_subs(Reduction& r, SubIndex& idx, int comp);
+// Whether the sub-component of `root` is worth a try again under a criterion's failures.
+void consider(Reduction& r, SubIndex& idx, int root);
+int find_sub(SubIndex& idx, int e);
 
 // Sources of constant nets.
 bool high_source(const Reduction& r, const FNode& x);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <string>
@@ -18,12 +19,14 @@ namespace velquor::polarfix {
 namespace {
 
 // A flat top module of `n` random gates, each input read plain or through a new inverter.
-std::string random_design(int n, unsigned seed) {
+// With `shuffled`, the nets are written in random order rather than from inputs to outputs.
+std::string random_design(int n, unsigned seed, bool shuffled = false) {
   std::mt19937 rng(seed);
   auto pick = [&](int k) { return static_cast<int>(rng() % static_cast<unsigned>(k)); };
   std::vector<std::string> signals = {"a", "b", "c"};
   std::vector<std::vector<std::string>> readers(3);
   std::string comps, nets;
+  std::vector<std::string> net_forms;
   const char* families[] = {"and", "nand", "or", "nor", "eor", "enor"};
   int inverters = 0;
   for (int g = 0; g < n; ++g) {
@@ -49,10 +52,12 @@ std::string random_design(int n, unsigned seed) {
   readers.back().push_back("y");
   for (std::size_t s = 0; s < signals.size(); ++s) {
     if (readers[s].empty()) continue;
-    nets += " (def-net " + signals[s];
-    for (const std::string& r : readers[s]) nets += " " + r;
-    nets += ")";
+    std::string net = " (def-net " + signals[s];
+    for (const std::string& r : readers[s]) net += " " + r;
+    net_forms.push_back(net + ")");
   }
+  if (shuffled) std::shuffle(net_forms.begin(), net_forms.end(), rng);
+  for (const std::string& f : net_forms) nets += f;
   return "(def-module top (def-pin a type input) (def-pin b type input) (def-pin c type input)"
          " (def-pin y type output)" + comps + nets + ")\n";
 }
@@ -112,6 +117,27 @@ TEST_F(CostTest, MeasuredReversalsMatchMadeOnes) {
         ASSERT_EQ(r->total_wt, wt0);
       }
     }
+  }
+}
+
+// The sub-components kept from one global move to the next, refreshed where moves changed
+// nets, must be those built anew from the whole component: the same representatives, sums and
+// candidates, through the whole search.
+TEST_F(CostTest, KeptSubComponentsMatchRebuiltOnes) {
+  for (unsigned seed = 1; seed <= 30; ++seed) {
+    std::ofstream(dir + "/top.nld") << random_design(40 + 5 * static_cast<int>(seed), seed,
+                                                     seed % 2 == 1);
+    Options o;
+    o.top = "top";
+    o.rewritable = {dir};
+    o.all = seed % 3 == 0;
+    Design d = read_design(o, null);
+    ReductionPtr r = flatten(d, o, null);
+    ASSERT_TRUE(r) << "seed " << seed;
+    r->check_subs = true;
+    reduce(*r);
+    EXPECT_GT(r->subs_checks, 0) << "seed " << seed;
+    EXPECT_EQ(r->subs_mismatches, 0) << "seed " << seed;
   }
 }
 
