@@ -3,8 +3,9 @@
 // the rebuild of cell classes and restored inverters, and the NLD text of the result.
 //
 // Rewritable submodules are flattened into the top module for the search; without -f the
-// hierarchy is rebuilt afterwards, with -f the result stays one flat top module. Designs with bidirect nets are not handled. For any design it
-// cannot handle flatten() says so, and the caller copies the design unchanged.
+// hierarchy is rebuilt afterwards, with -f the result stays one flat top module. Connections
+// to bidirect nets keep their polarity. For any design it cannot handle flatten() says so, and
+// the caller copies the design unchanged.
 #pragma once
 
 #include <cstdio>
