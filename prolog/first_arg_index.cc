@@ -25,7 +25,7 @@ class FirstArgIndex {
   std::vector<std::uint32_t> grouped;
   std::vector<std::uint32_t> group_start;
   WordMap by_key;
-  std::vector<std::uint32_t> open;  // ascending positions
+  std::vector<std::uint32_t> next_open;  // per position, the first open position at or after it
   std::uint32_t local_need = 0, global_need = 0;
 };
 
@@ -72,14 +72,20 @@ std::unique_ptr<FirstArgIndex> build(std::uint32_t functor) {
     const std::uint32_t key = clause_key(p);
     index->keys.push_back(key);
     index->position.insert(p, i);
-    if (key == 0) index->open.push_back(i);
     const std::uint32_t counts = mem[p + 2];
     const std::uint32_t size = (head & kHeadMore) ? 8 : (head & kHeadRule) ? 6 : 0;
     index->local_need = std::max(index->local_need, size + 2 * (counts & 0xFFFFu));
     index->global_need = std::max(index->global_need, 2 * (counts >> 16));
   }
+  index->next_open.assign(n + 1, UINT32_MAX);
+  std::size_t open_count = 0;
+  for (std::uint32_t i = n; i-- > 0;) {
+    const bool open = index->keys[i] == 0;
+    open_count += open;
+    index->next_open[i] = open ? i : index->next_open[i + 1];
+  }
   // Groups numbered in order of their first clause; a counting pass places the positions.
-  index->by_key.reserve(n - index->open.size());
+  index->by_key.reserve(n - open_count);
   for (std::uint32_t i = 0; i < n; ++i) {
     const std::uint32_t key = index->keys[i];
     if (key == 0) continue;
@@ -141,7 +147,7 @@ bool first_arg_jump(const FirstArgIndex& index, std::uint32_t clause, const Inde
                     IndexJump& jump) {
   std::uint32_t i;
   if (!index.position.find(clause, i)) return false;
-  std::uint32_t j = next_at_or_after(index.open.data(), index.open.data() + index.open.size(), i);
+  std::uint32_t j = index.next_open[i];
   if (key.same_begin != key.same_end) {
     j = std::min(j, next_at_or_after(key.same_begin, key.same_end, i));
   }

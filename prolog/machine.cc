@@ -342,14 +342,18 @@ VQ_INLINE Next decode_goal(Registers& r, Goal& g) {
   return Next::kFail;
 }
 
+// Whether the goal's directory chain holds clauses of other functors too (the selection index
+// then steps through the functor's own clauses).
+VQ_INLINE bool chain_shared(const Registers& r, const Goal& g) {
+  return directory_shared[((g.functor * 16u - r.mem_offset) / 4u) & (kDirectoryWords - 1)];
+}
+
 // The first clause to try for the goal (fresh) or the one after the clause that the backtrack
 // resumes; 0 when there is none. Not yet checked against the functor on a plain chain.
-VQ_INLINE std::uint32_t first_candidate(const Registers& r, const Goal& g) {
-  const std::uint32_t slot = ((g.functor * 16u - r.mem_offset) / 4u) & (kDirectoryWords - 1);
-  if (directory_shared[slot]) {
-    return r.fresh ? first_clause_of(g.functor) : next_clause_of(r.resume_clause);
-  }
+VQ_INLINE std::uint32_t first_candidate(const Registers& r, const Goal& g, bool shared) {
+  if (shared) return r.fresh ? first_clause_of(g.functor) : next_clause_of(r.resume_clause);
   if (r.fresh) {
+    const std::uint32_t slot = ((g.functor * 16u - r.mem_offset) / 4u) & (kDirectoryWords - 1);
     const std::uint32_t d = r.m[r.directory + slot];
     return (d & kMore) ? value_of(d) : 0;
   }
@@ -357,10 +361,8 @@ VQ_INLINE std::uint32_t first_candidate(const Registers& r, const Goal& g) {
 }
 
 // The clause after `hp` in the goal's selection order, 0 when none.
-VQ_INLINE std::uint32_t next_candidate(const Registers& r, const Goal& g, std::uint32_t hp) {
-  const std::uint32_t slot = ((g.functor * 16u - r.mem_offset) / 4u) & (kDirectoryWords - 1);
-  if (directory_shared[slot]) return next_clause_of(hp);
-  return r.m[hp + 1];
+VQ_INLINE std::uint32_t next_candidate(const Registers& r, bool shared, std::uint32_t hp) {
+  return shared ? next_clause_of(hp) : r.m[hp + 1];
 }
 
 // Walks the chain from `hp` to the first clause of the functor; its head word, or 0.
@@ -714,7 +716,8 @@ VQ_INLINE Next step(Registers& r, Goal& g) {
   next = decode_goal(r, g);
   if (next == Next::kFail) return Next::kFail;
   if (next == Next::kProceed) return Next::kStep;
-  std::uint32_t hp = first_candidate(r, g);
+  const bool shared = chain_shared(r, g);
+  std::uint32_t hp = first_candidate(r, g, shared);
   if (hp == 0) return Next::kFail;
   std::uint32_t* const m = r.m;
   // The first-argument index passes over the clauses whose first argument cannot match, as the
@@ -765,7 +768,7 @@ VQ_INLINE Next step(Registers& r, Goal& g) {
         head_fails_at_once(m, g.args, g.abase, g.alocal, hp + 3, greater)) {
       fail_cnd_flg = clause_greater_flg;
       clause_greater_flg = greater;
-      hp = next_candidate(r, g, hp);
+      hp = next_candidate(r, shared, hp);
       if (hp == 0) return Next::kFail;
       continue;
     }
