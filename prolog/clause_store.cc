@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "prolog/first_arg_index.h"
 #include "prolog/machine.h"
 #include "prolog/memory.h"
+#include "prolog/word_map.h"
 
 namespace velquor::prolog {
 
@@ -25,19 +25,19 @@ std::vector<std::uint32_t> g_tails(kDirectoryWords, 0);
 
 // Selection index: first and last clause of each functor and the next clause of the same
 // functor, kept for every chain; `g_entry_functor` is the functor of a chain not (yet) shared.
-std::unordered_map<std::uint32_t, std::uint32_t> g_first, g_last, g_next_same;
+WordMap g_first, g_last, g_next_same;
 std::vector<std::uint32_t> g_entry_functor(kDirectoryWords, 0);
 bool g_index_stale = false;
 std::uint32_t g_index_db_end = 0;
 
 void index_add(std::uint32_t p, std::uint32_t slot, std::uint32_t functor) {
-  auto [last, fresh] = g_last.try_emplace(functor, p);
-  if (fresh) {
-    g_first[functor] = p;
+  const std::uint32_t last = g_last.get(functor);
+  if (last == 0) {
+    g_first.set(functor, p);
   } else {
-    g_next_same[last->second] = p;
-    last->second = p;
+    g_next_same.set(last, p);
   }
+  g_last.set(functor, p);
   if (g_entry_functor[slot] == 0) g_entry_functor[slot] = functor;
   else if (g_entry_functor[slot] != functor) directory_shared[slot] = 1;
 }
@@ -96,15 +96,9 @@ std::uint32_t directory_entry(std::uint32_t functor) {
   return TRAIL_STK_BTM + (handle_to_index(functor) & (kDirectoryWords - 1));
 }
 
-std::uint32_t first_clause_of(std::uint32_t functor) {
-  auto it = g_first.find(functor);
-  return it == g_first.end() ? 0 : it->second;
-}
+std::uint32_t first_clause_of(std::uint32_t functor) { return g_first.get(functor); }
 
-std::uint32_t next_clause_of(std::uint32_t clause) {
-  auto it = g_next_same.find(clause);
-  return it == g_next_same.end() ? 0 : it->second;
-}
+std::uint32_t next_clause_of(std::uint32_t clause) { return g_next_same.get(clause); }
 
 void clause_link(std::uint32_t p) {
   first_arg_index_drop();

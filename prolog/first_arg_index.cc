@@ -1,12 +1,14 @@
 #include "prolog/first_arg_index.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
 #include "prolog/clause_store.h"
 #include "prolog/memory.h"
+#include "prolog/word_map.h"
 
 namespace velquor::prolog {
 
@@ -17,20 +19,20 @@ class FirstArgIndex {
  public:
   std::vector<std::uint32_t> clauses;  // in selection order
   std::vector<std::uint32_t> keys;     // the first argument's key, 0 for an open clause
-  std::unordered_map<std::uint32_t, std::uint32_t> position;
-  std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> by_key;  // ascending positions
-  std::vector<std::uint32_t> open;                                       // ascending positions
+  WordMap position;                    // clause -> its position
+  // The positions of the keyed clauses grouped by key, ascending within a group; `by_key`
+  // maps a key to its group's number, `group_start` gives where each group starts (and ends).
+  std::vector<std::uint32_t> grouped;
+  std::vector<std::uint32_t> group_start;
+  WordMap by_key;
+  std::vector<std::uint32_t> next_open;  // per position, the first open position at or after it
   std::uint32_t local_need = 0, global_need = 0;
 };
 
 namespace {
 
-// Every index built since the store last changed, and per directory slot the functor last
-// asked for with its index, so that a call mostly costs one compare.
+// Every index built since the store last changed.
 std::unordered_map<std::uint32_t, std::unique_ptr<FirstArgIndex>> g_indexes;
-std::vector<std::uint32_t> g_slot_functor(kDirectoryWords, 0);
-std::vector<const FirstArgIndex*> g_slot_index(kDirectoryWords, nullptr);
-bool g_dropped = true;
 
 // The key a clause's first argument gives, or 0 when the machine may not pass the clause over
 // on it: only a constant or a functor is compared before anything is bound.
@@ -59,55 +61,102 @@ std::unique_ptr<FirstArgIndex> build(std::uint32_t functor) {
     }
   }
   if (index->clauses.size() < kMinIndexedClauses) return nullptr;
-  for (std::uint32_t i = 0; i < index->clauses.size(); ++i) {
+  const std::uint32_t n = static_cast<std::uint32_t>(index->clauses.size());
+  index->position.reserve(n);
+  std::vector<std::uint32_t> group_of;  // per keyed clause, in position order
+  std::vector<std::uint32_t> group_size;
+  for (std::uint32_t i = 0; i < n; ++i) {
     const std::uint32_t p = index->clauses[i];
     const std::uint32_t head = mem[p];
     if (head & (kHeadCut | kHeadBuiltin)) return nullptr;
     const std::uint32_t key = clause_key(p);
     index->keys.push_back(key);
-    index->position.emplace(p, i);
-    if (key == 0) index->open.push_back(i);
-    else index->by_key[key].push_back(i);
+    index->position.insert(p, i);
     const std::uint32_t counts = mem[p + 2];
     const std::uint32_t size = (head & kHeadMore) ? 8 : (head & kHeadRule) ? 6 : 0;
     index->local_need = std::max(index->local_need, size + 2 * (counts & 0xFFFFu));
     index->global_need = std::max(index->global_need, 2 * (counts >> 16));
   }
+  index->next_open.assign(n + 1, UINT32_MAX);
+  std::size_t open_count = 0;
+  for (std::uint32_t i = n; i-- > 0;) {
+    const bool open = index->keys[i] == 0;
+    open_count += open;
+    index->next_open[i] = open ? i : index->next_open[i + 1];
+  }
+  // Groups numbered in order of their first clause; a counting pass places the positions.
+  index->by_key.reserve(n - open_count);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const std::uint32_t key = index->keys[i];
+    if (key == 0) continue;
+    const std::uint32_t group =
+        index->by_key.insert(key, static_cast<std::uint32_t>(group_size.size()));
+    if (group == group_size.size()) group_size.push_back(0);
+    ++group_size[group];
+    group_of.push_back(group);
+  }
+  index->group_start.assign(group_size.size() + 1, 0);
+  for (std::size_t g = 0; g < group_size.size(); ++g) {
+    index->group_start[g + 1] = index->group_start[g] + group_size[g];
+  }
+  index->grouped.resize(group_of.size());
+  std::vector<std::uint32_t> fill(index->group_start.begin(), index->group_start.end() - 1);
+  std::size_t k = 0;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    if (index->keys[i] != 0) index->grouped[fill[group_of[k++]]++] = i;
+  }
   return index;
 }
 
-std::uint32_t next_at_or_after(const std::vector<std::uint32_t>& positions, std::uint32_t i) {
-  auto it = std::lower_bound(positions.begin(), positions.end(), i);
-  return it == positions.end() ? UINT32_MAX : *it;
+std::uint32_t next_at_or_after(const std::uint32_t* begin, const std::uint32_t* end,
+                               std::uint32_t i) {
+  const std::uint32_t* it = std::lower_bound(begin, end, i);
+  return it == end ? UINT32_MAX : *it;
 }
 
 }  // namespace
 
-const FirstArgIndex* first_arg_index(std::uint32_t functor) {
+FirstArgSlotCache first_arg_slot_cache{};
+
+const FirstArgIndex* first_arg_index_lookup(std::uint32_t functor) {
+  FirstArgSlotCache& cache = first_arg_slot_cache;
   const std::uint32_t slot = handle_to_index(functor) & (kDirectoryWords - 1);
-  if (!g_dropped && g_slot_functor[slot] == functor) return g_slot_index[slot];
-  g_dropped = false;
+  if (cache.dropped) {
+    std::fill(std::begin(cache.functor), std::end(cache.functor), 0);
+    cache.dropped = false;
+  }
   auto it = g_indexes.find(functor);
   if (it == g_indexes.end()) it = g_indexes.emplace(functor, build(functor)).first;
-  g_slot_functor[slot] = functor;
-  g_slot_index[slot] = it->second.get();
+  cache.functor[slot] = functor;
+  cache.index[slot] = it->second.get();
   return it->second.get();
 }
 
-bool first_arg_jump(const FirstArgIndex& index, std::uint32_t clause, std::uint32_t key,
+IndexKey first_arg_key(const FirstArgIndex& index, std::uint32_t key) {
+  IndexKey k;
+  k.key = key;
+  std::uint32_t group;
+  if (index.by_key.find(key, group)) {
+    k.same_begin = index.grouped.data() + index.group_start[group];
+    k.same_end = index.grouped.data() + index.group_start[group + 1];
+  }
+  return k;
+}
+
+bool first_arg_jump(const FirstArgIndex& index, std::uint32_t clause, const IndexKey& key,
                     IndexJump& jump) {
-  const auto at = index.position.find(clause);
-  if (at == index.position.end()) return false;
-  const std::uint32_t i = at->second;
-  std::uint32_t j = next_at_or_after(index.open, i);
-  const auto same = index.by_key.find(key);
-  if (same != index.by_key.end()) j = std::min(j, next_at_or_after(same->second, i));
+  std::uint32_t i;
+  if (!index.position.find(clause, i)) return false;
+  std::uint32_t j = index.next_open[i];
+  if (key.same_begin != key.same_end) {
+    j = std::min(j, next_at_or_after(key.same_begin, key.same_end, i));
+  }
   const std::uint32_t end = static_cast<std::uint32_t>(index.clauses.size());
   if (j > end) j = end;
   jump.clause = j < end ? index.clauses[j] : 0;
   jump.passed = j - i;
-  if (j > i) jump.greater_last = index.keys[j - 1] > key;
-  if (j > i + 1) jump.greater_before = index.keys[j - 2] > key;
+  if (j > i) jump.greater_last = index.keys[j - 1] > key.key;
+  if (j > i + 1) jump.greater_before = index.keys[j - 2] > key.key;
   return true;
 }
 
@@ -115,10 +164,9 @@ std::uint32_t first_arg_local_need(const FirstArgIndex& index) { return index.lo
 std::uint32_t first_arg_global_need(const FirstArgIndex& index) { return index.global_need; }
 
 void first_arg_index_drop() {
-  if (g_dropped) return;
+  if (first_arg_slot_cache.dropped) return;
   g_indexes.clear();
-  std::fill(g_slot_functor.begin(), g_slot_functor.end(), 0);
-  g_dropped = true;
+  first_arg_slot_cache.dropped = true;
 }
 
 }  // namespace velquor::prolog

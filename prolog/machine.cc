@@ -244,30 +244,31 @@ VQ_INLINE void track_low_marks(Registers& r) {
 
 // The cell is older than the newest choice point when it lies in [bp, run_goal) or
 // [pgs, run_glbal); `goal_span` and `glbal_span` are the lengths of those ranges.
-VQ_INLINE void bind_word(Registers& r, std::uint32_t goal_span, std::uint32_t glbal_span,
+VQ_INLINE bool bind_word(Registers& r, std::uint32_t goal_span, std::uint32_t glbal_span,
                          std::uint32_t cell, std::uint32_t word) {
   r.m[cell] = word;
   if (cell - r.bp < goal_span || cell - r.pgs < glbal_span) {
-    if (r.tsp <= r.trail_floor) {
+    if (__builtin_expect(r.tsp <= r.trail_floor, 0)) {
       r.full = kTrailFull;
-      return;
+      return false;
     }
     r.m[r.tsp--] = cell;
   }
+  return true;
 }
 
 // The stack checks and the interrupt poll at the start of a step; false ends the run.
 VQ_INLINE bool step_start(Registers& r, Next& stop) {
   track_low_marks(r);
-  int full = kNotFull;
-  if (r.gsp < r.local_floor) full = kLocalFull;
-  else if (r.gls < r.global_floor) full = kGlobalFull;
-  else if (r.tsp < r.trail_floor) full = kTrailFull;
-  if (full != kNotFull) {
+  if (__builtin_expect(r.gsp < r.local_floor || r.gls < r.global_floor || r.tsp < r.trail_floor,
+                       0)) {
+    const int full = r.gsp < r.local_floor    ? kLocalFull
+                     : r.gls < r.global_floor ? kGlobalFull
+                                              : kTrailFull;
     stop = stop_full(r, full);
     return false;
   }
-  if (TRANS_quit) {
+  if (__builtin_expect(TRANS_quit, 0)) {
     TRANS_quit = 0;
     if (!TRANS_break) {
       stop = stop_interrupted(r);
@@ -300,55 +301,59 @@ VQ_INLINE Next decode_goal(Registers& r, Goal& g) {
   g.alocal = r.lcb;
   g.code_struct = false;
   g.via_var = false;
-  switch (tag_of(gw)) {
-    case kTagAtom:
-      g.functor = value_of(gw);
-      return Next::kStep;
-    case kTagStruct:
-      g.functor = value_of(gw);
-      g.args = g.start + 2;
-      g.code_struct = true;
-      return Next::kStep;
-    case kTagLVal:
-    case kTagGVal: {
-      std::uint32_t cell = (tag_of(gw) == kTagLVal ? r.lcb : r.glb) + 2 * var_number(gw);
-      std::uint32_t c = m[cell];
-      while (tag_of(c) == kTagVrLink) {
-        cell = value_of(c);
-        c = m[cell];
-      }
-      if (tag_of(c) == kTagAtom) {
-        g.functor = value_of(c);
-      } else if (tag_of(c) == kTagStrLink) {
-        const std::uint32_t pos = value_of(c);
-        g.functor = value_of(m[pos]);
-        g.args = pos + 2;
-        g.abase = m[cell + 1];
-        g.alocal = 0;
-      } else {
-        return Next::kFail;
-      }
-      g.via_var = true;
-      return Next::kStep;
-    }
-    case kTagTokenEnd:
-      sync_out(r);
-      assert_vorn_token();
-      sync_in(r);
-      return Next::kProceed;
-    default:
-      return Next::kFail;
+  const std::uint32_t tag = tag_of(gw);
+  if (tag == kTagStruct) {
+    g.functor = value_of(gw);
+    g.args = g.start + 2;
+    g.code_struct = true;
+    return Next::kStep;
   }
+  if (tag == kTagAtom) {
+    g.functor = value_of(gw);
+    return Next::kStep;
+  }
+  if (tag == kTagLVal || tag == kTagGVal) {
+    std::uint32_t cell = (tag == kTagLVal ? r.lcb : r.glb) + 2 * var_number(gw);
+    std::uint32_t c = m[cell];
+    while (tag_of(c) == kTagVrLink) {
+      cell = value_of(c);
+      c = m[cell];
+    }
+    if (tag_of(c) == kTagAtom) {
+      g.functor = value_of(c);
+    } else if (tag_of(c) == kTagStrLink) {
+      const std::uint32_t pos = value_of(c);
+      g.functor = value_of(m[pos]);
+      g.args = pos + 2;
+      g.abase = m[cell + 1];
+      g.alocal = 0;
+    } else {
+      return Next::kFail;
+    }
+    g.via_var = true;
+    return Next::kStep;
+  }
+  if (__builtin_expect(tag == kTagTokenEnd, 0)) {
+    sync_out(r);
+    assert_vorn_token();
+    sync_in(r);
+    return Next::kProceed;
+  }
+  return Next::kFail;
+}
+
+// Whether the goal's directory chain holds clauses of other functors too (the selection index
+// then steps through the functor's own clauses).
+VQ_INLINE bool chain_shared(const Registers& r, const Goal& g) {
+  return directory_shared[((g.functor * 16u - r.mem_offset) / 4u) & (kDirectoryWords - 1)];
 }
 
 // The first clause to try for the goal (fresh) or the one after the clause that the backtrack
 // resumes; 0 when there is none. Not yet checked against the functor on a plain chain.
-VQ_INLINE std::uint32_t first_candidate(const Registers& r, const Goal& g) {
-  const std::uint32_t slot = ((g.functor * 16u - r.mem_offset) / 4u) & (kDirectoryWords - 1);
-  if (directory_shared[slot]) {
-    return r.fresh ? first_clause_of(g.functor) : next_clause_of(r.resume_clause);
-  }
+VQ_INLINE std::uint32_t first_candidate(const Registers& r, const Goal& g, bool shared) {
+  if (shared) return r.fresh ? first_clause_of(g.functor) : next_clause_of(r.resume_clause);
   if (r.fresh) {
+    const std::uint32_t slot = ((g.functor * 16u - r.mem_offset) / 4u) & (kDirectoryWords - 1);
     const std::uint32_t d = r.m[r.directory + slot];
     return (d & kMore) ? value_of(d) : 0;
   }
@@ -356,10 +361,8 @@ VQ_INLINE std::uint32_t first_candidate(const Registers& r, const Goal& g) {
 }
 
 // The clause after `hp` in the goal's selection order, 0 when none.
-VQ_INLINE std::uint32_t next_candidate(const Registers& r, const Goal& g, std::uint32_t hp) {
-  const std::uint32_t slot = ((g.functor * 16u - r.mem_offset) / 4u) & (kDirectoryWords - 1);
-  if (directory_shared[slot]) return next_clause_of(hp);
-  return r.m[hp + 1];
+VQ_INLINE std::uint32_t next_candidate(const Registers& r, bool shared, std::uint32_t hp) {
+  return shared ? next_clause_of(hp) : r.m[hp + 1];
 }
 
 // Walks the chain from `hp` to the first clause of the functor; its head word, or 0.
@@ -445,29 +448,22 @@ struct Term {
   std::uint32_t word, at, base;
 };
 
+// Branches rather than a jump table: variables and plain words are the common cases.
 VQ_INLINE void read_cell(const std::uint32_t* m, std::uint32_t cell, Term& t) {
-  for (;;) {
-    const std::uint32_t c = m[cell];
-    switch (tag_of(c)) {
-      case kTagVrLink:
-        cell = value_of(c);
-        continue;
-      case kTagStrLink:
-        t.at = value_of(c);
-        t.base = m[cell + 1];
-        t.word = m[t.at] & ~kMore;
-        return;
-      case kTagUndef:
-        t.word = kWordUndef;
-        t.at = cell;
-        t.base = 0;
-        return;
-      default:
-        t.word = c;
-        t.at = cell;
-        t.base = 0;
-        return;
-    }
+  std::uint32_t c = m[cell];
+  while (tag_of(c) == kTagVrLink) {
+    cell = value_of(c);
+    c = m[cell];
+  }
+  const std::uint32_t tag = tag_of(c);
+  if (tag == kTagStrLink) {
+    t.at = value_of(c);
+    t.base = m[cell + 1];
+    t.word = m[t.at] & ~kMore;
+  } else {
+    t.word = tag == kTagUndef ? kWordUndef : c;
+    t.at = cell;
+    t.base = 0;
   }
 }
 
@@ -476,33 +472,25 @@ VQ_INLINE void read_term(std::uint32_t* m, std::uint32_t pos, std::uint32_t gbas
                          std::uint32_t lbase, Term& t) {
   for (;;) {
     const std::uint32_t w = m[pos];
-    switch (tag_of(w)) {
-      case kTagLVal:
-        read_cell(m, lbase + 2 * var_number(w), t);
-        return;
-      case kTagGVal:
-        read_cell(m, gbase + 2 * var_number(w), t);
-        return;
-      case kTagInt:
-      case kTagAtom:
-        t.word = w & ~kMore;
-        t.at = pos;
-        t.base = 0;
-        return;
-      case kTagStruct:
-        t.word = w & ~kMore;
-        t.at = pos;
-        t.base = gbase;
-        return;
-      case kTagTokenEnd:
-        assert_vorn_token();
-        continue;
-      default:
-        t.word = 0;
-        t.at = pos;
-        t.base = 0;
-        return;
+    const std::uint32_t tag = tag_of(w);
+    if (tag == kTagLVal || tag == kTagGVal) {
+      read_cell(m, (tag == kTagLVal ? lbase : gbase) + 2 * var_number(w), t);
+      return;
     }
+    if (tag >= kTagInt && tag <= kTagStruct) {
+      t.word = w & ~kMore;
+      t.at = pos;
+      t.base = tag == kTagStruct ? gbase : 0;
+      return;
+    }
+    if (__builtin_expect(tag == kTagTokenEnd, 0)) {
+      assert_vorn_token();
+      continue;
+    }
+    t.word = 0;
+    t.at = pos;
+    t.base = 0;
+    return;
   }
 }
 
@@ -533,6 +521,9 @@ VQ_INLINE Match match_head(Registers& r, const Goal& g, std::uint32_t cpos, std:
     }
     const std::uint32_t gk = tag_of(gt.word), ck = tag_of(ct.word);
     bool descend = false;
+    // At most one cell is bound per pair: one binding site keeps the loop small.
+    bool bind = false;
+    std::uint32_t bind_at = 0, bind_to = 0;
     if (gk >= kTagInt) {
       if (ck >= kTagInt) {
         if (gt.word != ct.word) {
@@ -542,32 +533,37 @@ VQ_INLINE Match match_head(Registers& r, const Goal& g, std::uint32_t cpos, std:
         }
         descend = gk == kTagStruct;
       } else if (ck == kTagUndef) {
+        bind = true;
+        bind_at = ct.at;
         if (gk == kTagStruct) {
           m[ct.at + 1] = gt.base;
-          bind_word(r, goal_span, glbal_span, ct.at, make_word(kTagStrLink, gt.at));
+          bind_to = make_word(kTagStrLink, gt.at);
         } else {
-          bind_word(r, goal_span, glbal_span, ct.at, gt.word);
+          bind_to = gt.word;
         }
       }
     } else if (gk == kTagUndef) {
       if (ck >= kTagInt) {
+        bind = true;
+        bind_at = gt.at;
         if (ck == kTagStruct) {
           m[gt.at + 1] = ct.base;
-          bind_word(r, goal_span, glbal_span, gt.at, make_word(kTagStrLink, ct.at));
+          bind_to = make_word(kTagStrLink, ct.at);
         } else {
-          bind_word(r, goal_span, glbal_span, gt.at, ct.word);
+          bind_to = ct.word;
         }
       } else if (ck == kTagUndef && gt.at != ct.at) {
         // The younger (lower) cell points to the older one.
-        if (gt.at < ct.at) bind_word(r, goal_span, glbal_span, gt.at, make_word(kTagVrLink, ct.at));
-        else bind_word(r, goal_span, glbal_span, ct.at, make_word(kTagVrLink, gt.at));
+        bind = true;
+        bind_at = gt.at < ct.at ? gt.at : ct.at;
+        bind_to = make_word(kTagVrLink, gt.at < ct.at ? ct.at : gt.at);
       }
     }
-    if (r.full != kNotFull) return Match::kFailed;
+    if (bind && !bind_word(r, goal_span, glbal_span, bind_at, bind_to)) return Match::kFailed;
     if (descend) {
       // Unifying cyclic terms never ends within the step: an interrupt must still stop the
       // run. A break request only comes from a builtin, so it is never pending here.
-      if (TRANS_quit && !TRANS_break) {
+      if (__builtin_expect(TRANS_quit, 0) && !TRANS_break) {
         TRANS_quit = 0;
         stop_interrupted(r);
         return Match::kStopped;
@@ -662,7 +658,7 @@ VQ_INLINE Next call_builtin(Registers& r, const Goal& g) {
     sync_in(r);
   }
   r.gp = g.start;
-  if (r.full != kNotFull) return stop_full(r, r.full);
+  if (__builtin_expect(r.full != kNotFull, 0)) return stop_full(r, r.full);
   return result != 0 ? Next::kFail : Next::kProceed;
 }
 
@@ -690,7 +686,7 @@ VQ_INLINE Next enter_clause(Registers& r, const Goal& g, std::uint32_t hp,
     if (rule) r.rp = f;
     r.gsp = f;
   }
-  if (r.gls < r.global_floor + 2 * nglobal) return stop_full(r, kGlobalFull);
+  if (__builtin_expect(r.gls < r.global_floor + 2 * nglobal, 0)) return stop_full(r, kGlobalFull);
   const std::uint32_t cg = r.gls - 2 * nglobal;
   const std::uint32_t cl = r.gsp - 2 * nlocal;
   for (std::uint32_t i = 0; i < nglobal; ++i) m[cg + 2 * i] = kWordUndef;
@@ -720,7 +716,8 @@ VQ_INLINE Next step(Registers& r, Goal& g) {
   next = decode_goal(r, g);
   if (next == Next::kFail) return Next::kFail;
   if (next == Next::kProceed) return Next::kStep;
-  std::uint32_t hp = first_candidate(r, g);
+  const bool shared = chain_shared(r, g);
+  std::uint32_t hp = first_candidate(r, g, shared);
   if (hp == 0) return Next::kFail;
   std::uint32_t* const m = r.m;
   // The first-argument index passes over the clauses whose first argument cannot match, as the
@@ -729,25 +726,29 @@ VQ_INLINE Next step(Registers& r, Goal& g) {
   // A builtin or a clause without alternatives never needs it: it is looked up at the first
   // clause that has alternatives.
   const FirstArgIndex* index = nullptr;
-  std::uint32_t key = 0;
+  IndexKey key;
   bool looked = false;
+  // A clause the index jumped to is open or of the call's key: asking again would not move.
+  std::uint32_t landed = 0;
   for (;;) {
     const std::uint32_t head_word = scan_chain(m, hp, g.functor);
     if (head_word == 0) return Next::kFail;
     if (!looked && (head_word & kMore) && g.args) {
       looked = true;
-      key = goal_first_key(m, g);
-      index = key ? first_arg_index(g.functor) : nullptr;
+      index = first_arg_index(g.functor);
+      const std::uint32_t first_key = index ? goal_first_key(m, g) : 0;
+      if (first_key == 0) index = nullptr;
+      else key = first_arg_key(*index, first_key);
       if (index && (r.gsp < r.local_floor + first_arg_local_need(*index) ||
                     r.gls < r.global_floor + first_arg_global_need(*index))) {
         index = nullptr;
       }
     }
     IndexJump jump;
-    if (index && first_arg_jump(*index, hp, key, jump) && jump.passed != 0) {
+    if (index && hp != landed && first_arg_jump(*index, hp, key, jump) && jump.passed != 0) {
       fail_cnd_flg = jump.passed == 1 ? clause_greater_flg : jump.greater_before;
       clause_greater_flg = jump.greater_last;
-      hp = jump.clause;
+      hp = landed = jump.clause;
       if (hp == 0) return Next::kFail;
       continue;
     }
@@ -758,14 +759,16 @@ VQ_INLINE Next step(Registers& r, Goal& g) {
     const std::uint32_t nglobal = counts >> 16, nlocal = counts & 0xFFFFu;
     const bool alternatives = head_word & kMore;
     const std::uint32_t size = alternatives ? 8 : (head_word & kRuleFlag) ? 6 : 0;
-    if (r.gsp < r.local_floor + size + 2 * nlocal) return stop_full(r, kLocalFull);
+    if (__builtin_expect(r.gsp < r.local_floor + size + 2 * nlocal, 0)) {
+      return stop_full(r, kLocalFull);
+    }
     // Only a clause with alternatives is worth the look ahead: without, the match fails as soon.
     bool greater = false;
     if (alternatives && g.args && r.gls >= r.global_floor + 2 * nglobal &&
         head_fails_at_once(m, g.args, g.abase, g.alocal, hp + 3, greater)) {
       fail_cnd_flg = clause_greater_flg;
       clause_greater_flg = greater;
-      hp = next_candidate(r, g, hp);
+      hp = next_candidate(r, shared, hp);
       if (hp == 0) return Next::kFail;
       continue;
     }
@@ -809,7 +812,7 @@ VQ_INLINE Next proceed(Registers& r, const Goal& g) {
 // Back to the newest choice point, undoing the bindings trailed since; "no" past the
 // directive's level.
 VQ_INLINE Next backtrack(Registers& r) {
-  if (r.full != kNotFull) return stop_full(r, r.full);
+  if (__builtin_expect(r.full != kNotFull, 0)) return stop_full(r, r.full);
   std::uint32_t* const m = r.m;
   if (r.bp == r.run_goal) {
     sync_out(r);

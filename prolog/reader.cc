@@ -43,7 +43,8 @@ std::uint32_t g_clause_limit = 0;
 
 int getch(Reader& r) {
   if (r.npushed > 0) return r.pushed[--r.npushed];
-  int c = std::fgetc(r.fp);
+  // The engine reads on one thread: no stream lock per character.
+  int c = getc_unlocked(r.fp);
   if (c == EOF) return -1;
   if (c == '\n') {
     ++r.line;
