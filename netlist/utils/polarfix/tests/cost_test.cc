@@ -75,19 +75,24 @@ class CostTest : public ::testing::Test {
     rmdir(dir.c_str());
     std::fclose(null);
   }
+  // Reads `text` as the top module and flattens it; the design stays with the fixture.
+  ReductionPtr flat(const std::string& text, bool all) {
+    std::ofstream(dir + "/top.nld") << text;
+    Options o;
+    o.top = "top";
+    o.rewritable = {dir};
+    o.all = all;
+    design = read_design(o, null);
+    return flatten(design, o, null);
+  }
   std::string dir;
   std::FILE* null = nullptr;
+  Design design;
 };
 
 TEST_F(CostTest, MeasuredReversalsMatchMadeOnes) {
   for (unsigned seed = 1; seed <= 20; ++seed) {
-    std::ofstream(dir + "/top.nld") << random_design(60, seed);
-    Options o;
-    o.top = "top";
-    o.rewritable = {dir};
-    o.all = seed % 2 == 0;
-    Design d = read_design(o, null);
-    ReductionPtr r = flatten(d, o, null);
+    ReductionPtr r = flat(random_design(60, seed), seed % 2 == 0);
     ASSERT_TRUE(r) << "seed " << seed;
     build_components(*r);
     std::mt19937 rng(seed);
@@ -125,14 +130,8 @@ TEST_F(CostTest, MeasuredReversalsMatchMadeOnes) {
 // candidates, through the whole search.
 TEST_F(CostTest, KeptSubComponentsMatchRebuiltOnes) {
   for (unsigned seed = 1; seed <= 30; ++seed) {
-    std::ofstream(dir + "/top.nld") << random_design(40 + 5 * static_cast<int>(seed), seed,
-                                                     seed % 2 == 1);
-    Options o;
-    o.top = "top";
-    o.rewritable = {dir};
-    o.all = seed % 3 == 0;
-    Design d = read_design(o, null);
-    ReductionPtr r = flatten(d, o, null);
+    ReductionPtr r = flat(random_design(40 + 5 * static_cast<int>(seed), seed, seed % 2 == 1),
+                          seed % 3 == 0);
     ASSERT_TRUE(r) << "seed " << seed;
     r->check_subs = true;
     reduce(*r);
