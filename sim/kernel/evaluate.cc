@@ -279,6 +279,9 @@ int eval_on_request(OPERATION* op, int mode) {
   }
   if (mode == kTrue) op->flags &= static_cast<std::uint16_t>(~(kOSuspended | kOPseudo));
 
+  // The operands lie apart from the operation: their fetches overlap the work on the first.
+  for (int i = 0; i < nf; ++i) __builtin_prefetch(op->ops[i].facility);
+  for (int i = nf; i < op->nops; ++i) __builtin_prefetch(op->ops[i].operation);
   int wait = op->nops - nf;
   int unsolved = 0;
   int last = kKnown;

@@ -176,6 +176,15 @@ inline bool sim_trace() { return sim_host().trace != nullptr && sim_host().trace
 std::uint32_t sim_time();
 std::FILE* sim_speak();
 
+// Starts fetching what a step reads of a record (its type, links and flags) ahead of its use:
+// statements and terminals lie apart in memory, and a walk over a list would otherwise wait
+// for each of them in turn.
+inline void prefetch_record(const FACILITY* f) {
+  if (f == nullptr) return;
+  __builtin_prefetch(f);
+  __builtin_prefetch(&f->flags);
+}
+
 // Type tests of the kernel.
 inline bool is_compound(std::uint16_t c) { return (c & 0xE010) == 0xA010; }
 inline bool is_if_clause(std::uint16_t c) { return model::code_is_clause(c) && c != model::kCodeElseClause; }

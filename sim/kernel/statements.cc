@@ -77,6 +77,25 @@ void reset(FACILITY* s) {
   }
 }
 
+// Starts the children of a freshly activated compound statement that is not a selection:
+// each child's state of an earlier refresh is cleared, then the child runs. Only a clause
+// reaches its siblings (the clause chain), so up to the first clause each child is cleared
+// just before it runs, and the list is walked once; from a clause on, every remaining child
+// is cleared before the first of them runs.
+void start_children(FACILITY* s, int m) {
+  if (m == kPseudo) s->flags |= kSDry1 | kSDry2;
+  FACILITY* ch = children_of(s);
+  for (; ch != nullptr && !model::code_is_clause(ch->type); ch = ch->next) {
+    // The next sibling lies elsewhere in memory: its fetch overlaps this child's work.
+    prefetch_record(ch->next);
+    ch->flags &= static_cast<std::uint16_t>(~kFStepBits);
+    sim_stmnt(ch, m);
+  }
+  if (ch == nullptr) return;
+  for (FACILITY* r = ch; r != nullptr; r = r->next) clear_state(r);
+  for (; ch != nullptr && !visited(ch); ch = ch->next) sim_stmnt(ch, m);
+}
+
 void set_condition(FACILITY* clause, const VALUE* v) {
   clause->flags = static_cast<std::uint16_t>((clause->flags & ~kSCond) | (condition_of(v) << 2));
 }
@@ -84,7 +103,10 @@ void set_condition(FACILITY* clause, const VALUE* v) {
 }  // namespace
 
 void sim_stmnt_list(FACILITY* head, int mode) {
-  for (FACILITY* s = head; s != nullptr; s = s->next) sim_stmnt(s, mode);
+  for (FACILITY* s = head; s != nullptr; s = s->next) {
+    prefetch_record(s->next);
+    sim_stmnt(s, mode);
+  }
 }
 
 int sim_stmnt(FACILITY* s, int m) {
@@ -111,9 +133,11 @@ int sim_stmnt(FACILITY* s, int m) {
     if (selection(c)) {
       if (FACILITY* e = else_of(s)) clear_state(e);
       s->counters[1] = s->counters[0];
-    }
-    if (is_compound(c))
       for (FACILITY* ch = children_of(s); ch != nullptr; ch = ch->next) clear_state(ch);
+    } else if (is_compound(c)) {
+      start_children(s, m);
+      return 0;
+    }
     if (simple) {
       if (m == kTrue) eval_on_request(s->code, kTrue);
     } else if (if_clause) {

@@ -96,7 +96,10 @@ void sim_main(FACILITY* top) {
   Sim.stage = nullptr;
   sim_waits_clear();
   Sim.pending.clear();
-  for (FACILITY* t : Sim.terminals) {
+  const std::size_t n = Sim.terminals.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    FACILITY* t = Sim.terminals[i];
+    if (i + 8 < n) prefetch_record(Sim.terminals[i + 8]);
     t->pending = 0;
     t->flags &= static_cast<std::uint16_t>(~kFStepBits);
   }

@@ -551,7 +551,13 @@ int vorn_call(OPERATION* op) {
 
 void proc_event(FACILITY* instance, bool commit) {
   SimRecord& rec = sim_record(instance);
+  constexpr long kAhead = 4;
   for (auto it = rec.events.rbegin(); it != rec.events.rend(); ++it) {
+    // The facilities of a step lie all over the design: fetch the coming ones early.
+    if (rec.events.rend() - it > kAhead) {
+      prefetch_record(it[kAhead]);
+      __builtin_prefetch(it[kAhead / 2]->sim);
+    }
     FACILITY* f = *it;
     if (commit && !(f->flags & kFHeld)) apply_write(f);
     SimRecord& fr = sim_record(f);

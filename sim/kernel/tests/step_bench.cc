@@ -1,4 +1,4 @@
-// The forward step on generated designs of about 10^4 and 10^5 operations: chains of adders
+// The forward step on generated designs of about 10^3, 10^4 and 10^5 operations: chains of adders
 // into terminals, registers loaded through alt statements (a multiplexer on an input), and a
 // memory read per unit. Reports steps per second and operation evaluations per second.
 #include <benchmark/benchmark.h>
@@ -76,7 +76,7 @@ void BM_ForwardStep(benchmark::State& state) {
       benchmark::Counter(steps * units * kOpsPerUnit, benchmark::Counter::kIsRate);
   state.counters["operations"] = units * kOpsPerUnit;
 }
-// About 10^4 and 10^5 operations.
-BENCHMARK(BM_ForwardStep)->Arg(10000 / kOpsPerUnit)->Arg(100000 / kOpsPerUnit)->Unit(benchmark::kMillisecond);
+// About 10^3, 10^4 and 10^5 operations.
+BENCHMARK(BM_ForwardStep)->Arg(1000 / kOpsPerUnit)->Arg(10000 / kOpsPerUnit)->Arg(100000 / kOpsPerUnit)->Unit(benchmark::kMillisecond);
 
 }  // namespace
