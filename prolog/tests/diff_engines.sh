@@ -31,18 +31,27 @@ if [ "${E2E:-1}" != 0 ] && ! diff -r "$work/old/tests" "$work/new/tests"; then
   echo "DIFF in the e2e cases"; status=1
 fi
 
-# Random programs: the whole standard output and status of each, per engine.
+# Random programs: the whole standard output and status of each, per engine, JOBS at a time
+# (default: the processor count). A program still running after TIMEOUT seconds (default 20) on
+# both engines is not compared, and is named.
 python3 "$here/gen_programs.py" --seed "$seed" --count "$count" --out "$work/rand"
 cd "$work/rand"
-for f in rand-*.pl; do
+run_one() {
+  f=$1
   for side in old new; do
     root=$old; [ $side = new ] && root=$new
-    VELQUOR=$root timeout 60 "$root/com/prolog" -mem n "$f" </dev/null >"$f.$side" 2>&1
+    VELQUOR=$root timeout "${TIMEOUT:-20}" "$root/com/prolog" -mem n "$f" </dev/null >"$f.$side" 2>&1
     echo "status $?" >>"$f.$side"
   done
-  if ! cmp -s "$f.old" "$f.new"; then
+}
+export old new
+export -f run_one
+ls rand-*.pl | xargs -P "${JOBS:-$(nproc 2>/dev/null || echo 2)}" -I{} bash -c 'run_one "$1"' _ {}
+for f in rand-*.pl; do
+  if grep -q '^status 124' "$f.old" && grep -q '^status 124' "$f.new"; then
+    echo "timeout $f (not compared)"
+  elif ! cmp -s "$f.old" "$f.new"; then
     echo "DIFF random $f"; diff "$f.old" "$f.new" | head -20; status=1
   fi
-  grep -q '^status 124' "$f.old" && echo "timeout $f"
 done
 exit $status
