@@ -144,14 +144,15 @@ namespace {
 // The machine registers while the loop runs. They live in this local record rather than in the
 // globals, so that stores into the word array cannot alias them; they are written back before
 // anything outside the loop (a builtin, the token reader, the collector) looks at them.
+// The low-water marks, the run's bases, the directory's place and the arena offset are read
+// and written in their globals: they are seldom touched within a step, and every field less
+// here leaves the compiler a register for the step's own values.
 struct Registers {
   std::uint32_t* m;
   std::uint32_t gp, glb, lcb, gsp, gls, tsp, bp, rp, pgs;
-  std::uint32_t gsp_max, gls_max, tsp_max, gsp_gc, gls_gc, tsp_gc;
   int full;
   // Fixed for the run.
-  std::uint32_t directory, run_goal, run_glbal, local_floor, global_floor, trail_floor,
-      mem_offset;
+  std::uint32_t global_floor, trail_floor;
   // Whether the goal at gp is new, or which clause a backtrack into it resumes after.
   bool fresh;
   std::uint32_t resume_clause;
@@ -184,12 +185,6 @@ VQ_INLINE void sync_out(const Registers& r) {
   brch_posit = r.bp;
   retn_posit = r.rp;
   previous_glbal_stk_ptr = r.pgs;
-  goal_stk_ptr_max = r.gsp_max;
-  glbal_stk_ptr_max = r.gls_max;
-  trail_stk_ptr_max = r.tsp_max;
-  goal_stk_ptr_gc_max = r.gsp_gc;
-  glbal_stk_ptr_gc_max = r.gls_gc;
-  trail_stk_ptr_gc_max = r.tsp_gc;
   g_full = r.full;
 }
 
@@ -203,12 +198,6 @@ VQ_INLINE void sync_in(Registers& r) {
   r.bp = brch_posit;
   r.rp = retn_posit;
   r.pgs = previous_glbal_stk_ptr;
-  r.gsp_max = goal_stk_ptr_max;
-  r.gls_max = glbal_stk_ptr_max;
-  r.tsp_max = trail_stk_ptr_max;
-  r.gsp_gc = goal_stk_ptr_gc_max;
-  r.gls_gc = glbal_stk_ptr_gc_max;
-  r.tsp_gc = trail_stk_ptr_gc_max;
   r.full = g_full;
 }
 
@@ -228,17 +217,17 @@ VQ_INLINE Next stop_interrupted(Registers& r) {
 }
 
 VQ_INLINE void track_low_marks(Registers& r) {
-  if (r.gsp < r.gsp_gc) {
-    r.gsp_gc = r.gsp;
-    if (r.gsp < r.gsp_max) r.gsp_max = r.gsp;
+  if (r.gsp < goal_stk_ptr_gc_max) {
+    goal_stk_ptr_gc_max = r.gsp;
+    if (r.gsp < goal_stk_ptr_max) goal_stk_ptr_max = r.gsp;
   }
-  if (r.gls < r.gls_gc) {
-    r.gls_gc = r.gls;
-    if (r.gls < r.gls_max) r.gls_max = r.gls;
+  if (r.gls < glbal_stk_ptr_gc_max) {
+    glbal_stk_ptr_gc_max = r.gls;
+    if (r.gls < glbal_stk_ptr_max) glbal_stk_ptr_max = r.gls;
   }
-  if (r.tsp < r.tsp_gc) {
-    r.tsp_gc = r.tsp;
-    if (r.tsp < r.tsp_max) r.tsp_max = r.tsp;
+  if (r.tsp < trail_stk_ptr_gc_max) {
+    trail_stk_ptr_gc_max = r.tsp;
+    if (r.tsp < trail_stk_ptr_max) trail_stk_ptr_max = r.tsp;
   }
 }
 
@@ -260,9 +249,8 @@ VQ_INLINE bool bind_word(Registers& r, std::uint32_t goal_span, std::uint32_t gl
 // The stack checks and the interrupt poll at the start of a step; false ends the run.
 VQ_INLINE bool step_start(Registers& r, Next& stop) {
   track_low_marks(r);
-  if (__builtin_expect(r.gsp < r.local_floor || r.gls < r.global_floor || r.tsp < r.trail_floor,
-                       0)) {
-    const int full = r.gsp < r.local_floor    ? kLocalFull
+  if (__builtin_expect(r.gsp < kMargin || r.gls < r.global_floor || r.tsp < r.trail_floor, 0)) {
+    const int full = r.gsp < kMargin         ? kLocalFull
                      : r.gls < r.global_floor ? kGlobalFull
                                               : kTrailFull;
     stop = stop_full(r, full);
@@ -344,8 +332,8 @@ VQ_INLINE Next decode_goal(Registers& r, Goal& g) {
 
 // Whether the goal's directory chain holds clauses of other functors too (the selection index
 // then steps through the functor's own clauses).
-VQ_INLINE bool chain_shared(const Registers& r, const Goal& g) {
-  return directory_shared[((g.functor * 16u - r.mem_offset) / 4u) & (kDirectoryWords - 1)];
+VQ_INLINE bool chain_shared(const Goal& g) {
+  return directory_shared[((g.functor * 16u - mem_base_offset) / 4u) & (kDirectoryWords - 1)];
 }
 
 // The first clause to try for the goal (fresh) or the one after the clause that the backtrack
@@ -353,8 +341,9 @@ VQ_INLINE bool chain_shared(const Registers& r, const Goal& g) {
 VQ_INLINE std::uint32_t first_candidate(const Registers& r, const Goal& g, bool shared) {
   if (shared) return r.fresh ? first_clause_of(g.functor) : next_clause_of(r.resume_clause);
   if (r.fresh) {
-    const std::uint32_t slot = ((g.functor * 16u - r.mem_offset) / 4u) & (kDirectoryWords - 1);
-    const std::uint32_t d = r.m[r.directory + slot];
+    const std::uint32_t slot =
+        ((g.functor * 16u - mem_base_offset) / 4u) & (kDirectoryWords - 1);
+    const std::uint32_t d = r.m[TRAIL_STK_BTM + slot];
     return (d & kMore) ? value_of(d) : 0;
   }
   return r.m[r.resume_clause + 1];
@@ -502,7 +491,7 @@ enum class Match { kMatched, kFailed, kStopped };
 VQ_INLINE Match match_head(Registers& r, const Goal& g, std::uint32_t cpos, std::uint32_t cg,
                            std::uint32_t cl, std::uint32_t& body) {
   std::uint32_t* const m = r.m;
-  const std::uint32_t goal_span = r.run_goal - r.bp, glbal_span = r.run_glbal - r.pgs;
+  const std::uint32_t goal_span = run_goal_base - r.bp, glbal_span = run_glbal_base - r.pgs;
   const std::uint32_t alocal = g.alocal;
   std::uint32_t gpos = g.args, gbase = g.abase, cbase = cg;
   std::uint32_t sp = r.gsp;
@@ -569,7 +558,7 @@ VQ_INLINE Match match_head(Registers& r, const Goal& g, std::uint32_t cpos, std:
         return Match::kStopped;
       }
       if (gw & kMore) {
-        if (sp < r.local_floor + 4) {
+        if (sp < kMargin + 4) {
           r.full = kLocalFull;
           return Match::kFailed;
         }
@@ -616,7 +605,7 @@ VQ_INLINE Next cut_goal(Registers& r, const Goal& g) {
   r.bp = m[r.rp];
   r.tsp = m[r.rp + 1];
   r.pgs = m[r.bp + 7];
-  const std::uint32_t goal_span = r.run_goal - r.bp, glbal_span = r.run_glbal - r.pgs;
+  const std::uint32_t goal_span = run_goal_base - r.bp, glbal_span = run_glbal_base - r.pgs;
   std::uint32_t w = r.tsp;
   for (std::uint32_t t = r.tsp; t > saved_top; --t) {
     const std::uint32_t cell = m[t];
@@ -636,7 +625,8 @@ VQ_INLINE Next cut_goal(Registers& r, const Goal& g) {
 // The builtin of a functor: its slot is the value word of the functor's atom record, which
 // lies in the word array. A slot outside the table goes to the dispatcher, which refuses it.
 VQ_INLINE int run_builtin(const Registers& r, std::uint32_t functor) {
-  const std::uint32_t slot = r.m[(functor * 16u - r.mem_offset) / 4u + offsetof(AtomRecord, value) / 4u];
+  const std::uint32_t slot =
+      r.m[(functor * 16u - mem_base_offset) / 4u + offsetof(AtomRecord, value) / 4u];
   if (slot >= 2 && slot < static_cast<std::uint32_t>(kBuiltinSlots)) return builtin_table[slot]();
   return mc68000_for_aim(3, functor);
 }
@@ -716,7 +706,7 @@ VQ_INLINE Next step(Registers& r, Goal& g) {
   next = decode_goal(r, g);
   if (next == Next::kFail) return Next::kFail;
   if (next == Next::kProceed) return Next::kStep;
-  const bool shared = chain_shared(r, g);
+  const bool shared = chain_shared(g);
   std::uint32_t hp = first_candidate(r, g, shared);
   if (hp == 0) return Next::kFail;
   std::uint32_t* const m = r.m;
@@ -739,7 +729,7 @@ VQ_INLINE Next step(Registers& r, Goal& g) {
       const std::uint32_t first_key = index ? goal_first_key(m, g) : 0;
       if (first_key == 0) index = nullptr;
       else key = first_arg_key(*index, first_key);
-      if (index && (r.gsp < r.local_floor + first_arg_local_need(*index) ||
+      if (index && (r.gsp < kMargin + first_arg_local_need(*index) ||
                     r.gls < r.global_floor + first_arg_global_need(*index))) {
         index = nullptr;
       }
@@ -759,7 +749,7 @@ VQ_INLINE Next step(Registers& r, Goal& g) {
     const std::uint32_t nglobal = counts >> 16, nlocal = counts & 0xFFFFu;
     const bool alternatives = head_word & kMore;
     const std::uint32_t size = alternatives ? 8 : (head_word & kRuleFlag) ? 6 : 0;
-    if (__builtin_expect(r.gsp < r.local_floor + size + 2 * nlocal, 0)) {
+    if (__builtin_expect(r.gsp < kMargin + size + 2 * nlocal, 0)) {
       return stop_full(r, kLocalFull);
     }
     // Only a clause with alternatives is worth the look ahead: without, the match fails as soon.
@@ -785,7 +775,7 @@ VQ_INLINE Next proceed(Registers& r, const Goal& g) {
   } else {
     std::uint32_t f;
     for (;;) {
-      if (r.rp == r.run_goal) {
+      if (r.rp == run_goal_base) {
         track_low_marks(r);
         sync_out(r);
         aim_success = 1;
@@ -814,7 +804,7 @@ VQ_INLINE Next proceed(Registers& r, const Goal& g) {
 VQ_INLINE Next backtrack(Registers& r) {
   if (__builtin_expect(r.full != kNotFull, 0)) return stop_full(r, r.full);
   std::uint32_t* const m = r.m;
-  if (r.bp == r.run_goal) {
+  if (r.bp == run_goal_base) {
     sync_out(r);
     mc68000_for_aim(2, 0);
     aim_success = 0;
@@ -858,18 +848,13 @@ void aim1(int resume) {
   r.m = mem;
   sync_in(r);
   r.full = kNotFull;
-  r.directory = TRAIL_STK_BTM;
-  r.run_goal = run_goal_base;
-  r.run_glbal = run_glbal_base;
-  r.local_floor = kMargin;
   r.global_floor = GOAL_STK_BTM + kMargin;
   r.trail_floor = GLBAL_STK_BTM + kMargin;
-  r.mem_offset = mem_base_offset;
   r.fresh = true;
   r.resume_clause = 0;
-  Goal g{};
   // proceed and backtrack lead only to the next step or to the end of the run.
   for (;;) {
+    Goal g;
     Next next = step(r, g);
     if (next == Next::kProceed) next = proceed(r, g);
     else if (next == Next::kFail) next = backtrack(r);
