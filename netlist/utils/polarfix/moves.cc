@@ -195,20 +195,18 @@ bool local_move(Reduction& r, int comp, Criterion c) {
     if (r.elem_is_pin(e)) continue;
     int code = r.insts[e].cls.code;
     if (((code >= kAnd && code <= kNor) || code == kAoi || code == kOai) && r.reversible(e)) {
-      const std::vector<int> conns = r.inst_node_index[e];
-      long cost0 = local_sum(r, conns, false), wt0 = local_sum(r, conns, true);
-      std::vector<int> touched;
-      r.rev_instance(e, touched);
-      r.update(touched);
-      if (better(c, cost0, wt0, local_sum(r, conns, false), local_sum(r, conns, true))) {
+      // Measured without reversing: a reversal undone would leave every polarity as it was.
+      const std::vector<int>& conns = r.inst_node_index[e];
+      long cost0 = local_sum(r, conns, false), wt0 = local_sum(r, conns, true), cost, wt;
+      r.gate_reversal_sums(e, cost, wt);
+      if (better(c, cost0, wt0, cost, wt)) {
+        std::vector<int> touched;
+        r.rev_instance(e, touched);
+        r.update(touched);
         r.changed(touched);
         r.insts[e].dual = !r.insts[e].dual;
         if (r.rebalancing) r.rebalance_gate(e);
         changed = true;
-      } else {
-        r.scratch.clear();
-        r.rev_instance(e, r.scratch);
-        r.update(touched);
       }
     } else if (code == kTsBuf && ts_buf_reversible(r, e)) {
       long cost0 = r.total_cost, wt0 = r.total_wt;
