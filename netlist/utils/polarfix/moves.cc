@@ -1,6 +1,7 @@
 #include "netlist/utils/polarfix/reduction.h"
 
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -284,12 +285,19 @@ std::uint64_t state_of(Reduction& r, int comp) {
 // still to go are then cut by whole periods, which ends in the same state at once.
 constexpr int kRounds = 10000;
 
+// The state of the component when no move was kept since it was last found: a move that is
+// not kept leaves every polarity and flag as it was.
+std::uint64_t current_state(Reduction& r, int comp, std::optional<std::uint64_t>& known) {
+  if (!known) known = state_of(r, comp);
+  return *known;
+}
+
 // Meets the state at the start of a round; returns the round to go on with.
 class Rounds {
  public:
-  int next(Reduction& r, int comp, int round) {
+  int next(Reduction& r, int comp, int round, std::optional<std::uint64_t>& known) {
     if (jumped_) return round;
-    auto [at, fresh] = seen_.emplace(state_of(r, comp), round);
+    auto [at, fresh] = seen_.emplace(current_state(r, comp, known), round);
     if (fresh) return round;
     jumped_ = true;
     int period = round - at->second;
@@ -307,16 +315,17 @@ class Rounds {
 // connection, so it can keep a reversal that the global move, measuring each net once, undoes
 // next: the two could take turns for ever within the local moves of a round. The search is
 // deterministic, so a state met again there is such a cycle: the local moves of the round end.
-bool pass(Reduction& r, int comp, Criterion c) {
+bool pass(Reduction& r, int comp, Criterion c, std::optional<std::uint64_t>& known) {
   bool any = false;
   Rounds rounds;
-  for (int round = 0; (round = rounds.next(r, comp, round)) < kRounds; ++round) {
+  for (int round = 0; (round = rounds.next(r, comp, round, known)) < kRounds; ++round) {
     bool changed = false;
-    while (global_move(r, comp, c, false)) changed = true;
+    while (global_move(r, comp, c, false)) changed = true, known.reset();
     if (r.d->eor_enor_exist)
-      while (global_move(r, comp, c, true)) changed = true;
+      while (global_move(r, comp, c, true)) changed = true, known.reset();
     std::unordered_set<std::uint64_t> locals_seen;
-    while (locals_seen.insert(state_of(r, comp)).second && local_move(r, comp, c)) changed = true;
+    while (locals_seen.insert(current_state(r, comp, known)).second && local_move(r, comp, c))
+      changed = true, known.reset();
     if (!changed) break;
     any = true;
   }
@@ -337,9 +346,10 @@ bool reduce(Reduction& r) {
   for (int comp : r.comp_list) {
     if (control_elem(r, comp)) continue;
     Rounds rounds;
-    for (int round = 0; (round = rounds.next(r, comp, round)) < kRounds; ++round) {
-      pass(r, comp, Criterion::kInverters);
-      if (!pass(r, comp, Criterion::kWeight)) break;
+    std::optional<std::uint64_t> known;
+    for (int round = 0; (round = rounds.next(r, comp, round, known)) < kRounds; ++round) {
+      pass(r, comp, Criterion::kInverters, known);
+      if (!pass(r, comp, Criterion::kWeight, known)) break;
     }
   }
   for (int net : r.net_list) {
