@@ -99,6 +99,26 @@ int Reduction::measure_reversal(const std::vector<int>& members, long& dcost, lo
   return static_cast<int>(touched.size());
 }
 
+void Reduction::gate_reversal_sums(int i, long& cost, long& wt) const {
+  cost = wt = 0;
+  for (int conn : inst_node_index[i]) {
+    int net = nodes[conn].net;
+    int whole = 0;
+    for (int k : nets[net].nodes) {
+      const FNode& x = nodes[k];
+      if (x.inst == i && x.type != kInput) ++whole;
+    }
+    int c, w;
+    measure(*this, net, c, w, [&](int k) {
+      const FNode& x = nodes[k];
+      bool input = x.inst == i && x.type == kInput;
+      return (whole + input) % 2 ? -x.cnt : x.cnt;
+    });
+    cost += c;
+    wt += w;
+  }
+}
+
 // Re-measures the given nets (each once) and updates the totals.
 void Reduction::update(const std::vector<int>& touched) {
   if (net_stamp.size() < nets.size()) net_stamp.resize(nets.size(), 0);

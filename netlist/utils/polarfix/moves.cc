@@ -1,6 +1,7 @@
 #include "netlist/utils/polarfix/reduction.h"
 
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -195,20 +196,18 @@ bool local_move(Reduction& r, int comp, Criterion c) {
     if (r.elem_is_pin(e)) continue;
     int code = r.insts[e].cls.code;
     if (((code >= kAnd && code <= kNor) || code == kAoi || code == kOai) && r.reversible(e)) {
-      const std::vector<int> conns = r.inst_node_index[e];
-      long cost0 = local_sum(r, conns, false), wt0 = local_sum(r, conns, true);
-      std::vector<int> touched;
-      r.rev_instance(e, touched);
-      r.update(touched);
-      if (better(c, cost0, wt0, local_sum(r, conns, false), local_sum(r, conns, true))) {
+      // Measured without reversing: a reversal undone would leave every polarity as it was.
+      const std::vector<int>& conns = r.inst_node_index[e];
+      long cost0 = local_sum(r, conns, false), wt0 = local_sum(r, conns, true), cost, wt;
+      r.gate_reversal_sums(e, cost, wt);
+      if (better(c, cost0, wt0, cost, wt)) {
+        std::vector<int> touched;
+        r.rev_instance(e, touched);
+        r.update(touched);
         r.changed(touched);
         r.insts[e].dual = !r.insts[e].dual;
         if (r.rebalancing) r.rebalance_gate(e);
         changed = true;
-      } else {
-        r.scratch.clear();
-        r.rev_instance(e, r.scratch);
-        r.update(touched);
       }
     } else if (code == kTsBuf && ts_buf_reversible(r, e)) {
       long cost0 = r.total_cost, wt0 = r.total_wt;
@@ -286,12 +285,19 @@ std::uint64_t state_of(Reduction& r, int comp) {
 // still to go are then cut by whole periods, which ends in the same state at once.
 constexpr int kRounds = 10000;
 
+// The state of the component when no move was kept since it was last found: a move that is
+// not kept leaves every polarity and flag as it was.
+std::uint64_t current_state(Reduction& r, int comp, std::optional<std::uint64_t>& known) {
+  if (!known) known = state_of(r, comp);
+  return *known;
+}
+
 // Meets the state at the start of a round; returns the round to go on with.
 class Rounds {
  public:
-  int next(Reduction& r, int comp, int round) {
+  int next(Reduction& r, int comp, int round, std::optional<std::uint64_t>& known) {
     if (jumped_) return round;
-    auto [at, fresh] = seen_.emplace(state_of(r, comp), round);
+    auto [at, fresh] = seen_.emplace(current_state(r, comp, known), round);
     if (fresh) return round;
     jumped_ = true;
     int period = round - at->second;
@@ -309,16 +315,17 @@ class Rounds {
 // connection, so it can keep a reversal that the global move, measuring each net once, undoes
 // next: the two could take turns for ever within the local moves of a round. The search is
 // deterministic, so a state met again there is such a cycle: the local moves of the round end.
-bool pass(Reduction& r, int comp, Criterion c) {
+bool pass(Reduction& r, int comp, Criterion c, std::optional<std::uint64_t>& known) {
   bool any = false;
   Rounds rounds;
-  for (int round = 0; (round = rounds.next(r, comp, round)) < kRounds; ++round) {
+  for (int round = 0; (round = rounds.next(r, comp, round, known)) < kRounds; ++round) {
     bool changed = false;
-    while (global_move(r, comp, c, false)) changed = true;
+    while (global_move(r, comp, c, false)) changed = true, known.reset();
     if (r.d->eor_enor_exist)
-      while (global_move(r, comp, c, true)) changed = true;
+      while (global_move(r, comp, c, true)) changed = true, known.reset();
     std::unordered_set<std::uint64_t> locals_seen;
-    while (locals_seen.insert(state_of(r, comp)).second && local_move(r, comp, c)) changed = true;
+    while (locals_seen.insert(current_state(r, comp, known)).second && local_move(r, comp, c))
+      changed = true, known.reset();
     if (!changed) break;
     any = true;
   }
@@ -339,9 +346,10 @@ bool reduce(Reduction& r) {
   for (int comp : r.comp_list) {
     if (control_elem(r, comp)) continue;
     Rounds rounds;
-    for (int round = 0; (round = rounds.next(r, comp, round)) < kRounds; ++round) {
-      pass(r, comp, Criterion::kInverters);
-      if (!pass(r, comp, Criterion::kWeight)) break;
+    std::optional<std::uint64_t> known;
+    for (int round = 0; (round = rounds.next(r, comp, round, known)) < kRounds; ++round) {
+      pass(r, comp, Criterion::kInverters, known);
+      if (!pass(r, comp, Criterion::kWeight, known)) break;
     }
   }
   for (int net : r.net_list) {

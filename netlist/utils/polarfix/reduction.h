@@ -259,6 +259,9 @@ class Reduction {
   void reversal_change(int net, const std::function<bool(int)>& reversed,
                        const std::function<int(int)>& cnt, int cost, int wt, long& dc,
                        long& dw) const;
+  // The sums over a gate's connections of the cost and the weight of each one's net, as they
+  // would be with the gate reversed, measured without changing anything.
+  void gate_reversal_sums(int i, long& cost, long& wt) const;
   std::vector<unsigned> elem_mark;
   unsigned mark = 0;
   std::vector<unsigned> net_stamp;
