@@ -241,22 +241,23 @@ TEST(Context, SettingReturnsTheOldValue) {
 constexpr TypeCode kBox = 0x121;
 constexpr TypeCode kPin = 0x11B;
 
-Directory* box(const char* name, Directory* parent) {
-  auto* d = obj_new<Directory>(kBox);
-  directory_clear(d);
+// A named object of `type`, made empty by `clear` and entered under `parent`.
+template <typename T>
+T* make_named(TypeCode type, void (*clear)(T*), const char* name, Directory* parent) {
+  auto* o = obj_new<T>(type);
+  clear(o);
   String* s = string_make(name);
-  EXPECT_EQ(named_cat(d, s, parent), d);
+  EXPECT_EQ(named_cat(o, s, parent), o);
   obj_release(s);
-  return d;
+  return o;
+}
+
+Directory* box(const char* name, Directory* parent) {
+  return make_named<Directory>(kBox, directory_clear, name, parent);
 }
 
 Named* pin(const char* name, Directory* owner) {
-  auto* n = obj_new<Named>(kPin);
-  named_clear(n);
-  String* s = string_make(name);
-  EXPECT_EQ(named_cat(n, s, owner), n);
-  obj_release(s);
-  return n;
+  return make_named<Named>(kPin, named_clear, name, owner);
 }
 
 std::string path(Named* n) {
