@@ -85,7 +85,7 @@ void Module::index_pins() {
   if (pins.size() < kIndexFrom) return;
   pin_index_ = std::make_unique<AtomMap<Pin>>();
   pin_index_->reserve(pins.size());
-  for (Pin* p : pins) pin_index_->emplace(p->name, p);
+  for (Pin* p : pins) pin_index_->insert(p->name, p);
 }
 
 void Module::index_children() {
@@ -93,18 +93,18 @@ void Module::index_children() {
   if (children.size() < kIndexFrom) return;
   child_index_ = std::make_unique<AtomMap<Module>>();
   child_index_->reserve(children.size());
-  for (Module* c : children) child_index_->emplace(c->name, c);
+  for (Module* c : children) child_index_->insert(c->name, c);
 }
 
 Pin* Module::search_pin(Atom n) const {
-  if (pin_index_) return pin_index_->find(n);
+  if (pin_index_) return pin_index_->get(n);
   for (Pin* p : pins)
     if (p->name == n) return p;
   return nullptr;
 }
 
 Module* Module::search_child(Atom n) const {
-  if (child_index_) return child_index_->find(n);
+  if (child_index_) return child_index_->get(n);
   for (Module* c : children)
     if (c->name == n) return c;
   return nullptr;
@@ -220,7 +220,7 @@ void Model::free_pin(Pin* p) { free_pins_.push_back(p); }
 void Model::free_dot(Dot* d) { free_dots_.push_back(d); }
 
 Pin* Model::make_class_pin(Class* c, Atom name) {
-  if (Pin* p = c->pin_index.find(name)) {
+  if (Pin* p = c->pin_index.get(name)) {
     if (p->dot) {
       std::fprintf(err, "??error on line %d: class_pin_name(%s) is doubly assigned\n", line,
                    name->name.c_str());
@@ -233,12 +233,12 @@ Pin* Model::make_class_pin(Class* c, Atom name) {
   p->owner.cls = c;
   p->kind = kClassPin;
   insert_sorted(c->pins, c->pin_order, p);
-  c->pin_index.emplace(name, p);
+  c->pin_index.insert(name, p);
   return p;
 }
 
 Pin* Model::find_class_pin(const Class* c, Atom name) const {
-  return c->pin_index.find(name);
+  return c->pin_index.get(name);
 }
 
 Pin* Model::search_class_pin(Class* c, Atom name) {
@@ -252,7 +252,7 @@ Pin* Model::search_class_pin(Class* c, Atom name) {
 }
 
 Submod* Model::make_submod(Class* c, Atom component_class, Atom name) {
-  if (Submod* s = c->submod_index.find(name)) {
+  if (Submod* s = c->submod_index.get(name)) {
     std::fprintf(err, "??error on line %d: submod_name(%s) is doubly assigned\n", line,
                  name->name.c_str());
     ++error;
@@ -263,7 +263,7 @@ Submod* Model::make_submod(Class* c, Atom component_class, Atom name) {
   s->owner = c;
   s->class_name = component_class;
   c->submods_pending.push_back(s);
-  c->submod_index.emplace(name, s);
+  c->submod_index.insert(name, s);
   return s;
 }
 
@@ -301,14 +301,14 @@ void Model::settle(Class* c) {
 }
 
 Submod* Model::search_class_submod(Class* c, Atom name) const {
-  return c->submod_index.find(name);
+  return c->submod_index.get(name);
 }
 
 Pin* Model::make_submod_pin(Submod* s, Atom name) {
   constexpr std::size_t kIndexFrom = 16;
   Pin* found = nullptr;
   if (s->pin_index) {
-    found = s->pin_index->find(name);
+    found = s->pin_index->get(name);
   } else {
     for (Pin* p = s->pins; p && !found; p = p->next)
       if (p->name == name) found = p;
@@ -327,9 +327,9 @@ Pin* Model::make_submod_pin(Submod* s, Atom name) {
   s->pins = p;
   if (++s->pin_count == kIndexFrom) {
     s->pin_index = std::make_unique<AtomMap<Pin>>();
-    for (Pin* q = s->pins; q; q = q->next) s->pin_index->emplace(q->name, q);
+    for (Pin* q = s->pins; q; q = q->next) s->pin_index->insert(q->name, q);
   } else if (s->pin_index) {
-    s->pin_index->emplace(name, p);
+    s->pin_index->insert(name, p);
   }
   return p;
 }

@@ -29,6 +29,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "runtime/open_map.h"
+
 namespace velquor::netlist {
 
 // An interned name: unique per string, never freed, compared by identity. The creation index
@@ -57,57 +59,14 @@ class AtomTable {
   std::vector<Atom> slots_;
 };
 
-// A map from atoms to records by open addressing (atoms have unique indexes, which hash well):
-// the indexes of a large design hold millions of entries, which a node per entry would make
-// slow to build.
-template <class T>
-class AtomMap {
- public:
-  T* find(Atom key) const {
-    if (slots_.empty()) return nullptr;
-    for (std::size_t i = start(key);; i = (i + 1) & (slots_.size() - 1)) {
-      if (slots_[i].key == key) return slots_[i].value;
-      if (!slots_[i].key) return nullptr;
-    }
-  }
-  // Adds key when it is absent (the value of a present key stays).
-  void emplace(Atom key, T* value) {
-    if ((size_ + 1) * 4 > slots_.size() * 3) grow(slots_.empty() ? 16 : slots_.size() * 2);
-    std::size_t i = start(key);
-    while (slots_[i].key && slots_[i].key != key) i = (i + 1) & (slots_.size() - 1);
-    if (slots_[i].key) return;
-    slots_[i] = {key, value};
-    ++size_;
-  }
-  void reserve(std::size_t n) {
-    std::size_t want = 16;
-    while (n * 4 > want * 3) want *= 2;
-    if (want > slots_.size()) grow(want);
-  }
-  std::size_t size() const { return size_; }
-
- private:
-  struct Slot {
-    Atom key = nullptr;
-    T* value = nullptr;
-  };
-  std::size_t start(Atom key) const {
-    return static_cast<std::size_t>(key->index * 0x9E3779B97F4A7C15ull >> 20) &
-           (slots_.size() - 1);
-  }
-  void grow(std::size_t capacity) {
-    std::vector<Slot> old(capacity);
-    old.swap(slots_);
-    for (const Slot& s : old) {
-      if (!s.key) continue;
-      std::size_t i = start(s.key);
-      while (slots_[i].key) i = (i + 1) & (slots_.size() - 1);
-      slots_[i] = s;
-    }
-  }
-  std::vector<Slot> slots_;
-  std::size_t size_ = 0;
+// Atoms have unique indexes, which mix well.
+struct AtomHash {
+  std::uint64_t operator()(Atom key) const { return runtime::fibonacci_mix(key->index); }
 };
+
+// A map from atoms to records: the indexes of a large design hold millions of entries.
+template <class T>
+using AtomMap = runtime::OpenMap<Atom, T*, AtomHash>;
 
 inline constexpr double kUnsetHigh = 9.999999e30;  // unset max_load, drive, earliest time
 inline constexpr double kUnsetLow = -9.999999e30;  // unset latest time
