@@ -67,10 +67,7 @@ class Hierarchy {
     x.pin = pin;
     x.pin_name = name;
     x.type = type;
-    r.nodes.push_back(x);
-    int k = static_cast<int>(r.nodes.size()) - 1;
-    if (inst >= 0) r.inst_node_index[inst].push_back(k);
-    return k;
+    return add_node(r, x);
   }
   void module_net(int m, int cls, const std::vector<int>& conns) {
     int n = new_net(r, cls);

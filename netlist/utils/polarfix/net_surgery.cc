@@ -76,6 +76,13 @@ int new_inst(Reduction& r, int code, const std::string& name) {
   return i;
 }
 
+int add_node(Reduction& r, const FNode& x) {
+  r.nodes.push_back(x);
+  const int k = static_cast<int>(r.nodes.size()) - 1;
+  if (x.inst >= 0) r.inst_node_index[x.inst].push_back(k);
+  return k;
+}
+
 int new_node(Reduction& r, int inst, int pin, const std::string& name, int type, int net) {
   FNode x;
   x.inst = inst;
@@ -84,10 +91,8 @@ int new_node(Reduction& r, int inst, int pin, const std::string& name, int type,
   x.type = type;
   x.net = net;
   if (inst >= 0) x.owner = r.insts[inst].owner;
-  r.nodes.push_back(x);
-  int k = static_cast<int>(r.nodes.size()) - 1;
+  const int k = add_node(r, x);
   r.nets[net].nodes.push_back(k);
-  if (inst >= 0) r.inst_node_index[inst].push_back(k);
   return k;
 }
 

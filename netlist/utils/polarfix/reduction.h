@@ -314,6 +314,8 @@ void delete_net(Reduction& r, int net);
 void append_net(Reduction& r, int from, int into, bool unlist = true);
 int new_net(Reduction& r, int cls);
 int new_inst(Reduction& r, int code, const std::string& name);  // at the front of the list
+// Appends a node and enters it in its instance's node index; its place in the node list.
+int add_node(Reduction& r, const FNode& x);
 int new_node(Reduction& r, int inst, int pin, const std::string& name, int type, int net);
 void move_node(Reduction& r, int k, int net);  // onto another net, plain polarity
 void drop_connection(Reduction& r, int k);     // from its net and its instance
