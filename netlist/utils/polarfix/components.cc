@@ -1,4 +1,5 @@
 #include "netlist/utils/polarfix/reduction.h"
+#include "netlist/utils/polarfix/measure.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -2,61 +2,9 @@
 
 #include <algorithm>
 
+#include "netlist/utils/polarfix/measure.h"
+
 namespace velquor::polarfix {
-
-namespace {
-
-// Cost and weight of a net whose connections have the counting polarities `cnt` gives.
-template <typename Polarity>
-void measure(const Reduction& r, int net, int& cost, int& wt, Polarity cnt) {
-  const FNet& n = r.nets[net];
-  cost = wt = 0;
-  if (!r.live(n)) return;
-  int plus = 0, minus = 0;
-  for (int k : n.nodes) {
-    if (k == n.source) continue;
-    const FNode& x = r.nodes[k];
-    if (x.inst >= 0 && is_eor(r.insts[x.inst].cls.code)) continue;
-    int p = cnt(k);
-    if (p > 0) ++plus;
-    if (p < 0) ++minus;
-  }
-  int sc = r.source_class(n);
-  const FNode* s = n.source >= 0 ? &r.nodes[n.source] : nullptr;
-  bool negatable = !n.irreversible && ((r.o.all && sc >= kAnd && sc <= kNor) || is_eor(sc));
-  if (negatable) {
-    cost = plus > 0 && minus > 0;
-    wt = std::min(plus, minus);
-    return;
-  }
-  if (sc == kReg || sc == kRegr || sc == kRegs || sc == kReg2 || sc == kReg3 || sc == kHigh ||
-      sc == kLow)
-    return;
-  if (sc >= kSreg && sc <= kSreg3 && s && s->pin_name != "scan_out") return;
-  if (sc == kModulePin && s && (s->pin_name == "VDD" || s->pin_name == "VSS")) return;
-  cost = minus > 0;
-  wt = minus;
-}
-
-}  // namespace
-
-void Reduction::reversal_change(int net, const std::function<bool(int)>& reversed,
-                                const std::function<int(int)>& cnt, int cost, int wt, long& dc,
-                                long& dw) const {
-  int whole = 0;
-  for (int k : nets[net].nodes) {
-    const FNode& x = nodes[k];
-    if (x.inst >= 0 && x.type != kInput && reversed(x.inst)) ++whole;
-  }
-  int c, w;
-  measure(*this, net, c, w, [&](int k) {
-    const FNode& x = nodes[k];
-    bool input = x.inst >= 0 && x.type == kInput && reversed(x.inst);
-    return (whole + input) % 2 ? -cnt(k) : cnt(k);
-  });
-  dc = c - cost;
-  dw = w - wt;
-}
 
 void Reduction::cost_of(int net, int& cost, int& wt) const {
   measure(*this, net, cost, wt, [this](int k) { return nodes[k].cnt; });

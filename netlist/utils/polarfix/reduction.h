@@ -256,9 +256,10 @@ class Reduction {
   // What reversing the cells that `reversed` holds would change in the cost and weight of a
   // net, its connections having the counting polarities `cnt` gives and the net measuring
   // `cost` and `wt` so.
-  void reversal_change(int net, const std::function<bool(int)>& reversed,
-                       const std::function<int(int)>& cnt, int cost, int wt, long& dc,
-                       long& dw) const;
+  // Defined in measure.h.
+  template <class Reversed, class Count>
+  void reversal_change(int net, const Reversed& reversed, const Count& cnt, int cost, int wt,
+                       long& dc, long& dw) const;
   // The sums over a gate's connections of the cost and the weight of each one's net, as they
   // would be with the gate reversed, measured without changing anything.
   void gate_reversal_sums(int i, long& cost, long& wt) const;

@@ -1,0 +1,61 @@
+// Measuring a net's cost and weight under given connection polarities: the search does it
+// for every net a try touches, so the polarities are inlined rather than called through.
+#pragma once
+
+#include <algorithm>
+
+#include "netlist/utils/polarfix/reduction.h"
+
+namespace velquor::polarfix {
+
+// Cost and weight of a net whose connections have the counting polarities `cnt` gives.
+template <typename Polarity>
+inline void measure(const Reduction& r, int net, int& cost, int& wt, Polarity cnt) {
+  const FNet& n = r.nets[net];
+  cost = wt = 0;
+  if (!r.live(n)) return;
+  int plus = 0, minus = 0;
+  for (int k : n.nodes) {
+    if (k == n.source) continue;
+    const FNode& x = r.nodes[k];
+    if (x.inst >= 0 && is_eor(r.insts[x.inst].cls.code)) continue;
+    int p = cnt(k);
+    if (p > 0) ++plus;
+    if (p < 0) ++minus;
+  }
+  int sc = r.source_class(n);
+  const FNode* s = n.source >= 0 ? &r.nodes[n.source] : nullptr;
+  bool negatable = !n.irreversible && ((r.o.all && sc >= kAnd && sc <= kNor) || is_eor(sc));
+  if (negatable) {
+    cost = plus > 0 && minus > 0;
+    wt = std::min(plus, minus);
+    return;
+  }
+  if (sc == kReg || sc == kRegr || sc == kRegs || sc == kReg2 || sc == kReg3 || sc == kHigh ||
+      sc == kLow)
+    return;
+  if (sc >= kSreg && sc <= kSreg3 && s && s->pin_name != "scan_out") return;
+  if (sc == kModulePin && s && (s->pin_name == "VDD" || s->pin_name == "VSS")) return;
+  cost = minus > 0;
+  wt = minus;
+}
+
+template <class Reversed, class Count>
+void Reduction::reversal_change(int net, const Reversed& reversed, const Count& cnt, int cost,
+                                int wt, long& dc, long& dw) const {
+  int whole = 0;
+  for (int k : nets[net].nodes) {
+    const FNode& x = nodes[k];
+    if (x.inst >= 0 && x.type != kInput && reversed(x.inst)) ++whole;
+  }
+  int c, w;
+  measure(*this, net, c, w, [&](int k) {
+    const FNode& x = nodes[k];
+    bool input = x.inst >= 0 && x.type == kInput && reversed(x.inst);
+    return (whole + input) % 2 ? -cnt(k) : cnt(k);
+  });
+  dc = c - cost;
+  dw = w - wt;
+}
+
+}  // namespace velquor::polarfix
