@@ -15,20 +15,6 @@ namespace velquor::prolog {
 // A functor needs this many clauses before an index pays for its look-ups.
 constexpr std::size_t kMinIndexedClauses = 4;
 
-class FirstArgIndex {
- public:
-  std::vector<std::uint32_t> clauses;  // in selection order
-  std::vector<std::uint32_t> keys;     // the first argument's key, 0 for an open clause
-  WordMap position;                    // clause -> its position
-  // The positions of the keyed clauses grouped by key, ascending within a group; `by_key`
-  // maps a key to its group's number, `group_start` gives where each group starts (and ends).
-  std::vector<std::uint32_t> grouped;
-  std::vector<std::uint32_t> group_start;
-  WordMap by_key;
-  std::vector<std::uint32_t> next_open;  // per position, the first open position at or after it
-  std::uint32_t local_need = 0, global_need = 0;
-};
-
 namespace {
 
 // Every index built since the store last changed.
@@ -121,10 +107,7 @@ FirstArgSlotCache first_arg_slot_cache{};
 const FirstArgIndex* first_arg_index_lookup(std::uint32_t functor) {
   FirstArgSlotCache& cache = first_arg_slot_cache;
   const std::uint32_t slot = handle_to_index(functor) & (kDirectoryWords - 1);
-  if (cache.dropped) {
-    std::fill(std::begin(cache.functor), std::end(cache.functor), 0);
-    cache.dropped = false;
-  }
+  cache.dropped = false;
   auto it = g_indexes.find(functor);
   if (it == g_indexes.end()) it = g_indexes.emplace(functor, build(functor)).first;
   cache.functor[slot] = functor;
@@ -132,21 +115,18 @@ const FirstArgIndex* first_arg_index_lookup(std::uint32_t functor) {
   return it->second.get();
 }
 
-IndexKey first_arg_key(const FirstArgIndex& index, std::uint32_t key) {
-  IndexKey k;
-  k.key = key;
+void first_arg_group(const FirstArgIndex& index, IndexKey& key) {
+  key.grouped = true;
+  key.same_begin = key.same_end = nullptr;
   std::uint32_t group;
-  if (index.by_key.find(key, group)) {
-    k.same_begin = index.grouped.data() + index.group_start[group];
-    k.same_end = index.grouped.data() + index.group_start[group + 1];
+  if (index.by_key.find(key.key, group)) {
+    key.same_begin = index.grouped.data() + index.group_start[group];
+    key.same_end = index.grouped.data() + index.group_start[group + 1];
   }
-  return k;
 }
 
-bool first_arg_jump(const FirstArgIndex& index, std::uint32_t clause, const IndexKey& key,
-                    IndexJump& jump) {
-  std::uint32_t i;
-  if (!index.position.find(clause, i)) return false;
+void first_arg_jump_from(const FirstArgIndex& index, std::uint32_t i, const IndexKey& key,
+                         IndexJump& jump) {
   std::uint32_t j = index.next_open[i];
   if (key.same_begin != key.same_end) {
     j = std::min(j, next_at_or_after(key.same_begin, key.same_end, i));
@@ -155,18 +135,16 @@ bool first_arg_jump(const FirstArgIndex& index, std::uint32_t clause, const Inde
   if (j > end) j = end;
   jump.clause = j < end ? index.clauses[j] : 0;
   jump.passed = j - i;
-  if (j > i) jump.greater_last = index.keys[j - 1] > key.key;
+  jump.greater_last = index.keys[j - 1] > key.key;
   if (j > i + 1) jump.greater_before = index.keys[j - 2] > key.key;
-  return true;
 }
 
-std::uint32_t first_arg_local_need(const FirstArgIndex& index) { return index.local_need; }
-std::uint32_t first_arg_global_need(const FirstArgIndex& index) { return index.global_need; }
-
 void first_arg_index_drop() {
-  if (first_arg_slot_cache.dropped) return;
+  FirstArgSlotCache& cache = first_arg_slot_cache;
+  if (cache.dropped) return;
   g_indexes.clear();
-  first_arg_slot_cache.dropped = true;
+  std::fill(std::begin(cache.functor), std::end(cache.functor), 0);
+  cache.dropped = true;
 }
 
 }  // namespace velquor::prolog

@@ -10,12 +10,29 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "prolog/memory.h"
+#include "prolog/word_map.h"
 
 namespace velquor::prolog {
 
-class FirstArgIndex;
+// A functor's clauses in selection order with their first-argument keys.
+class FirstArgIndex {
+ public:
+  std::vector<std::uint32_t> clauses;  // in selection order
+  std::vector<std::uint32_t> keys;     // the first argument's key, 0 for an open clause
+  WordMap position;                    // clause -> its position
+  // The positions of the keyed clauses grouped by key, ascending within a group; `by_key`
+  // maps a key to its group's number, `group_start` gives where each group starts (and ends).
+  std::vector<std::uint32_t> grouped;
+  std::vector<std::uint32_t> group_start;
+  WordMap by_key;
+  std::vector<std::uint32_t> next_open;  // per position, the first open position at or after it
+  std::uint32_t local_need = 0, global_need = 0;
+  // The position after the one last asked for.
+  mutable std::uint32_t hint = 0;
+};
 
 // Per directory slot, the functor last asked for and its index (valid while the indexes are
 // not dropped): the machine asks on every call with alternatives, so the usual answer costs
@@ -28,14 +45,39 @@ struct FirstArgSlotCache {
 extern FirstArgSlotCache first_arg_slot_cache;
 const FirstArgIndex* first_arg_index_lookup(std::uint32_t functor);
 
-// The index of `functor`'s clauses in selection order, or nullptr when it has too few clauses
-// to be worth one or holds a builtin or the cut. Built on first use and dropped whenever the
-// clause store changes.
-inline const FirstArgIndex* first_arg_index(std::uint32_t functor) {
-  const std::uint32_t slot = handle_to_index(functor) & (kDirectoryWords - 1);
+// The index of `functor` (whose directory slot is `slot`), or nullptr when it has too few
+// clauses to be worth one or holds a builtin or the cut. Built on first use and dropped whenever
+// the clause store changes.
+inline const FirstArgIndex* first_arg_index(std::uint32_t slot, std::uint32_t functor) {
   const FirstArgSlotCache& cache = first_arg_slot_cache;
-  if (!cache.dropped && cache.functor[slot] == functor) return cache.index[slot];
+  // A dropped cache holds no functor.
+  if (cache.functor[slot] == functor) return cache.index[slot];
   return first_arg_index_lookup(functor);
+}
+inline const FirstArgIndex* first_arg_index(std::uint32_t functor) {
+  return first_arg_index(handle_to_index(functor) & (kDirectoryWords - 1), functor);
+}
+
+// The position of `clause` among the index's clauses; false when it is none of them. A call
+// asks first at the functor's first clause, and a backtrack into a call most often at the
+// clause after the one last asked for.
+inline bool first_arg_position(const FirstArgIndex& index, std::uint32_t clause,
+                               std::uint32_t& position) {
+  std::uint32_t at = 0;
+  if (clause != index.clauses[0]) {
+    at = index.hint;
+    if (at >= index.clauses.size() || index.clauses[at] != clause) {
+      if (!index.position.find(clause, at)) return false;
+    }
+  }
+  position = at;
+  index.hint = at + 1;
+  return true;
+}
+
+// Whether the clause at `position` is open: the walk never passes over it, whatever the key.
+inline bool first_arg_open(const FirstArgIndex& index, std::uint32_t position) {
+  return index.next_open[position] == position;
 }
 
 struct IndexJump {
@@ -45,27 +87,38 @@ struct IndexJump {
   bool greater_before;    // the same for the one before it (passed >= 2)
 };
 
-// The call's key with the positions of the index's clauses that hold it, looked up once per
-// call.
+// The call's key with the positions of the index's clauses that hold it, looked up at most
+// once per call, when a clause of another key is met.
 struct IndexKey {
-  std::uint32_t key = 0;
+  std::uint32_t key;
+  bool grouped;  // whether the positions below were looked up
   // The ascending positions of the clauses that hold it (empty when none does).
-  const std::uint32_t* same_begin = nullptr;
-  const std::uint32_t* same_end = nullptr;
+  const std::uint32_t* same_begin;
+  const std::uint32_t* same_end;
 };
-IndexKey first_arg_key(const FirstArgIndex& index, std::uint32_t key);
+void first_arg_group(const FirstArgIndex& index, IndexKey& key);
+// The jump from a clause that does not hold the call's key (it is passed over).
+void first_arg_jump_from(const FirstArgIndex& index, std::uint32_t position, const IndexKey& key,
+                         IndexJump& jump);
 
-// Where the walk from candidate `clause` goes for a call whose first argument reads as
-// `key.key` (a constant word, or a functor word with the STRUCT tag). False when `clause` is not
-// one of the index's clauses.
-bool first_arg_jump(const FirstArgIndex& index, std::uint32_t clause, const IndexKey& key,
-                    IndexJump& jump);
+// Where the walk from the clause at `position` (not open) goes for a call whose first argument
+// reads as `key.key` (a constant word, or a functor word with the STRUCT tag). False when it
+// stays: the clause holds the call's key.
+inline bool first_arg_jump(const FirstArgIndex& index, std::uint32_t position, IndexKey& key,
+                           IndexJump& jump) {
+  if (index.keys[position] == key.key) return false;
+  if (!key.grouped) first_arg_group(index, key);
+  first_arg_jump_from(index, position, key, jump);
+  return true;
+}
 
 // The largest local-stack words (frame and locals) and global variable count any clause of the
 // index needs: the machine uses the index only while the stacks hold both, so that no clause
 // passed over could have stopped the run on a full stack.
-std::uint32_t first_arg_local_need(const FirstArgIndex& index);
-std::uint32_t first_arg_global_need(const FirstArgIndex& index);
+inline std::uint32_t first_arg_local_need(const FirstArgIndex& index) { return index.local_need; }
+inline std::uint32_t first_arg_global_need(const FirstArgIndex& index) {
+  return index.global_need;
+}
 
 // The clause store changed (clauses linked or unlinked, an image loaded, the store reset).
 void first_arg_index_drop();

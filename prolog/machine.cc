@@ -155,6 +155,11 @@ struct Registers {
   std::uint32_t global_floor, trail_floor;
   // Whether the goal at gp is new, or which clause a backtrack into it resumes after.
   bool fresh;
+  // Whether the next step checks the stacks against their floors. The machine's own moves
+  // never pass a floor (each is checked where it is made, and a choice point, frame or local
+  // base only holds values that were once checked), so only the run's start and code outside
+  // the loop (a builtin, the token reader, the collector) call for the check.
+  bool check_floors;
   std::uint32_t resume_clause;
 };
 
@@ -246,15 +251,24 @@ VQ_INLINE bool bind_word(Registers& r, std::uint32_t goal_span, std::uint32_t gl
   return true;
 }
 
+// Registers were read back from the globals after code outside the loop ran.
+VQ_INLINE void synced_in(Registers& r) {
+  sync_in(r);
+  r.check_floors = true;
+}
+
 // The stack checks and the interrupt poll at the start of a step; false ends the run.
 VQ_INLINE bool step_start(Registers& r, Next& stop) {
   track_low_marks(r);
-  if (__builtin_expect(r.gsp < kMargin || r.gls < r.global_floor || r.tsp < r.trail_floor, 0)) {
-    const int full = r.gsp < kMargin         ? kLocalFull
-                     : r.gls < r.global_floor ? kGlobalFull
-                                              : kTrailFull;
-    stop = stop_full(r, full);
-    return false;
+  if (__builtin_expect(r.check_floors, 0)) {
+    r.check_floors = false;
+    if (r.gsp < kMargin || r.gls < r.global_floor || r.tsp < r.trail_floor) {
+      const int full = r.gsp < kMargin         ? kLocalFull
+                       : r.gls < r.global_floor ? kGlobalFull
+                                                : kTrailFull;
+      stop = stop_full(r, full);
+      return false;
+    }
   }
   if (__builtin_expect(TRANS_quit, 0)) {
     TRANS_quit = 0;
@@ -324,25 +338,25 @@ VQ_INLINE Next decode_goal(Registers& r, Goal& g) {
   if (__builtin_expect(tag == kTagTokenEnd, 0)) {
     sync_out(r);
     assert_vorn_token();
-    sync_in(r);
+    synced_in(r);
     return Next::kProceed;
   }
   return Next::kFail;
 }
 
-// Whether the goal's directory chain holds clauses of other functors too (the selection index
-// then steps through the functor's own clauses).
-VQ_INLINE bool chain_shared(const Goal& g) {
-  return directory_shared[((g.functor * 16u - mem_base_offset) / 4u) & (kDirectoryWords - 1)];
+// The goal functor's directory slot.
+VQ_INLINE std::uint32_t functor_slot(std::uint32_t functor) {
+  return ((functor * 16u - mem_base_offset) / 4u) & (kDirectoryWords - 1);
 }
 
 // The first clause to try for the goal (fresh) or the one after the clause that the backtrack
-// resumes; 0 when there is none. Not yet checked against the functor on a plain chain.
-VQ_INLINE std::uint32_t first_candidate(const Registers& r, const Goal& g, bool shared) {
+// resumes; 0 when there is none. Not yet checked against the functor on a plain chain. On a
+// shared chain (one that holds clauses of other functors too) the selection index steps
+// through the functor's own clauses.
+VQ_INLINE std::uint32_t first_candidate(const Registers& r, const Goal& g, std::uint32_t slot,
+                                        bool shared) {
   if (shared) return r.fresh ? first_clause_of(g.functor) : next_clause_of(r.resume_clause);
   if (r.fresh) {
-    const std::uint32_t slot =
-        ((g.functor * 16u - mem_base_offset) / 4u) & (kDirectoryWords - 1);
     const std::uint32_t d = r.m[TRAIL_STK_BTM + slot];
     return (d & kMore) ? value_of(d) : 0;
   }
@@ -617,7 +631,7 @@ VQ_INLINE Next cut_goal(Registers& r, const Goal& g) {
     r.gp = g.start;
     sync_out(r);
     blt_gc();
-    sync_in(r);
+    synced_in(r);
   }
   return Next::kProceed;
 }
@@ -640,12 +654,12 @@ VQ_INLINE Next call_builtin(Registers& r, const Goal& g) {
     r.glb = g.abase;
     sync_out(r);
     result = run_builtin(r, g.functor);
-    sync_in(r);
+    synced_in(r);
     r.glb = saved_glbal;
   } else {
     sync_out(r);
     result = run_builtin(r, g.functor);
-    sync_in(r);
+    synced_in(r);
   }
   r.gp = g.start;
   if (__builtin_expect(r.full != kNotFull, 0)) return stop_full(r, r.full);
@@ -699,6 +713,99 @@ VQ_INLINE Next enter_clause(Registers& r, const Goal& g, std::uint32_t hp,
   return Next::kStep;
 }
 
+// What the clause selection of one call has learned about the call: set up at its first clause
+// with alternatives, so that a call that meets none pays nothing for it.
+struct Selection {
+  // The first-argument index, nullptr when the call does not use it.
+  const FirstArgIndex* index;
+  // Whether the call's key was read (key.key then holds it, 0 when the call has none) and
+  // whether the index was checked against it.
+  bool key_read, keyed;
+  IndexKey key;
+  // A clause the index jumped to is open or of the call's key: asking again would not move.
+  std::uint32_t landed;
+};
+
+VQ_INLINE void selection_start(Selection& s, std::uint32_t slot, const Goal& g) {
+  s.index = first_arg_index(slot, g.functor);
+  s.key_read = false;
+  s.keyed = false;
+  s.landed = 0;
+}
+
+// The key of the call's first argument, read once per call.
+VQ_INLINE std::uint32_t call_key(const std::uint32_t* m, const Goal& g, Selection& s) {
+  if (!s.key_read) {
+    s.key_read = true;
+    s.key.key = goal_first_key(m, g);
+    s.key.grouped = false;
+  }
+  return s.key.key;
+}
+
+// Checks once whether the call can use the index: its first argument gives a key, and the
+// stacks hold every clause the index could pass over. Drops the index otherwise.
+VQ_INLINE void check_index_use(const Registers& r, const Goal& g, Selection& s) {
+  s.keyed = true;
+  if (call_key(r.m, g, s) == 0 || r.gsp < kMargin + first_arg_local_need(*s.index) ||
+      r.gls < r.global_floor + first_arg_global_need(*s.index)) {
+    s.index = nullptr;
+  }
+}
+
+// The look ahead at the head's first plain pair (see head_fails_at_once), with the call's first
+// argument read once per call: past a clause argument that is a constant or functor, the
+// call's key alone decides.
+VQ_INLINE bool head_fails_at_once_for(const std::uint32_t* m, const Goal& g, Selection& s,
+                                      std::uint32_t cpos, bool& greater) {
+  const std::uint32_t cw = m[cpos];
+  const std::uint32_t ct = tag_of(cw);
+  if (ct == kTagPsu) return head_fails_at_once(m, g.args, g.abase, g.alocal, cpos, greater);
+  if (ct < kTagInt || ct == kTagTokenEnd) return false;
+  const std::uint32_t key = call_key(m, g, s);
+  const std::uint32_t c = cw & ~kMore;
+  if (key == 0 || key == c) return false;
+  greater = c > key;
+  return true;
+}
+
+// Where the selection goes from the clause at `hp`, which has alternatives: 0 enters it,
+// otherwise the clause passed to (kNoClause when none is left). The first-argument index
+// passes over the clauses whose first argument cannot match, as the look ahead would one by
+// one; only while the stacks hold any clause of the functor, since each clause passed that way
+// would have checked them.
+constexpr std::uint32_t kNoClause = 0xFFFFFFFFu;
+VQ_INLINE std::uint32_t pass_over(const Registers& r, const Goal& g, Selection& s, bool shared,
+                                  std::uint32_t hp, std::uint32_t nglobal) {
+  const std::uint32_t* m = r.m;
+  if (s.index && hp != s.landed) {
+    std::uint32_t position;
+    // The call's key is read before a position look-up that may cost a search: a call
+    // without one never uses the index.
+    if (!s.keyed && hp != s.index->clauses[0]) check_index_use(r, g, s);
+    if (s.index && first_arg_position(*s.index, hp, position) &&
+        !first_arg_open(*s.index, position)) {
+      if (!s.keyed) check_index_use(r, g, s);
+      IndexJump jump;
+      if (s.index && first_arg_jump(*s.index, position, s.key, jump)) {
+        fail_cnd_flg = jump.passed == 1 ? clause_greater_flg : jump.greater_before;
+        clause_greater_flg = jump.greater_last;
+        s.landed = jump.clause;
+        return jump.clause != 0 ? jump.clause : kNoClause;
+      }
+    }
+  }
+  bool greater = false;
+  if (r.gls >= r.global_floor + 2 * nglobal &&
+      head_fails_at_once_for(m, g, s, hp + 3, greater)) {
+    fail_cnd_flg = clause_greater_flg;
+    clause_greater_flg = greater;
+    const std::uint32_t next = next_candidate(r, shared, hp);
+    return next != 0 ? next : kNoClause;
+  }
+  return 0;
+}
+
 // One step: decode the goal, select its clause, and cut, call the builtin or enter the clause.
 VQ_INLINE Next step(Registers& r, Goal& g) {
   Next next;
@@ -706,42 +813,19 @@ VQ_INLINE Next step(Registers& r, Goal& g) {
   next = decode_goal(r, g);
   if (next == Next::kFail) return Next::kFail;
   if (next == Next::kProceed) return Next::kStep;
-  const bool shared = chain_shared(g);
-  std::uint32_t hp = first_candidate(r, g, shared);
+  const std::uint32_t slot = functor_slot(g.functor);
+  const bool shared = directory_shared[slot];
+  std::uint32_t hp = first_candidate(r, g, slot, shared);
   if (hp == 0) return Next::kFail;
   std::uint32_t* const m = r.m;
-  // The first-argument index passes over the clauses whose first argument cannot match, as the
-  // look ahead below would one by one; only while the stacks hold any clause of the functor,
-  // since each clause passed that way would have checked them.
-  // A builtin or a clause without alternatives never needs it: it is looked up at the first
-  // clause that has alternatives.
-  const FirstArgIndex* index = nullptr;
-  IndexKey key;
-  bool looked = false;
-  // A clause the index jumped to is open or of the call's key: asking again would not move.
-  std::uint32_t landed = 0;
+  // Set up at the first clause with alternatives: a builtin, the cut or a clause without
+  // alternatives never needs the index or a look ahead.
+  bool selecting = false;
+  Selection s;
   for (;;) {
     const std::uint32_t head_word = scan_chain(m, hp, g.functor);
     if (head_word == 0) return Next::kFail;
-    if (!looked && (head_word & kMore) && g.args) {
-      looked = true;
-      index = first_arg_index(g.functor);
-      const std::uint32_t first_key = index ? goal_first_key(m, g) : 0;
-      if (first_key == 0) index = nullptr;
-      else key = first_arg_key(*index, first_key);
-      if (index && (r.gsp < kMargin + first_arg_local_need(*index) ||
-                    r.gls < r.global_floor + first_arg_global_need(*index))) {
-        index = nullptr;
-      }
-    }
-    IndexJump jump;
-    if (index && hp != landed && first_arg_jump(*index, hp, key, jump) && jump.passed != 0) {
-      fail_cnd_flg = jump.passed == 1 ? clause_greater_flg : jump.greater_before;
-      clause_greater_flg = jump.greater_last;
-      hp = landed = jump.clause;
-      if (hp == 0) return Next::kFail;
-      continue;
-    }
+    // A functor with an index holds no builtin and no cut.
     if (head_word & (kCutFlag | kBuiltinFlag)) {
       return (head_word & kCutFlag) ? cut_goal(r, g) : call_builtin(r, g);
     }
@@ -749,18 +833,23 @@ VQ_INLINE Next step(Registers& r, Goal& g) {
     const std::uint32_t nglobal = counts >> 16, nlocal = counts & 0xFFFFu;
     const bool alternatives = head_word & kMore;
     const std::uint32_t size = alternatives ? 8 : (head_word & kRuleFlag) ? 6 : 0;
+    // While the index is used this never stops the run: the stacks hold any of its clauses.
     if (__builtin_expect(r.gsp < kMargin + size + 2 * nlocal, 0)) {
       return stop_full(r, kLocalFull);
     }
-    // Only a clause with alternatives is worth the look ahead: without, the match fails as soon.
-    bool greater = false;
-    if (alternatives && g.args && r.gls >= r.global_floor + 2 * nglobal &&
-        head_fails_at_once(m, g.args, g.abase, g.alocal, hp + 3, greater)) {
-      fail_cnd_flg = clause_greater_flg;
-      clause_greater_flg = greater;
-      hp = next_candidate(r, shared, hp);
-      if (hp == 0) return Next::kFail;
-      continue;
+    // Only a clause with alternatives is worth a look ahead: without, the match fails as soon
+    // (and the index never passes over it).
+    if (alternatives && g.args) {
+      if (!selecting) {
+        selecting = true;
+        selection_start(s, slot, g);
+      }
+      const std::uint32_t to = pass_over(r, g, s, shared, hp, nglobal);
+      if (to == kNoClause) return Next::kFail;
+      if (to != 0) {
+        hp = to;
+        continue;
+      }
     }
     return enter_clause(r, g, hp, head_word, size, nglobal, nlocal);
   }
@@ -851,6 +940,7 @@ void aim1(int resume) {
   r.global_floor = GOAL_STK_BTM + kMargin;
   r.trail_floor = GLBAL_STK_BTM + kMargin;
   r.fresh = true;
+  r.check_floors = true;
   r.resume_clause = 0;
   // proceed and backtrack lead only to the next step or to the end of the run.
   for (;;) {
