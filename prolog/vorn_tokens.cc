@@ -75,7 +75,7 @@ void assert_vorn_token() {
   VornToken token;
   if (vorn_lexer().next(token) == VornStatus::kAbort) aim_abort();
   VornTokenArea area(mem, area_begin(), area_end(), g_atoms,
-                     [](std::string_view name) { return atom_value(std::string(name).c_str(), 0); });
+                     [](std::string_view name) { return atom_value(name, 0); });
   if (area.append(token, g_append) == VornStatus::kAbort) aim_abort();
 }
 
