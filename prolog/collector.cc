@@ -50,9 +50,35 @@ bool add_cell(WordMap& set, std::uint32_t cell) {
   return set.size() != before;
 }
 
+// The tables of a collection, kept from one to the next so that a run does not grow them again.
+struct Scratch {
+  std::vector<Walk> stack;
+  std::vector<Context> contexts;
+  std::vector<Record> records;
+  std::vector<Ref> refs;
+  WordMap index;     // area cell + 1 -> record + 1
+  WordMap followed;  // STRLINK cells (+ 1) whose structure was walked
+  WordMap chased;    // area cells (+ 1) whose binding chain was followed
+};
+
+Scratch& scratch() {
+  static Scratch s;
+  s.stack.clear();
+  s.contexts.clear();
+  s.records.clear();
+  s.refs.clear();
+  s.index.clear_keeping_room();
+  s.followed.clear_keeping_room();
+  s.chased.clear_keeping_room();
+  return s;
+}
+
 class Collector {
  public:
-  Collector(std::uint32_t lo, std::uint32_t hi) : lo_(lo), hi_(hi) {}
+  Collector(std::uint32_t lo, std::uint32_t hi)
+      : lo_(lo), hi_(hi), s_(scratch()), stack_(s_.stack), contexts_(s_.contexts),
+        records_(s_.records), refs_(s_.refs), index_(s_.index), followed_(s_.followed),
+        chased_(s_.chased) {}
 
   // Every stack cell the walks reach is added to `touched` (for the display).
   void set_touched(std::unordered_set<std::uint32_t>* touched) { touched_ = touched; }
@@ -205,13 +231,14 @@ class Collector {
   }
 
   std::uint32_t lo_, hi_;
-  std::vector<Walk> stack_;
-  std::vector<Context> contexts_;
-  std::vector<Record> records_;
-  std::vector<Ref> refs_;
-  WordMap index_;     // area cell + 1 -> record + 1
-  WordMap followed_;  // STRLINK cells (+ 1) whose structure was walked
-  WordMap chased_;    // area cells (+ 1) whose binding chain was followed
+  Scratch& s_;
+  std::vector<Walk>& stack_;
+  std::vector<Context>& contexts_;
+  std::vector<Record>& records_;
+  std::vector<Ref>& refs_;
+  WordMap& index_;
+  WordMap& followed_;
+  WordMap& chased_;
   std::unordered_set<std::uint32_t>* touched_ = nullptr;
 };
 
