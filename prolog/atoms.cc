@@ -91,9 +91,11 @@ std::uint32_t hash_find(std::uint32_t hash, const char* name, std::size_t length
 }
 
 void hash_clear() {
+  if (g_hash_size == 0) return;
   std::fill(g_hash.begin(), g_hash.end(), HashSlot{});
   g_hash_size = 0;
 }
+
 std::unordered_map<std::uint32_t, std::pair<std::uint32_t, std::uint32_t>> g_builtin_globals;
 
 void index_tree(BucketIndex& index, std::uint32_t handle) {
