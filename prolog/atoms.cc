@@ -1,11 +1,14 @@
 #include "prolog/atoms.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "prolog/machine.h"
 #include "prolog/memory.h"
@@ -24,6 +27,75 @@ using BucketIndex = std::map<std::string_view, std::uint32_t, std::less<>>;
 BucketIndex g_index[kAtomBuckets];
 std::uint32_t g_indexed_upto = 0;
 bool g_index_stale = false;
+
+// The same entries by hash of name and arity, for the lookups of names already known (nearly
+// all of them): no key string is built and no tree of keys is searched.
+struct HashSlot {
+  std::uint32_t hash;
+  std::uint32_t handle;  // 0: empty
+  const char* key;
+  std::uint32_t name_length;
+  std::uint32_t arity;
+};
+std::vector<HashSlot> g_hash(1024);
+std::size_t g_hash_size = 0;
+
+std::uint32_t name_hash(const char* name, std::size_t length, std::uint32_t arity) {
+  std::uint32_t h = 2166136261u;
+  for (std::size_t i = 0; i < length; ++i) h = (h ^ static_cast<unsigned char>(name[i])) * 16777619u;
+  return (h ^ arity) * 0x9E3779B1u;
+}
+
+std::size_t hash_start(std::uint32_t hash) { return (hash >> 7) & (g_hash.size() - 1); }
+
+void hash_put(const HashSlot& slot) {
+  if (2 * (g_hash_size + 1) > g_hash.size()) {
+    std::vector<HashSlot> old(g_hash.size() * 2);
+    old.swap(g_hash);
+    for (const HashSlot& s : old) {
+      if (s.handle == 0) continue;
+      std::size_t i = hash_start(s.hash);
+      while (g_hash[i].handle != 0) i = (i + 1) & (g_hash.size() - 1);
+      g_hash[i] = s;
+    }
+  }
+  std::size_t i = hash_start(slot.hash);
+  while (g_hash[i].handle != 0) i = (i + 1) & (g_hash.size() - 1);
+  g_hash[i] = slot;
+  ++g_hash_size;
+}
+
+// A key's entry by its own text; the name ends at the key's last mark. Only a key written as a
+// lookup writes it (the arity in plain decimal) can be found.
+void hash_key(const char* key, std::uint32_t handle) {
+  const char* mark = arity_mark(key);
+  if (mark == nullptr) return;
+  const std::uint32_t arity = fetch_name_args(key);
+  char digits[16];
+  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, arity);
+  if (std::string_view(mark + 1) != std::string_view(digits, static_cast<std::size_t>(end - digits)))
+    return;
+  const auto length = static_cast<std::uint32_t>(mark - key);
+  hash_put(HashSlot{name_hash(key, length, arity), handle, key, length, arity});
+}
+
+std::uint32_t hash_find(std::uint32_t hash, const char* name, std::size_t length,
+                        std::uint32_t arity) {
+  for (std::size_t i = hash_start(hash);; i = (i + 1) & (g_hash.size() - 1)) {
+    const HashSlot& s = g_hash[i];
+    if (s.handle == 0) return 0;
+    if (s.hash == hash && s.arity == arity && s.name_length == length &&
+        std::memcmp(s.key, name, length) == 0)
+      return s.handle;
+  }
+}
+
+void hash_clear() {
+  if (g_hash_size == 0) return;
+  std::fill(g_hash.begin(), g_hash.end(), HashSlot{});
+  g_hash_size = 0;
+}
+
 std::unordered_map<std::uint32_t, std::pair<std::uint32_t, std::uint32_t>> g_builtin_globals;
 
 void index_tree(BucketIndex& index, std::uint32_t handle) {
@@ -53,19 +125,26 @@ void ensure_index() {
   if (!g_index_stale && g_indexed_upto == atom_append_posit) return;
   for (auto& b : g_index) b.clear();
   for (std::uint32_t b = 0; b < kAtomBuckets; ++b) index_tree(g_index[b], mem[MEM_SIZE + b] & kValueMask);
+  // The first record of a key in a tree walk is the one the ordered index keeps.
+  hash_clear();
+  for (const BucketIndex& b : g_index)
+    for (const auto& [key, handle] : b) hash_key(key.data(), handle);
   g_indexed_upto = atom_append_posit;
   g_index_stale = false;
 }
 
 void forget_index() {
   for (auto& b : g_index) b.clear();
+  hash_clear();
   g_builtin_globals.clear();
 }
 
-void make_key(const char* name, std::uint32_t arity, std::string& key) {
-  key.assign(name);
+void make_key(const char* name, std::size_t length, std::uint32_t arity, std::string& key) {
+  key.assign(name, length);
   key.push_back(kArityMark);
-  key.append(std::to_string(arity));
+  char digits[16];
+  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, arity);
+  key.append(digits, end);
 }
 
 }  // namespace
@@ -125,17 +204,24 @@ std::uint32_t fetch_name_args(const char* key) {
 
 std::uint32_t atom_find(const char* name, std::uint32_t arity) {
   ensure_index();
-  std::string key;
-  make_key(name, arity, key);
-  BucketIndex& index = g_index[atom_bucket(key.c_str())];
-  auto it = index.find(std::string_view(key));
-  return it == index.end() ? 0 : it->second;
+  const std::size_t length = std::strlen(name);
+  return hash_find(name_hash(name, length, arity), name, length, arity);
 }
 
 std::uint32_t atom_value(const char* name, std::uint32_t arity) {
+  return atom_value(std::string_view(name), arity);
+}
+
+std::uint32_t atom_value(std::string_view name, std::uint32_t arity) {
+  // The name ends at a NUL, as a C string would.
+  if (const void* nul = std::memchr(name.data(), 0, name.size()))
+    name = name.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - name.data()));
   ensure_index();
-  std::string key;
-  make_key(name, arity, key);
+  const std::uint32_t hash = name_hash(name.data(), name.size(), arity);
+  if (const std::uint32_t known = hash_find(hash, name.data(), name.size(), arity)) return known;
+  // One buffer for every new key: most are longer than a string holds without the heap.
+  static std::string key;
+  make_key(name.data(), name.size(), arity, key);
   const std::uint32_t bucket = atom_bucket(key.c_str());
   BucketIndex& index = g_index[bucket];
   auto it = index.lower_bound(std::string_view(key));
@@ -175,6 +261,7 @@ std::uint32_t atom_value(const char* name, std::uint32_t arity) {
     atom_record(parent)->left = handle;
   }
   index.emplace_hint(it, std::string_view(text), handle);
+  hash_put(HashSlot{hash, handle, text, static_cast<std::uint32_t>(name.size()), arity});
   g_indexed_upto = atom_append_posit;
   return handle;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace velquor::prolog {
 
@@ -21,6 +22,7 @@ inline constexpr char kArityMark = 0x1F;
 // Handle of the record of name/arity, created when absent. The caller adds the ATOM or STRUCT
 // tag. A full atom area stops the engine.
 std::uint32_t atom_value(const char* name, std::uint32_t arity);
+std::uint32_t atom_value(std::string_view name, std::uint32_t arity);
 // Handle of an existing record, or 0.
 std::uint32_t atom_find(const char* name, std::uint32_t arity);
 

@@ -4,7 +4,6 @@
 // them. Its records live outside the word array; nothing in the array is marked.
 #include <algorithm>
 #include <cstdio>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -13,22 +12,23 @@
 #include "prolog/builtins.h"
 #include "prolog/machine.h"
 #include "prolog/memory.h"
+#include "prolog/vorn_tokens.h"
+#include "prolog/word_map.h"
 
 namespace velquor::prolog {
 
 namespace {
 
-struct Ref {
-  bool vrlink;          // a VRLINK cell into the block, else a STRLINK cell naming it as base
-  std::uint32_t cell;   // the referencing cell
-  std::uint32_t offset; // of the referenced cell inside the block
-};
-
 struct Record {
   std::uint32_t first;  // first cell
   bool block;           // variable block of a structure, else a single cell
   std::int64_t maxvar;  // highest variable number used
-  std::vector<Ref> refs;
+};
+
+struct Ref {
+  std::uint32_t record;
+  std::uint32_t cell;   // the referencing cell
+  bool vrlink;          // a VRLINK cell into the record, else a STRLINK cell naming it as base
 };
 
 struct Walk {
@@ -43,9 +43,42 @@ struct Context {
   std::uint32_t link;   // the STRLINK cell that led here
 };
 
+// Adds `cell` to a set of cells; false when it was there.
+bool add_cell(WordMap& set, std::uint32_t cell) {
+  const std::size_t before = set.size();
+  set.insert(cell + 1, 1);
+  return set.size() != before;
+}
+
+// The tables of a collection, kept from one to the next so that a run does not grow them again.
+struct Scratch {
+  std::vector<Walk> stack;
+  std::vector<Context> contexts;
+  std::vector<Record> records;
+  std::vector<Ref> refs;
+  WordMap index;     // area cell + 1 -> record + 1
+  WordMap followed;  // STRLINK cells (+ 1) whose structure was walked
+  WordMap chased;    // area cells (+ 1) whose binding chain was followed
+};
+
+Scratch& scratch() {
+  static Scratch s;
+  s.stack.clear();
+  s.contexts.clear();
+  s.records.clear();
+  s.refs.clear();
+  s.index.clear_keeping_room();
+  s.followed.clear_keeping_room();
+  s.chased.clear_keeping_room();
+  return s;
+}
+
 class Collector {
  public:
-  Collector(std::uint32_t lo, std::uint32_t hi) : lo_(lo), hi_(hi) {}
+  Collector(std::uint32_t lo, std::uint32_t hi)
+      : lo_(lo), hi_(hi), s_(scratch()), stack_(s_.stack), contexts_(s_.contexts),
+        records_(s_.records), refs_(s_.refs), index_(s_.index), followed_(s_.followed),
+        chased_(s_.chased) {}
 
   // Every stack cell the walks reach is added to `touched` (for the display).
   void set_touched(std::unordered_set<std::uint32_t>* touched) { touched_ = touched; }
@@ -57,44 +90,55 @@ class Collector {
 
   // Returns the new lowest global word.
   std::uint32_t compact() {
-    std::vector<Record*> order;
+    // Records in address order; a record's cells are unique, so the keys are too.
+    std::vector<std::uint64_t> order;
     order.reserve(records_.size());
-    for (Record& r : records_) order.push_back(&r);
-    std::sort(order.begin(), order.end(), [](const Record* a, const Record* b) { return a->first < b->first; });
-    std::vector<Record*> kept;
-    Record* range = nullptr;
+    for (std::uint32_t i = 0; i < records_.size(); ++i)
+      order.push_back(std::uint64_t{records_[i].first} << 32 | i);
+    std::sort(order.begin(), order.end());
+    // A single cell inside a block moves with the block: `owner` names the kept record that
+    // carries each record's cells.
+    std::vector<std::uint32_t> kept;
+    std::vector<std::uint32_t> owner(records_.size());
+    const Record* range = nullptr;
+    std::uint32_t range_index = 0;
     std::uint32_t range_end = 0;
-    for (Record* r : order) {
-      if (r->block) {
-        range = r;
-        range_end = r->first + static_cast<std::uint32_t>(2 * (r->maxvar + 1));
-        kept.push_back(r);
-      } else if (range != nullptr && r->first < range_end) {
-        for (Ref ref : r->refs) {
-          ref.offset = r->first - range->first;
-          range->refs.push_back(ref);
-        }
+    for (const std::uint64_t key : order) {
+      const std::uint32_t i = static_cast<std::uint32_t>(key);
+      Record& r = records_[i];
+      if (r.block) {
+        range = &r;
+        range_index = i;
+        range_end = r.first + static_cast<std::uint32_t>(2 * (r.maxvar + 1));
+        owner[i] = i;
+        kept.push_back(i);
+      } else if (range != nullptr && r.first < range_end) {
+        owner[i] = range_index;
       } else {
-        r->maxvar = 0;
-        kept.push_back(r);
+        r.maxvar = 0;
+        owner[i] = i;
+        kept.push_back(i);
       }
     }
     std::uint32_t top = hi_;
-    std::vector<std::uint32_t> new_base(kept.size());
-    for (std::size_t i = kept.size(); i-- > 0;) {
-      Record* r = kept[i];
-      top -= static_cast<std::uint32_t>(2 * (r->maxvar + 1));
-      new_base[i] = top;
-      for (const Ref& ref : r->refs) {
-        if (ref.vrlink) mem[ref.cell] = make_word(kTagVrLink, top + ref.offset);
-        else mem[ref.cell + 1] = top;
-      }
+    std::vector<std::uint32_t> new_first(records_.size());
+    for (std::size_t k = kept.size(); k-- > 0;) {
+      const Record& r = records_[kept[k]];
+      top -= static_cast<std::uint32_t>(2 * (r.maxvar + 1));
+      new_first[kept[k]] = top;
     }
-    for (std::size_t i = kept.size(); i-- > 0;) {
-      const Record* r = kept[i];
-      if (new_base[i] != r->first)
-        std::copy_backward(mem + r->first, mem + r->first + 2 * (r->maxvar + 1),
-                           mem + new_base[i] + 2 * (r->maxvar + 1));
+    for (std::uint32_t i = 0; i < records_.size(); ++i)
+      if (owner[i] != i) new_first[i] = new_first[owner[i]] + (records_[i].first - records_[owner[i]].first);
+    for (const Ref& ref : refs_) {
+      if (ref.vrlink) mem[ref.cell] = make_word(kTagVrLink, new_first[ref.record]);
+      else mem[ref.cell + 1] = new_first[ref.record];
+    }
+    for (std::size_t k = kept.size(); k-- > 0;) {
+      const Record& r = records_[kept[k]];
+      const std::uint32_t to = new_first[kept[k]];
+      if (to != r.first)
+        std::copy_backward(mem + r.first, mem + r.first + 2 * (r.maxvar + 1),
+                           mem + to + 2 * (r.maxvar + 1));
     }
     return top;
   }
@@ -102,11 +146,11 @@ class Collector {
  private:
   bool in_area(std::uint32_t cell) const { return cell >= lo_ && cell < hi_; }
 
-  Record& record_at(std::uint32_t cell, bool* created) {
-    auto [it, fresh] = index_.try_emplace(cell, static_cast<std::uint32_t>(records_.size()));
-    if (fresh) records_.push_back(Record{cell, false, 0, {}});
-    *created = fresh;
-    return records_[it->second];
+  std::uint32_t record_at(std::uint32_t cell) {
+    const std::uint32_t fresh = static_cast<std::uint32_t>(records_.size()) + 1;
+    const std::uint32_t index = index_.insert(cell + 1, fresh);
+    if (index == fresh) records_.push_back(Record{cell, false, 0});
+    return index - 1;
   }
 
   void visit_cell(std::uint32_t cell) {
@@ -117,21 +161,21 @@ class Collector {
       if (tag == kTagVrLink) {
         const std::uint32_t next = value_of(c);
         if (in_area(next)) {
-          bool created;
-          Record& r = record_at(next, &created);
-          r.refs.push_back(Ref{true, cell, 0});
+          refs_.push_back(Ref{record_at(next), cell, true});
           // A cell that only became a block's base has not had its own binding followed yet.
-          if (!chased_.insert(next).second) return;
+          if (!add_cell(chased_, next)) return;
         }
         cell = next;
         continue;
       }
       if (tag == kTagStrLink) {
-        if (!followed_.insert(cell).second) return;
+        if (!add_cell(followed_, cell)) return;
         contexts_.push_back(Context{mem[cell + 1], -1, cell});
         const int ctx = static_cast<int>(contexts_.size()) - 1;
         stack_.push_back(Walk{0, 0, 0, ctx, true});
-        stack_.push_back(Walk{value_of(c) + 2, mem[cell + 1], 0, ctx, false});
+        // The token list holds no variables: walking it would find nothing to keep.
+        if (!vorn_list_is_ground(value_of(c)))
+          stack_.push_back(Walk{value_of(c) + 2, mem[cell + 1], 0, ctx, false});
       }
       return;
     }
@@ -144,12 +188,11 @@ class Collector {
       mem[ctx.link + 1] = hi_;
       return;
     }
-    bool created;
-    Record& r = record_at(ctx.base, &created);
-    if (created || !r.block) r.maxvar = std::max<std::int64_t>(r.maxvar, ctx.maxvar);
-    else r.maxvar = std::max(r.maxvar, ctx.maxvar);
+    const std::uint32_t i = record_at(ctx.base);
+    Record& r = records_[i];
+    r.maxvar = std::max(r.maxvar, ctx.maxvar);
     r.block = true;
-    r.refs.push_back(Ref{false, ctx.link, 0});
+    refs_.push_back(Ref{i, ctx.link, false});
   }
 
   void run() {
@@ -188,12 +231,14 @@ class Collector {
   }
 
   std::uint32_t lo_, hi_;
-  std::vector<Walk> stack_;
-  std::vector<Context> contexts_;
-  std::vector<Record> records_;
-  std::unordered_map<std::uint32_t, std::uint32_t> index_;
-  std::unordered_set<std::uint32_t> followed_;
-  std::unordered_set<std::uint32_t> chased_;  // area cells whose binding chain was followed
+  Scratch& s_;
+  std::vector<Walk>& stack_;
+  std::vector<Context>& contexts_;
+  std::vector<Record>& records_;
+  std::vector<Ref>& refs_;
+  WordMap& index_;
+  WordMap& followed_;
+  WordMap& chased_;
   std::unordered_set<std::uint32_t>* touched_ = nullptr;
 };
 

@@ -226,7 +226,7 @@ RecordFault RecordFlattener::push(std::uint32_t word) {
   return RecordFault::kNone;
 }
 
-RecordFlattener::Term RecordFlattener::follow_cell(std::uint32_t cell) {
+inline RecordFlattener::Term RecordFlattener::follow_cell(std::uint32_t cell) {
   for (;;) {
     const std::uint32_t w = cx_.mem[cell];
     switch (tag(w)) {
@@ -239,21 +239,24 @@ RecordFlattener::Term RecordFlattener::follow_cell(std::uint32_t cell) {
   }
 }
 
-RecordFlattener::Term RecordFlattener::resolve(std::uint32_t position, std::uint32_t base) {
-  for (;;) {
-    const std::uint32_t w = cx_.mem[position];
-    switch (tag(w)) {
-      case kCodeInt: return {Term::kInt, w & kValue, 0};
-      case kCodeAtom: return {Term::kAtom, w & kValue, 0};
-      case kCodeStruct: return {Term::kStruct, position, base};
-      case kCodeGVal: return follow_cell(base + 2 * (w & 0xFFFF));
-      case kCodeLVal: return follow_cell(cx_.local_base + 2 * (w & 0xFFFF));
-      case kCodeTokenEnd:
-        if (!cx_.extend_tokens || !cx_.extend_tokens(position)) return {Term::kStopped, 0, 0};
-        continue;  // the word now holds the next token
-      default: return {Term::kOther, 0, 0};
-    }
+inline RecordFlattener::Term RecordFlattener::resolve(std::uint32_t position, std::uint32_t base) {
+  const std::uint32_t w = cx_.mem[position];
+  switch (tag(w)) {
+    case kCodeInt: return {Term::kInt, w & kValue, 0};
+    case kCodeAtom: return {Term::kAtom, w & kValue, 0};
+    case kCodeStruct: return {Term::kStruct, position, base};
+    case kCodeGVal: return follow_cell(base + 2 * (w & 0xFFFF));
+    case kCodeLVal: return follow_cell(cx_.local_base + 2 * (w & 0xFFFF));
+    case kCodeTokenEnd: return extend(position, base);
+    default: return {Term::kOther, 0, 0};
   }
+}
+
+RecordFlattener::Term RecordFlattener::extend(std::uint32_t position, std::uint32_t base) {
+  do {
+    if (!cx_.extend_tokens || !cx_.extend_tokens(position)) return {Term::kStopped, 0, 0};
+  } while (tag(cx_.mem[position]) == kCodeTokenEnd);
+  return resolve(position, base);  // the word now holds the next token
 }
 
 bool RecordFlattener::other_functor(std::uint32_t position) const {
@@ -261,7 +264,7 @@ bool RecordFlattener::other_functor(std::uint32_t position) const {
   return functor != cx_.dot && functor != cx_.pack;
 }
 
-std::uint32_t RecordFlattener::next_argument(std::uint32_t position) const {
+inline std::uint32_t RecordFlattener::next_argument(std::uint32_t position) const {
   // A structure written inline is stepped over by its end word.
   return tag(cx_.mem[position]) == kCodeStruct ? cx_.mem[position + 1] + 1 : position + 1;
 }

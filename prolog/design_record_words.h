@@ -77,6 +77,8 @@ class RecordFlattener {
     std::uint32_t base;      // structure's variable base
   };
   Term resolve(std::uint32_t position, std::uint32_t base);
+  // The unread end of the token list: reads a token, then resolves the word again.
+  Term extend(std::uint32_t position, std::uint32_t base);
   Term follow_cell(std::uint32_t cell);
   RecordFault element(const Term& t, int depth);
   RecordFault compound(std::uint32_t position, std::uint32_t base, bool top, int depth);

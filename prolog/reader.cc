@@ -161,17 +161,26 @@ Token read_token(Reader& r) {
   }
   CharClass k = char_class(c);
   if (k == kLower || k == kUpper) {
-    t.text = static_cast<char>(c);
+    // Gathered a run at a time: a name is read for every atom of every clause.
+    char run[64];
+    std::size_t n = 0;
+    run[n++] = static_cast<char>(c);
+    t.text.clear();
     for (;;) {
       int d = getch(r);
       CharClass dk = char_class(d);
       if (d >= 0 && (dk == kLower || dk == kUpper || dk == kDigit)) {
-        t.text += static_cast<char>(d);
+        if (n == sizeof run) {
+          t.text.append(run, n);
+          n = 0;
+        }
+        run[n++] = static_cast<char>(d);
       } else {
         ungetch(r, d);
         break;
       }
     }
+    t.text.append(run, n);
     if (k == kUpper) {
       t.kind = 4;
     } else {

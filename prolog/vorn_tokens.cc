@@ -17,6 +17,8 @@ namespace velquor::prolog {
 namespace {
 
 std::uint32_t g_append = 0;
+// Set for good once a cell may have been written off the boundaries of the list's cells.
+bool g_list_irregular = false;
 VornListAtoms g_atoms;
 
 std::uint32_t area_begin() { return MEM_SIZE + ATOM_AREA_SIZE; }
@@ -60,15 +62,20 @@ void vorn_reader_forget() {
 
 std::uint32_t vorn_append_position() { return g_append; }
 
+bool vorn_list_is_ground(std::uint32_t pos) {
+  return !g_list_irregular && pos >= area_begin() && pos < area_end();
+}
+
 void assert_vorn_token() {
   if (g_atoms.dot == 0) intern_list_atoms();
   // A position outside the area means none was set in this memory; at the area's end the
   // append below reports the full area.
   if (g_append < area_begin() || g_append > area_end()) g_append = area_begin();
+  if ((g_append - area_begin()) % 3 != 0) g_list_irregular = true;
   VornToken token;
   if (vorn_lexer().next(token) == VornStatus::kAbort) aim_abort();
   VornTokenArea area(mem, area_begin(), area_end(), g_atoms,
-                     [](std::string_view name) { return atom_value(std::string(name).c_str(), 0); });
+                     [](std::string_view name) { return atom_value(name, 0); });
   if (area.append(token, g_append) == VornStatus::kAbort) aim_abort();
 }
 
@@ -144,6 +151,7 @@ int blt_vorn_set_append_posit() {
     arg_mismatch("vorn_set_append_posit");
   }
   g_append = goal_arg;
+  g_list_irregular = true;
   mem_set(g_append, kVornEndWord);
   return 0;
 }

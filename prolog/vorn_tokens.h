@@ -16,5 +16,9 @@ VornLexer& vorn_lexer();
 void vorn_reader_forget();
 // Word index where the next token cell goes.
 std::uint32_t vorn_append_position();
+// Whether the code run at `pos` lies in the token list, which holds no variables. Only while
+// every cell was written whole at the list's own cell boundaries: a moved append position may
+// leave an end word where an older cell kept its structure's end.
+bool vorn_list_is_ground(std::uint32_t pos);
 
 }  // namespace velquor::prolog

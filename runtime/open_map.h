@@ -6,6 +6,7 @@
 // top bits pick the slot, so a multiplicative mix is enough. The table is at most half full.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -26,6 +27,12 @@ class OpenMap {
     if (size_ == 0) return;
     slots_.clear();
     rehash(8);
+  }
+  // Empties the map but keeps its room, for a map filled again and again to a like size.
+  void clear_keeping_room() {
+    if (size_ == 0) return;
+    std::fill(slots_.begin(), slots_.end(), Slot{});
+    size_ = 0;
   }
   std::size_t size() const { return size_; }
   // The value stored for `key`, or V{}.

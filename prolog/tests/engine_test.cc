@@ -89,6 +89,25 @@ TEST(Atoms, NameAndArityMakeTheKey) {
   EXPECT_EQ(atom_find("bar", 1), 0u);
 }
 
+TEST(Atoms, NamesHoldingTheMarkOrDigitsStayApart) {
+  EngineSession session;
+  // "a\x1F" "1"/0 and "a"/1 would read alike without the last mark ending the name.
+  const std::uint32_t marked = atom_value("a\x1F" "1", 0);
+  const std::uint32_t plain = atom_value("a", 1);
+  EXPECT_NE(marked, plain);
+  EXPECT_EQ(atom_value("a\x1F" "1", 0), marked);
+  EXPECT_EQ(atom_find("a", 1), plain);
+  EXPECT_EQ(atom_value("a", 11), atom_value("a", 11));
+  EXPECT_NE(atom_value("a", 11), plain);
+  // A name given as a view ends at its first NUL, as the C string would.
+  EXPECT_EQ(atom_value(std::string_view("a\0b", 3), 1), plain);
+  EXPECT_EQ(atom_value(std::string_view("ab", 1), 1), plain);
+  // After the index is rebuilt from the trees, every name is found again.
+  atoms_reindex();
+  EXPECT_EQ(atom_find("a\x1F" "1", 0), marked);
+  EXPECT_EQ(atom_value("a", 1), plain);
+}
+
 TEST(Atoms, BucketsSumSignedBytes) {
   // 0xC8 counts as -56.
   EXPECT_EQ(atom_bucket("\xC8" "a"), static_cast<std::uint32_t>(-56 + 'a') & 1023u);

@@ -24,6 +24,19 @@ TEST(WordMap, GrowsClearsAndRefills) {
   }
 }
 
+// Emptied with its room kept, the map is empty, and fills again as before.
+TEST(WordMap, ClearKeepingRoomEmptiesIt) {
+  WordMap map;
+  for (int round = 0; round < 3; ++round) {
+    for (std::uint32_t k = 1; k <= 3000; ++k) EXPECT_EQ(map.insert(k * 31u + round, k), k);
+    EXPECT_EQ(map.size(), 3000u);
+    EXPECT_EQ(map.get(31u + round), 1u);
+    map.clear_keeping_room();
+    EXPECT_EQ(map.size(), 0u);
+    EXPECT_EQ(map.get(31u + round), 0u);
+  }
+}
+
 TEST(WordMap, InsertKeepsTheFirstValueAndSetReplacesIt) {
   WordMap map;
   map.reserve(100);
