@@ -12,6 +12,7 @@
 #include "prolog/builtins.h"
 #include "prolog/clause_store.h"
 #include "prolog/first_arg_index.h"
+#include "prolog/head_code.h"
 #include "prolog/memory.h"
 
 namespace velquor::prolog {
@@ -485,20 +486,29 @@ VQ_INLINE void read_term(std::uint32_t* m, std::uint32_t pos, std::uint32_t gbas
 
 enum class Match { kMatched, kFailed, kStopped };
 
-// Matches the goal's arguments against the head run at `cpos` of a clause entered with blocks
-// `cg` and `cl`. Enclosing structures' continuations wait in the free goal stack below gsp,
-// four words each. On a match `body` is the word after the head run.
-VQ_INLINE Match match_head(Registers& r, const Goal& g, std::uint32_t cpos, std::uint32_t cg,
-                           std::uint32_t cl, std::uint32_t& body) {
+// A structure descent may loop for ever on cyclic terms: an interrupt must still stop the run.
+// A break request only comes from a builtin, so it is never pending here.
+VQ_INLINE bool interrupted_in_match(Registers& r) {
+  if (__builtin_expect(TRANS_quit, 0) && !TRANS_break) {
+    TRANS_quit = 0;
+    stop_interrupted(r);
+    return true;
+  }
+  return false;
+}
+
+// Matches one goal element at `gpos` against one element at `cpos` of a clause entered with
+// blocks `cg` and `cl`, reading both sides. Enclosing structures' continuations wait in the
+// free goal stack below `sp`, four words each; the element's own descent counts as a push when
+// further elements follow it, as it would within its run.
+VQ_INLINE Match match_element(Registers& r, std::uint32_t goal_span, std::uint32_t glbal_span,
+                              std::uint32_t gpos, std::uint32_t gbase, std::uint32_t alocal,
+                              std::uint32_t cpos, std::uint32_t cbase, std::uint32_t cl,
+                              std::uint32_t sp) {
   std::uint32_t* const m = r.m;
-  const std::uint32_t goal_span = run_goal_base - r.bp, glbal_span = run_glbal_base - r.pgs;
-  const std::uint32_t alocal = g.alocal;
-  std::uint32_t gpos = g.args, gbase = g.abase, cbase = cg;
-  std::uint32_t sp = r.gsp;
-  // The word after the head run, once its last element has been met. Descending into a
-  // structure reached through a variable leaves the head's code, so the final position
-  // cannot give it.
-  std::uint32_t end = 0;
+  bool first = true;
+  // The goal stack's place once the element is done: its elements end there.
+  std::uint32_t done_sp = sp;
   for (;;) {
     Term gt, ct;
     read_term(m, gpos, gbase, alocal, gt);
@@ -550,27 +560,24 @@ VQ_INLINE Match match_head(Registers& r, const Goal& g, std::uint32_t cpos, std:
     }
     if (bind && !bind_word(r, goal_span, glbal_span, bind_at, bind_to)) return Match::kFailed;
     if (descend) {
-      // Unifying cyclic terms never ends within the step: an interrupt must still stop the
-      // run. A break request only comes from a builtin, so it is never pending here.
-      if (__builtin_expect(TRANS_quit, 0) && !TRANS_break) {
-        TRANS_quit = 0;
-        stop_interrupted(r);
-        return Match::kStopped;
-      }
+      if (interrupted_in_match(r)) return Match::kStopped;
       if (gw & kMore) {
         if (sp < kMargin + 4) {
           r.full = kLocalFull;
           return Match::kFailed;
         }
         sp -= 4;
-        m[sp] = (tag_of(gw) == kTagStruct ? m[gpos + 1] : gpos) + 1;
-        m[sp + 1] = gbase;
-        m[sp + 2] = (tag_of(cw) == kTagStruct ? m[cpos + 1] : cpos) + 1;
-        m[sp + 3] = cbase;
-      } else if (sp == r.gsp && end == 0) {
-        // Nothing is pushed below the last element of the head's own run: the first
-        // descent without a push at the top level is from that element.
-        end = (tag_of(cw) == kTagStruct ? m[cpos + 1] : cpos) + 1;
+        // The element's own continuation is never taken: its caller goes on from it.
+        if (!first) {
+          m[sp] = (tag_of(gw) == kTagStruct ? m[gpos + 1] : gpos) + 1;
+          m[sp + 1] = gbase;
+          m[sp + 2] = (tag_of(cw) == kTagStruct ? m[cpos + 1] : cpos) + 1;
+          m[sp + 3] = cbase;
+        }
+      }
+      if (first) {
+        done_sp = sp;
+        first = false;
       }
       gpos = gt.at + 2;
       gbase = gt.base;
@@ -578,21 +585,147 @@ VQ_INLINE Match match_head(Registers& r, const Goal& g, std::uint32_t cpos, std:
       cbase = ct.base;
       continue;
     }
+    if (first) return Match::kMatched;
     if (gw & kMore) {
       gpos = (tag_of(gw) == kTagStruct ? m[gpos + 1] : gpos) + 1;
       cpos = (tag_of(cw) == kTagStruct ? m[cpos + 1] : cpos) + 1;
       continue;
     }
-    if (sp == r.gsp) {
-      // The last element of the head's own run.
-      body = end != 0 ? end : (tag_of(cw) == kTagStruct ? m[cpos + 1] : cpos) + 1;
-      return Match::kMatched;
-    }
+    if (sp == done_sp) return Match::kMatched;
     gpos = m[sp];
     gbase = m[sp + 1];
     cpos = m[sp + 2];
     cbase = m[sp + 3];
     sp += 4;
+  }
+}
+
+// Writes the cells listed in a head's code as unbound.
+VQ_INLINE void write_unbound(std::uint32_t* m, const std::uint32_t* cells, std::uint32_t count,
+                             std::uint32_t cg, std::uint32_t cl) {
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::uint32_t c = cells[i];
+    m[((c & kHeadCellLocal) ? cl : cg) + (c & ~kHeadCellLocal)] = kWordUndef;
+  }
+}
+
+// Matches the goal's arguments against the compiled head `code` of a clause entered with
+// blocks `cg` and `cl`. The goal positions to go on from after a structure's elements wait in
+// a local array; the goal stack is only checked as if they were pushed there, four words each.
+//
+// The cells a variable's first occurrence writes are the newest of the stacks, unbound and
+// never read before: such a cell is lower than every live cell but the others of its own
+// blocks, and lies below both the newest choice point's goal stack top and its global top, so
+// binding it never trails.
+VQ_INLINE Match match_head(Registers& r, const Goal& g, const std::uint32_t* code,
+                           std::uint32_t cg, std::uint32_t cl) {
+  std::uint32_t* const m = r.m;
+  const std::uint32_t goal_span = run_goal_base - r.bp, glbal_span = run_glbal_base - r.pgs;
+  const std::uint32_t alocal = g.alocal;
+  std::uint32_t gpos = g.args, gbase = g.abase;
+  std::uint32_t pending[2 * kHeadMaxDepth];
+  std::uint32_t depth = 0;
+  const std::uint32_t* pc = code + kHeadCodeHeader + code[2];
+  for (;;) {
+    const std::uint32_t op = *pc;
+    const std::uint32_t kind = op & kHeadOpMask;
+    if (kind == kHeadEnd) return Match::kMatched;
+    if (kind == kHeadPop) {
+      --depth;
+      gpos = pending[2 * depth];
+      gbase = pending[2 * depth + 1];
+      ++pc;
+      continue;
+    }
+    const std::uint32_t more = (op & kHeadOpMore) ? kMore : 0;
+    if (kind == kHeadGeneral) {
+      const Match match = match_element(r, goal_span, glbal_span, gpos, gbase, alocal, pc[1], cg,
+                                        cl, r.gsp - 4 * depth);
+      if (match != Match::kMatched) return match;
+      pc += 2;
+      if (more) {
+        const std::uint32_t gw = m[gpos];
+        gpos = (tag_of(gw) == kTagStruct ? m[gpos + 1] : gpos) + 1;
+      }
+      continue;
+    }
+    Term gt;
+    read_term(m, gpos, gbase, alocal, gt);
+    const std::uint32_t gw = m[gpos];
+    if ((gw ^ more) & kMore) {
+      if (more) clause_greater_flg = 1;
+      return Match::kFailed;
+    }
+    const std::uint32_t gk = tag_of(gt.word);
+    if (kind == kHeadFirst) {
+      const std::uint32_t c = ((op & kHeadOpLocal) ? cl : cg) + (op >> kHeadOperandShift);
+      if (gk >= kTagInt) {
+        if (gk == kTagStruct) {
+          m[c + 1] = gt.base;
+          m[c] = make_word(kTagStrLink, gt.at);
+        } else {
+          m[c] = gt.word;
+        }
+      } else if (gk == kTagUndef) {
+        // The lower cell points to the higher, as between any two unbound cells.
+        if (c < gt.at) {
+          m[c] = make_word(kTagVrLink, gt.at);
+        } else {
+          m[c] = kWordUndef;
+          if (!bind_word(r, goal_span, glbal_span, gt.at, make_word(kTagVrLink, c))) {
+            return Match::kFailed;
+          }
+        }
+      } else {
+        m[c] = kWordUndef;
+      }
+      ++pc;
+    } else if (kind == kHeadConst) {
+      const std::uint32_t k = pc[1];
+      if (gk >= kTagInt) {
+        if (gt.word != k) {
+          if (k > gt.word) clause_greater_flg = 1;
+          return Match::kFailed;
+        }
+      } else if (gk == kTagUndef) {
+        if (!bind_word(r, goal_span, glbal_span, gt.at, k)) return Match::kFailed;
+      }
+      pc += 2;
+    } else if (kind == kHeadStruct) {
+      const std::uint32_t f = pc[1];
+      if (gt.word == f) {
+        if (interrupted_in_match(r)) return Match::kStopped;
+        if (more) {
+          if (r.gsp - 4 * depth < kMargin + 4) {
+            r.full = kLocalFull;
+            return Match::kFailed;
+          }
+          pending[2 * depth] = (tag_of(gw) == kTagStruct ? m[gpos + 1] : gpos) + 1;
+          pending[2 * depth + 1] = gbase;
+          ++depth;
+        }
+        gpos = gt.at + 2;
+        gbase = gt.base;
+        pc += kHeadStructWords + pc[4];
+        continue;
+      }
+      if (gk >= kTagInt) {
+        if (f > gt.word) clause_greater_flg = 1;
+        return Match::kFailed;
+      }
+      if (gk == kTagUndef) {
+        m[gt.at + 1] = cg;
+        if (!bind_word(r, goal_span, glbal_span, gt.at, make_word(kTagStrLink, pc[2]))) {
+          return Match::kFailed;
+        }
+      }
+      // Bound whole or matched against "_": the variables first met within stay unbound.
+      write_unbound(m, pc + kHeadStructWords, pc[4], cg, cl);
+      pc += pc[3];
+    } else {
+      ++pc;
+    }
+    if (more) gpos = (tag_of(gw) == kTagStruct ? m[gpos + 1] : gpos) + 1;
   }
 }
 
@@ -679,17 +812,22 @@ VQ_INLINE Next enter_clause(Registers& r, const Goal& g, std::uint32_t hp,
   if (__builtin_expect(r.gls < r.global_floor + 2 * nglobal, 0)) return stop_full(r, kGlobalFull);
   const std::uint32_t cg = r.gls - 2 * nglobal;
   const std::uint32_t cl = r.gsp - 2 * nlocal;
-  for (std::uint32_t i = 0; i < nglobal; ++i) m[cg + 2 * i] = kWordUndef;
-  for (std::uint32_t i = 0; i < nlocal; ++i) m[cl + 2 * i] = kWordUndef;
   r.gls = cg;
   r.gsp = cl;
   std::uint32_t body = hp + 3;
   if (g.args) {
+    // The head writes the cells its variables first occur in; only the others are set here.
+    const std::uint32_t* code = head_code(hp, value_of(head_word));
+    write_unbound(m, code + kHeadCodeHeader, code[2], cg, cl);
+    body = code[1];
     fail_cnd_flg = clause_greater_flg;
     clause_greater_flg = 0;
-    const Match match = match_head(r, g, hp + 3, cg, cl, body);
+    const Match match = match_head(r, g, code, cg, cl);
     if (match == Match::kFailed) return Next::kFail;
     if (match == Match::kStopped) return Next::kStop;
+  } else {
+    for (std::uint32_t i = 0; i < nglobal; ++i) m[cg + 2 * i] = kWordUndef;
+    for (std::uint32_t i = 0; i < nlocal; ++i) m[cl + 2 * i] = kWordUndef;
   }
   if (!rule) return Next::kProceed;
   r.gp = body;
