@@ -32,13 +32,13 @@
 namespace velquor::prolog {
 
 enum HeadOp : std::uint32_t {
-  kHeadEnd = 0,
-  kHeadVoid,
-  kHeadFirst,
-  kHeadConst,
+  kHeadFirst = 0,
   kHeadStruct,
+  kHeadConst,
+  kHeadVoid,
   kHeadPop,
   kHeadGeneral,
+  kHeadEnd,
 };
 inline constexpr std::uint32_t kHeadOpMask = 15;
 inline constexpr std::uint32_t kHeadOpMore = 16;

@@ -609,6 +609,11 @@ VQ_INLINE void write_unbound(std::uint32_t* m, const std::uint32_t* cells, std::
   }
 }
 
+// Binds a cell the goal reached, trailing it when it is older than the newest choice point.
+VQ_INLINE bool bind_goal_cell(Registers& r, std::uint32_t cell, std::uint32_t word) {
+  return bind_word(r, run_goal_base - r.bp, run_glbal_base - r.pgs, cell, word);
+}
+
 // Matches the goal's arguments against the compiled head `code` of a clause entered with
 // blocks `cg` and `cl`. The goal positions to go on from after a structure's elements wait in
 // a local array; the goal stack is only checked as if they were pushed there, four words each.
@@ -620,7 +625,6 @@ VQ_INLINE void write_unbound(std::uint32_t* m, const std::uint32_t* cells, std::
 VQ_INLINE Match match_head(Registers& r, const Goal& g, const std::uint32_t* code,
                            std::uint32_t cg, std::uint32_t cl) {
   std::uint32_t* const m = r.m;
-  const std::uint32_t goal_span = run_goal_base - r.bp, glbal_span = run_glbal_base - r.pgs;
   const std::uint32_t alocal = g.alocal;
   std::uint32_t gpos = g.args, gbase = g.abase;
   std::uint32_t pending[2 * kHeadMaxDepth];
@@ -629,7 +633,119 @@ VQ_INLINE Match match_head(Registers& r, const Goal& g, const std::uint32_t* cod
   for (;;) {
     const std::uint32_t op = *pc;
     const std::uint32_t kind = op & kHeadOpMask;
-    if (kind == kHeadEnd) return Match::kMatched;
+    // The usual pairs first, each on its own short path: a variable's first occurrence against
+    // a constant or a variable bound to a constant or a structure, and a structure against a
+    // variable bound to one or unbound. Anything else (a failure included) takes the full read
+    // below, which decides it as before.
+    if (kind == kHeadFirst) {
+      const std::uint32_t w = m[gpos];
+      if (!((w ^ (op << 27)) & kMore)) {
+        const std::uint32_t c = ((op & kHeadOpLocal) ? cl : cg) + (op >> kHeadOperandShift);
+        const std::uint32_t tag = tag_of(w);
+        if (tag == kTagInt || tag == kTagAtom) {
+          m[c] = w & ~kMore;
+          ++pc;
+          gpos += (op >> 4) & 1;
+          continue;
+        }
+        if (tag == kTagLVal || tag == kTagGVal) {
+          const std::uint32_t cell = (tag == kTagLVal ? alocal : gbase) + 2 * var_number(w);
+          const std::uint32_t v = m[cell];
+          const std::uint32_t vt = tag_of(v);
+          if (vt == kTagInt || vt == kTagAtom) {
+            m[c] = v;
+            ++pc;
+            gpos += (op >> 4) & 1;
+            continue;
+          }
+          if (vt == kTagStrLink) {
+            m[c + 1] = m[cell + 1];
+            m[c] = make_word(kTagStrLink, value_of(v));
+            ++pc;
+            gpos += (op >> 4) & 1;
+            continue;
+          }
+          if (v == kWordUndef) {
+            // The lower cell points to the higher, as between any two unbound cells.
+            if (c < cell) {
+              m[c] = make_word(kTagVrLink, cell);
+            } else {
+              m[c] = kWordUndef;
+              if (!bind_goal_cell(r, cell, make_word(kTagVrLink, c))) return Match::kFailed;
+            }
+            ++pc;
+            gpos += (op >> 4) & 1;
+            continue;
+          }
+        } else if (tag == kTagStruct) {
+          m[c + 1] = gbase;
+          m[c] = make_word(kTagStrLink, gpos);
+          ++pc;
+          if (op & kHeadOpMore) gpos = m[gpos + 1] + 1;
+          continue;
+        }
+      }
+    } else if (kind == kHeadStruct) {
+      const std::uint32_t w = m[gpos];
+      const std::uint32_t tag = tag_of(w);
+      if (!((w ^ (op << 27)) & kMore) && (tag == kTagLVal || tag == kTagGVal)) {
+        const std::uint32_t cell = (tag == kTagLVal ? alocal : gbase) + 2 * var_number(w);
+        const std::uint32_t v = m[cell];
+        if (tag_of(v) == kTagStrLink && (m[value_of(v)] & ~kMore) == pc[1]) {
+          if (interrupted_in_match(r)) return Match::kStopped;
+          if (op & kHeadOpMore) {
+            if (r.gsp - 4 * depth < kMargin + 4) {
+              r.full = kLocalFull;
+              return Match::kFailed;
+            }
+            pending[2 * depth] = gpos + 1;
+            pending[2 * depth + 1] = gbase;
+            ++depth;
+          }
+          gpos = value_of(v) + 2;
+          gbase = m[cell + 1];
+          pc += kHeadStructWords + pc[4];
+          continue;
+        }
+        if (v == kWordUndef) {
+          m[cell + 1] = cg;
+          if (!bind_goal_cell(r, cell, make_word(kTagStrLink, pc[2]))) {
+            return Match::kFailed;
+          }
+          write_unbound(m, pc + kHeadStructWords, pc[4], cg, cl);
+          gpos += (op >> 4) & 1;
+          pc += pc[3];
+          continue;
+        }
+      }
+    } else if (kind == kHeadConst) {
+      const std::uint32_t w = m[gpos];
+      const std::uint32_t tag = tag_of(w);
+      if (!((w ^ (op << 27)) & kMore)) {
+        if ((tag == kTagInt || tag == kTagAtom) && (w & ~kMore) == pc[1]) {
+          pc += 2;
+          gpos += (op >> 4) & 1;
+          continue;
+        }
+        if (tag == kTagLVal || tag == kTagGVal) {
+          const std::uint32_t cell = (tag == kTagLVal ? alocal : gbase) + 2 * var_number(w);
+          const std::uint32_t v = m[cell];
+          if (v == pc[1]) {
+            pc += 2;
+            gpos += (op >> 4) & 1;
+            continue;
+          }
+          if (v == kWordUndef) {
+            if (!bind_goal_cell(r, cell, pc[1])) return Match::kFailed;
+            pc += 2;
+            gpos += (op >> 4) & 1;
+            continue;
+          }
+        }
+      }
+    } else if (kind == kHeadEnd) {
+      return Match::kMatched;
+    }
     if (kind == kHeadPop) {
       --depth;
       gpos = pending[2 * depth];
@@ -639,7 +755,7 @@ VQ_INLINE Match match_head(Registers& r, const Goal& g, const std::uint32_t* cod
     }
     const std::uint32_t more = (op & kHeadOpMore) ? kMore : 0;
     if (kind == kHeadGeneral) {
-      const Match match = match_element(r, goal_span, glbal_span, gpos, gbase, alocal, pc[1], cg,
+      const Match match = match_element(r, run_goal_base - r.bp, run_glbal_base - r.pgs, gpos, gbase, alocal, pc[1], cg,
                                         cl, r.gsp - 4 * depth);
       if (match != Match::kMatched) return match;
       pc += 2;
@@ -672,7 +788,7 @@ VQ_INLINE Match match_head(Registers& r, const Goal& g, const std::uint32_t* cod
           m[c] = make_word(kTagVrLink, gt.at);
         } else {
           m[c] = kWordUndef;
-          if (!bind_word(r, goal_span, glbal_span, gt.at, make_word(kTagVrLink, c))) {
+          if (!bind_goal_cell(r, gt.at, make_word(kTagVrLink, c))) {
             return Match::kFailed;
           }
         }
@@ -688,7 +804,7 @@ VQ_INLINE Match match_head(Registers& r, const Goal& g, const std::uint32_t* cod
           return Match::kFailed;
         }
       } else if (gk == kTagUndef) {
-        if (!bind_word(r, goal_span, glbal_span, gt.at, k)) return Match::kFailed;
+        if (!bind_goal_cell(r, gt.at, k)) return Match::kFailed;
       }
       pc += 2;
     } else if (kind == kHeadStruct) {
@@ -715,7 +831,7 @@ VQ_INLINE Match match_head(Registers& r, const Goal& g, const std::uint32_t* cod
       }
       if (gk == kTagUndef) {
         m[gt.at + 1] = cg;
-        if (!bind_word(r, goal_span, glbal_span, gt.at, make_word(kTagStrLink, pc[2]))) {
+        if (!bind_goal_cell(r, gt.at, make_word(kTagStrLink, pc[2]))) {
           return Match::kFailed;
         }
       }
