@@ -1,6 +1,7 @@
 #include "prolog/head_code.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "prolog/memory.h"
 
@@ -10,15 +11,32 @@ HeadCodeTable head_code_table;
 
 namespace {
 
-// Slot per clause position from the table's base; the code of every compiled head, after a
-// word 0 that no slot names.
-std::vector<std::uint32_t> g_slots;
+// The slot pages and their addresses; the code of every compiled head, after a word 0 that no
+// slot names.
+std::vector<std::unique_ptr<std::uint32_t[]>> g_pages;
+std::vector<const std::uint32_t*> g_page_list;
 std::vector<std::uint32_t> g_code(1, 0);
 
 void publish() {
-  head_code_table.slots = g_slots.data();
-  head_code_table.slot_count = static_cast<std::uint32_t>(g_slots.size());
+  head_code_table.pages = g_page_list.data();
+  head_code_table.page_count = static_cast<std::uint32_t>(g_page_list.size());
   head_code_table.code = g_code.data();
+}
+
+std::uint32_t* slot_of(std::uint32_t clause, bool make) {
+  const std::uint32_t i = clause - head_code_table.base;
+  const std::uint32_t p = i >> kHeadPageShift;
+  if (p >= g_pages.size()) {
+    if (!make) return nullptr;
+    g_pages.resize(std::size_t{p} + 1);
+    g_page_list.resize(std::size_t{p} + 1, nullptr);
+  }
+  if (!g_pages[p]) {
+    if (!make) return nullptr;
+    g_pages[p] = std::make_unique<std::uint32_t[]>(kHeadSlotsPerPage);
+    g_page_list[p] = g_pages[p].get();
+  }
+  return &g_pages[p][i & (kHeadSlotsPerPage - 1)];
 }
 
 const bool g_drop_with_memory = (on_memory_change(head_code_drop), true);
@@ -29,10 +47,22 @@ enum VarState : std::uint8_t {
   kWritten,  // its first occurrence writes it
 };
 
+// One compiler serves every clause: its buffers keep their room, so that compiling a fact
+// base row costs no allocation.
 class Compiler {
  public:
-  Compiler(std::uint32_t nglobal, std::uint32_t nlocal, std::vector<std::uint32_t>& out)
-      : global_(nglobal, kUnseen), local_(nlocal, kUnseen), out_(out) {}
+  // Compiles the head of the clause at `clause`; its instructions are then in ops().
+  void compile(std::uint32_t clause) {
+    const std::uint32_t counts = mem[clause + 2];
+    global_.assign(counts >> 16, kUnseen);
+    local_.assign(counts & 0xFFFFu, kUnseen);
+    written_.clear();
+    out_.clear();
+    body_ = run(clause + 3, 0, 0);
+    out_.push_back(kHeadEnd);
+  }
+  const std::vector<std::uint32_t>& ops() const { return out_; }
+  std::uint32_t body() const { return body_; }
 
   // Compiles the run at `pos` within `nest` structures, `depth` of them pending; the word after
   // the run.
@@ -131,43 +161,50 @@ class Compiler {
 
   std::vector<VarState> global_, local_;
   std::vector<std::uint32_t> written_;
-  std::vector<std::uint32_t>& out_;
+  std::vector<std::uint32_t> out_;
+  std::uint32_t body_ = 0;
 };
+
+Compiler g_compiler;
+
+// Appends the code of the clause at `clause` to `code`.
+void compile_head(std::uint32_t clause, std::vector<std::uint32_t>& code) {
+  g_compiler.compile(clause);
+  const std::size_t at = code.size();
+  code.push_back(value_of(mem[clause]));
+  code.push_back(g_compiler.body());
+  code.push_back(0);
+  g_compiler.unwritten(code);
+  code[at + 2] = static_cast<std::uint32_t>(code.size() - at - kHeadCodeHeader);
+  code.insert(code.end(), g_compiler.ops().begin(), g_compiler.ops().end());
+}
 
 }  // namespace
 
 std::vector<std::uint32_t> head_code_of_clause(std::uint32_t clause) {
-  const std::uint32_t counts = mem[clause + 2];
-  std::vector<std::uint32_t> ops;
-  Compiler compiler(counts >> 16, counts & 0xFFFFu, ops);
-  const std::uint32_t body = compiler.run(clause + 3, 0, 0);
-  ops.push_back(kHeadEnd);
-  std::vector<std::uint32_t> code{value_of(mem[clause]), body, 0};
-  compiler.unwritten(code);
-  code[2] = static_cast<std::uint32_t>(code.size() - kHeadCodeHeader);
-  code.insert(code.end(), ops.begin(), ops.end());
+  std::vector<std::uint32_t> code;
+  compile_head(clause, code);
   return code;
 }
 
 const std::uint32_t* head_code_compile(std::uint32_t clause) {
-  if (g_slots.empty()) head_code_table.base = TRAIL_STK_BTM;
-  const std::vector<std::uint32_t> code = head_code_of_clause(clause);
+  if (g_pages.empty()) head_code_table.base = TRAIL_STK_BTM;
   const std::uint32_t offset = static_cast<std::uint32_t>(g_code.size());
-  g_code.insert(g_code.end(), code.begin(), code.end());
-  const std::uint32_t i = clause - head_code_table.base;
-  if (i >= g_slots.size()) g_slots.resize(std::size_t{i} + 1, 0);
-  g_slots[i] = offset;
+  compile_head(clause, g_code);
+  *slot_of(clause, true) = offset;
   publish();
   return g_code.data() + offset;
 }
 
 void head_code_forget(std::uint32_t clause) {
-  const std::uint32_t i = clause - head_code_table.base;
-  if (i < g_slots.size()) g_slots[i] = 0;
+  if (g_pages.empty()) return;
+  std::uint32_t* slot = slot_of(clause, false);
+  if (slot != nullptr) *slot = 0;
 }
 
 void head_code_drop() {
-  std::vector<std::uint32_t>().swap(g_slots);
+  std::vector<std::unique_ptr<std::uint32_t[]>>().swap(g_pages);
+  std::vector<const std::uint32_t*>().swap(g_page_list);
   g_code.assign(1, 0);
   g_code.shrink_to_fit();
   publish();

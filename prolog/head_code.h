@@ -23,7 +23,9 @@
 //                 against "_", leaves them unbound; then the elements' instructions
 //   kHeadPop      ends the elements of a structure that had further elements after it
 //   kHeadGeneral  + the element's code position: matched the general way
-// The code never goes into the word array, so images and listings do not see it.
+// The code never goes into the word array, so images and listings do not see it. A fact without
+// variables (a row of a fact base) gets none: the machine reads its head straight from the
+// clause, so that a large fact base costs no slots and no code.
 #pragma once
 
 #include <cstdint>
@@ -56,10 +58,14 @@ inline constexpr std::uint32_t kHeadMaxDepth = 32;
 // nest): the compiler recurses on nesting.
 inline constexpr std::uint32_t kHeadMaxNest = 256;
 
-// The compiled heads, by clause position less `base`; 0 when not compiled yet.
+// The compiled heads: the code offset of each clause by its position less `base`, in pages of
+// kHeadSlotsPerPage made when a clause of theirs is compiled (a fact base whose rows need no
+// code costs no slots); 0 when not compiled yet.
+inline constexpr std::uint32_t kHeadPageShift = 10;
+inline constexpr std::uint32_t kHeadSlotsPerPage = 1u << kHeadPageShift;
 struct HeadCodeTable {
-  const std::uint32_t* slots = nullptr;
-  std::uint32_t slot_count = 0;
+  const std::uint32_t* const* pages = nullptr;
+  std::uint32_t page_count = 0;
   std::uint32_t base = 0;
   const std::uint32_t* code = nullptr;
 };
@@ -72,9 +78,12 @@ const std::uint32_t* head_code_compile(std::uint32_t clause);
 inline const std::uint32_t* head_code(std::uint32_t clause, std::uint32_t functor) {
   const HeadCodeTable& t = head_code_table;
   const std::uint32_t i = clause - t.base;
-  if (i < t.slot_count && t.slots[i] != 0) {
-    const std::uint32_t* code = t.code + t.slots[i];
-    if (code[0] == functor) return code;
+  if ((i >> kHeadPageShift) < t.page_count) {
+    const std::uint32_t* page = t.pages[i >> kHeadPageShift];
+    if (page != nullptr && page[i & (kHeadSlotsPerPage - 1)] != 0) {
+      const std::uint32_t* code = t.code + page[i & (kHeadSlotsPerPage - 1)];
+      if (code[0] == functor) return code;
+    }
   }
   return head_code_compile(clause);
 }

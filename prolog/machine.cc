@@ -600,6 +600,107 @@ VQ_INLINE Match match_element(Registers& r, std::uint32_t goal_span, std::uint32
   }
 }
 
+// Binds a cell the goal reached, trailing it when it is older than the newest choice point.
+VQ_INLINE bool bind_goal_cell(Registers& r, std::uint32_t cell, std::uint32_t word) {
+  return bind_word(r, run_goal_base - r.bp, run_glbal_base - r.pgs, cell, word);
+}
+
+// Matches the goal's arguments against the head run at `cpos` of a fact without variables:
+// its constants and functors are read straight from the clause, the usual pairs on short paths
+// and the rest one element at a time the general way. Enclosing structures' continuations wait
+// in the free goal stack, four words each, as in the general match.
+VQ_INLINE Match match_ground(Registers& r, const Goal& g, std::uint32_t cpos, std::uint32_t cg,
+                             std::uint32_t cl) {
+  std::uint32_t* const m = r.m;
+  const std::uint32_t alocal = g.alocal;
+  std::uint32_t gpos = g.args, gbase = g.abase;
+  std::uint32_t sp = r.gsp;
+  for (;;) {
+    const std::uint32_t cw = m[cpos];
+    const std::uint32_t ctag = tag_of(cw);
+    const std::uint32_t w = m[gpos];
+    const std::uint32_t tag = tag_of(w);
+    bool done = false;
+    if (!((w ^ cw) & kMore) && (ctag == kTagInt || ctag == kTagAtom || ctag == kTagStruct)) {
+      const std::uint32_t k = cw & ~kMore;
+      // The goal's element: a plain word to compare, with its structure's place, or an unbound
+      // cell; anything else goes the general way.
+      std::uint32_t x = 0, at = 0, base = 0, unbound = 0;
+      bool plain = true;
+      if (tag >= kTagInt && tag <= kTagStruct) {
+        x = w & ~kMore;
+        at = gpos;
+        base = gbase;
+      } else if (tag == kTagLVal || tag == kTagGVal) {
+        const std::uint32_t cell = (tag == kTagLVal ? alocal : gbase) + 2 * var_number(w);
+        const std::uint32_t v = m[cell];
+        const std::uint32_t vt = tag_of(v);
+        if (vt == kTagInt || vt == kTagAtom) {
+          x = v;
+        } else if (vt == kTagStrLink) {
+          at = value_of(v);
+          base = m[cell + 1];
+          x = m[at] & ~kMore;
+        } else if (v == kWordUndef) {
+          unbound = cell;
+        } else {
+          plain = false;
+        }
+      } else {
+        plain = false;
+      }
+      if (plain) {
+        if (unbound != 0) {
+          if (ctag == kTagStruct) {
+            m[unbound + 1] = cg;
+            if (!bind_goal_cell(r, unbound, make_word(kTagStrLink, cpos))) return Match::kFailed;
+          } else if (!bind_goal_cell(r, unbound, k)) {
+            return Match::kFailed;
+          }
+          done = true;
+        } else if (x != k) {
+          if (k > x) clause_greater_flg = 1;
+          return Match::kFailed;
+        } else if (ctag == kTagStruct) {
+          if (interrupted_in_match(r)) return Match::kStopped;
+          if (cw & kMore) {
+            if (sp < kMargin + 4) {
+              r.full = kLocalFull;
+              return Match::kFailed;
+            }
+            sp -= 4;
+            m[sp] = (tag == kTagStruct ? m[gpos + 1] : gpos) + 1;
+            m[sp + 1] = gbase;
+            m[sp + 2] = m[cpos + 1] + 1;
+            m[sp + 3] = cg;
+          }
+          gpos = at + 2;
+          gbase = base;
+          cpos += 2;
+          continue;
+        } else {
+          done = true;
+        }
+      }
+    }
+    if (!done) {
+      const Match match = match_element(r, run_goal_base - r.bp, run_glbal_base - r.pgs, gpos,
+                                        gbase, alocal, cpos, cg, cl, sp);
+      if (match != Match::kMatched) return match;
+    }
+    if (m[cpos] & kMore) {
+      gpos = (tag_of(m[gpos]) == kTagStruct ? m[gpos + 1] : gpos) + 1;
+      cpos = (tag_of(m[cpos]) == kTagStruct ? m[cpos + 1] : cpos) + 1;
+      continue;
+    }
+    if (sp == r.gsp) return Match::kMatched;
+    gpos = m[sp];
+    gbase = m[sp + 1];
+    cpos = m[sp + 2];
+    sp += 4;
+  }
+}
+
 // Writes the cells listed in a head's code as unbound.
 VQ_INLINE void write_unbound(std::uint32_t* m, const std::uint32_t* cells, std::uint32_t count,
                              std::uint32_t cg, std::uint32_t cl) {
@@ -607,11 +708,6 @@ VQ_INLINE void write_unbound(std::uint32_t* m, const std::uint32_t* cells, std::
     const std::uint32_t c = cells[i];
     m[((c & kHeadCellLocal) ? cl : cg) + (c & ~kHeadCellLocal)] = kWordUndef;
   }
-}
-
-// Binds a cell the goal reached, trailing it when it is older than the newest choice point.
-VQ_INLINE bool bind_goal_cell(Registers& r, std::uint32_t cell, std::uint32_t word) {
-  return bind_word(r, run_goal_base - r.bp, run_glbal_base - r.pgs, cell, word);
 }
 
 // Matches the goal's arguments against the compiled head `code` of a clause entered with
@@ -931,7 +1027,15 @@ VQ_INLINE Next enter_clause(Registers& r, const Goal& g, std::uint32_t hp,
   r.gls = cg;
   r.gsp = cl;
   std::uint32_t body = hp + 3;
-  if (g.args) {
+  if (g.args && nglobal == 0 && nlocal == 0 && !rule) {
+    // A fact without variables (a row of a fact base) has nothing to write: its run is matched
+    // the general way, without compiled code to keep for it.
+    fail_cnd_flg = clause_greater_flg;
+    clause_greater_flg = 0;
+    const Match match = match_ground(r, g, hp + 3, cg, cl);
+    if (match == Match::kFailed) return Next::kFail;
+    if (match == Match::kStopped) return Next::kStop;
+  } else if (g.args) {
     // The head writes the cells its variables first occur in; only the others are set here.
     const std::uint32_t* code = head_code(hp, value_of(head_word));
     write_unbound(m, code + kHeadCodeHeader, code[2], cg, cl);

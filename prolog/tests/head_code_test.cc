@@ -123,7 +123,7 @@ TEST(HeadCode, AClauseStoredWhereAnotherWasIsCompiledAfresh) {
   EXPECT_EQ(constant(), make_word(kTagInt, 2));
   mem[p + 3] = saved;
   clause_index_invalidate();
-  EXPECT_EQ(head_code_table.slot_count, 0u);
+  EXPECT_EQ(head_code_table.page_count, 0u);
   EXPECT_EQ(constant(), make_word(kTagInt, 1));
   // A head word naming another functor is never given the old code.
   EXPECT_EQ(head_code(p, atom_value("other", 1))[0], value_of(mem[p]));
