@@ -620,8 +620,10 @@ VQ_INLINE Match match_ground(Registers& r, const Goal& g, std::uint32_t cpos, st
     const std::uint32_t ctag = tag_of(cw);
     const std::uint32_t w = m[gpos];
     const std::uint32_t tag = tag_of(w);
-    bool done = false;
-    if (!((w ^ cw) & kMore) && (ctag == kTagInt || ctag == kTagAtom || ctag == kTagStruct)) {
+    // "_" in the goal meets anything and binds nothing.
+    bool done = tag == kTagPsu && !((w ^ cw) & kMore);
+    if (!done && !((w ^ cw) & kMore) &&
+        (ctag == kTagInt || ctag == kTagAtom || ctag == kTagStruct)) {
       const std::uint32_t k = cw & ~kMore;
       // The goal's element: a plain word to compare, with its structure's place, or an unbound
       // cell; anything else goes the general way.
