@@ -8,6 +8,7 @@
 
 #include "prolog/atoms.h"
 #include "prolog/first_arg_index.h"
+#include "prolog/head_code.h"
 #include "prolog/machine.h"
 #include "prolog/memory.h"
 #include "prolog/word_map.h"
@@ -102,6 +103,7 @@ std::uint32_t next_clause_of(std::uint32_t clause) { return g_next_same.get(clau
 
 void clause_link(std::uint32_t p) {
   first_arg_index_drop();
+  head_code_forget(p);
   index_refresh();
   const std::uint32_t functor = value_of(mem[p]);
   const std::uint32_t e = directory_entry(functor);
@@ -123,6 +125,7 @@ void clause_link(std::uint32_t p) {
 
 void clause_index_invalidate() {
   first_arg_index_drop();
+  head_code_drop();
   index_clear();
   g_index_stale = true;
 }
@@ -137,6 +140,7 @@ const std::vector<std::uint32_t>& head_names() { return g_head_names; }
 
 void clause_store_reset() {
   first_arg_index_drop();
+  head_code_drop();
   index_clear();
   g_index_stale = false;
   g_index_db_end = mem ? db_append_posit : 0;

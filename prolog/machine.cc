@@ -12,6 +12,7 @@
 #include "prolog/builtins.h"
 #include "prolog/clause_store.h"
 #include "prolog/first_arg_index.h"
+#include "prolog/head_code.h"
 #include "prolog/memory.h"
 
 namespace velquor::prolog {
@@ -499,20 +500,29 @@ VQ_INLINE void read_term(std::uint32_t* m, std::uint32_t pos, std::uint32_t gbas
 
 enum class Match { kMatched, kFailed, kStopped };
 
-// Matches the goal's arguments against the head run at `cpos` of a clause entered with blocks
-// `cg` and `cl`. Enclosing structures' continuations wait in the free goal stack below gsp,
-// four words each. On a match `body` is the word after the head run.
-VQ_INLINE Match match_head(Registers& r, const Goal& g, std::uint32_t cpos, std::uint32_t cg,
-                           std::uint32_t cl, std::uint32_t& body) {
+// A structure descent may loop for ever on cyclic terms: an interrupt must still stop the run.
+// A break request only comes from a builtin, so it is never pending here.
+VQ_INLINE bool interrupted_in_match(Registers& r) {
+  if (__builtin_expect(TRANS_quit, 0) && !TRANS_break) {
+    TRANS_quit = 0;
+    stop_interrupted(r);
+    return true;
+  }
+  return false;
+}
+
+// Matches one goal element at `gpos` against one element at `cpos` of a clause entered with
+// blocks `cg` and `cl`, reading both sides. Enclosing structures' continuations wait in the
+// free goal stack below `sp`, four words each; the element's own descent counts as a push when
+// further elements follow it, as it would within its run.
+VQ_INLINE Match match_element(Registers& r, std::uint32_t goal_span, std::uint32_t glbal_span,
+                              std::uint32_t gpos, std::uint32_t gbase, std::uint32_t alocal,
+                              std::uint32_t cpos, std::uint32_t cbase, std::uint32_t cl,
+                              std::uint32_t sp) {
   std::uint32_t* const m = r.m;
-  const std::uint32_t goal_span = run_goal_base - r.bp, glbal_span = run_glbal_base - r.pgs;
-  const std::uint32_t alocal = g.alocal;
-  std::uint32_t gpos = g.args, gbase = g.abase, cbase = cg;
-  std::uint32_t sp = r.gsp;
-  // The word after the head run, once its last element has been met. Descending into a
-  // structure reached through a variable leaves the head's code, so the final position
-  // cannot give it.
-  std::uint32_t end = 0;
+  bool first = true;
+  // The goal stack's place once the element is done: its elements end there.
+  std::uint32_t done_sp = sp;
   for (;;) {
     Term gt, ct;
     read_term(m, gpos, gbase, alocal, gt);
@@ -564,27 +574,24 @@ VQ_INLINE Match match_head(Registers& r, const Goal& g, std::uint32_t cpos, std:
     }
     if (bind && !bind_word(r, goal_span, glbal_span, bind_at, bind_to)) return Match::kFailed;
     if (descend) {
-      // Unifying cyclic terms never ends within the step: an interrupt must still stop the
-      // run. A break request only comes from a builtin, so it is never pending here.
-      if (__builtin_expect(TRANS_quit, 0) && !TRANS_break) {
-        TRANS_quit = 0;
-        stop_interrupted(r);
-        return Match::kStopped;
-      }
+      if (interrupted_in_match(r)) return Match::kStopped;
       if (gw & kMore) {
         if (sp < kMargin + 4) {
           r.full = kLocalFull;
           return Match::kFailed;
         }
         sp -= 4;
-        m[sp] = (tag_of(gw) == kTagStruct ? m[gpos + 1] : gpos) + 1;
-        m[sp + 1] = gbase;
-        m[sp + 2] = (tag_of(cw) == kTagStruct ? m[cpos + 1] : cpos) + 1;
-        m[sp + 3] = cbase;
-      } else if (sp == r.gsp && end == 0) {
-        // Nothing is pushed below the last element of the head's own run: the first
-        // descent without a push at the top level is from that element.
-        end = (tag_of(cw) == kTagStruct ? m[cpos + 1] : cpos) + 1;
+        // The element's own continuation is never taken: its caller goes on from it.
+        if (!first) {
+          m[sp] = (tag_of(gw) == kTagStruct ? m[gpos + 1] : gpos) + 1;
+          m[sp + 1] = gbase;
+          m[sp + 2] = (tag_of(cw) == kTagStruct ? m[cpos + 1] : cpos) + 1;
+          m[sp + 3] = cbase;
+        }
+      }
+      if (first) {
+        done_sp = sp;
+        first = false;
       }
       gpos = gt.at + 2;
       gbase = gt.base;
@@ -592,21 +599,361 @@ VQ_INLINE Match match_head(Registers& r, const Goal& g, std::uint32_t cpos, std:
       cbase = ct.base;
       continue;
     }
+    if (first) return Match::kMatched;
     if (gw & kMore) {
       gpos = (tag_of(gw) == kTagStruct ? m[gpos + 1] : gpos) + 1;
       cpos = (tag_of(cw) == kTagStruct ? m[cpos + 1] : cpos) + 1;
       continue;
     }
-    if (sp == r.gsp) {
-      // The last element of the head's own run.
-      body = end != 0 ? end : (tag_of(cw) == kTagStruct ? m[cpos + 1] : cpos) + 1;
-      return Match::kMatched;
-    }
+    if (sp == done_sp) return Match::kMatched;
     gpos = m[sp];
     gbase = m[sp + 1];
     cpos = m[sp + 2];
     cbase = m[sp + 3];
     sp += 4;
+  }
+}
+
+// Binds a cell the goal reached, trailing it when it is older than the newest choice point.
+VQ_INLINE bool bind_goal_cell(Registers& r, std::uint32_t cell, std::uint32_t word) {
+  return bind_word(r, run_goal_base - r.bp, run_glbal_base - r.pgs, cell, word);
+}
+
+// Matches the goal's arguments against the head run at `cpos` of a fact without variables:
+// its constants and functors are read straight from the clause, the usual pairs on short paths
+// and the rest one element at a time the general way. Enclosing structures' continuations wait
+// in the free goal stack, four words each, as in the general match.
+VQ_INLINE Match match_ground(Registers& r, const Goal& g, std::uint32_t cpos, std::uint32_t cg,
+                             std::uint32_t cl) {
+  std::uint32_t* const m = r.m;
+  const std::uint32_t alocal = g.alocal;
+  std::uint32_t gpos = g.args, gbase = g.abase;
+  std::uint32_t sp = r.gsp;
+  for (;;) {
+    const std::uint32_t cw = m[cpos];
+    const std::uint32_t ctag = tag_of(cw);
+    const std::uint32_t w = m[gpos];
+    const std::uint32_t tag = tag_of(w);
+    // "_" in the goal meets anything and binds nothing.
+    bool done = tag == kTagPsu && !((w ^ cw) & kMore);
+    if (!done && !((w ^ cw) & kMore) &&
+        (ctag == kTagInt || ctag == kTagAtom || ctag == kTagStruct)) {
+      const std::uint32_t k = cw & ~kMore;
+      // The goal's element: a plain word to compare, with its structure's place, or an unbound
+      // cell; anything else goes the general way.
+      std::uint32_t x = 0, at = 0, base = 0, unbound = 0;
+      bool plain = true;
+      if (tag >= kTagInt && tag <= kTagStruct) {
+        x = w & ~kMore;
+        at = gpos;
+        base = gbase;
+      } else if (tag == kTagLVal || tag == kTagGVal) {
+        const std::uint32_t cell = (tag == kTagLVal ? alocal : gbase) + 2 * var_number(w);
+        const std::uint32_t v = m[cell];
+        const std::uint32_t vt = tag_of(v);
+        if (vt == kTagInt || vt == kTagAtom) {
+          x = v;
+        } else if (vt == kTagStrLink) {
+          at = value_of(v);
+          base = m[cell + 1];
+          x = m[at] & ~kMore;
+        } else if (v == kWordUndef) {
+          unbound = cell;
+        } else {
+          plain = false;
+        }
+      } else {
+        plain = false;
+      }
+      if (plain) {
+        if (unbound != 0) {
+          if (ctag == kTagStruct) {
+            m[unbound + 1] = cg;
+            if (!bind_goal_cell(r, unbound, make_word(kTagStrLink, cpos))) return Match::kFailed;
+          } else if (!bind_goal_cell(r, unbound, k)) {
+            return Match::kFailed;
+          }
+          done = true;
+        } else if (x != k) {
+          if (k > x) clause_greater_flg = 1;
+          return Match::kFailed;
+        } else if (ctag == kTagStruct) {
+          if (interrupted_in_match(r)) return Match::kStopped;
+          if (cw & kMore) {
+            if (sp < kMargin + 4) {
+              r.full = kLocalFull;
+              return Match::kFailed;
+            }
+            sp -= 4;
+            m[sp] = (tag == kTagStruct ? m[gpos + 1] : gpos) + 1;
+            m[sp + 1] = gbase;
+            m[sp + 2] = m[cpos + 1] + 1;
+            m[sp + 3] = cg;
+          }
+          gpos = at + 2;
+          gbase = base;
+          cpos += 2;
+          continue;
+        } else {
+          done = true;
+        }
+      }
+    }
+    if (!done) {
+      const Match match = match_element(r, run_goal_base - r.bp, run_glbal_base - r.pgs, gpos,
+                                        gbase, alocal, cpos, cg, cl, sp);
+      if (match != Match::kMatched) return match;
+    }
+    if (m[cpos] & kMore) {
+      gpos = (tag_of(m[gpos]) == kTagStruct ? m[gpos + 1] : gpos) + 1;
+      cpos = (tag_of(m[cpos]) == kTagStruct ? m[cpos + 1] : cpos) + 1;
+      continue;
+    }
+    if (sp == r.gsp) return Match::kMatched;
+    gpos = m[sp];
+    gbase = m[sp + 1];
+    cpos = m[sp + 2];
+    sp += 4;
+  }
+}
+
+// Writes the cells listed in a head's code as unbound.
+VQ_INLINE void write_unbound(std::uint32_t* m, const std::uint32_t* cells, std::uint32_t count,
+                             std::uint32_t cg, std::uint32_t cl) {
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::uint32_t c = cells[i];
+    m[((c & kHeadCellLocal) ? cl : cg) + (c & ~kHeadCellLocal)] = kWordUndef;
+  }
+}
+
+// Matches the goal's arguments against the compiled head `code` of a clause entered with
+// blocks `cg` and `cl`. The goal positions to go on from after a structure's elements wait in
+// a local array; the goal stack is only checked as if they were pushed there, four words each.
+//
+// The cells a variable's first occurrence writes are the newest of the stacks, unbound and
+// never read before: such a cell is lower than every live cell but the others of its own
+// blocks, and lies below both the newest choice point's goal stack top and its global top, so
+// binding it never trails.
+VQ_INLINE Match match_head(Registers& r, const Goal& g, const std::uint32_t* code,
+                           std::uint32_t cg, std::uint32_t cl) {
+  std::uint32_t* const m = r.m;
+  const std::uint32_t alocal = g.alocal;
+  std::uint32_t gpos = g.args, gbase = g.abase;
+  std::uint32_t pending[2 * kHeadMaxDepth];
+  std::uint32_t depth = 0;
+  const std::uint32_t* pc = code + kHeadCodeHeader + code[2];
+  for (;;) {
+    const std::uint32_t op = *pc;
+    const std::uint32_t kind = op & kHeadOpMask;
+    // The usual pairs first, each on its own short path: a variable's first occurrence against
+    // a constant or a variable bound to a constant or a structure, and a structure against a
+    // variable bound to one or unbound. Anything else (a failure included) takes the full read
+    // below, which decides it as before.
+    if (kind == kHeadFirst) {
+      const std::uint32_t w = m[gpos];
+      if (!((w ^ (op << 27)) & kMore)) {
+        const std::uint32_t c = ((op & kHeadOpLocal) ? cl : cg) + (op >> kHeadOperandShift);
+        const std::uint32_t tag = tag_of(w);
+        if (tag == kTagInt || tag == kTagAtom) {
+          m[c] = w & ~kMore;
+          ++pc;
+          gpos += (op >> 4) & 1;
+          continue;
+        }
+        if (tag == kTagLVal || tag == kTagGVal) {
+          const std::uint32_t cell = (tag == kTagLVal ? alocal : gbase) + 2 * var_number(w);
+          const std::uint32_t v = m[cell];
+          const std::uint32_t vt = tag_of(v);
+          if (vt == kTagInt || vt == kTagAtom) {
+            m[c] = v;
+            ++pc;
+            gpos += (op >> 4) & 1;
+            continue;
+          }
+          if (vt == kTagStrLink) {
+            m[c + 1] = m[cell + 1];
+            m[c] = make_word(kTagStrLink, value_of(v));
+            ++pc;
+            gpos += (op >> 4) & 1;
+            continue;
+          }
+          if (v == kWordUndef) {
+            // The lower cell points to the higher, as between any two unbound cells.
+            if (c < cell) {
+              m[c] = make_word(kTagVrLink, cell);
+            } else {
+              m[c] = kWordUndef;
+              if (!bind_goal_cell(r, cell, make_word(kTagVrLink, c))) return Match::kFailed;
+            }
+            ++pc;
+            gpos += (op >> 4) & 1;
+            continue;
+          }
+        } else if (tag == kTagStruct) {
+          m[c + 1] = gbase;
+          m[c] = make_word(kTagStrLink, gpos);
+          ++pc;
+          if (op & kHeadOpMore) gpos = m[gpos + 1] + 1;
+          continue;
+        }
+      }
+    } else if (kind == kHeadStruct) {
+      const std::uint32_t w = m[gpos];
+      const std::uint32_t tag = tag_of(w);
+      if (!((w ^ (op << 27)) & kMore) && (tag == kTagLVal || tag == kTagGVal)) {
+        const std::uint32_t cell = (tag == kTagLVal ? alocal : gbase) + 2 * var_number(w);
+        const std::uint32_t v = m[cell];
+        if (tag_of(v) == kTagStrLink && (m[value_of(v)] & ~kMore) == pc[1]) {
+          if (interrupted_in_match(r)) return Match::kStopped;
+          if (op & kHeadOpMore) {
+            if (r.gsp - 4 * depth < kMargin + 4) {
+              r.full = kLocalFull;
+              return Match::kFailed;
+            }
+            pending[2 * depth] = gpos + 1;
+            pending[2 * depth + 1] = gbase;
+            ++depth;
+          }
+          gpos = value_of(v) + 2;
+          gbase = m[cell + 1];
+          pc += kHeadStructWords + pc[4];
+          continue;
+        }
+        if (v == kWordUndef) {
+          m[cell + 1] = cg;
+          if (!bind_goal_cell(r, cell, make_word(kTagStrLink, pc[2]))) {
+            return Match::kFailed;
+          }
+          write_unbound(m, pc + kHeadStructWords, pc[4], cg, cl);
+          gpos += (op >> 4) & 1;
+          pc += pc[3];
+          continue;
+        }
+      }
+    } else if (kind == kHeadConst) {
+      const std::uint32_t w = m[gpos];
+      const std::uint32_t tag = tag_of(w);
+      if (!((w ^ (op << 27)) & kMore)) {
+        if ((tag == kTagInt || tag == kTagAtom) && (w & ~kMore) == pc[1]) {
+          pc += 2;
+          gpos += (op >> 4) & 1;
+          continue;
+        }
+        if (tag == kTagLVal || tag == kTagGVal) {
+          const std::uint32_t cell = (tag == kTagLVal ? alocal : gbase) + 2 * var_number(w);
+          const std::uint32_t v = m[cell];
+          if (v == pc[1]) {
+            pc += 2;
+            gpos += (op >> 4) & 1;
+            continue;
+          }
+          if (v == kWordUndef) {
+            if (!bind_goal_cell(r, cell, pc[1])) return Match::kFailed;
+            pc += 2;
+            gpos += (op >> 4) & 1;
+            continue;
+          }
+        }
+      }
+    } else if (kind == kHeadEnd) {
+      return Match::kMatched;
+    }
+    if (kind == kHeadPop) {
+      --depth;
+      gpos = pending[2 * depth];
+      gbase = pending[2 * depth + 1];
+      ++pc;
+      continue;
+    }
+    const std::uint32_t more = (op & kHeadOpMore) ? kMore : 0;
+    if (kind == kHeadGeneral) {
+      const Match match = match_element(r, run_goal_base - r.bp, run_glbal_base - r.pgs, gpos, gbase, alocal, pc[1], cg,
+                                        cl, r.gsp - 4 * depth);
+      if (match != Match::kMatched) return match;
+      pc += 2;
+      if (more) {
+        const std::uint32_t gw = m[gpos];
+        gpos = (tag_of(gw) == kTagStruct ? m[gpos + 1] : gpos) + 1;
+      }
+      continue;
+    }
+    Term gt;
+    read_term(m, gpos, gbase, alocal, gt);
+    const std::uint32_t gw = m[gpos];
+    if ((gw ^ more) & kMore) {
+      if (more) clause_greater_flg = 1;
+      return Match::kFailed;
+    }
+    const std::uint32_t gk = tag_of(gt.word);
+    if (kind == kHeadFirst) {
+      const std::uint32_t c = ((op & kHeadOpLocal) ? cl : cg) + (op >> kHeadOperandShift);
+      if (gk >= kTagInt) {
+        if (gk == kTagStruct) {
+          m[c + 1] = gt.base;
+          m[c] = make_word(kTagStrLink, gt.at);
+        } else {
+          m[c] = gt.word;
+        }
+      } else if (gk == kTagUndef) {
+        // The lower cell points to the higher, as between any two unbound cells.
+        if (c < gt.at) {
+          m[c] = make_word(kTagVrLink, gt.at);
+        } else {
+          m[c] = kWordUndef;
+          if (!bind_goal_cell(r, gt.at, make_word(kTagVrLink, c))) {
+            return Match::kFailed;
+          }
+        }
+      } else {
+        m[c] = kWordUndef;
+      }
+      ++pc;
+    } else if (kind == kHeadConst) {
+      const std::uint32_t k = pc[1];
+      if (gk >= kTagInt) {
+        if (gt.word != k) {
+          if (k > gt.word) clause_greater_flg = 1;
+          return Match::kFailed;
+        }
+      } else if (gk == kTagUndef) {
+        if (!bind_goal_cell(r, gt.at, k)) return Match::kFailed;
+      }
+      pc += 2;
+    } else if (kind == kHeadStruct) {
+      const std::uint32_t f = pc[1];
+      if (gt.word == f) {
+        if (interrupted_in_match(r)) return Match::kStopped;
+        if (more) {
+          if (r.gsp - 4 * depth < kMargin + 4) {
+            r.full = kLocalFull;
+            return Match::kFailed;
+          }
+          pending[2 * depth] = (tag_of(gw) == kTagStruct ? m[gpos + 1] : gpos) + 1;
+          pending[2 * depth + 1] = gbase;
+          ++depth;
+        }
+        gpos = gt.at + 2;
+        gbase = gt.base;
+        pc += kHeadStructWords + pc[4];
+        continue;
+      }
+      if (gk >= kTagInt) {
+        if (f > gt.word) clause_greater_flg = 1;
+        return Match::kFailed;
+      }
+      if (gk == kTagUndef) {
+        m[gt.at + 1] = cg;
+        if (!bind_goal_cell(r, gt.at, make_word(kTagStrLink, pc[2]))) {
+          return Match::kFailed;
+        }
+      }
+      // Bound whole or matched against "_": the variables first met within stay unbound.
+      write_unbound(m, pc + kHeadStructWords, pc[4], cg, cl);
+      pc += pc[3];
+    } else {
+      ++pc;
+    }
+    if (more) gpos = (tag_of(gw) == kTagStruct ? m[gpos + 1] : gpos) + 1;
   }
 }
 
@@ -693,17 +1040,30 @@ VQ_INLINE Next enter_clause(Registers& r, const Goal& g, std::uint32_t hp,
   if (__builtin_expect(r.gls < r.global_floor + 2 * nglobal, 0)) return stop_full(r, kGlobalFull);
   const std::uint32_t cg = r.gls - 2 * nglobal;
   const std::uint32_t cl = r.gsp - 2 * nlocal;
-  for (std::uint32_t i = 0; i < nglobal; ++i) m[cg + 2 * i] = kWordUndef;
-  for (std::uint32_t i = 0; i < nlocal; ++i) m[cl + 2 * i] = kWordUndef;
   r.gls = cg;
   r.gsp = cl;
   std::uint32_t body = hp + 3;
-  if (g.args) {
+  if (g.args && nglobal == 0 && nlocal == 0 && !rule) {
+    // A fact without variables (a row of a fact base) has nothing to write: its run is matched
+    // the general way, without compiled code to keep for it.
     fail_cnd_flg = clause_greater_flg;
     clause_greater_flg = 0;
-    const Match match = match_head(r, g, hp + 3, cg, cl, body);
+    const Match match = match_ground(r, g, hp + 3, cg, cl);
     if (match == Match::kFailed) return Next::kFail;
     if (match == Match::kStopped) return Next::kStop;
+  } else if (g.args) {
+    // The head writes the cells its variables first occur in; only the others are set here.
+    const std::uint32_t* code = head_code(hp, value_of(head_word));
+    write_unbound(m, code + kHeadCodeHeader, code[2], cg, cl);
+    body = code[1];
+    fail_cnd_flg = clause_greater_flg;
+    clause_greater_flg = 0;
+    const Match match = match_head(r, g, code, cg, cl);
+    if (match == Match::kFailed) return Next::kFail;
+    if (match == Match::kStopped) return Next::kStop;
+  } else {
+    for (std::uint32_t i = 0; i < nglobal; ++i) m[cg + 2 * i] = kWordUndef;
+    for (std::uint32_t i = 0; i < nlocal; ++i) m[cl + 2 * i] = kWordUndef;
   }
   if (!rule) return Next::kProceed;
   r.gp = body;

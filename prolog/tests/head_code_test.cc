@@ -1,0 +1,133 @@
+// Compiled clause heads: what each head compiles to, and that a stored clause never runs an
+// older clause's code.
+#include "prolog/head_code.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "prolog/atoms.h"
+#include "prolog/clause_store.h"
+#include "prolog/memory.h"
+#include "prolog/tests/engine_session.h"
+
+namespace velquor::prolog {
+namespace {
+
+using testing::EngineSession;
+
+std::uint32_t first_clause(const char* name, std::uint32_t arity) {
+  const std::uint32_t functor = atom_find(name, arity);
+  EXPECT_NE(functor, 0u) << name;
+  return value_of(mem[directory_entry(functor)]);
+}
+
+// The instruction kinds of a head's code, in order, without their operands.
+std::vector<std::uint32_t> kinds(const std::vector<std::uint32_t>& code) {
+  std::vector<std::uint32_t> out;
+  std::size_t i = kHeadCodeHeader + code[2];
+  for (;;) {
+    const std::uint32_t op = code[i] & kHeadOpMask;
+    out.push_back(op);
+    if (op == kHeadEnd) return out;
+    switch (op) {
+      case kHeadConst:
+      case kHeadGeneral:
+        i += 2;
+        break;
+      case kHeadStruct:
+        i += kHeadStructWords + code[i + 4];
+        break;
+      default:
+        ++i;
+    }
+  }
+}
+
+TEST(HeadCode, FirstOccurrencesAreWrittenAndTheRestReadAsBefore) {
+  EngineSession session;
+  session.run(
+      "app([H|T], L, [H|R]) :- app(T, L, R).\n"
+      "two(X, f(X, _), 3, Y) :- display(Y).\n"
+      "late(g(X), X, _).\n");
+  struct Row {
+    const char* name;
+    std::uint32_t arity;
+    std::vector<std::uint32_t> ops;
+    std::uint32_t unwritten;  // cells the entry still writes
+  };
+  const Row rows[] = {
+      // H and T are written within [H|T]; the second H is a later occurrence; R, first met
+      // in the last structure, is left unbound when that structure is bound whole.
+      {"app", 3,
+       {kHeadStruct, kHeadFirst, kHeadFirst, kHeadPop, kHeadFirst, kHeadStruct, kHeadGeneral,
+        kHeadFirst, kHeadEnd},
+       0},
+      {"two", 4,
+       {kHeadFirst, kHeadStruct, kHeadGeneral, kHeadVoid, kHeadPop, kHeadConst, kHeadFirst,
+        kHeadEnd},
+       0},
+      {"late", 3, {kHeadStruct, kHeadFirst, kHeadPop, kHeadGeneral, kHeadVoid, kHeadEnd}, 0},
+  };
+  for (const Row& row : rows) {
+    const std::uint32_t clause = first_clause(row.name, row.arity);
+    const std::vector<std::uint32_t> code = head_code_of_clause(clause);
+    EXPECT_EQ(code[0], value_of(mem[clause])) << row.name;
+    EXPECT_EQ(kinds(code), row.ops) << row.name;
+    EXPECT_EQ(code[2], row.unwritten) << row.name;
+  }
+  // app's body starts right after its head run.
+  const std::uint32_t app = first_clause("app", 3);
+  const std::uint32_t body = head_code_of_clause(app)[1];
+  EXPECT_EQ(tag_of(mem[body]), kTagStruct);
+  EXPECT_EQ(value_of(mem[body]), atom_find("app", 3));
+  // R of app and Y of two: the structure that binds them whole lists them.
+  const std::vector<std::uint32_t> code = head_code_of_clause(app);
+  const std::size_t second_struct = kHeadCodeHeader + code[2] + code[kHeadCodeHeader + 3] + 1;
+  ASSERT_EQ(code[second_struct] & kHeadOpMask, kHeadStruct);
+  EXPECT_EQ(code[second_struct + 4], 1u);
+}
+
+TEST(HeadCode, BodyOnlyAndDeeplyNestedVariablesAreSetAtEntry) {
+  EngineSession session;
+  std::string deep = "X";
+  for (int i = 0; i < 40; ++i) deep = "f(" + deep + ", " + std::to_string(i) + ")";
+  session.run("r(A) :- s(B, C), t(C, B, A).\nd(" + deep + ", Y, X) :- e(X, Y).\n");
+  EXPECT_EQ(head_code_of_clause(first_clause("r", 1))[2], 2u);
+  // Past the pending depth the structure is matched the general way: X, first met there, is
+  // set at the entry; Y is written by the head.
+  const std::vector<std::uint32_t> d = head_code_of_clause(first_clause("d", 3));
+  EXPECT_EQ(d[2], 1u);
+  const std::vector<std::uint32_t> ops = kinds(d);
+  EXPECT_NE(std::find(ops.begin(), ops.end(), kHeadGeneral), ops.end());
+}
+
+TEST(HeadCode, AClauseStoredWhereAnotherWasIsCompiledAfresh) {
+  EngineSession session;
+  session.run("p(1).\n");
+  const std::uint32_t p = first_clause("p", 1);
+  const auto constant = [&] {
+    const std::uint32_t* code = head_code(p, value_of(mem[p]));
+    EXPECT_EQ(code[kHeadCodeHeader + code[2]] & kHeadOpMask, kHeadConst);
+    return code[kHeadCodeHeader + code[2] + 1];
+  };
+  EXPECT_EQ(constant(), make_word(kTagInt, 1));
+  // Other words stored at the same place, as a consult after a retraction would: the stale
+  // code stays until the store says so.
+  const std::uint32_t saved = mem[p + 3];
+  mem[p + 3] = make_word(kTagInt, 2);
+  EXPECT_EQ(constant(), make_word(kTagInt, 1));
+  head_code_forget(p);
+  EXPECT_EQ(constant(), make_word(kTagInt, 2));
+  mem[p + 3] = saved;
+  clause_index_invalidate();
+  EXPECT_EQ(head_code_table.page_count, 0u);
+  EXPECT_EQ(constant(), make_word(kTagInt, 1));
+  // A head word naming another functor is never given the old code.
+  EXPECT_EQ(head_code(p, atom_value("other", 1))[0], value_of(mem[p]));
+}
+
+}  // namespace
+}  // namespace velquor::prolog
