@@ -292,6 +292,17 @@ VQ_INLINE bool step_start(Registers& r, Next& stop) {
   return true;
 }
 
+// Follows the variable links from `cell` to the cell they end at, which `cell` then names;
+// that cell's word.
+VQ_INLINE std::uint32_t follow_links(const std::uint32_t* m, std::uint32_t& cell) {
+  std::uint32_t c = m[cell];
+  while (tag_of(c) == kTagVrLink) {
+    cell = value_of(c);
+    c = m[cell];
+  }
+  return c;
+}
+
 // Decodes the goal at gp. kStep: decoded; kFail: the goal cannot be called; kProceed: the
 // token list had to be extended first (the step starts again).
 VQ_INLINE Next decode_goal(Registers& r, Goal& g) {
@@ -317,11 +328,7 @@ VQ_INLINE Next decode_goal(Registers& r, Goal& g) {
   }
   if (tag == kTagLVal || tag == kTagGVal) {
     std::uint32_t cell = (tag == kTagLVal ? r.lcb : r.glb) + 2 * var_number(gw);
-    std::uint32_t c = m[cell];
-    while (tag_of(c) == kTagVrLink) {
-      cell = value_of(c);
-      c = m[cell];
-    }
+    const std::uint32_t c = follow_links(m, cell);
     if (tag_of(c) == kTagAtom) {
       g.functor = value_of(c);
     } else if (tag_of(c) == kTagStrLink) {
@@ -380,6 +387,25 @@ VQ_INLINE std::uint32_t scan_chain(const std::uint32_t* m, std::uint32_t& hp,
   }
 }
 
+// The key of the goal element at `gpos` for the first-argument index and the look ahead: its
+// constant or its functor word, through its variable's links; 0 for an unbound cell, "_" or the
+// token list's unread end.
+VQ_INLINE std::uint32_t element_key(const std::uint32_t* m, std::uint32_t gpos,
+                                    std::uint32_t gbase, std::uint32_t lbase) {
+  const std::uint32_t gw = m[gpos];
+  std::uint32_t gt = tag_of(gw);
+  std::uint32_t w = gw & ~kMore;
+  if (gt == kTagLVal || gt == kTagGVal) {
+    std::uint32_t cell = (gt == kTagLVal ? lbase : gbase) + 2 * var_number(gw);
+    const std::uint32_t c = follow_links(m, cell);
+    if (tag_of(c) == kTagUndef) return 0;
+    w = tag_of(c) == kTagStrLink ? m[value_of(c)] & ~kMore : c;
+    gt = tag_of(w);
+  }
+  if (gt < kTagInt || gt == kTagTokenEnd) return 0;
+  return w;
+}
+
 // True when matching the head whose argument run starts at `cpos` against the goal's arguments
 // at `gpos` certainly fails before anything is bound: past the head's leading anonymous
 // variables, the first pair holds two different constants or functors. `greater` then tells
@@ -391,7 +417,7 @@ VQ_INLINE bool head_fails_at_once(const std::uint32_t* m, std::uint32_t gpos, st
                                   std::uint32_t lbase, std::uint32_t cpos, bool& greater) {
   for (;;) {
     const std::uint32_t gw = m[gpos];
-    std::uint32_t gt = tag_of(gw);
+    const std::uint32_t gt = tag_of(gw);
     if (gt == kTagPsu || gt == kTagTokenEnd) return false;
     const std::uint32_t cw = m[cpos];
     const std::uint32_t ct = tag_of(cw);
@@ -403,47 +429,14 @@ VQ_INLINE bool head_fails_at_once(const std::uint32_t* m, std::uint32_t gpos, st
       continue;
     }
     if (ct < kTagInt || ct == kTagTokenEnd) return false;
-    std::uint32_t g = gw & ~kMore;
-    if (gt == kTagLVal || gt == kTagGVal) {
-      std::uint32_t cell = (gt == kTagLVal ? lbase : gbase) + 2 * var_number(gw);
-      std::uint32_t c = m[cell];
-      while (tag_of(c) == kTagVrLink) {
-        cell = value_of(c);
-        c = m[cell];
-      }
-      if (tag_of(c) == kTagUndef) return false;
-      g = tag_of(c) == kTagStrLink ? m[value_of(c)] & ~kMore : c;
-      gt = tag_of(g);
-    }
-    if (gt < kTagInt || gt == kTagTokenEnd) return false;
+    const std::uint32_t g = element_key(m, gpos, gbase, lbase);
+    if (g == 0) return false;
     const std::uint32_t c = cw & ~kMore;
     if (g == c) return false;
     // Tags compare first, then values: the order of the whole words.
     greater = c > g;
     return true;
   }
-}
-
-// The key the goal's first argument gives for the first-argument index: its constant or its
-// functor word, as head_fails_at_once reads it; 0 when the index cannot be used (an unbound or
-// anonymous argument, the token list's unread end).
-VQ_INLINE std::uint32_t goal_first_key(const std::uint32_t* m, const Goal& g) {
-  const std::uint32_t gw = m[g.args];
-  std::uint32_t gt = tag_of(gw);
-  std::uint32_t w = gw & ~kMore;
-  if (gt == kTagLVal || gt == kTagGVal) {
-    std::uint32_t cell = (gt == kTagLVal ? g.alocal : g.abase) + 2 * var_number(gw);
-    std::uint32_t c = m[cell];
-    while (tag_of(c) == kTagVrLink) {
-      cell = value_of(c);
-      c = m[cell];
-    }
-    if (tag_of(c) == kTagUndef) return 0;
-    w = tag_of(c) == kTagStrLink ? m[value_of(c)] & ~kMore : c;
-    gt = tag_of(w);
-  }
-  if (gt < kTagInt || gt == kTagTokenEnd) return 0;
-  return w;
 }
 
 #include "prolog/machine_match.inc"
@@ -588,7 +581,7 @@ VQ_INLINE void selection_start(Selection& s, std::uint32_t slot, const Goal& g) 
 VQ_INLINE std::uint32_t call_key(const std::uint32_t* m, const Goal& g, Selection& s) {
   if (!s.key_read) {
     s.key_read = true;
-    s.key.key = goal_first_key(m, g);
+    s.key.key = element_key(m, g.args, g.abase, g.alocal);
     s.key.grouped = false;
   }
   return s.key.key;

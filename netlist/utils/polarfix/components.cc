@@ -139,6 +139,7 @@ struct Indexer {
   }
   void replay(const std::vector<int>& members);
   void complete(int root);
+  void rebuild(const std::vector<int>& roots, std::vector<int>& fresh);
   void add_change(int root, int net, bool current, const Reduction::Edit* e);
   void build();
   void refresh();
@@ -176,6 +177,17 @@ void Indexer::replay(const std::vector<int>& members) {
       idx.last_join[a] = std::max(idx.last_join[a], place);
     }
   }
+}
+
+// Dissolves the sub-components of `roots` and replays their members; each new representative,
+// with its sums made from its members, is appended to `fresh`.
+void Indexer::rebuild(const std::vector<int>& roots, std::vector<int>& fresh) {
+  std::vector<int> members;
+  for (int root : roots)
+    for (int e = idx.first[root]; e >= 0; e = idx.next[e]) members.push_back(e);
+  replay(members);
+  for (int e : members)
+    if (find(e) == e) complete(e), fresh.push_back(e);
 }
 
 // Fills in what a representative keeps of its sub-component, from the members.
@@ -311,12 +323,7 @@ void Indexer::refresh() {
 
   std::vector<int> fresh;  // representatives whose sums were made from their members
   if (undone) {
-    std::vector<int> members;
-    for (int root : roots)
-      for (int e = idx.first[root]; e >= 0; e = idx.next[e]) members.push_back(e);
-    replay(members);
-    for (int e : members)
-      if (find(e) == e) complete(e), fresh.push_back(e);
+    rebuild(roots, fresh);
   } else {
     // Groups of the old sub-components, united by the added joins.
     std::vector<int> up(roots.size()), last(roots.size());
@@ -389,12 +396,7 @@ void Indexer::refresh() {
         }
       }
       if (!alone) {
-        std::vector<int> members;
-        for (int root : group)
-          for (int e = idx.first[root]; e >= 0; e = idx.next[e]) members.push_back(e);
-        replay(members);
-        for (int e : members)
-          if (find(e) == e) complete(e), fresh.push_back(e);
+        rebuild(group, fresh);
         continue;
       }
       long dcost = 0, dwt = 0, newest = 0;
