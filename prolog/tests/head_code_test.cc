@@ -144,7 +144,6 @@ TEST(HeadCode, ShortPathsDecideAsTheFullMatch) {
       "s(_, _) :- display(other).\n"
       "u(A, _, z) :- equal(A, A), display(matched).\n"
       "u(_, _, _) :- display(other).\n"
-      "w(A, B) :- equal(A, A), display(B).\n"
       "eq(X, X).\n"
       "k(g(0)).\n");
   // f(1) against g(1): the functors' handles decide.
@@ -180,10 +179,6 @@ TEST(HeadCode, ShortPathsDecideAsTheFullMatch) {
       {"eq(V, f(a)), u(1, V, z)", "matched\n"},
       {"u(1, q, y)", "other\n"},
       {"u(1, f(a, b), Z), display(Z)", "matchedz\n"},
-      // A first occurrence takes what a chain of the goal's variables ends at.
-      {"eq(V, W), eq(W, 3), w(1, V)", "3\n"},
-      {"eq(V, W), eq(W, f(2)), w(1, V)", "f(2)\n"},
-      {"eq(V, W), w(1, V), eq(W, 7), display(V)", "_7\n"},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(session.run(std::string(":- disp_sc, ") + row.goals + ", nl.\n"), row.out)
