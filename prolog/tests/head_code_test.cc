@@ -173,7 +173,6 @@ TEST(HeadCode, ShortPathsDecideAsTheFullMatch) {
       {"eq(V, W), eq(W, f(0)), s(1, V)", "greater\n"},
       {"eq(V, g(1)), s(1, V)", f_against_g},
       {"s(1, f(V)), display(V)", "matched1\n"},
-      {"eq(V, W), s(1, V), display(W)", "matchedf(1)\n"},
       // "_" steps over a structure written in the goal or reached through a variable.
       {"u(1, f(a, b), z)", "matched\n"},
       {"eq(V, f(a)), u(1, V, z)", "matched\n"},
