@@ -144,6 +144,7 @@ TEST(HeadCode, ShortPathsDecideAsTheFullMatch) {
       "s(_, _) :- display(other).\n"
       "u(A, _, z) :- equal(A, A), display(matched).\n"
       "u(_, _, _) :- display(other).\n"
+      "w(A, B) :- equal(A, A), display(B).\n"
       "eq(X, X).\n"
       "k(g(0)).\n");
   // f(1) against g(1): the functors' handles decide.
@@ -173,11 +174,16 @@ TEST(HeadCode, ShortPathsDecideAsTheFullMatch) {
       {"eq(V, W), eq(W, f(0)), s(1, V)", "greater\n"},
       {"eq(V, g(1)), s(1, V)", f_against_g},
       {"s(1, f(V)), display(V)", "matched1\n"},
+      {"eq(V, W), s(1, V), display(W)", "matchedf(1)\n"},
       // "_" steps over a structure written in the goal or reached through a variable.
       {"u(1, f(a, b), z)", "matched\n"},
       {"eq(V, f(a)), u(1, V, z)", "matched\n"},
       {"u(1, q, y)", "other\n"},
       {"u(1, f(a, b), Z), display(Z)", "matchedz\n"},
+      // A first occurrence takes what a chain of the goal's variables ends at.
+      {"eq(V, W), eq(W, 3), w(1, V)", "3\n"},
+      {"eq(V, W), eq(W, f(2)), w(1, V)", "f(2)\n"},
+      {"eq(V, W), w(1, V), eq(W, 7), display(V)", "_7\n"},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(session.run(std::string(":- disp_sc, ") + row.goals + ", nl.\n"), row.out)
