@@ -172,7 +172,7 @@ struct Goal {
   std::uint32_t args;    // position of its argument run, 0 without arguments
   std::uint32_t abase;   // the global base of the arguments
   std::uint32_t alocal;  // the local base of the arguments (0 when reached through a variable)
-  bool code_struct;      // a structure written in the code
+  std::uint32_t called;  // the position with kMore when a structure written in the code
   bool via_var;          // a variable bound to the goal term
 };
 
@@ -313,13 +313,13 @@ VQ_INLINE Next decode_goal(Registers& r, Goal& g) {
   g.args = 0;
   g.abase = r.glb;
   g.alocal = r.lcb;
-  g.code_struct = false;
+  g.called = g.start;
   g.via_var = false;
   const std::uint32_t tag = tag_of(gw);
   if (tag == kTagStruct) {
     g.functor = value_of(gw);
     g.args = g.start + 2;
-    g.code_struct = true;
+    g.called = g.start | kMore;
     return Next::kStep;
   }
   if (tag == kTagAtom) {
@@ -509,7 +509,7 @@ VQ_INLINE Next enter_clause(Registers& r, const Goal& g, std::uint32_t hp,
     m[f] = r.bp;
     m[f + 1] = r.tsp;
     m[f + 2] = r.rp | g.more;
-    m[f + 3] = g.start | (g.code_struct ? kMore : 0);
+    m[f + 3] = g.called;
     m[f + 4] = r.glb;
     m[f + 5] = r.lcb;
     if (head_word & kMore) {
@@ -704,7 +704,7 @@ VQ_INLINE Next step(Registers& r, Goal& g) {
 VQ_INLINE Next proceed(Registers& r, const Goal& g) {
   const std::uint32_t* m = r.m;
   if (g.more) {
-    r.gp = (g.code_struct ? m[g.start + 1] : g.start) + 1;
+    r.gp = ((g.called & kMore) ? m[g.start + 1] : g.start) + 1;
   } else {
     std::uint32_t f;
     for (;;) {

@@ -129,5 +129,67 @@ TEST(HeadCode, AClauseStoredWhereAnotherWasIsCompiledAfresh) {
   EXPECT_EQ(head_code(p, atom_value("other", 1))[0], value_of(mem[p]));
 }
 
+// Each pair the compiled head decides on a short path, against the answer of the full match:
+// whether it matched, and (through cmp, which succeeds when the clause that failed last was the
+// greater) which side was the greater when it failed. A variable used twice keeps the look
+// ahead off the first argument, so that the second is matched by the head's code.
+TEST(HeadCode, ShortPathsDecideAsTheFullMatch) {
+  EngineSession session;
+  session.run(
+      "c(A, 5) :- equal(A, A), display(matched).\n"
+      "c(_, _) :- cmp, display(greater).\n"
+      "c(_, _) :- display(other).\n"
+      "s(A, f(1)) :- equal(A, A), display(matched).\n"
+      "s(_, _) :- cmp, display(greater).\n"
+      "s(_, _) :- display(other).\n"
+      "u(A, _, z) :- equal(A, A), display(matched).\n"
+      "u(_, _, _) :- display(other).\n"
+      "w(A, B) :- equal(A, A), display(B).\n"
+      "eq(X, X).\n"
+      "k(g(0)).\n");
+  // f(1) against g(1): the functors' handles decide.
+  ASSERT_NE(atom_find("g", 1), 0u);
+  const char* f_against_g = atom_find("f", 1) > atom_find("g", 1) ? "greater\n" : "other\n";
+  struct Row {
+    const char* goals;
+    const char* out;
+  };
+  const Row rows[] = {
+      // A constant against a constant, a bound variable, a chain of variables, a structure.
+      {"c(1, 3)", "greater\n"},
+      {"c(1, 7)", "other\n"},
+      {"c(1, 5)", "matched\n"},
+      {"eq(V, 3), c(1, V)", "greater\n"},
+      {"eq(V, 9), c(1, V)", "other\n"},
+      {"eq(V, W), eq(W, 3), c(1, V)", "greater\n"},
+      {"eq(V, g(2)), c(1, V)", "other\n"},
+      {"c(1, g(2))", "other\n"},
+      {"c(1, V), display(V)", "matched5\n"},
+      // A structure against a constant and against structures of the same or another functor.
+      {"s(1, 3)", "greater\n"},
+      {"eq(V, 3), s(1, V)", "greater\n"},
+      {"eq(V, f(1)), s(1, V)", "matched\n"},
+      {"eq(V, f(2)), s(1, V)", "other\n"},
+      {"eq(V, f(0)), s(1, V)", "greater\n"},
+      {"eq(V, W), eq(W, f(0)), s(1, V)", "greater\n"},
+      {"eq(V, g(1)), s(1, V)", f_against_g},
+      {"s(1, f(V)), display(V)", "matched1\n"},
+      {"eq(V, W), s(1, V), display(W)", "matchedf(1)\n"},
+      // "_" steps over a structure written in the goal or reached through a variable.
+      {"u(1, f(a, b), z)", "matched\n"},
+      {"eq(V, f(a)), u(1, V, z)", "matched\n"},
+      {"u(1, q, y)", "other\n"},
+      {"u(1, f(a, b), Z), display(Z)", "matchedz\n"},
+      // A first occurrence takes what a chain of the goal's variables ends at.
+      {"eq(V, W), eq(W, 3), w(1, V)", "3\n"},
+      {"eq(V, W), eq(W, f(2)), w(1, V)", "f(2)\n"},
+      {"eq(V, W), w(1, V), eq(W, 7), display(V)", "_7\n"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(session.run(std::string(":- disp_sc, ") + row.goals + ", nl.\n"), row.out)
+        << row.goals;
+  }
+}
+
 }  // namespace
 }  // namespace velquor::prolog
