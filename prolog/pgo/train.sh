@@ -46,6 +46,8 @@ awk 'BEGIN {
   print ":- scan, look(4999)."
 }' >facts.pl
 run facts n facts.pl
+awk 'BEGIN { for (i = 0; i < 5000; i++) printf "a(atom_%d_%x).\n", i, i * 2654435761 % 4294967296 }' >atoms.pl
+run atoms n atoms.pl
 
 rm -f "$use"/*.gcda
 find "$train" -name '*.gcda' -exec cp {} "$use/" \;
