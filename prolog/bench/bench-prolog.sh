@@ -3,8 +3,8 @@
 # Fibonacci) and a backtracking search (every solution of the queens problem), each in logical
 # inferences per second (goals called, builtins and cuts included); then deep recursion, a
 # failure-driven loop over a large fact base, lookups in it by first argument and many
-# distinct atoms. Prints the time of each and the engine's own memory-use lines. VELQUOR names
-# the install root.
+# distinct atoms. Prints the time of each and the engine's own memory-use lines; where SWI-Prolog
+# is installed, the first three then side by side with it. VELQUOR names the install root.
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
 prolog=${VELQUOR:?VELQUOR must name the install root}/com/prolog
@@ -34,8 +34,8 @@ cp "$here/nrev.pl" nrev.pl
 echo ":- run($rounds)." >>nrev.pl
 run "naive reverse x $((rounds * 100))" n nrev.pl
 ms=$((elapsed_ms - base_ms)); [ "$ms" -gt 0 ] || ms=1
-lips=$(( rounds * 100 * 496 * 1000 / ms ))
-echo "    naive reverse: $lips logical inferences per second"
+nrev_ms=$ms
+echo "    naive reverse: $(( rounds * 100 * 496 * 1000 / ms )) logical inferences per second"
 
 # Goals of fib(N): 2 for a base (the call and its cut), else 4 (the call, two sub1, plus) and
 # those of fib(N-1) and fib(N-2).
@@ -45,6 +45,7 @@ echo ":- run($fib_rounds, $fib_depth)." >>fib.pl
 run "fibonacci of $fib_depth x $fib_rounds" n fib.pl
 fib_goals=$(awk -v n="$fib_depth" 'BEGIN { a = 2; b = 2; for (i = 2; i <= n; i++) { c = 4 + a + b; a = b; b = c }; print (n < 2 ? 2 : b) }')
 ms=$((elapsed_ms - base_ms)); [ "$ms" -gt 0 ] || ms=1
+fib_ms=$ms
 echo "    fibonacci: $(( fib_rounds * fib_goals * 1000 / ms )) logical inferences per second"
 
 # 8 queens: every placement is found; one round calls 108,185 goals.
@@ -53,6 +54,7 @@ cp "$here/queens.pl" queens.pl
 echo ":- run($queens_rounds, 8)." >>queens.pl
 run "8 queens, every solution x $queens_rounds" n queens.pl
 ms=$((elapsed_ms - base_ms)); [ "$ms" -gt 0 ] || ms=1
+queens_ms=$ms
 echo "    queens: $(( queens_rounds * 108185 * 1000 / ms )) logical inferences per second"
 
 cp "$here/deep.pl" deep.pl
@@ -83,3 +85,31 @@ run "lookup by first argument, each of $facts facts" l lookup.pl
 atoms=${ATOMS:-40000}
 awk -v n="$atoms" 'BEGIN { for (i = 0; i < n; i++) printf "a(atom_%d_%x).\n", i, i * 2654435761 % 4294967296 }' >atoms.pl
 run "$atoms distinct atoms" l atoms.pl
+
+# Side by side with SWI-Prolog where it is installed (SWIPL names the command; a benchmark peer,
+# never a dependency): the same three workloads in standard Prolog (standard/), timed the same
+# way, each time with the peer's own start-up subtracted. A ratio above 1 means ours is faster.
+swipl=${SWIPL:-swipl}
+command -v "$swipl" >/dev/null 2>&1 || exit 0
+# peer FILE GOAL: runs the goal after loading the file; elapsed milliseconds in peer_ms.
+peer() {
+  t0=$(now)
+  "$swipl" -q -g "$2" -t halt "$1" </dev/null >/dev/null 2>&1 || echo "    ($swipl failed on $2)"
+  t1=$(now)
+  peer_ms=$(( (t1 - t0) / 1000000 ))
+}
+: >peer_empty.pl
+peer peer_empty.pl true
+peer_base=$peer_ms
+# side NAME OURS_MS FILE GOAL
+side() {
+  peer "$here/standard/$3" "$4"
+  ms=$((peer_ms - peer_base)); [ "$ms" -gt 0 ] || ms=1
+  awk -v name="$1" -v ours="$2" -v peer="$(basename "$swipl")" -v theirs="$ms" 'BEGIN {
+    printf "    %s: ours %d ms, %s %d ms, speed ratio %.2f\n", name, ours, peer, theirs, theirs / ours
+  }'
+}
+echo "beside $($swipl --version 2>/dev/null | head -n 1):"
+side "naive reverse" "$nrev_ms" nrev.pl "run($rounds)"
+side "fibonacci" "$fib_ms" fib.pl "run($fib_rounds, $fib_depth)"
+side "queens" "$queens_ms" queens.pl "run($queens_rounds, 8)"
