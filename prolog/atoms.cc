@@ -48,21 +48,28 @@ std::uint32_t name_hash(const char* name, std::size_t length, std::uint32_t arit
 
 std::size_t hash_start(std::uint32_t hash) { return (hash >> 7) & (g_hash.size() - 1); }
 
+// Puts the entry in the first free slot from its start.
+void place(const HashSlot& slot) {
+  std::size_t i = hash_start(slot.hash);
+  while (g_hash[i].handle != 0) i = (i + 1) & (g_hash.size() - 1);
+  g_hash[i] = slot;
+}
+
 void hash_put(const HashSlot& slot) {
   if (2 * (g_hash_size + 1) > g_hash.size()) {
     std::vector<HashSlot> old(g_hash.size() * 2);
     old.swap(g_hash);
-    for (const HashSlot& s : old) {
-      if (s.handle == 0) continue;
-      std::size_t i = hash_start(s.hash);
-      while (g_hash[i].handle != 0) i = (i + 1) & (g_hash.size() - 1);
-      g_hash[i] = s;
-    }
+    for (const HashSlot& s : old)
+      if (s.handle != 0) place(s);
   }
-  std::size_t i = hash_start(slot.hash);
-  while (g_hash[i].handle != 0) i = (i + 1) & (g_hash.size() - 1);
-  g_hash[i] = slot;
+  place(slot);
   ++g_hash_size;
+}
+
+// The arity as a key writes it, in plain decimal, in `digits`.
+std::string_view arity_text(std::uint32_t arity, char (&digits)[16]) {
+  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, arity);
+  return std::string_view(digits, static_cast<std::size_t>(end - digits));
 }
 
 // A key's entry by its own text; the name ends at the key's last mark. Only a key written as a
@@ -72,9 +79,7 @@ void hash_key(const char* key, std::uint32_t handle) {
   if (mark == nullptr) return;
   const std::uint32_t arity = fetch_name_args(key);
   char digits[16];
-  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, arity);
-  if (std::string_view(mark + 1) != std::string_view(digits, static_cast<std::size_t>(end - digits)))
-    return;
+  if (std::string_view(mark + 1) != arity_text(arity, digits)) return;
   const auto length = static_cast<std::uint32_t>(mark - key);
   hash_put(HashSlot{name_hash(key, length, arity), handle, key, length, arity});
 }
@@ -143,8 +148,7 @@ void make_key(const char* name, std::size_t length, std::uint32_t arity, std::st
   key.assign(name, length);
   key.push_back(kArityMark);
   char digits[16];
-  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, arity);
-  key.append(digits, end);
+  key.append(arity_text(arity, digits));
 }
 
 }  // namespace

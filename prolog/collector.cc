@@ -76,15 +76,13 @@ Scratch& scratch() {
 class Collector {
  public:
   Collector(std::uint32_t lo, std::uint32_t hi)
-      : lo_(lo), hi_(hi), s_(scratch()), stack_(s_.stack), contexts_(s_.contexts),
-        records_(s_.records), refs_(s_.refs), index_(s_.index), followed_(s_.followed),
-        chased_(s_.chased) {}
+      : lo_(lo), hi_(hi), s_(scratch()) {}
 
   // Every stack cell the walks reach is added to `touched` (for the display).
   void set_touched(std::unordered_set<std::uint32_t>* touched) { touched_ = touched; }
 
   void root(std::uint32_t pos, std::uint32_t gbase, std::uint32_t lbase) {
-    stack_.push_back(Walk{pos, gbase, lbase, -1, false});
+    s_.stack.push_back(Walk{pos, gbase, lbase, -1, false});
     run();
   }
 
@@ -92,20 +90,20 @@ class Collector {
   std::uint32_t compact() {
     // Records in address order; a record's cells are unique, so the keys are too.
     std::vector<std::uint64_t> order;
-    order.reserve(records_.size());
-    for (std::uint32_t i = 0; i < records_.size(); ++i)
-      order.push_back(std::uint64_t{records_[i].first} << 32 | i);
+    order.reserve(s_.records.size());
+    for (std::uint32_t i = 0; i < s_.records.size(); ++i)
+      order.push_back(std::uint64_t{s_.records[i].first} << 32 | i);
     std::sort(order.begin(), order.end());
     // A single cell inside a block moves with the block: `owner` names the kept record that
     // carries each record's cells.
     std::vector<std::uint32_t> kept;
-    std::vector<std::uint32_t> owner(records_.size());
+    std::vector<std::uint32_t> owner(s_.records.size());
     const Record* range = nullptr;
     std::uint32_t range_index = 0;
     std::uint32_t range_end = 0;
     for (const std::uint64_t key : order) {
       const std::uint32_t i = static_cast<std::uint32_t>(key);
-      Record& r = records_[i];
+      Record& r = s_.records[i];
       if (r.block) {
         range = &r;
         range_index = i;
@@ -121,20 +119,20 @@ class Collector {
       }
     }
     std::uint32_t top = hi_;
-    std::vector<std::uint32_t> new_first(records_.size());
+    std::vector<std::uint32_t> new_first(s_.records.size());
     for (std::size_t k = kept.size(); k-- > 0;) {
-      const Record& r = records_[kept[k]];
+      const Record& r = s_.records[kept[k]];
       top -= static_cast<std::uint32_t>(2 * (r.maxvar + 1));
       new_first[kept[k]] = top;
     }
-    for (std::uint32_t i = 0; i < records_.size(); ++i)
-      if (owner[i] != i) new_first[i] = new_first[owner[i]] + (records_[i].first - records_[owner[i]].first);
-    for (const Ref& ref : refs_) {
+    for (std::uint32_t i = 0; i < s_.records.size(); ++i)
+      if (owner[i] != i) new_first[i] = new_first[owner[i]] + (s_.records[i].first - s_.records[owner[i]].first);
+    for (const Ref& ref : s_.refs) {
       if (ref.vrlink) mem[ref.cell] = make_word(kTagVrLink, new_first[ref.record]);
       else mem[ref.cell + 1] = new_first[ref.record];
     }
     for (std::size_t k = kept.size(); k-- > 0;) {
-      const Record& r = records_[kept[k]];
+      const Record& r = s_.records[kept[k]];
       const std::uint32_t to = new_first[kept[k]];
       if (to != r.first)
         std::copy_backward(mem + r.first, mem + r.first + 2 * (r.maxvar + 1),
@@ -147,9 +145,9 @@ class Collector {
   bool in_area(std::uint32_t cell) const { return cell >= lo_ && cell < hi_; }
 
   std::uint32_t record_at(std::uint32_t cell) {
-    const std::uint32_t fresh = static_cast<std::uint32_t>(records_.size()) + 1;
-    const std::uint32_t index = index_.insert(cell + 1, fresh);
-    if (index == fresh) records_.push_back(Record{cell, false, 0});
+    const std::uint32_t fresh = static_cast<std::uint32_t>(s_.records.size()) + 1;
+    const std::uint32_t index = s_.index.insert(cell + 1, fresh);
+    if (index == fresh) s_.records.push_back(Record{cell, false, 0});
     return index - 1;
   }
 
@@ -161,21 +159,21 @@ class Collector {
       if (tag == kTagVrLink) {
         const std::uint32_t next = value_of(c);
         if (in_area(next)) {
-          refs_.push_back(Ref{record_at(next), cell, true});
+          s_.refs.push_back(Ref{record_at(next), cell, true});
           // A cell that only became a block's base has not had its own binding followed yet.
-          if (!add_cell(chased_, next)) return;
+          if (!add_cell(s_.chased, next)) return;
         }
         cell = next;
         continue;
       }
       if (tag == kTagStrLink) {
-        if (!add_cell(followed_, cell)) return;
-        contexts_.push_back(Context{mem[cell + 1], -1, cell});
-        const int ctx = static_cast<int>(contexts_.size()) - 1;
-        stack_.push_back(Walk{0, 0, 0, ctx, true});
+        if (!add_cell(s_.followed, cell)) return;
+        s_.contexts.push_back(Context{mem[cell + 1], -1, cell});
+        const int ctx = static_cast<int>(s_.contexts.size()) - 1;
+        s_.stack.push_back(Walk{0, 0, 0, ctx, true});
         // The token list holds no variables: walking it would find nothing to keep.
         if (!vorn_list_is_ground(value_of(c)))
-          stack_.push_back(Walk{value_of(c) + 2, mem[cell + 1], 0, ctx, false});
+          s_.stack.push_back(Walk{value_of(c) + 2, mem[cell + 1], 0, ctx, false});
       }
       return;
     }
@@ -189,18 +187,18 @@ class Collector {
       return;
     }
     const std::uint32_t i = record_at(ctx.base);
-    Record& r = records_[i];
+    Record& r = s_.records[i];
     r.maxvar = std::max(r.maxvar, ctx.maxvar);
     r.block = true;
-    refs_.push_back(Ref{i, ctx.link, false});
+    s_.refs.push_back(Ref{i, ctx.link, false});
   }
 
   void run() {
-    while (!stack_.empty()) {
-      Walk& top = stack_.back();
+    while (!s_.stack.empty()) {
+      Walk& top = s_.stack.back();
       if (top.finish) {
-        const Context ctx = contexts_[static_cast<std::size_t>(top.ctx)];
-        stack_.pop_back();
+        const Context ctx = s_.contexts[static_cast<std::size_t>(top.ctx)];
+        s_.stack.pop_back();
         finish(ctx);
         continue;
       }
@@ -208,15 +206,15 @@ class Collector {
       const int ctx = top.ctx;
       const std::uint32_t w = mem[pos];
       const std::uint32_t tag = tag_of(w);
-      if (!(w & kMore) || tag == kTagTokenEnd) stack_.pop_back();
+      if (!(w & kMore) || tag == kTagTokenEnd) s_.stack.pop_back();
       else top.pos = (tag == kTagStruct ? mem[pos + 1] : pos) + 1;
       switch (tag) {
         case kTagStruct:
-          stack_.push_back(Walk{pos + 2, gbase, lbase, ctx, false});
+          s_.stack.push_back(Walk{pos + 2, gbase, lbase, ctx, false});
           break;
         case kTagGVal:
           if (ctx >= 0) {
-            Context& c = contexts_[static_cast<std::size_t>(ctx)];
+            Context& c = s_.contexts[static_cast<std::size_t>(ctx)];
             c.maxvar = std::max<std::int64_t>(c.maxvar, var_number(w));
           }
           visit_cell(gbase + 2 * var_number(w));
@@ -232,13 +230,6 @@ class Collector {
 
   std::uint32_t lo_, hi_;
   Scratch& s_;
-  std::vector<Walk>& stack_;
-  std::vector<Context>& contexts_;
-  std::vector<Record>& records_;
-  std::vector<Ref>& refs_;
-  WordMap& index_;
-  WordMap& followed_;
-  WordMap& chased_;
   std::unordered_set<std::uint32_t>* touched_ = nullptr;
 };
 

@@ -71,7 +71,7 @@ class Compiler {
       const std::uint32_t w = mem[pos];
       const std::uint32_t tag = tag_of(w);
       const std::uint32_t more = (w & kMore) ? kHeadOpMore : 0;
-      const std::uint32_t next = (tag == kTagStruct ? mem[pos + 1] : pos) + 1;
+      const std::uint32_t next = element_after(mem, pos, w);
       if (tag == kTagPsu) {
         out_.push_back(kHeadVoid | more);
       } else if (tag == kTagLVal || tag == kTagGVal) {

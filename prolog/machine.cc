@@ -424,7 +424,7 @@ VQ_INLINE bool head_fails_at_once(const std::uint32_t* m, std::uint32_t gpos, st
     if (ct == kTagPsu) {
       // Nothing is bound; a structure written in the goal's code is stepped over.
       if (!(cw & kMore)) return false;
-      gpos = (gt == kTagStruct ? m[gpos + 1] : gpos) + 1;
+      gpos = element_after(m, gpos, gw);
       ++cpos;
       continue;
     }

@@ -50,6 +50,11 @@ inline constexpr std::uint32_t make_word(std::uint32_t tag, std::uint32_t value)
   return (tag << 28) | (value & kValueMask);
 }
 inline constexpr std::uint32_t var_number(std::uint32_t w) { return w & 0xFFFFu; }
+// The position after the code element at `pos`, whose word is `w`: a structure written in the
+// code is stepped over by its end word.
+inline std::uint32_t element_after(const std::uint32_t* m, std::uint32_t pos, std::uint32_t w) {
+  return (tag_of(w) == kTagStruct ? m[pos + 1] : pos) + 1;
+}
 
 // Size of the predicate directory and of the atom hash table, in words.
 inline constexpr std::uint32_t kDirectoryWords = 4096;
