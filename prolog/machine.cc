@@ -527,22 +527,21 @@ VQ_INLINE Next enter_clause(Registers& r, const Goal& g, std::uint32_t hp,
   r.gls = cg;
   r.gsp = cl;
   std::uint32_t body = hp + 3;
-  if (g.args && nglobal == 0 && nlocal == 0 && !rule) {
-    // A fact without variables (a row of a fact base) has nothing to write: its run is matched
-    // the general way, without compiled code to keep for it.
+  if (g.args) {
     fail_cnd_flg = clause_greater_flg;
     clause_greater_flg = 0;
-    const Match match = match_ground(r, g, hp + 3, cg, cl);
-    if (match == Match::kFailed) return Next::kFail;
-    if (match == Match::kStopped) return Next::kStop;
-  } else if (g.args) {
-    // The head writes the cells its variables first occur in; only the others are set here.
-    const std::uint32_t* code = head_code(hp, value_of(head_word));
-    write_unbound(m, code + kHeadCodeHeader, code[2], cg, cl);
-    body = code[1];
-    fail_cnd_flg = clause_greater_flg;
-    clause_greater_flg = 0;
-    const Match match = match_head(r, g, code, cg, cl);
+    Match match;
+    if (nglobal == 0 && nlocal == 0 && !rule) {
+      // A fact without variables (a row of a fact base) has nothing to write: its run is
+      // matched the general way, without compiled code to keep for it.
+      match = match_ground(r, g, hp + 3, cg, cl);
+    } else {
+      // The head writes the cells its variables first occur in; only the others are set here.
+      const std::uint32_t* code = head_code(hp, value_of(head_word));
+      write_unbound(m, code + kHeadCodeHeader, code[2], cg, cl);
+      body = code[1];
+      match = match_head(r, g, code, cg, cl);
+    }
     if (match == Match::kFailed) return Next::kFail;
     if (match == Match::kStopped) return Next::kStop;
   } else {
