@@ -14,6 +14,7 @@
 #include "netlist/utils/objlib/clock.h"
 #include "netlist/utils/objlib/memory.h"
 #include "runtime/banner.h"
+#include "runtime/replacing_file.h"
 
 namespace velquor::cellxlate {
 namespace {
@@ -73,14 +74,15 @@ int cellxlate_main(int argc, char** argv) {
   for (const objlib::Object* cell = modules; cell; cell = cdr(cell)) {
     auto* m = static_cast<Module*>(car(cell));
     std::string path = std::string(dir) + "/" + m->name->text() + ".nld";
-    std::FILE* out = std::fopen(path.c_str(), "w");
-    if (!out) {
+    // A module file that cannot be written whole leaves the old one as it was.
+    runtime::ReplacingFile out(path);
+    if (out.get() == nullptr) {
       std::fprintf(stderr, "Failed to open %s\n", path.c_str());
       failed_file = true;
       continue;
     }
-    print_nld(m, out);
-    if (std::fclose(out) != 0) {
+    print_nld(m, out.get());
+    if (!out.commit()) {
       std::fprintf(stderr, "Failed to write %s\n", path.c_str());
       failed_file = true;
     }
