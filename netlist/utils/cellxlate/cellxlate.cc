@@ -72,7 +72,7 @@ int cellxlate_main(int argc, char** argv) {
   objlib::Object* modules = hsl_make(e);
   bool failed_file = false;
   for (const objlib::Object* cell = modules; cell; cell = cdr(cell)) {
-    auto* m = static_cast<Module*>(car(cell));
+    Module* m = module_of(car(cell));
     std::string path = std::string(dir) + "/" + m->name->text() + ".nld";
     // A module file that cannot be written whole leaves the old one as it was.
     runtime::ReplacingFile out(path);
@@ -88,6 +88,8 @@ int cellxlate_main(int argc, char** argv) {
     }
   }
   report("after write NLDs");
+  // The modules are not released one by one: the run ends here and gives all of it back at
+  // once, while purging 10^5 instances would take most of the run's time again.
   return e.sorrel_error != 0 || failed_file ? 1 : 0;
 }
 

@@ -144,13 +144,17 @@ TEST(Objects, PurgedWhenBothCountsReachZero) {
   for (int i = 0; i < 10; ++i) obj_unref(forever);
   EXPECT_EQ(purged, 1);
 
-  // A count that saturates stays: the object is never purged.
+  // Counts far past the header's byte are kept exactly: the object goes with its last holder.
   Object* busy = counted();
-  for (int i = 0; i < 300; ++i) obj_ref(busy);
-  EXPECT_EQ(busy->refs, kPermanent);
-  for (int i = 0; i < 300; ++i) obj_unref(busy);
-  obj_release(busy);
+  for (int i = 0; i < 100000; ++i) obj_ref(busy);
+  for (int i = 0; i < 1000; ++i) obj_hold(busy);
+  EXPECT_NE(busy->refs, kPermanent);
+  for (int i = 0; i < 1000; ++i) obj_release(busy);
+  for (int i = 0; i < 99999; ++i) obj_unref(busy);
+  obj_release(busy);  // the maker's count
   EXPECT_EQ(purged, 1);
+  obj_unref(busy);
+  EXPECT_EQ(purged, 2);
 }
 
 TEST(Objects, OperationsAreRegisteredPerType) {
