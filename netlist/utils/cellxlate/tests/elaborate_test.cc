@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "netlist/utils/cellxlate/hsl_parser.h"
+#include "netlist/utils/objlib/memory.h"
+#include "tests/support/temp_files.h"
 
 namespace velquor::cellxlate {
 namespace {
@@ -21,22 +20,13 @@ struct Written {
 Written translate(const std::string& hsl) {
   hsl_init();
   EXPECT_EQ(parse_hsl(hsl, stderr), kParsed);
-  char* ebuf = nullptr;
-  std::size_t esize = 0;
+  test_support::TempStream err, out;
   Elaboration e;
-  e.err = open_memstream(&ebuf, &esize);
+  e.err = err;
   objlib::Object* modules = hsl_make(e);
-  std::fclose(e.err);
-  char* buf = nullptr;
-  std::size_t size = 0;
-  std::FILE* out = open_memstream(&buf, &size);
   for_each(modules, [&](objlib::Object* r) { print_nld(module_of(r), out); });
   objlib::obj_release(modules);
-  std::fclose(out);
-  Written w{std::string(buf, size), std::string(ebuf, esize), e.sorrel_error};
-  std::free(buf);
-  std::free(ebuf);
-  return w;
+  return Written{out.text(), err.text(), e.sorrel_error};
 }
 
 // The lines of an NLD text that start with the given word.
