@@ -324,13 +324,23 @@ ReductionPtr flatten(const Design& d, const Options& o, std::FILE* err) {
   }
   if (!dissolve_inverters(r)) return nullptr;
   // A gate whose connection lies on a net the search does not see (no driver, an unused pin)
-  // could be changed without its inversion being restored: leave such a design unchanged.
+  // could be changed without its inversion being restored, and an inverter that reads a net
+  // nothing drives would be written with a floating input: leave such a design unchanged.
   for (std::size_t i = 0; i < r.insts.size(); ++i) {
-    int c = r.insts[i].cls.code;
-    if (!r.insts[i].alive || !(c == kNinv || is_gate(c) || c == kTsBuf)) continue;
+    const FInst& f = r.insts[i];
+    int c = f.cls.code;
+    if (!f.alive || !(c == kInv || c == kNinv || is_gate(c) || c == kTsBuf)) continue;
     for (int k : r.inst_node_index[i]) {
       int cls = r.nets[r.nodes[k].net].cls;
-      if (cls != kNormalNet && cls != kTristateNet && cls != kControlNet) return nullptr;
+      if (cls == kNormalNet || cls == kTristateNet || cls == kControlNet) continue;
+      const char* name = f.name.empty() ? f.class_name.c_str() : f.name.c_str();
+      if (c == kInv)
+        std::fprintf(err, "polarfix: the inverter instance (%s) has floating input, sorry.\n", name);
+      else
+        std::fprintf(err, "polarfix: %s.%s is on %s, which cannot be handled, sorry.\n", name,
+                     r.nodes[k].pin_name.c_str(),
+                     cls == kUnusedNet ? "the net of an unused pin" : "a net that nothing drives");
+      return nullptr;
     }
   }
   // Connections to unused pins of leaf modules take no part in the search.

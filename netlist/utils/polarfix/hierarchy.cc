@@ -347,9 +347,10 @@ std::vector<Written> Hierarchy::run() {
     } else if (r.live(r.nets[net])) {
       int sc = r.source_class(r.nets[net]);
       const FNode* s = r.nets[net].source >= 0 ? &r.nodes[r.nets[net].source] : nullptr;
-      if (is_register(sc)) {
-        distribute(net, cls);
-      } else if (sc == kHigh || sc == kLow) {
+      // A register's net goes the general way: its "out" and "nout" have no inverted reader
+      // left after the swap of sides, but an inverted reader of a scan register's "scan_out"
+      // still needs its inverter.
+      if (sc == kHigh || sc == kLow) {
         distribute_constant(net, sc);
       } else if (s && (vdd_source(r, *s) || vss_source(r, *s))) {
         distribute_supply(net, s->pin_name);

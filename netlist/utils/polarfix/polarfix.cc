@@ -6,9 +6,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "netlist/utils/polarfix/output.h"
-#include "netlist/utils/polarfix/reduce.h"
+#include "netlist/utils/polarfix/reduction.h"
 #include "runtime/banner.h"
 
 namespace velquor::polarfix {
@@ -111,16 +112,27 @@ int polarfix_main(int argc, char** argv) {
       print_counts(before, after);
       return 0;
     };
-    ReductionPtr r = flatten(d, o, stderr);
-    if (!r) {
+    // The steps that may refuse the design say why into `why`, which follows the apology.
+    char* why_text = nullptr;
+    std::size_t why_size = 0;
+    std::FILE* why = open_memstream(&why_text, &why_size);
+    if (!why) throw Stop{"memory full\n"};
+    auto refused = [&]() {
+      std::fclose(why);
       std::fputs("Sorry, but could not handle the netlists:\n", stderr);
+      std::fputs(why_size ? why_text : "polarfix: no reason given, sorry.\n", stderr);
+      std::free(why_text);
       return unchanged(before);
-    }
+    };
+    ReductionPtr r = flatten(d, o, why);
+    if (!r) return refused();
     std::fputs("Start inverter reduction\n", stderr);
-    if (!reduce(*r)) {
-      std::fputs("Sorry, but could not handle the netlists:\n", stderr);
-      return unchanged(before);
-    }
+    r->err = why;
+    if (!reduce(*r)) return refused();
+    std::fclose(why);
+    std::fputs(why_text, stderr);
+    std::free(why_text);
+    r->err = stderr;
     std::fputs("Done\n", stderr);
     int after = count_result(*r);
     print_inverters(after);
