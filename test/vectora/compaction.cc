@@ -101,10 +101,7 @@ void serial_pass(Session& s, TestGen& tg) {
   BatchValues values;
   while (fill(s, tg, order, pending)) {
     good_batch_values(s, values);
-    for (int i = 0; i < tg.out_count; ++i) {
-      const uint32_t w = values.expected[static_cast<std::size_t>(i)].value;
-      for (int slot = 0; slot < s.select_max; ++slot) set_pattern_code(tg.slot_obs[slot], i, code_of(w, slot));
-    }
+    keep_batch_outputs(s, values);
     serial_fault_simulation(s, values, tg.fault_pins, [](const Token*, int) { return true; },
                             [&](Token* pin, int fault, int slot) {
                               pin->detect[fault] = static_cast<uint32_t>(tg.slot_patt[slot]);
@@ -138,6 +135,14 @@ void good_batch_values(Session& s, BatchValues& v) {
   for (const Token* p : s.out_cp) v.expected.push_back({s.v_v[s.vIc[get_self_vix(p)]], p});
 }
 
+void keep_batch_outputs(Session& s, const BatchValues& v) {
+  TestGen& tg = tg_state(s);
+  for (int i = 0; i < tg.out_count; ++i) {
+    const uint32_t w = v.expected[static_cast<std::size_t>(i)].value;
+    for (int slot = 0; slot < s.select_max; ++slot) set_pattern_code(tg.slot_obs[slot], i, code_of(w, slot));
+  }
+}
+
 void serial_fault_simulation(Session& s, const BatchValues& v, const std::vector<Token*>& pins,
                              const std::function<bool(const Token*, int)>& wanted,
                              const std::function<void(Token*, int, int)>& credit) {
@@ -162,7 +167,7 @@ void serial_fault_simulation(Session& s, const BatchValues& v, const std::vector
   }
 }
 
-void compaction(Session& s) {
+void compaction(Session& s, const std::function<void()>& after_serial) {
   TestGen& tg = tg_state(s);
   long started = static_cast<long>(std::time(nullptr));
   print_stage_header(s);
@@ -173,6 +178,7 @@ void compaction(Session& s) {
   started = static_cast<long>(std::time(nullptr));
   print_stage_header(s);
   serial_pass(s, tg);
+  if (after_serial) after_serial();
   print_totals(s);
   say(s.listfp, "stage time       = %ld (sec) \n", static_cast<long>(std::time(nullptr)) - started);
 }

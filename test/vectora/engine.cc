@@ -194,43 +194,66 @@ struct Generator {
     int slot;
   };
 
-  // Simulates the searched patterns exactly and keeps those that detect something.
-  void flush(std::vector<Target>& batch) {
+  // Simulates a batch of searched patterns and keeps those that detect something. During
+  // generation the fast batch simulation drops faults and only the targets it misses are
+  // injected one by one; after compaction (`final`) every fault left is injected, and the kept
+  // patterns get their expected outputs, as the last compaction pass gives them.
+  void flush(std::vector<Target>& batch, bool final) {
     if (batch.empty()) return;
     for (int slot = 0; slot < s.select_max; ++slot) {
       tg.slot_patt[slot] = slot < static_cast<int>(batch.size()) ? 0 : -1;
       tg.slot_count[slot] = 0;
     }
-    BatchValues values;
-    good_batch_values(s, values);
-    serial_fault_simulation(
-        s, values, tg.fault_pins,
-        [&](const Token* pin, int fault) { return !excluded(pin) && !is_redundant(pin, fault); },
-        [&](Token* pin, int fault, int slot) {
-          if (tg.slot_patt[slot] == 0) register_slot(tg, slot);
-          pin->detect[fault] = static_cast<uint32_t>(tg.slot_patt[slot]);
-          ++tg.detected;
-          ++tg.slot_count[slot];
-        });
-    for (int slot = 0; slot < s.select_max; ++slot) {
-      if (tg.slot_patt[slot] <= 0) continue;
-      tg.patterns[static_cast<std::size_t>(tg.slot_patt[slot])].detections =
-          static_cast<uint32_t>(tg.slot_count[slot]);
-      ++tg.valid_patterns;
+    std::vector<Token*> pins;
+    if (final) {
+      pins = tg.fault_pins;
+    } else {
+      batch_fault_simulation(s, tg.fault_pins);
+      for (const Target& t : batch) {
+        if (!t.pin->detect[t.fault]) pins.push_back(t.pin);
+      }
+    }
+    if (!pins.empty()) {
+      BatchValues values;
+      good_batch_values(s, values);
+      if (final) keep_batch_outputs(s, values);
+      auto target = [&](const Token* pin, int fault) {
+        if (final) return !excluded(pin) && !is_redundant(pin, fault);
+        for (const Target& t : batch) {
+          if (t.pin == pin && t.fault == fault) return true;
+        }
+        return false;
+      };
+      serial_fault_simulation(s, values, pins, target, [&](Token* pin, int fault, int slot) {
+        if (tg.slot_patt[slot] == 0) {
+          register_slot(tg, slot);
+          ++tg.valid_patterns;
+        }
+        TestPattern& rec = tg.patterns[static_cast<std::size_t>(tg.slot_patt[slot])];
+        pin->detect[fault] = static_cast<uint32_t>(tg.slot_patt[slot]);
+        ++tg.detected;
+        ++tg.slot_count[slot];
+        rec.detections = static_cast<uint32_t>(tg.slot_count[slot]);
+        if (final) {
+          rec.outputs = tg.slot_obs[slot];
+          rec.has_outputs = true;
+        }
+      });
     }
     batch.clear();
-    report(s, tg);
+    if (!final) report(s, tg);
   }
 
   // Every fault the simulation-driven passes left gets one question to the satisfiability
   // search, first with a small effort and then, for the undecided ones, with a large one.
-  void complete_search() {
+  // After compaction a second call covers what the fast batch simulation had credited wrongly.
+  void complete_search(bool final) {
     FaultSearch search(s);
     if (!search.usable()) return;
     std::vector<Target> batch;
     std::vector<uint8_t> inputs;
     std::unordered_map<const Token*, uint8_t> undecided;
-    for (const long limit : {1000L, 1000000L}) {
+    for (const long limit : {1000L, 30000L}) {
       for (Token* pin : tg.fault_pins) {
         if (excluded(pin)) continue;
         for (int fault = 0; fault < 2; ++fault) {
@@ -243,7 +266,7 @@ struct Generator {
             case FaultSearch::kTest:
               tg.slot_ctrl[batch.size()] = inputs;
               batch.push_back({pin, fault, static_cast<int>(batch.size())});
-              if (static_cast<int>(batch.size()) == s.select_max) flush(batch);
+              if (static_cast<int>(batch.size()) == s.select_max) flush(batch, final);
               break;
             case FaultSearch::kRedundant:
               tg.redundant[pin] = static_cast<uint8_t>(tg.redundant[pin] | (1u << fault));
@@ -255,7 +278,7 @@ struct Generator {
           }
         }
       }
-      flush(batch);
+      flush(batch, final);
     }
   }
 
@@ -558,14 +581,16 @@ void c_vectora(Session& s) {
   try {
     if (tg.fault_total > 0) {
       gen.stage1();
-      gen.complete_search();
+      gen.complete_search(false);
       gen.stage2();
     }
   } catch (const StopRun&) {
   }
   print_stage_header(s);
   print_totals(s);
-  compaction(s);
+  compaction(s, [&] {
+    if (tg.fault_total > 0 && tg.detected + tg.redundant_count < tg.fault_total) gen.complete_search(true);
+  });
   sigaction(SIGINT, &previous, nullptr);
   g_interrupted = 0;
   tg.generated = true;

@@ -162,18 +162,27 @@ FaultSearch::Answer FaultSearch::search(const Token* pin, int fault, long confli
   const int site = site_of(pin);
   if (!usable_ || site < 0) return kUndecided;
   const std::size_t count = nodes_.size();
-  in_cone_.assign(count, 0);
-  needed_.assign(count, 0);
+  // Marks by run number: a search costs its cones, not the size of the model.
+  if (in_cone_.size() != count) {
+    in_cone_.assign(count, 0);
+    needed_.assign(count, 0);
+    good_.assign(count, -1);
+    faulty_.assign(count, -1);
+    path_.assign(count, -1);
+  }
+  ++run_;
+  auto in_cone = [&](int n) { return in_cone_[static_cast<std::size_t>(n)] == run_; };
+  auto needed = [&](int n) { return needed_[static_cast<std::size_t>(n)] == run_; };
   // The fan-out cone of the site and the observation points it reaches.
   std::vector<int> stack{site}, reached;
-  in_cone_[static_cast<std::size_t>(site)] = 1;
+  in_cone_[static_cast<std::size_t>(site)] = run_;
   while (!stack.empty()) {
     const int n = stack.back();
     stack.pop_back();
     if (is_observed_[static_cast<std::size_t>(n)]) reached.push_back(n);
     for (int f : fanouts_[static_cast<std::size_t>(n)]) {
-      if (!in_cone_[static_cast<std::size_t>(f)]) {
-        in_cone_[static_cast<std::size_t>(f)] = 1;
+      if (!in_cone(f)) {
+        in_cone_[static_cast<std::size_t>(f)] = run_;
         stack.push_back(f);
       }
     }
@@ -181,15 +190,20 @@ FaultSearch::Answer FaultSearch::search(const Token* pin, int fault, long confli
   if (reached.empty()) return kRedundant;
   // Everything those observation points depend on.
   stack = reached;
-  for (int n : reached) needed_[static_cast<std::size_t>(n)] = 1;
-  needed_[static_cast<std::size_t>(site)] = 1;
-  stack.push_back(site);
+  std::vector<int> order = reached;
+  for (int n : reached) needed_[static_cast<std::size_t>(n)] = run_;
+  if (!needed(site)) {
+    needed_[static_cast<std::size_t>(site)] = run_;
+    order.push_back(site);
+    stack.push_back(site);
+  }
   while (!stack.empty()) {
     const int n = stack.back();
     stack.pop_back();
     for (int f : nodes_[static_cast<std::size_t>(n)].in) {
-      if (!needed_[static_cast<std::size_t>(f)]) {
-        needed_[static_cast<std::size_t>(f)] = 1;
+      if (!needed(f)) {
+        needed_[static_cast<std::size_t>(f)] = run_;
+        order.push_back(f);
         stack.push_back(f);
       }
     }
@@ -197,8 +211,7 @@ FaultSearch::Answer FaultSearch::search(const Token* pin, int fault, long confli
   SatSolver sat;
   const int one = pos_lit(sat.new_var());
   sat.add_clause({one});
-  good_.assign(count, -1);
-  faulty_.assign(count, -1);
+  std::sort(order.begin(), order.end());  // evaluation order
   auto gate = [&](Op op, int a, int b) {
     const int c = pos_lit(sat.new_var());
     switch (op) {
@@ -229,7 +242,7 @@ FaultSearch::Answer FaultSearch::search(const Token* pin, int fault, long confli
       case kOpaque:
         if (twin) {
           bool touched = false;
-          for (int f : node.in) touched = touched || in_cone_[static_cast<std::size_t>(f)];
+          for (int f : node.in) touched = touched || in_cone(f);
           if (!touched) return -1;
         }
         return pos_lit(sat.new_var());
@@ -246,14 +259,13 @@ FaultSearch::Answer FaultSearch::search(const Token* pin, int fault, long confli
                     lit_of[static_cast<std::size_t>(node.in[1])]);
     }
   };
-  for (std::size_t n = 0; n < count; ++n) {
-    if (needed_[n]) good_[n] = encode(nodes_[n], good_, false);
-  }
+  for (int n : order) good_[static_cast<std::size_t>(n)] = encode(nodes_[static_cast<std::size_t>(n)], good_, false);
   // The faulty twin of the cone: a fan-in outside the cone reads the good value.
   std::vector<int> twin_in;
-  for (std::size_t n = 0; n < count; ++n) {
-    if (!needed_[n] || !in_cone_[n]) continue;
-    if (static_cast<int>(n) == site) {
+  for (const int id : order) {
+    const auto n = static_cast<std::size_t>(id);
+    if (!in_cone(id)) continue;
+    if (id == site) {
       faulty_[n] = fault ? one : neg_lit(one);
       continue;
     }
@@ -263,7 +275,7 @@ FaultSearch::Answer FaultSearch::search(const Token* pin, int fault, long confli
     twin_in.assign(node.in.size(), 0);
     for (std::size_t k = 0; k < node.in.size(); ++k) {
       const auto fi = static_cast<std::size_t>(node.in[k]);
-      twin_in[k] = in_cone_[fi] && faulty_[fi] >= 0 ? faulty_[fi] : good_[fi];
+      twin_in[k] = in_cone(node.in[k]) ? faulty_[fi] : good_[fi];
       differs = differs || twin_in[k] != good_[fi];
     }
     if (!differs && node.op != kOpaque) {
@@ -281,19 +293,41 @@ FaultSearch::Answer FaultSearch::search(const Token* pin, int fault, long confli
     }
     faulty_[n] = lit < 0 ? good_[n] : lit;
   }
-  // The good site holds the opposite of the stuck value, and some reached point differs.
+  // The good site holds the opposite of the stuck value, and a path of differing values runs
+  // from the site to a reached observation point: each cone node on the path differs and, unless
+  // observed, passes the difference to a reader. The path clauses add nothing to the meaning
+  // but let the solver refute a blocked fault locally.
   sat.add_clause({fault ? neg_lit(good_[static_cast<std::size_t>(site)]) : good_[static_cast<std::size_t>(site)]});
-  std::vector<int> any;
-  for (int n : reached) {
-    const int g = good_[static_cast<std::size_t>(n)], f = faulty_[static_cast<std::size_t>(n)];
-    if (f < 0 || f == g) continue;
+  for (const int id : order) {
+    if (!in_cone(id)) continue;
+    const auto n = static_cast<std::size_t>(id);
+    const int g = good_[n], f = faulty_[n];
+    if (f == g) continue;
     const int d = pos_lit(sat.new_var());
+    path_[n] = d;
     sat.add_clause({neg_lit(d), g, f});
     sat.add_clause({neg_lit(d), neg_lit(g), neg_lit(f)});
-    any.push_back(d);
+  }
+  auto path = [&](int id) {
+    const auto n = static_cast<std::size_t>(id);
+    return in_cone(id) && needed(id) && good_[n] != faulty_[n] ? path_[n] : -1;
+  };
+  std::vector<int> any;
+  for (int n : reached) {
+    if (path(n) >= 0) any.push_back(path(n));
   }
   if (any.empty()) return kRedundant;
   sat.add_clause(any);
+  for (const int id : order) {
+    const int d = path(id);
+    if (d < 0 || is_observed_[static_cast<std::size_t>(id)]) continue;
+    std::vector<int> next{neg_lit(d)};
+    for (int r : fanouts_[static_cast<std::size_t>(id)]) {
+      if (path(r) >= 0) next.push_back(path(r));
+    }
+    sat.add_clause(next);
+  }
+  sat.add_clause({path(site)});
   const SatSolver::Result r = sat.solve(conflict_limit);
   if (r == SatSolver::kUnsatisfiable) return kRedundant;
   if (r == SatSolver::kUndecided) return kUndecided;
@@ -301,7 +335,7 @@ FaultSearch::Answer FaultSearch::search(const Token* pin, int fault, long confli
   for (std::size_t i = 0; i < control_node_.size(); ++i) {
     const auto n = static_cast<std::size_t>(control_node_[i]);
     bool one_value;
-    if (needed_[n] && good_[n] >= 0) {
+    if (needed(static_cast<int>(n))) {
       one_value = sat.model(good_[n] >> 1) != ((good_[n] & 1) != 0);
     } else {
       random_ ^= random_ << 13;

@@ -53,8 +53,9 @@ class FaultSearch {
   std::vector<char> is_observed_;
   uint32_t random_ = 0x9E3779B9u;
   // Scratch of one search, kept to avoid reallocation.
-  std::vector<char> in_cone_, needed_;
-  std::vector<int> good_, faulty_;
+  std::vector<uint32_t> in_cone_, needed_;
+  uint32_t run_ = 0;
+  std::vector<int> good_, faulty_, path_;
 };
 
 }  // namespace velquor::vectora
