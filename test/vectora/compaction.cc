@@ -98,39 +98,16 @@ void serial_pass(Session& s, TestGen& tg) {
   }
   Order order{tg, true};
   int pending = order.next();
-  std::vector<Bind> controls, expected;
+  BatchValues values;
   while (fill(s, tg, order, pending)) {
-    load_batch(s);
-    controls.clear();
-    for (const Token* p : s.inp_cp) controls.push_back({s.v_v[p->value], p});
-    func_simulation(s);
-    expected.clear();
-    for (int i = 0; i < tg.out_count; ++i) {
-      const Token* p = s.out_cp[static_cast<std::size_t>(i)];
-      const uint32_t w = s.v_v[s.vIc[get_self_vix(p)]];
-      expected.push_back({w, p});
-      for (int slot = 0; slot < s.select_max; ++slot) set_pattern_code(tg.slot_obs[slot], i, code_of(w, slot));
-    }
-    for (Token* pin : tg.fault_pins) {
-      for (int fault = 0; fault < 2; ++fault) {
-        if (pin->detect[fault]) continue;
-        set_u_at_all_vdim(s);
-        restore_fixed_nets(s);
-        for (const Bind& b : controls) set_bind_data(s, b.pin, b.value);
-        set_fix_data(s, pin, fault == 0 ? kAllZero : kAllOne);
-        func_simulation(s);
-        const uint16_t differ = cmp_ne_bind_data(s, expected);
-        reset_fix_data(s, pin);
-        for (int slot = 0; slot < s.select_max; ++slot) {
-          if (tg.slot_patt[slot] < 0) break;
-          if (!(differ & (1u << slot))) continue;
-          pin->detect[fault] = static_cast<uint32_t>(tg.slot_patt[slot]);
-          ++tg.detected;
-          ++tg.slot_count[slot];
-          break;
-        }
-      }
-    }
+    good_batch_values(s, values);
+    keep_batch_outputs(s, values);
+    serial_fault_simulation(s, values, tg.fault_pins, [](const Token*, int) { return true; },
+                            [&](Token* pin, int fault, int slot) {
+                              pin->detect[fault] = static_cast<uint32_t>(tg.slot_patt[slot]);
+                              ++tg.detected;
+                              ++tg.slot_count[slot];
+                            });
     for (int slot = 0; slot < s.select_max; ++slot) {
       if (tg.slot_patt[slot] < 0) break;
       TestPattern& rec = tg.patterns[static_cast<std::size_t>(tg.slot_patt[slot])];
@@ -149,7 +126,48 @@ void serial_pass(Session& s, TestGen& tg) {
 
 }  // namespace
 
-void compaction(Session& s) {
+void good_batch_values(Session& s, BatchValues& v) {
+  load_batch(s);
+  v.controls.clear();
+  for (const Token* p : s.inp_cp) v.controls.push_back({s.v_v[p->value], p});
+  func_simulation(s);
+  v.expected.clear();
+  for (const Token* p : s.out_cp) v.expected.push_back({s.v_v[s.vIc[get_self_vix(p)]], p});
+}
+
+void keep_batch_outputs(Session& s, const BatchValues& v) {
+  TestGen& tg = tg_state(s);
+  for (int i = 0; i < tg.out_count; ++i) {
+    const uint32_t w = v.expected[static_cast<std::size_t>(i)].value;
+    for (int slot = 0; slot < s.select_max; ++slot) set_pattern_code(tg.slot_obs[slot], i, code_of(w, slot));
+  }
+}
+
+void serial_fault_simulation(Session& s, const BatchValues& v, const std::vector<Token*>& pins,
+                             const std::function<bool(const Token*, int)>& wanted,
+                             const std::function<void(Token*, int, int)>& credit) {
+  const TestGen& tg = tg_state(s);
+  for (Token* pin : pins) {
+    for (int fault = 0; fault < 2; ++fault) {
+      if (pin->detect[fault] || !wanted(pin, fault)) continue;
+      set_u_at_all_vdim(s);
+      restore_fixed_nets(s);
+      for (const Bind& b : v.controls) set_bind_data(s, b.pin, b.value);
+      set_fix_data(s, pin, fault == 0 ? kAllZero : kAllOne);
+      func_simulation(s);
+      const uint16_t differ = cmp_ne_bind_data(s, v.expected);
+      reset_fix_data(s, pin);
+      for (int slot = 0; slot < s.select_max; ++slot) {
+        if (tg.slot_patt[slot] < 0) break;
+        if (!(differ & (1u << slot))) continue;
+        credit(pin, fault, slot);
+        break;
+      }
+    }
+  }
+}
+
+void compaction(Session& s, const std::function<void()>& after_serial) {
   TestGen& tg = tg_state(s);
   long started = static_cast<long>(std::time(nullptr));
   print_stage_header(s);
@@ -160,6 +178,7 @@ void compaction(Session& s) {
   started = static_cast<long>(std::time(nullptr));
   print_stage_header(s);
   serial_pass(s, tg);
+  if (after_serial) after_serial();
   print_totals(s);
   say(s.listfp, "stage time       = %ld (sec) \n", static_cast<long>(std::time(nullptr)) - started);
 }

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <ctime>
 
+#include "test/vectora/fault_search.h"
 #include "test/vectora/shell.h"
 #include "test/vectora/tg.h"
 
@@ -180,6 +181,107 @@ struct Generator {
     }
   }
 
+  // ---- Complete search ----
+
+  bool is_redundant(const Token* pin, int fault) const {
+    auto it = tg.redundant.find(pin);
+    return it != tg.redundant.end() && (it->second & (1u << fault));
+  }
+
+  struct Target {
+    Token* pin;
+    int fault;
+    int slot;
+  };
+
+  // Simulates a batch of searched patterns and keeps those that detect something. During
+  // generation the fast batch simulation drops faults and only the targets it misses are
+  // injected one by one; after compaction (`final`) every fault left is injected, and the kept
+  // patterns get their expected outputs, as the last compaction pass gives them.
+  void flush(std::vector<Target>& batch, bool final) {
+    if (batch.empty()) return;
+    for (int slot = 0; slot < s.select_max; ++slot) {
+      tg.slot_patt[slot] = slot < static_cast<int>(batch.size()) ? 0 : -1;
+      tg.slot_count[slot] = 0;
+    }
+    std::vector<Token*> pins;
+    if (final) {
+      pins = tg.fault_pins;
+    } else {
+      batch_fault_simulation(s, tg.fault_pins);
+      for (const Target& t : batch) {
+        if (!t.pin->detect[t.fault]) pins.push_back(t.pin);
+      }
+    }
+    if (!pins.empty()) {
+      BatchValues values;
+      good_batch_values(s, values);
+      if (final) keep_batch_outputs(s, values);
+      auto target = [&](const Token* pin, int fault) {
+        if (final) return !excluded(pin) && !is_redundant(pin, fault);
+        for (const Target& t : batch) {
+          if (t.pin == pin && t.fault == fault) return true;
+        }
+        return false;
+      };
+      serial_fault_simulation(s, values, pins, target, [&](Token* pin, int fault, int slot) {
+        if (tg.slot_patt[slot] == 0) {
+          register_slot(tg, slot);
+          ++tg.valid_patterns;
+        }
+        TestPattern& rec = tg.patterns[static_cast<std::size_t>(tg.slot_patt[slot])];
+        pin->detect[fault] = static_cast<uint32_t>(tg.slot_patt[slot]);
+        ++tg.detected;
+        ++tg.slot_count[slot];
+        rec.detections = static_cast<uint32_t>(tg.slot_count[slot]);
+        if (final) {
+          rec.outputs = tg.slot_obs[slot];
+          rec.has_outputs = true;
+        }
+      });
+    }
+    batch.clear();
+    if (!final) report(s, tg);
+  }
+
+  // Every fault the simulation-driven passes left gets one question to the satisfiability
+  // search, first with a small effort and then, for the undecided ones, with a large one.
+  // After compaction a second call covers what the fast batch simulation had credited wrongly.
+  void complete_search(bool final) {
+    FaultSearch search(s);
+    if (!search.usable()) return;
+    std::vector<Target> batch;
+    std::vector<uint8_t> inputs;
+    std::unordered_map<const Token*, uint8_t> undecided;
+    for (const long limit : {1000L, 30000L}) {
+      for (Token* pin : tg.fault_pins) {
+        if (excluded(pin)) continue;
+        for (int fault = 0; fault < 2; ++fault) {
+          if (pin->detect[fault] || is_redundant(pin, fault)) continue;
+          if (limit > 1000 && !(undecided[pin] & (1u << fault))) continue;
+          bool pending = false;
+          for (const Target& t : batch) pending = pending || (t.pin == pin && t.fault == fault);
+          if (pending) continue;
+          switch (search.search(pin, fault, limit, inputs)) {
+            case FaultSearch::kTest:
+              tg.slot_ctrl[batch.size()] = inputs;
+              batch.push_back({pin, fault, static_cast<int>(batch.size())});
+              if (static_cast<int>(batch.size()) == s.select_max) flush(batch, final);
+              break;
+            case FaultSearch::kRedundant:
+              tg.redundant[pin] = static_cast<uint8_t>(tg.redundant[pin] | (1u << fault));
+              ++tg.redundant_count;
+              break;
+            case FaultSearch::kUndecided:
+              undecided[pin] = static_cast<uint8_t>(undecided[pin] | (1u << fault));
+              break;
+          }
+        }
+      }
+      flush(batch, final);
+    }
+  }
+
   // ---- Stage 2 ----
 
   struct Rest {
@@ -308,8 +410,8 @@ struct Generator {
   void sweep(int mode, int offset) {
     const std::vector<Rest> snapshot = rest;
     for (const Rest& r : snapshot) {
-      if (!r.pin->detect[0]) try_value(r, true, mode, offset);
-      if (!r.pin->detect[1]) try_value(r, false, mode, offset);
+      if (!r.pin->detect[0] && !is_redundant(r.pin, 0)) try_value(r, true, mode, offset);
+      if (!r.pin->detect[1] && !is_redundant(r.pin, 1)) try_value(r, false, mode, offset);
     }
   }
 
@@ -467,6 +569,8 @@ void c_vectora(Session& s) {
   tg.report_no = 1;
   tg.shared_position = 1;
   tg.candidates.clear();
+  tg.redundant.clear();
+  tg.redundant_count = 0;
   g_interrupted = 0;
 
   struct sigaction action {}, previous{};
@@ -477,13 +581,16 @@ void c_vectora(Session& s) {
   try {
     if (tg.fault_total > 0) {
       gen.stage1();
+      gen.complete_search(false);
       gen.stage2();
     }
   } catch (const StopRun&) {
   }
   print_stage_header(s);
   print_totals(s);
-  compaction(s);
+  compaction(s, [&] {
+    if (tg.fault_total > 0 && tg.detected + tg.redundant_count < tg.fault_total) gen.complete_search(true);
+  });
   sigaction(SIGINT, &previous, nullptr);
   g_interrupted = 0;
   tg.generated = true;

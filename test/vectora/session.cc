@@ -138,12 +138,19 @@ void Session::end_blk() {
   scopes.pop_back();
 }
 
+bool flush_streams(Session& s) {
+  for (std::FILE* f : {s.out, s.claimfp, s.speakfp, s.listfp}) {
+    if (f) std::fflush(f);
+  }
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+  if (!s.stdout_lost) std::fputs("vectora: cannot write standard output: data lost\n", stderr);
+  s.stdout_lost = true;
+  return false;
+}
+
 void fatal_stop(Session& s) {
   s.failed = true;
-  std::fflush(s.out);
-  std::fflush(s.claimfp);
-  std::fflush(s.speakfp);
-  std::fflush(s.listfp);
+  flush_streams(s);
   if (s.recover_fatal) throw FatalStop{};
   std::exit(1);
 }

@@ -91,6 +91,7 @@ struct Session {
   std::FILE* listfp = stdout;
   std::FILE* out = stdout;  // "standard output" of the messages that go there
   bool failed = false;      // an error was reported: the run ends with status 1
+  bool stdout_lost = false;  // a write to standard output failed (reported once)
   bool recover_fatal = false;
 
   // Directory lists.
@@ -218,6 +219,10 @@ struct KeywordRow {
   uint32_t code;
 };
 void set_tok_in_hash(Session& s, uint32_t group, std::span<const KeywordRow> rows);
+
+// Flushes every stream; false (with a message, once) when standard output lost data, as on a
+// full device: the run must not then end with status 0.
+bool flush_streams(Session& s);
 
 // Fatal stop: flushes the streams and ends the run with status 1 (or unwinds to `guarded` when
 // the session recovers).

@@ -559,11 +559,8 @@ void dsp_prompt(Session& s) {
 }
 
 void c_bye(Session& s) {
-  std::fflush(s.speakfp);
-  std::fflush(s.claimfp);
-  std::fflush(s.listfp);
-  std::fflush(stdout);
-  std::exit(s.failed ? 1 : 0);
+  const bool written = flush_streams(s);
+  std::exit(s.failed || !written ? 1 : 0);
 }
 
 int run_vectora(Session& s, int argc, char** argv) {
@@ -582,10 +579,8 @@ int run_vectora(Session& s, int argc, char** argv) {
     set_script_argv(s, s.intern("init"), {});
   }
   commands(s);
-  std::fflush(s.speakfp);
-  std::fflush(s.claimfp);
-  std::fflush(stdout);
-  return s.failed ? 1 : 0;
+  const bool written = flush_streams(s);
+  return s.failed || !written ? 1 : 0;
 }
 
 }  // namespace velquor::vectora

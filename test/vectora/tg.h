@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -78,6 +79,9 @@ struct TestGen {
   int slot_count[16] = {};
   std::unordered_map<const Token*, std::vector<int>> candidates;  // per component
   std::size_t shared_position = 1;
+  // Faults the complete search proved redundant: bit 1 << fault per pin.
+  std::unordered_map<const Token*, uint8_t> redundant;
+  long redundant_count = 0;
 };
 
 TestGen& tg_state(Session& s);
@@ -110,7 +114,23 @@ void print_stage_header(Session& s);
 void print_totals(Session& s);
 uint8_t pattern_code(const std::vector<uint8_t>& bytes, int i);
 void set_pattern_code(std::vector<uint8_t>& bytes, int i, uint8_t code);
-void compaction(Session& s);
+// Compaction; `after_serial` runs after the last pass, before its totals.
+void compaction(Session& s, const std::function<void()>& after_serial = {});
+
+// The loaded batch simulated without a fault: the control values applied and the observed
+// values, one per observation point.
+struct BatchValues {
+  std::vector<Bind> controls, expected;
+};
+void good_batch_values(Session& s, BatchValues& v);
+// Packs the observed values of every slot into its observation buffer.
+void keep_batch_outputs(Session& s, const BatchValues& v);
+// Injects every fault of `pins` that is not credited yet and that `wanted` selects into the
+// batch of `v`, one at a time, and hands the lowest slot whose observation differs to
+// `credit` (slots are taken in order up to the first one numbered -1).
+void serial_fault_simulation(Session& s, const BatchValues& v, const std::vector<Token*>& pins,
+                             const std::function<bool(const Token*, int)>& wanted,
+                             const std::function<void(Token*, int, int)>& credit);
 
 // Commands.
 void c_vectora(Session& s);

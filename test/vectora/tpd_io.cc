@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "runtime/replacing_file.h"
 #include "runtime/stamp_time.h"
 #include "test/tpd/tpd_file.h"
 #include "test/vectora/lexer.h"
@@ -101,12 +102,21 @@ void write_data(Session& s, bool with_faults) {
   if (!text) return;
   tpd::write_tpd(text, file, run);
   std::fclose(text);
-  std::FILE* out = name ? std::fopen(name->c_str(), "w") : nullptr;
-  if (!out) out = std::fopen((s.retain_path + file.module + ".tpd").c_str(), "w");
-  if (!out) out = stdout;
-  std::fwrite(buffer, 1, size, out);
-  if (out != stdout) std::fclose(out);
-  else std::fflush(out);
+  // The file replaces the old one only when it is whole; a failed write keeps the old file.
+  auto put = [&](const std::string& path) {
+    runtime::ReplacingFile out(path);
+    if (!out.get()) return false;
+    const bool whole = std::fwrite(buffer, 1, size, out.get()) == size;
+    if (!(whole && out.commit())) {
+      say(s.claimfp, "cannot write %s : the file is left as it was.\n", path.c_str());
+      s.failed = true;
+    }
+    return true;
+  };
+  if (!(name && put(*name)) && !put(s.retain_path + file.module + ".tpd")) {
+    std::fwrite(buffer, 1, size, stdout);
+    flush_streams(s);
+  }
   std::free(buffer);
 }
 

@@ -200,6 +200,7 @@ TEST(TestGenEngine, RedundantFaultStaysInTheRestList) {
   c_vectora_rest(r.s);
   const std::string text = r.list();
   EXPECT_EQ(tg.fault_total - tg.detected, 7);
+  EXPECT_EQ(tg.redundant_count, 7);  // every one proven so by the complete search
   EXPECT_NE(text.find("fix_0  fix_1  g1.in2\n"), std::string::npos) << text;
   EXPECT_NE(text.find("fix_0         g1.out\n"), std::string::npos) << text;
   EXPECT_NE(text.find("rest cnt = 7 \n"), std::string::npos) << text;

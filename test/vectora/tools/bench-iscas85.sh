@@ -6,8 +6,11 @@
 # For each <circuit>.bench: converts it (bench2nld.py), generates and verifies a TPD file
 # (vectora, vectora_verify, tpdread), and checks the patterns with tpdcheck.py. One line a
 # circuit: vectora's ratio over its own fault list, the checker's collapsed coverage, the
-# pattern count and the wall time of vectora. Named circuits limit the run to them. The exit
-# status is 1 when a file is not verified clean by tpdread or the checker refuses it.
+# published maximum (the collapsed faults that are testable at all: the others are proven
+# redundant), the pattern count and the wall time of vectora; a last line sums the times.
+# Named circuits limit the run to them. The exit status is 1 when a file is not verified clean
+# by tpdread or the checker refuses it, and with REQUIRE_MAXIMUM=1 in the environment also when
+# a circuit stays below its maximum.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../../.." && pwd)
@@ -27,8 +30,17 @@ trap 'rm -rf "$work"' EXIT
 if [ $# -eq 0 ]; then
   for b in "$bench_dir"/*.bench; do set -- "$@" "$(basename "$b" .bench)"; done
 fi
+# Collapsed faults and redundant ones among them, as published for the set.
+maximum() {
+  case $1 in
+    c17) echo 22 0 ;; c432) echo 524 4 ;; c499) echo 758 8 ;; c880) echo 942 0 ;;
+    c1355) echo 1574 8 ;; c1908) echo 1879 9 ;; c2670) echo 2747 117 ;; c3540) echo 3428 137 ;;
+    c5315) echo 5350 59 ;; c6288) echo 7744 34 ;; c7552) echo 7550 131 ;; *) echo 0 0 ;;
+  esac
+}
 status=0
-printf '%-8s %-22s %-28s %-10s %s\n' circuit vectora checker patterns seconds
+total_seconds=0
+printf '%-8s %-22s %-28s %-16s %-10s %s\n' circuit vectora checker maximum patterns seconds
 for c in "$@"; do
   bench=$bench_dir/$c.bench
   python3 "$here/bench2nld.py" "$bench" "$work/$c.nld" "$work/$c.map" || { status=1; continue; }
@@ -47,7 +59,19 @@ for c in "$@"; do
   seconds=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f", b - a }')
   note=""
   [ "$clean" = 1 ] || note="  tpdread NOT clean"
-  printf '%-8s %-22s %-28s %-10s %s%s\n' "$c" "${ratio:-?}% $total" "${cov:-?}% $faults collapsed" \
-    "${pats:-?}" "$seconds" "$note"
+  m=$(maximum "$c")
+  all=${m% *} redundant=${m#* }
+  best=?
+  if [ "$all" -gt 0 ]; then
+    best=$(awk -v a="$all" -v r="$redundant" 'BEGIN { printf "%.2f%% %d", 100 * (a - r) / a, a - r }')
+    if [ "${faults%/*}" != $((all - redundant)) ]; then
+      note="$note  below the maximum"
+      [ "${REQUIRE_MAXIMUM:-0}" = 1 ] && status=1
+    fi
+  fi
+  total_seconds=$(awk -v a="$total_seconds" -v b="$seconds" 'BEGIN { printf "%.2f", a + b }')
+  printf '%-8s %-22s %-28s %-16s %-10s %s%s\n' "$c" "${ratio:-?}% $total" "${cov:-?}% $faults collapsed" \
+    "$best" "${pats:-?}" "$seconds" "$note"
 done
+printf '%-8s %-22s %-28s %-16s %-10s %s\n' all "" "" "" "" "$total_seconds"
 exit $status

@@ -1,0 +1,61 @@
+// The complete search for single stuck-at faults that the simulation-driven stages leave: the
+// compiled module is read once into a gate model (two-input AND, OR and XOR, inverters and
+// buffers, one buffer per component input pin so that a fault can sit on it), and each fault
+// becomes one satisfiability question over its fan-out cone and the fan-in of the observation
+// points it reaches. A satisfying assignment is a test; an unsatisfiable question proves the
+// fault redundant. What the model cannot express (storage, tristate and wired nets, memories)
+// becomes a free value, whose faulty twin is free as well once the fault reaches it: a free
+// value can only make a question easier, so a proof of redundancy stays sound, and a test found
+// through one is checked by simulation before it is credited.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "test/vectora/session.h"
+
+namespace velquor::vectora {
+
+class FaultSearch {
+ public:
+  enum Answer { kTest, kRedundant, kUndecided };
+
+  // Builds the model of the loaded module; not usable for a module with combinational loops.
+  explicit FaultSearch(Session& s);
+  bool usable() const { return usable_; }
+
+  // Searches a test for `pin` stuck at `fault` (0 or 1) within `conflict_limit` conflicts. A test
+  // sets `inputs` to one pattern code a control point (0 '0', 3 '1'); control points that do
+  // not matter get pseudo-random values, which often detect further faults.
+  Answer search(const Token* pin, int fault, long conflict_limit, std::vector<uint8_t>& inputs);
+
+ private:
+  enum Op : uint8_t { kInput, kZero, kOne, kFree, kOpaque, kAnd, kOr, kXor, kNot, kBuf };
+  struct Node {
+    Op op;
+    std::vector<int> in;
+  };
+  int make(Op op, std::vector<int> in);
+  int net_node(uint32_t vix);
+  int branch_node(const Token* pin);
+  bool compile_output(const Token* pin);
+  void compile_net(Token* net);
+  int site_of(const Token* pin) const;
+
+  Session& s_;
+  bool usable_ = true;
+  std::vector<Node> nodes_;  // in evaluation order: every fan-in precedes its reader
+  std::vector<std::vector<int>> fanouts_;
+  std::vector<int> net_of_vix_;     // value index → node, -1 when none
+  std::vector<int> branch_of_vix_;  // own slot of a component input → its buffer node
+  std::vector<int> control_node_;   // per control point
+  std::vector<int> observed_;       // observation nodes
+  std::vector<char> is_observed_;
+  uint32_t random_ = 0x9E3779B9u;
+  // Scratch of one search, kept to avoid reallocation.
+  std::vector<uint32_t> in_cone_, needed_;
+  uint32_t run_ = 0;
+  std::vector<int> good_, faulty_, path_;
+};
+
+}  // namespace velquor::vectora
