@@ -376,7 +376,7 @@ CommandResult run_command(Shell& sh, const std::string& word) {
   if (word[0] == '!') {
     if (sh.level < 0) return CommandResult::kNotCommand;
     std::string line = word;
-    get_line(sh.src, line);
+    get_line(sh.src, line, true);
     end_line(sh);
     std::fflush(stdout);
     // The user's own shell line is the job of this command.

@@ -39,16 +39,21 @@ double user_seconds() {
   return static_cast<double>(u.ru_utime.tv_sec) + static_cast<double>(u.ru_utime.tv_usec) / 1e6;
 }
 
-// Inserts the argument of "$n" (the module name for n = 0) after the "$".
-void insert_argument(const Source& src, std::string& word) {
+// Inserts the argument of "$n" (the module name for n = 0) after the "$". On a shell line
+// (`quote`) the text is shell-quoted: a module name comes from an input file and must reach
+// the shell as one word, never as commands of its own.
+void insert_argument(const Source& src, std::string& word, bool quote) {
   int n = 0;
   int c;
   while ((c = std::fgetc(src.in)) != EOF && c >= '0' && c <= '9') n = n * 10 + (c - '0');
   if (c != EOF) std::ungetc(c, src.in);
+  const std::string* text = nullptr;
   if (n == 0)
-    word += GL.module;
+    text = &GL.module;
   else if (n <= static_cast<int>(src.args->size()))
-    word += (*src.args)[static_cast<size_t>(n - 1)];
+    text = &(*src.args)[static_cast<size_t>(n - 1)];
+  if (text == nullptr || text->empty()) return;
+  word += quote ? runtime::shell_quote(*text) : *text;
 }
 
 }  // namespace
@@ -59,6 +64,8 @@ int get_token_in_line(const Source& src, std::string& word) {
   do c = std::fgetc(src.in);
   while (c == ' ' || c == '\t');
   if (c == EOF) return -1;
+  // The first word of a shell line holds shell text: what "$n" inserts there is quoted.
+  const bool shell = c == '!';
   if (c == ';') {
     while ((c = std::fgetc(src.in)) != EOF && c != '\n') {
     }
@@ -76,7 +83,7 @@ int get_token_in_line(const Source& src, std::string& word) {
       if (c == EOF) return 97;
       if (c != '\n') word.push_back(static_cast<char>(c));
     } else if (c == '$') {
-      insert_argument(src, word);
+      insert_argument(src, word, shell);
     } else {
       word.push_back(static_cast<char>(c));
     }
@@ -84,7 +91,7 @@ int get_token_in_line(const Source& src, std::string& word) {
   }
 }
 
-void get_line(const Source& src, std::string& text) {
+void get_line(const Source& src, std::string& text, bool quote) {
   for (;;) {
     int c = std::fgetc(src.in);
     if (c == EOF) return;
@@ -97,7 +104,7 @@ void get_line(const Source& src, std::string& text) {
       if (c == EOF) return;
       if (c != '\n') text.push_back(static_cast<char>(c));
     } else if (c == '$') {
-      insert_argument(src, text);
+      insert_argument(src, text, quote);
     } else {
       text.push_back(static_cast<char>(c));
     }
