@@ -15,6 +15,7 @@
 #include "logic/lorin/listing.h"
 #include "logic/lorin/network.h"
 #include "runtime/child_process.h"
+#include "runtime/replacing_file.h"
 
 namespace velquor::lorin {
 namespace {
@@ -63,6 +64,13 @@ CommandResult read_form(Shell& sh, const char* missing, Reader reader,
   return CommandResult::kDone;
 }
 
+// A failed write ends nothing, but the run's status then reports it.
+void write_failed(const char* form, const std::string& name) {
+  std::fflush(stdout);
+  std::fprintf(stderr, form, name.c_str());
+  GL.write_failed = 1;
+}
+
 CommandResult write_form(Shell& sh, const char* word, bool mapped_only,
                          const std::function<void()>& writer) {
   const std::string name = read_word(sh);
@@ -73,22 +81,27 @@ CommandResult write_form(Shell& sh, const char* word, bool mapped_only,
     std::fprintf(stderr, "[%s Ignored!!]  Network should be mapped.\n", word);
     return CommandResult::kDone;
   }
-  std::FILE* f = nullptr;
-  if (!name.empty()) {
-    f = std::fopen(name.c_str(), "w");
-    if (f == nullptr) {
-      std::fflush(stdout);
-      std::fprintf(stderr, "[Error!!]  Can't open file (%s).\n", name.c_str());
-    }
+  if (name.empty()) {
+    GL.out = stdout;
+    writer();
+    std::fflush(stdout);
+    return CommandResult::kDone;
   }
-  GL.out = f != nullptr ? f : stdout;
+  // The file replaces its old version only once it is whole; a file that cannot be made gets
+  // nothing written anywhere else in its place.
+  runtime::ReplacingFile file(name);
+  if (file.get() == nullptr) {
+    write_failed("[Error!!]  Can't open file (%s).\n", name);
+    return CommandResult::kDone;
+  }
+  GL.out = file.get();
   writer();
-  std::fflush(GL.out);
   GL.out = stdout;
-  if (f != nullptr) {
-    std::fclose(f);
-    if (GL.verbose) std::printf("###### %s written ######\n", name.c_str());
+  if (!file.commit()) {
+    write_failed("[Error!!]  Can't write file (%s).\n", name);
+    return CommandResult::kDone;
   }
+  if (GL.verbose) std::printf("###### %s written ######\n", name.c_str());
   return CommandResult::kDone;
 }
 

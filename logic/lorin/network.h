@@ -90,6 +90,7 @@ struct Globals {
   int32_t debug = 0;
   int32_t quick = 0;
   int32_t mis = 0;
+  int32_t write_failed = 0;  // an output file could not be written: the run ends with status 1
   // The network (reset by `initialize`).
   int32_t in_pla1 = 0;
   int32_t ninputs = 0;

@@ -14,6 +14,7 @@
 #include "runtime/banner.h"
 #include "runtime/child_process.h"
 #include "runtime/install_tree.h"
+#include "runtime/output_check.h"
 
 namespace velquor::lorin {
 
@@ -170,10 +171,7 @@ int command_loop(std::FILE* in, int level, const std::vector<std::string>& args,
     } catch (const CommandAbandoned&) {
       // A session typed at a terminal goes on with an empty network; scripts end as a whole.
       if (!from_stdin) throw;
-      if (GL.out != stdout) {
-        std::fclose(GL.out);
-        GL.out = stdout;
-      }
+      GL.out = stdout;  // a writer's file belongs to the writer, which has dropped it
       initialize();
       continue;
     }
@@ -381,8 +379,7 @@ int lorin_main(int argc, char** argv) {
   interactive_session = !have_script && isatty(STDIN_FILENO);
   command_loop(have_script ? script : stdin, 0, args, "LORIN");
   if (script != nullptr) std::fclose(script);
-  std::fflush(stdout);
-  return 0;
+  return runtime::finish_standard_output("lorin", GL.write_failed ? 1 : 0);
 }
 
 }  // namespace velquor::lorin
