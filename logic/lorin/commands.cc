@@ -126,6 +126,9 @@ CommandResult not_available(Shell& sh, const char* word) {
   end_line(sh);
   std::fflush(stdout);
   std::fprintf(stderr, "[%s Ignored!!]  This command is not available yet.\n", word);
+  if (std::string(word) == "in_pla")
+    std::fprintf(stderr, "        (in_pla1, after 'unveil_expert 2', reads a PLA as a two-level "
+                         "network and prefactors it.)\n");
   return CommandResult::kDone;
 }
 
@@ -384,6 +387,12 @@ const std::vector<Command>& table() {
 }
 
 }  // namespace
+
+int hidden_command_level(const std::string& word, int level) {
+  for (const Command& c : table())
+    if (word == c.word) return c.level > level ? c.level : -1;
+  return -1;
+}
 
 CommandResult run_command(Shell& sh, const std::string& word) {
   if (word[0] == '!') {

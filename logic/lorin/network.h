@@ -78,6 +78,9 @@ struct GivenRec {
 };
 
 inline constexpr int kMaxInputs = 31;
+// Far above any real function; a header that claims more is refused before anything is made
+// for its outputs.
+inline constexpr int kMaxOutputs = 1 << 16;
 inline constexpr int kGateBatch = 4096;
 
 struct Globals {

@@ -47,6 +47,7 @@ void infunc(std::FILE* in, const std::string& file, bool listing) {
       if (n > kMaxInputs) report_error("The function has too many inputs");
     } else if (starts(line, ".o ")) {
       if (std::sscanf(line.c_str(), ".o %d", &m) != 1) reader.fail(line, "header 2st line is incorrect");
+      if (m > kMaxOutputs) report_error("The function has too many outputs");
     } else if (starts(line, ".ilb")) {
       ilb = line, have_ilb = true;
     } else if (starts(line, ".ob")) {

@@ -139,6 +139,18 @@ void interrupt_chk() {
   }
 }
 
+namespace {
+
+// Scripts nest as deep as this; a script that runs itself stops there with a message instead
+// of running the stack out.
+constexpr int kMaxScriptDepth = 200;
+int script_depth = 0;
+// Set when the nesting limit stopped the scripts: every running script ends, and a run
+// under -f ends with status 1.
+bool scripts_abandoned = false;
+
+}  // namespace
+
 int command_loop(std::FILE* in, int level, const std::vector<std::string>& args,
                  const char* prompt) {
   const bool from_stdin = in == stdin;
@@ -193,13 +205,31 @@ int command_loop(std::FILE* in, int level, const std::vector<std::string>& args,
         std::fflush(stdout);
         std::fprintf(stderr, "[Error!!]  No script file (%s) nor (%s).\n", word.c_str(),
                      opened.c_str());
+        const int needed = hidden_command_level(word, level);
+        if (needed >= 0)
+          std::fprintf(stderr, "        (%s is a command of supervisor level %d: type "
+                               "'unveil_expert %d' first.)\n", word.c_str(), needed, needed);
         continue;
       }
     }
-    std::printf("#### enter script file (%s) ####\n", opened.c_str());
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(script, std::fclose);
-    if (command_loop(script, level, args, prompt) == 1) return 1;
-    std::printf("#### exit (%s) ####\n", opened.c_str());
+    if (script_depth >= kMaxScriptDepth) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "[Error!!]  Script files nested too deeply (%d levels): %s\n",
+                   kMaxScriptDepth, opened.c_str());
+      scripts_abandoned = true;
+    } else {
+      std::printf("#### enter script file (%s) ####\n", opened.c_str());
+      ++script_depth;
+      const int r = command_loop(script, level, args, prompt);
+      --script_depth;
+      if (r == 1) return 1;
+      if (!scripts_abandoned) std::printf("#### exit (%s) ####\n", opened.c_str());
+    }
+    if (scripts_abandoned) {
+      if (!from_stdin) return 0;
+      scripts_abandoned = false;  // the terminal session goes on
+    }
   }
 }
 
@@ -379,7 +409,7 @@ int lorin_main(int argc, char** argv) {
   interactive_session = !have_script && isatty(STDIN_FILENO);
   command_loop(have_script ? script : stdin, 0, args, "LORIN");
   if (script != nullptr) std::fclose(script);
-  return runtime::finish_standard_output("lorin", GL.write_failed ? 1 : 0);
+  return runtime::finish_standard_output("lorin", GL.write_failed || scripts_abandoned ? 1 : 0);
 }
 
 }  // namespace velquor::lorin
