@@ -60,6 +60,10 @@ struct Gate {
   int32_t work3 = 0;
   // The local function of a gate being read from a file (a PLA gate).
   FuncPtr local;
+  // Grows with the list position among the active gates: a gate made active goes behind every
+  // other active gate, and removals keep the order of the rest. Lets a walk in list order visit
+  // only the gates that changed.
+  uint64_t key = 0;
 
   bool is_input() const { return type == kExt; }
 };
@@ -100,6 +104,7 @@ struct Globals {
   std::deque<std::unique_ptr<Gate>> gate_store;  // owns every gate record
   std::vector<Gate*> gates;                      // active gates, then free gates
   int nactive = 0;
+  uint64_t last_key = 0;                         // the key of the gate made active last
   std::vector<Gate*> igates;
   std::deque<std::unique_ptr<OutRec>> out_store;
   std::vector<OutRec*> o;
@@ -127,7 +132,7 @@ void create_gate_list(bool numbered);
 // The first free gate, made active in place with the given type; more spare gates are added
 // when none is left.
 Gate* activate_free_gate(int32_t type);
-// Position of a gate in `gates` (linear).
+// Position of a gate in `gates`.
 int gate_index(const Gate* g);
 // Active gates, in list order.
 inline Gate* active(int i) { return GL.gates[static_cast<size_t>(i)]; }
