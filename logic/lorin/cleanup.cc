@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <queue>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -58,12 +59,49 @@ std::vector<Gate*> all_active() {
 
 bool is_constant(const Func* f) { return f->on.empty() || f->off.empty(); }
 
-// The values of a function on 64 fixed points of the inputs, one bit a point: equal functions
-// have equal signatures, and a function's complement the complemented signature.
-uint64_t signature(const Func& f) {
+// A print of a function that equal functions share: the lowest and highest minterm (read as a
+// number, bit i for input i) of its on-set and of its off-set, and its values on 64 fixed points.
+// The lowest minterm of a cover is the lowest of its cubes' lowest minterms, so the print does
+// not depend on how the cover is written. A complement's print is the swapped one.
+struct Print {
+  uint32_t on_low, on_high, off_low, off_high;
+  uint64_t points;
+
+  Print swapped() const { return Print{off_low, off_high, on_low, on_high, ~points}; }
+  bool operator==(const Print& o) const {
+    return on_low == o.on_low && on_high == o.on_high && off_low == o.off_low &&
+           off_high == o.off_high && points == o.points;
+  }
+  bool operator<(const Print& o) const {
+    return std::tie(on_low, on_high, off_low, off_high, points) <
+           std::tie(o.on_low, o.on_high, o.off_low, o.off_high, o.points);
+  }
+};
+
+struct PrintHash {
+  size_t operator()(const Print& p) const {
+    uint64_t h = p.points;
+    for (uint32_t v : {p.on_low, p.on_high, p.off_low, p.off_high})
+      h = (h ^ v) * 0x100000001B3u + (h >> 29);
+    return static_cast<size_t>(h);
+  }
+};
+
+void cover_bounds(const Cover& c, uint32_t& low, uint32_t& high) {
+  const uint32_t inputs = GL.ninputs >= 32 ? kAllOnes : bit(GL.ninputs) - 1;
+  low = kAllOnes;
+  high = 0;
+  for (const Cube& q : c) {
+    if ((q.l0 & ~q.l1 & inputs) != 0) continue;  // an empty cube holds no minterm
+    low = std::min(low, q.l0 & inputs);
+    high = std::max(high, q.l1 & inputs);
+  }
+}
+
+Print print_of(const Func& f) {
   static const std::vector<uint64_t> points = [] {
     std::vector<uint64_t> p(32);
-    uint64_t x = 0x9E3779B97F4A7C15u;
+    uint64_t x = 0;
     for (uint64_t& v : p) {  // splitmix64
       x += 0x9E3779B97F4A7C15u;
       uint64_t z = x;
@@ -73,18 +111,20 @@ uint64_t signature(const Func& f) {
     }
     return p;
   }();
-  uint64_t sig = 0;
+  Print p{};
+  cover_bounds(f.on, p.on_low, p.on_high);
+  cover_bounds(f.off, p.off_low, p.off_high);
   for (const Cube& q : f.on) {
     uint64_t in = ~uint64_t{0};
     for (int i = 0; i < GL.ninputs && in != 0; ++i) {
-      const bool p = q.l0 & bit(i), m = q.l1 & bit(i);
-      if (p && m) in &= points[static_cast<size_t>(i)];
-      else if (!p && !m) in &= ~points[static_cast<size_t>(i)];
-      else if (p && !m) in = 0;
+      const bool pos = q.l0 & bit(i), m = q.l1 & bit(i);
+      if (pos && m) in &= points[static_cast<size_t>(i)];
+      else if (!pos && !m) in &= ~points[static_cast<size_t>(i)];
+      else if (pos && !m) in = 0;
     }
-    sig |= in;
+    p.points |= in;
   }
-  return sig;
+  return p;
 }
 
 // L1 after a change: the gates that changed and their fan-out cones, as far as their levels
@@ -109,8 +149,8 @@ std::vector<Gate*> relevel(const std::vector<Gate*>& changed) {
 // Merges gates whose functions are equal (complementary: comp). The result is that of
 // repeating "label the levels, take the first gate a in list order that has a partner b (the
 // first in list order, at a level not below a's), merge b into a and clean the network" until
-// no pair is left. A gate can only pair with a gate of the same signature, so each gate looks at
-// its signature class only, and after a merge only the classes of the gates that the merge
+// no pair is left. A gate can only pair with a gate of the same print, so each gate looks at
+// its print class only, and after a merge only the classes of the gates that the merge
 // touched, directly or through their levels, are looked at again.
 void merge_gates(bool comp) {
   interrupt_chk();
@@ -120,15 +160,15 @@ void merge_gates(bool comp) {
   if (GL.nactive >= 2)
     for (int i = 0; i < GL.nactive; ++i)
       if (!active(i)->outf) report_error(missing);
-  std::unordered_map<const Gate*, uint64_t> sig;
-  std::unordered_map<uint64_t, std::vector<Gate*>> classes;
+  std::unordered_map<const Gate*, Print> sig;
+  std::unordered_map<Print, std::vector<Gate*>, PrintHash> classes;
   auto class_of = [&](const Gate* g) -> std::vector<Gate*>& {
-    const uint64_t s = sig.at(g);
-    return classes[comp ? std::min(s, ~s) : s];
+    const Print& p = sig.at(g);
+    return classes[comp ? std::min(p, p.swapped()) : p];
   };
   for (int i = 0; i < GL.nactive; ++i) {
     Gate* g = active(i);
-    sig.emplace(g, signature(*g->outf));
+    sig.emplace(g, print_of(*g->outf));
     class_of(g).push_back(g);
   }
   using Item = std::pair<uint64_t, Gate*>;
@@ -153,7 +193,7 @@ void merge_gates(bool comp) {
     Gate* b = nullptr;
     for (Gate* c : class_of(a)) {
       if (c == a || !live(c) || a->L1 > c->L1) continue;
-      if (comp && (c->type == kNot || sig.at(c) != ~sig.at(a))) continue;
+      if (comp && (c->type == kNot || !(sig.at(c) == sig.at(a).swapped()))) continue;
       const bool match =
           comp ? !intersect(a->outf->on, c->outf->on) && !intersect(a->outf->off, c->outf->off)
                : !intersect(a->outf->on, c->outf->off) && !intersect(a->outf->off, c->outf->on);
