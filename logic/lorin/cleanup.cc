@@ -184,6 +184,8 @@ void merge_gates(bool comp) {
       if (queued.insert(g).second) heap.push({g->key, g});
   };
   for (auto& [key, members] : classes) queue_class(members);
+  {
+  RetireBatch batch;  // the list is put in order before the last labelling below
   while (!heap.empty()) {
     Gate* a = heap.top().second;
     heap.pop();
@@ -222,6 +224,7 @@ void merge_gates(bool comp) {
     for (Gate* g : relevel(changed))
       if (live(g) && !g->is_input() && sig.count(g) != 0) queue_class(class_of(g));
     if (live(a)) queue_class(class_of(a));
+  }
   }
   // The levels as the last labelling before an unsuccessful search leaves them.
   label_gate_level();

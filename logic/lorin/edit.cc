@@ -10,6 +10,10 @@ namespace velquor::lorin {
 namespace {
 
 std::vector<std::vector<Gate*>*> open_logs;
+// Gates freed while a RetireBatch is open, in the order of freeing.
+int batch_depth = 0;
+std::vector<Gate*> batch;
+
 
 }  // namespace
 
@@ -37,8 +41,37 @@ void note_type_change(Gate* g) {
   for (Link& l : g->fanin) note_change(l.gate);
 }
 
+RetireBatch::RetireBatch() { ++batch_depth; }
+
+RetireBatch::~RetireBatch() {
+  if (--batch_depth > 0 || batch.empty()) return;
+  // The list that moving each gate behind the first free gate, one after the other, leaves:
+  // the first free gate (the first one freed when there was none), then the freed gates
+  // newest first, then the free gates that were there before.
+  std::vector<Gate*> list;
+  list.reserve(GL.gates.size());
+  for (int i = 0; i < GL.nactive; ++i)
+    if (GL.gates[static_cast<size_t>(i)]->type != kFree) list.push_back(GL.gates[static_cast<size_t>(i)]);
+  const int nactive = static_cast<int>(list.size());
+  auto old_free = GL.gates.begin() + GL.nactive;
+  size_t newest = batch.size();
+  if (old_free != GL.gates.end()) {
+    list.push_back(*old_free++);
+  } else {
+    list.push_back(batch.front());
+    batch.erase(batch.begin());
+    newest = batch.size();
+  }
+  for (size_t k = newest; k-- > 0;) list.push_back(batch[k]);
+  list.insert(list.end(), old_free, GL.gates.end());
+  GL.gates = std::move(list);
+  GL.nactive = nactive;
+  batch.clear();
+}
+
 void walk_in_list_order(const std::vector<Gate*>& seeds,
                         const std::function<WalkStep(Gate*)>& step) {
+  RetireBatch batch_of_walk;
   // `now` holds the gates still to look at in the current walk, `later` those that a change
   // behind the walk's position may have made interesting for the next walk.
   using Item = std::pair<uint64_t, Gate*>;
@@ -75,6 +108,10 @@ namespace {
 
 // Moves the active gate `g` directly behind the first free gate.
 void retire(Gate* g) {
+  if (batch_depth > 0) {
+    batch.push_back(g);
+    return;
+  }
   const int p = gate_index(g);
   if (p < 0 || p >= GL.nactive) return;
   GL.gates.erase(GL.gates.begin() + p);

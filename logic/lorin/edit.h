@@ -55,6 +55,17 @@ class ChangeLog {
 void note_change(Gate* g);
 void note_type_change(Gate* g);
 
+// While a RetireBatch is open, freed gates stay where they are (marked free) and the list is
+// put in order once, when the outermost batch closes, as freeing them one by one would have
+// left it. Inside, nothing may walk the list by position or make a gate active.
+class RetireBatch {
+ public:
+  RetireBatch();
+  ~RetireBatch();
+  RetireBatch(const RetireBatch&) = delete;
+  RetireBatch& operator=(const RetireBatch&) = delete;
+};
+
 // How one look at a gate of a walk in list order went.
 enum class WalkStep {
   kNone,     // nothing done
