@@ -335,7 +335,10 @@ void outblif(std::string& module) {
     const OutRec* r = GL.givenf[static_cast<size_t>(j - 1)].rec;
     const std::string name = id_name(n + j, n, m);
     if (r->gate != nullptr) {
-      std::fprintf(out, ".names %s %s\n1 1\n", id_name(r->gate->id, n, m).c_str(), name.c_str());
+      // An output that is the input of its own name is that signal already; a block
+      // ".names a a" would define the input a second time.
+      const std::string driver = id_name(r->gate->id, n, m);
+      if (driver != name) std::fprintf(out, ".names %s %s\n1 1\n", driver.c_str(), name.c_str());
     } else {
       // A constant output is a block without inputs: one row "1" for 1, no row for 0.
       const bool one = r->spf && !r->spf->on.empty();

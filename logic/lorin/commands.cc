@@ -15,6 +15,7 @@
 #include "logic/lorin/listing.h"
 #include "logic/lorin/network.h"
 #include "runtime/child_process.h"
+#include "runtime/replacing_file.h"
 
 namespace velquor::lorin {
 namespace {
@@ -63,6 +64,13 @@ CommandResult read_form(Shell& sh, const char* missing, Reader reader,
   return CommandResult::kDone;
 }
 
+// A failed write ends nothing, but the run's status then reports it.
+void write_failed(const char* form, const std::string& name) {
+  std::fflush(stdout);
+  std::fprintf(stderr, form, name.c_str());
+  GL.write_failed = 1;
+}
+
 CommandResult write_form(Shell& sh, const char* word, bool mapped_only,
                          const std::function<void()>& writer) {
   const std::string name = read_word(sh);
@@ -73,22 +81,27 @@ CommandResult write_form(Shell& sh, const char* word, bool mapped_only,
     std::fprintf(stderr, "[%s Ignored!!]  Network should be mapped.\n", word);
     return CommandResult::kDone;
   }
-  std::FILE* f = nullptr;
-  if (!name.empty()) {
-    f = std::fopen(name.c_str(), "w");
-    if (f == nullptr) {
-      std::fflush(stdout);
-      std::fprintf(stderr, "[Error!!]  Can't open file (%s).\n", name.c_str());
-    }
+  if (name.empty()) {
+    GL.out = stdout;
+    writer();
+    std::fflush(stdout);
+    return CommandResult::kDone;
   }
-  GL.out = f != nullptr ? f : stdout;
+  // The file replaces its old version only once it is whole; a file that cannot be made gets
+  // nothing written anywhere else in its place.
+  runtime::ReplacingFile file(name);
+  if (file.get() == nullptr) {
+    write_failed("[Error!!]  Can't open file (%s).\n", name);
+    return CommandResult::kDone;
+  }
+  GL.out = file.get();
   writer();
-  std::fflush(GL.out);
   GL.out = stdout;
-  if (f != nullptr) {
-    std::fclose(f);
-    if (GL.verbose) std::printf("###### %s written ######\n", name.c_str());
+  if (!file.commit()) {
+    write_failed("[Error!!]  Can't write file (%s).\n", name);
+    return CommandResult::kDone;
   }
+  if (GL.verbose) std::printf("###### %s written ######\n", name.c_str());
   return CommandResult::kDone;
 }
 
@@ -113,6 +126,9 @@ CommandResult not_available(Shell& sh, const char* word) {
   end_line(sh);
   std::fflush(stdout);
   std::fprintf(stderr, "[%s Ignored!!]  This command is not available yet.\n", word);
+  if (std::string(word) == "in_pla")
+    std::fprintf(stderr, "        (in_pla1, after 'unveil_expert 2', reads a PLA as a two-level "
+                         "network and prefactors it.)\n");
   return CommandResult::kDone;
 }
 
@@ -372,11 +388,17 @@ const std::vector<Command>& table() {
 
 }  // namespace
 
+int hidden_command_level(const std::string& word, int level) {
+  for (const Command& c : table())
+    if (word == c.word) return c.level > level ? c.level : -1;
+  return -1;
+}
+
 CommandResult run_command(Shell& sh, const std::string& word) {
   if (word[0] == '!') {
     if (sh.level < 0) return CommandResult::kNotCommand;
     std::string line = word;
-    get_line(sh.src, line);
+    get_line(sh.src, line, true);
     end_line(sh);
     std::fflush(stdout);
     // The user's own shell line is the job of this command.

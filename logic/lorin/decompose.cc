@@ -1,7 +1,10 @@
 #include "logic/lorin/decompose.h"
 
+#include <cstdio>
+
 #include "logic/lorin/edit.h"
 #include "logic/lorin/fatal.h"
+#include "logic/lorin/iog.h"
 #include "logic/lorin/forward.h"
 #include "logic/lorin/minimize.h"
 #include "logic/lorin/shell.h"
@@ -163,6 +166,173 @@ Gate* network1_1(const Func& f, const Func& e) {
   if (!neg.empty()) connect_2gate(new_gate(kNor, neg), root);
   cal_gate_output(root);
   return root;
+}
+
+}  // namespace velquor::lorin
+
+namespace velquor::lorin {
+namespace {
+
+// A copy of c with the variables of m made absent.
+Cover without(Cover c, uint32_t m) {
+  drop_variables(c, m);
+  return c;
+}
+
+// The cube of the literals P and N' (variables by mask).
+Cube literal_cube(uint32_t pos, uint32_t neg) { return Cube{pos, kAllOnes & ~neg, 0}; }
+
+// Input gates of the variables of a mask, in input-list order.
+std::vector<Gate*> inputs_of(uint32_t mask) {
+  std::vector<Gate*> v;
+  for (Gate* g : GL.igates)
+    if (mask & bit(g->id)) v.push_back(g);
+  return v;
+}
+
+// Variables outside m that are positive (P) and negative (N) in every cube of c.
+void common_literals(const Cover& c, uint32_t m, uint32_t& pos, uint32_t& neg) {
+  pos = neg = input_mask() & ~m;
+  for (const Cube& q : c) {
+    const uint32_t lit = q.literals();
+    pos &= lit & q.l0 & q.l1;
+    neg &= lit & ~q.l0 & ~q.l1;
+  }
+}
+
+}  // namespace
+
+Gate* network1_2(const Func& f, const Func& e) {
+  if (f.on.empty() || f.off.empty()) report_error("constant function <network1_2>");
+  const int n = GL.ninputs;
+  const uint32_t m = dont_care(e.on) & dont_care(e.off);
+  uint32_t pos, neg;
+  common_literals(f.on, m, pos, neg);
+  bool on_form = (pos | neg) != 0;
+  if (!on_form) {
+    common_literals(f.off, m, pos, neg);
+    if ((pos | neg) == 0) return nullptr;
+  }
+  const Cover c{literal_cube(pos, neg)};
+  // f = C AND NOT r (on-set form) or f = NOT (C AND r) (off-set form).
+  Func r;
+  if (on_form) {
+    r.on = fAND(f.off, c);
+    minimize(r.on, nullptr, MinMode::kFull, n);
+    r.off = f.on;
+  } else {
+    r.on = f.off;
+    r.off = fAND(f.on, c);
+    minimize(r.off, nullptr, MinMode::kFull, n);
+  }
+  const uint32_t drop = dont_care(e.on) | pos | neg;
+  Func er{without(r.on, drop), without(r.off, drop)};
+  minimize(er.on, &r.off, MinMode::kExpand, n);
+  minimize(er.off, &r.on, MinMode::kExpand, n);
+  // A residual that is constant (f is the cube alone, or its complement) needs no gate.
+  Gate* h = r.on.empty() || r.off.empty() ? nullptr : sub_network(r, er);
+  Gate* root = activate_free_gate(on_form ? kNor : kNand);
+  if (on_form) {
+    if (pos != 0) connect_2gate(new_gate(kNand, inputs_of(pos)), root);
+    for (Gate* g : inputs_of(neg)) connect_2gate(g, root);
+  } else {
+    for (Gate* g : inputs_of(pos)) connect_2gate(g, root);
+    if (neg != 0) connect_2gate(new_gate(kNor, inputs_of(neg)), root);
+  }
+  if (h != nullptr) connect_2gate(h, root);
+  cal_gate_output(root);
+  return root;
+}
+
+Gate* network2(const Func& f, const Func& e) {
+  if (GL.trace > 2) report_time("#enter netowrk2");
+  const uint32_t m = dont_care(e.on) & dont_care(e.off);
+  const bool on_split = e.on.size() < e.off.size();
+  // The halves of f on x' and on x: on an on-set split F = (f's off-set, f's on-set times the
+  // literal), on an off-set split F = (f's off-set times the literal, f's on-set).
+  auto half = [&](int x, bool positive) {
+    Cube lit;
+    if (positive) lit.l0 |= bit(x);
+    else lit.l1 &= ~bit(x);
+    const Cover c{lit};
+    return on_split ? Func{f.off, fAND(f.on, c)} : Func{fAND(f.off, c), f.on};
+  };
+  auto split_cover = [&](const Func& h) -> const Cover& { return on_split ? h.off : h.on; };
+  auto cost = [&](const Func& h) -> size_t {
+    if (split_cover(h).empty()) return 0;
+    return cover_cost(*xpan_func(h, e));
+  };
+  int best = -1;
+  size_t best_cost = 0;
+  int last = -1;
+  if (GL.trace >= 3) std::printf("#P2:");
+  for (int x = 0; x < GL.ninputs; ++x) {
+    if (m & bit(x)) continue;
+    const size_t c = cost(half(x, false)) + cost(half(x, true));
+    if (GL.trace >= 3) std::printf(" (%d)%d", x, static_cast<int>(c));
+    if (best < 0 || c < best_cost) best = x, best_cost = c;
+    last = x;
+  }
+  if (best < 0) report_error("no variable to split <network2>");
+  if (best_cost == 0) best = last;
+  if (GL.trace > 2) std::printf(" bit is %d\n", best);
+  const Func f1 = half(best, false), f2 = half(best, true);
+  Gate* g1 = nullptr;
+  Gate* g2 = nullptr;
+  auto build = [&](const Func& h) -> Gate* {
+    if (split_cover(h).empty()) return nullptr;
+    const FuncPtr eh = xpan_func(h, e);
+    return sub_network(h, *eh);
+  };
+  const bool first_half_first = cost(f1) <= cost(f2);
+  if (first_half_first) {
+    g1 = build(f1);
+    g2 = build(f2);
+  } else {
+    g2 = build(f2);
+    g1 = build(f1);
+  }
+  Gate* root = activate_free_gate(on_split ? kNand : kNor);
+  if (g1 != nullptr) connect_2gate(g1, root);
+  if (g2 != nullptr) connect_2gate(g2, root);
+  cal_gate_output(root);
+  return root;
+}
+
+Gate* sub_network(const Func& f, Func& e) {
+  if (GL.trace > 2) {
+    ++GL.debug;
+    std::printf("#GL.debug is %d, Efff->fON %d\nEfff->fOF %d\n", GL.debug,
+                static_cast<int>(e.on.size()), static_cast<int>(e.off.size()));
+  }
+  if (f.on.empty() || f.off.empty()) report_error("constant_function_<sub_network>");
+  if (intersect(f.on, f.off) || intersect(f.on, e.off) || intersect(e.on, f.off))
+    report_error("wrong func <sub_network>");
+  // The constructions that are built so far, in their order; the others are passed over.
+  Gate* g = nullptr;
+  interrupt_chk();
+  g = network0_0(f);
+  if (g == nullptr) {
+    interrupt_chk();
+    min_support(f, e);
+    interrupt_chk();
+    g = network1_1(f, e);
+  }
+  if (g == nullptr) {
+    interrupt_chk();
+    g = network1_2(f, e);
+  }
+  if (g == nullptr) {
+    interrupt_chk();
+    g = network2(f, e);
+  }
+  interrupt_chk();
+  if (GL.trace > 2) report_time("#leave sub_network");
+  if (!realizes(*g->outf, f)) {
+    print_gate(g, "11");
+    report_error("error gate");
+  }
+  return g;
 }
 
 }  // namespace velquor::lorin

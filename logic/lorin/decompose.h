@@ -23,5 +23,15 @@ bool realizes_complement(const Func& out, const Func& f);
 Gate* network0_0(const Func& f);
 // A single-cube on-set or off-set as one or two gates; null otherwise.
 Gate* network1_1(const Func& f, const Func& e);
+// A cube common to every cube of the on-set (or of the off-set) taken out: f = C AND NOT r
+// (or NOT (C AND r)) with the residual r built by sub_network; null when there is none.
+Gate* network1_2(const Func& f, const Func& e);
+// The Shannon split on the cheapest variable: a NAND (on-set split) or NOR (off-set split) of
+// the gates of the two halves. Never fails.
+Gate* network2(const Func& f, const Func& e);
+// A gate that realizes f, by the first construction that applies. Built so far: network0_0,
+// the support reduction, network1_1, network1_2 and network2; the constructions over existing
+// gates with residual functions and the unate split are not yet tried.
+Gate* sub_network(const Func& f, Func& e);
 
 }  // namespace velquor::lorin

@@ -1,14 +1,117 @@
 #include "logic/lorin/edit.h"
 
 #include <algorithm>
+#include <queue>
+#include <unordered_set>
 
 #include "logic/lorin/fatal.h"
 
 namespace velquor::lorin {
 namespace {
 
+std::vector<std::vector<Gate*>*> open_logs;
+// Gates freed while a RetireBatch is open, in the order of freeing.
+int batch_depth = 0;
+std::vector<Gate*> batch;
+
+
+}  // namespace
+
+ChangeLog::ChangeLog() { open_logs.push_back(&gates_); }
+
+ChangeLog::~ChangeLog() {
+  open_logs.erase(std::find(open_logs.begin(), open_logs.end(), &gates_));
+}
+
+std::vector<Gate*> ChangeLog::take() {
+  std::vector<Gate*> out;
+  out.swap(gates_);
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+void note_change(Gate* g) {
+  for (std::vector<Gate*>* log : open_logs) log->push_back(g);
+}
+
+void note_type_change(Gate* g) {
+  if (open_logs.empty()) return;
+  note_change(g);
+  for (Link& l : g->fanin) note_change(l.gate);
+}
+
+RetireBatch::RetireBatch() { ++batch_depth; }
+
+RetireBatch::~RetireBatch() {
+  if (--batch_depth > 0 || batch.empty()) return;
+  // The list that moving each gate behind the first free gate, one after the other, leaves:
+  // the first free gate (the first one freed when there was none), then the freed gates
+  // newest first, then the free gates that were there before.
+  std::vector<Gate*> list;
+  list.reserve(GL.gates.size());
+  for (int i = 0; i < GL.nactive; ++i)
+    if (GL.gates[static_cast<size_t>(i)]->type != kFree) list.push_back(GL.gates[static_cast<size_t>(i)]);
+  const int nactive = static_cast<int>(list.size());
+  auto old_free = GL.gates.begin() + GL.nactive;
+  size_t newest = batch.size();
+  if (old_free != GL.gates.end()) {
+    list.push_back(*old_free++);
+  } else {
+    list.push_back(batch.front());
+    batch.erase(batch.begin());
+    newest = batch.size();
+  }
+  for (size_t k = newest; k-- > 0;) list.push_back(batch[k]);
+  list.insert(list.end(), old_free, GL.gates.end());
+  GL.gates = std::move(list);
+  GL.nactive = nactive;
+  batch.clear();
+}
+
+void walk_in_list_order(const std::vector<Gate*>& seeds,
+                        const std::function<WalkStep(Gate*)>& step) {
+  RetireBatch batch_of_walk;
+  // `now` holds the gates still to look at in the current walk, `later` those that a change
+  // behind the walk's position may have made interesting for the next walk.
+  using Item = std::pair<uint64_t, Gate*>;
+  using Heap = std::priority_queue<Item, std::vector<Item>, std::greater<Item>>;
+  Heap now, later;
+  std::unordered_set<Gate*> in_now, in_later;
+  auto live = [](const Gate* g) { return g->type != kFree && !g->is_input(); };
+  auto push = [&](Heap& heap, std::unordered_set<Gate*>& in, Gate* g) {
+    if (live(g) && in.insert(g).second) heap.push({g->key, g});
+  };
+  ChangeLog log;
+  for (Gate* g : seeds) push(now, in_now, g);
+  while (!now.empty()) {
+    const auto [key, g] = now.top();
+    now.pop();
+    in_now.erase(g);
+    if (!live(g) || g->key != key) continue;
+    const WalkStep r = step(g);
+    const std::vector<Gate*> changed = log.take();
+    if (r == WalkStep::kRestart) {
+      for (; !later.empty(); later.pop()) push(now, in_now, later.top().second);
+      in_later.clear();
+      for (Gate* c : changed) push(now, in_now, c);
+    } else if (r == WalkStep::kLocal) {
+      for (Gate* c : changed) {
+        if (c->key > key) push(now, in_now, c);
+        else push(later, in_later, c);
+      }
+    }
+  }
+}
+
+namespace {
+
 // Moves the active gate `g` directly behind the first free gate.
 void retire(Gate* g) {
+  if (batch_depth > 0) {
+    batch.push_back(g);
+    return;
+  }
   const int p = gate_index(g);
   if (p < 0 || p >= GL.nactive) return;
   GL.gates.erase(GL.gates.begin() + p);
@@ -72,6 +175,7 @@ void bypass_gate(Gate* g) {
       if (r->gate == g) r->gate = f, r->flag = r->flag == in_flag ? 1 : 0;
     f->posi = kExtPos;
     g->posi = kInt;
+    note_change(f);
   }
   free_gate(g);
 }
@@ -88,6 +192,7 @@ void fold_not(Gate* g) {
     if (added) find_link(n->fanin, x)->spf = std::move(spf);
   }
   n->type = g->type == kAnd ? kNand : kNor;
+  note_type_change(n);
   free_gate(g);
 }
 
@@ -101,6 +206,8 @@ bool has_fanin_from(const Gate* dst, const Gate* src) {
 
 void connect_2gate(Gate* src, Gate* dst) {
   if (has_fanin_from(dst, src)) return;
+  note_change(src);
+  note_change(dst);
   Link in;
   in.gate = src;
   dst->fanin.insert(dst->fanin.begin(), std::move(in));
@@ -113,6 +220,8 @@ void connect_2gate(Gate* src, Gate* dst) {
 
 void connect_append(Gate* src, Gate* dst) {
   if (has_fanin_from(dst, src)) return;
+  note_change(src);
+  note_change(dst);
   Link in;
   in.gate = src;
   dst->fanin.push_back(std::move(in));
@@ -124,6 +233,8 @@ void connect_append(Gate* src, Gate* dst) {
 }
 
 void unlink_2gate(Gate* src, Gate* dst) {
+  note_change(src);
+  note_change(dst);
   if (!src->is_input()) {
     auto it = find_link(src->fanout, dst);
     if (it != src->fanout.end()) src->fanout.erase(it);
@@ -144,6 +255,7 @@ void clean_gate(Gate* g) {
 }
 
 void free_gate(Gate* g) {
+  note_type_change(g);
   g->type = kFree;
   clean_gate(g);
   while (!g->fanin.empty()) unlink_2gate(g->fanin.front().gate, g);
@@ -173,6 +285,7 @@ void new_delete_gate(Gate* g) {
   while (!g->fanin.empty()) new_disconnect_2gate(g->fanin.front().gate, g);
   while (!g->fanout.empty()) new_disconnect_2gate(g, g->fanout.front().gate);
   retire(g);
+  note_change(g);
   g->type = kFree;
 }
 
@@ -190,28 +303,39 @@ void delete_dangling() {
   }
 }
 
-void clean_network() {
-  for (bool changed = true; changed;) {
-    changed = false;
-    for (int i = 0; i < GL.nactive && !changed; ++i) {
-      Gate* g = active(i);
-      if (g->fanin.empty() || (g->fanout.empty() && g->posi != kExtPos)) {
-        free_gate(g);
-        changed = true;
-      } else if (g->fanin.size() == 1) {
-        if (g->type == kAnd || g->type == kOr) {
-          bypass_gate(g);
-          changed = true;
-        } else {
-          g->type = kNot;
-        }
-      } else if ((g->type == kAnd || g->type == kOr) && g->posi != kExtPos &&
-                 g->fanout.size() == 1 && g->fanout[0].gate->type == kNot) {
-        fold_not(g);
-        changed = true;
-      }
-    }
+namespace {
+
+WalkStep clean_step(Gate* g) {
+  if (g->fanin.empty() || (g->fanout.empty() && g->posi != kExtPos)) {
+    free_gate(g);
+    return WalkStep::kRestart;
   }
+  if (g->fanin.size() == 1) {
+    if (g->type == kAnd || g->type == kOr) {
+      bypass_gate(g);
+      return WalkStep::kRestart;
+    }
+    if (g->type == kNot) return WalkStep::kNone;
+    g->type = kNot;
+    note_type_change(g);
+    return WalkStep::kLocal;
+  }
+  if ((g->type == kAnd || g->type == kOr) && g->posi != kExtPos && g->fanout.size() == 1 &&
+      g->fanout[0].gate->type == kNot) {
+    fold_not(g);
+    return WalkStep::kRestart;
+  }
+  return WalkStep::kNone;
+}
+
+}  // namespace
+
+void clean_network() {
+  clean_network_near(std::vector<Gate*>(GL.gates.begin(), GL.gates.begin() + GL.nactive));
+}
+
+void clean_network_near(const std::vector<Gate*>& changed) {
+  walk_in_list_order(changed, clean_step);
 }
 
 void tran_1stO_2_2ndO(Gate* a, Gate* b) {
@@ -224,6 +348,8 @@ void tran_1stO_2_2ndO(Gate* a, Gate* b) {
       if (r->gate == a) r->gate = b;
     a->posi = kInt;
     b->posi = kExtPos;
+    note_change(a);
+    note_change(b);
   }
 }
 
@@ -262,26 +388,25 @@ void check_acyclic(const char* message) {
 namespace velquor::lorin {
 
 void remove_read_buffers() {
-  for (bool found = true; found;) {
-    found = false;
-    for (int i = 0; i < GL.nactive; ++i) {
-      Gate* g = active(i);
-      if ((g->type != kAnd && g->type != kOr) || g->fanin.size() != 1) continue;
-      Gate* src = g->fanin[0].gate;
-      if (g->posi == kExtPos) {
-        src->posi = kExtPos;
-        g->posi = kInt;
-        for (OutRec* o : GL.o)
-          if (o->gate == g) o->gate = src;
-      }
-      std::vector<Gate*> users;
-      for (Link& l : g->fanout) users.push_back(l.gate);
-      for (Gate* s : users) connect_2gate(src, s);
-      new_delete_gate(g);
-      found = true;
-      break;
-    }
-  }
+  // Each removal can leave a user of the buffer with a single input: the first buffer in list
+  // order goes first, every time.
+  walk_in_list_order(std::vector<Gate*>(GL.gates.begin(), GL.gates.begin() + GL.nactive),
+                     [](Gate* g) {
+                       if ((g->type != kAnd && g->type != kOr) || g->fanin.size() != 1)
+                         return WalkStep::kNone;
+                       Gate* src = g->fanin[0].gate;
+                       if (g->posi == kExtPos) {
+                         src->posi = kExtPos;
+                         g->posi = kInt;
+                         for (OutRec* o : GL.o)
+                           if (o->gate == g) o->gate = src;
+                       }
+                       std::vector<Gate*> users;
+                       for (Link& l : g->fanout) users.push_back(l.gate);
+                       for (Gate* s : users) connect_2gate(src, s);
+                       new_delete_gate(g);
+                       return WalkStep::kRestart;
+                     });
 }
 
 }  // namespace velquor::lorin

@@ -3,6 +3,9 @@
 // gate that is not an input gate has its fan-out link.
 #pragma once
 
+#include <functional>
+#include <vector>
+
 #include "logic/lorin/network.h"
 
 namespace velquor::lorin {
@@ -26,10 +29,57 @@ void drop_output(Gate* g);
 void new_delete_gate(Gate* g);
 void delete_dangling();
 void clean_network();
+// The same on a network that was clean before the changes to `changed`: only they and what
+// their clean-up touches are looked at.
+void clean_network_near(const std::vector<Gate*>& changed);
 // b takes over every fan-out and output of a.
 void tran_1stO_2_2ndO(Gate* a, Gate* b);
 
 bool has_fanin_from(const Gate* dst, const Gate* src);
+
+// While a ChangeLog is open, the editing operations note every gate whose connections, type or
+// position change, and for a type change also the gates that feed it (their view of their
+// first user changes). Logs nest; each open log sees every change.
+class ChangeLog {
+ public:
+  ChangeLog();
+  ~ChangeLog();
+  ChangeLog(const ChangeLog&) = delete;
+  ChangeLog& operator=(const ChangeLog&) = delete;
+  // The gates noted since the last call, each once.
+  std::vector<Gate*> take();
+
+ private:
+  std::vector<Gate*> gates_;
+};
+void note_change(Gate* g);
+void note_type_change(Gate* g);
+
+// While a RetireBatch is open, freed gates stay where they are (marked free) and the list is
+// put in order once, when the outermost batch closes, as freeing them one by one would have
+// left it. Inside, nothing may walk the list by position or make a gate active.
+class RetireBatch {
+ public:
+  RetireBatch();
+  ~RetireBatch();
+  RetireBatch(const RetireBatch&) = delete;
+  RetireBatch& operator=(const RetireBatch&) = delete;
+};
+
+// How one look at a gate of a walk in list order went.
+enum class WalkStep {
+  kNone,     // nothing done
+  kLocal,    // a change that lets the walk go on with the next gate
+  kRestart,  // a change after which the walk starts again from the head of the list
+};
+
+// Repeats walks over the active gates in list order, each ending early at the first gate that
+// `step` answers kRestart, until a walk ends without one. The outcome is that of walking the
+// whole list every time, but a gate is looked at again only when a change noted since its last
+// look may have changed the answer: `step` must answer kNone for a gate whose state and
+// neighbourhood are as they were when it last answered kNone. `seeds` are the gates that may
+// need a look at the start (every active gate, unless the caller knows better).
+void walk_in_list_order(const std::vector<Gate*>& seeds, const std::function<WalkStep(Gate*)>& step);
 
 }  // namespace velquor::lorin
 

@@ -131,7 +131,7 @@ namespace {
 // Reads the next decimal number after blanks; false at the end of the text or another character.
 bool next_number(const char*& p, int& value) {
   while (*p == ' ' || *p == '\t') ++p;
-  if (!std::isdigit(static_cast<unsigned char>(*p)) && *p != '-') return false;
+  if (!std::isdigit(static_cast<unsigned char>(*p))) return false;  // numbers are never negative
   char* end = nullptr;
   value = static_cast<int>(std::strtol(p, &end, 10));
   if (end == p) return false;
@@ -151,8 +151,9 @@ void Xinput(std::FILE* in, const std::string& file, bool listing) {
   int n = 0, m = 0, g = 0;
   if (std::sscanf(line.c_str(), ".iog %d %d %d", &n, &m, &g) != 3)
     reader.fail(line, "first line is incorrect");
-  if (n == 0 || m == 0 || g == 0) report_error("I/O number is Unknow <xinput>");
+  if (n <= 0 || m <= 0 || g <= 0) report_error("I/O number is Unknow <xinput>");
   if (n > kMaxInputs) report_error("there are too many inputs");
+  if (m > kMaxOutputs) report_error("there are too many outputs");
   GL.ninputs = n;
   create_gate_list(false);
   for (int i = 0; i < n; ++i) GL.igates.push_back(new_input_gate(i));
@@ -224,6 +225,47 @@ void Xinput(std::FILE* in, const std::string& file, bool listing) {
   }
 }
 
+namespace {
+
+// The rows of one block of a level: fan-out count, number, type code, then the fan-in sources.
+void print_level_block(std::FILE* out, const std::vector<Gate*>& group, const char* sep) {
+  size_t f = 0;
+  for (Gate* g : group) f = std::max(f, g->fanin.size());
+  for (size_t r = 0; r < f + 4; ++r) {
+    for (Gate* g : group) {
+      std::fputs(sep, out);
+      if (r == 0) {
+        std::fprintf(out, "%4d", static_cast<int>(g->fanout.size()));
+      } else if (r == 1) {
+        std::fprintf(out, g->posi == kExtPos ? "%3do" : "%4d", g->id);
+      } else if (r == 2) {
+        const char* code;
+        switch (g->type) {
+          case kNand: code = "  na"; break;
+          case kNor: code = "  no"; break;
+          case kAnd: code = "  an"; break;
+          case kOr: code = "  or"; break;
+          case kNot: code = "  nt"; break;
+          case kXor: code = "  xo"; break;
+          case kXnr: code = "  xn"; break;
+          case kExt: code = "  ex"; break;
+          default: code = " un ";
+        }
+        std::fputs(code, out);
+      } else if (r - 3 < g->fanin.size()) {
+        const Link& in = g->fanin[r - 3];
+        std::fprintf(out, in.flag == 0 ? "%3dc" : "%4d", in.gate->id);
+      } else {
+        std::fputs("    ", out);
+      }
+      std::fputs(sep, out);
+    }
+    std::fputc('\n', out);
+  }
+}
+
+}  // namespace
+
 void Loutput(int width) {
   label_gate_level();
   std::FILE* out = GL.out;
@@ -231,54 +273,33 @@ void Loutput(int width) {
   for (int i = 0; i < GL.nactive; ++i) top = std::max(top, static_cast<int>(active(i)->L1));
   if (top < 1) return;
   const bool wide = width >= 120;
+  // Grouped by L0 from the top level down, each group by L1 from its level down, list order
+  // among equals.
+  std::vector<Gate*> sorted(GL.gates.begin(), GL.gates.begin() + GL.nactive);
+  std::stable_sort(sorted.begin(), sorted.end(), [](const Gate* a, const Gate* b) {
+    return a->L0 != b->L0 ? a->L0 > b->L0 : a->L1 > b->L1;
+  });
+  size_t at = 0;
   for (int l = top; l >= 1; --l) {
     std::fprintf(out, "Level %d ", l);
     for (int k = 0; k < (width <= 100 ? 60 : 100); ++k) std::fputc('=', out);
     std::fputc('\n', out);
+    while (at < sorted.size() && sorted[at]->L0 > l) ++at;
     std::vector<Gate*> group;
-    for (int down = l; down >= 0; --down)
-      for (int i = 0; i < GL.nactive; ++i)
-        if (active(i)->L0 == l && active(i)->L1 == down) group.push_back(active(i));
+    for (; at < sorted.size() && sorted[at]->L0 == l; ++at)
+      if (sorted[at]->L1 >= 0 && sorted[at]->L1 <= l) group.push_back(sorted[at]);
     const size_t c = group.size();
     const char* sep;
     if (!wide)
       sep = c <= 8 ? "   " : c <= 10 ? "  " : c <= 13 ? " " : "";
     else
       sep = c <= 12 ? "   " : c <= 15 ? "  " : c <= 20 ? " " : "";
+    // A level wider than a row of cells goes on in further blocks of rows.
     const size_t max_cells = wide ? 30 : 21;
-    if (group.size() > max_cells) group.resize(max_cells);
-    size_t f = 0;
-    for (Gate* g : group) f = std::max(f, g->fanin.size());
-    for (size_t r = 0; r < f + 4; ++r) {
-      for (Gate* g : group) {
-        std::fputs(sep, out);
-        if (r == 0) {
-          std::fprintf(out, "%4d", static_cast<int>(g->fanout.size()));
-        } else if (r == 1) {
-          std::fprintf(out, g->posi == kExtPos ? "%3do" : "%4d", g->id);
-        } else if (r == 2) {
-          const char* code;
-          switch (g->type) {
-            case kNand: code = "  na"; break;
-            case kNor: code = "  no"; break;
-            case kAnd: code = "  an"; break;
-            case kOr: code = "  or"; break;
-            case kNot: code = "  nt"; break;
-            case kXor: code = "  xo"; break;
-            case kXnr: code = "  xn"; break;
-            case kExt: code = "  ex"; break;
-            default: code = " un ";
-          }
-          std::fputs(code, out);
-        } else if (r - 3 < g->fanin.size()) {
-          const Link& in = g->fanin[r - 3];
-          std::fprintf(out, in.flag == 0 ? "%3dc" : "%4d", in.gate->id);
-        } else {
-          std::fputs("    ", out);
-        }
-        std::fputs(sep, out);
-      }
-      std::fputc('\n', out);
+    for (size_t first = 0; first < group.size(); first += max_cells) {
+      const std::vector<Gate*> block(group.begin() + static_cast<long>(first),
+                                     group.begin() + static_cast<long>(std::min(group.size(), first + max_cells)));
+      print_level_block(out, block, sep);
     }
   }
   std::fflush(out);

@@ -1,5 +1,6 @@
 #include "logic/lorin/network.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "logic/lorin/fatal.h"
@@ -53,6 +54,8 @@ void add_free_gates(bool numbered) {
   }
 }
 
+bool key_order(const Gate* a, const Gate* b) { return a->key < b->key; }
+
 }  // namespace
 
 void create_gate_list(bool numbered) {
@@ -66,11 +69,16 @@ Gate* activate_free_gate(int32_t type) {
   if (GL.nactive >= static_cast<int>(GL.gates.size())) add_free_gates(true);
   Gate* g = GL.gates[static_cast<size_t>(GL.nactive++)];
   g->type = type;
+  g->key = ++GL.last_key;
   return g;
 }
 
 int gate_index(const Gate* g) {
-  for (size_t i = 0; i < GL.gates.size(); ++i)
+  // Active gates are found by their key; free ones by a walk over the free part.
+  const auto begin = GL.gates.begin(), end = begin + GL.nactive;
+  const auto at = std::lower_bound(begin, end, g, key_order);
+  if (at != end && *at == g) return static_cast<int>(at - begin);
+  for (size_t i = static_cast<size_t>(GL.nactive); i < GL.gates.size(); ++i)
     if (GL.gates[i] == g) return static_cast<int>(i);
   return -1;
 }

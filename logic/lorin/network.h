@@ -60,6 +60,10 @@ struct Gate {
   int32_t work3 = 0;
   // The local function of a gate being read from a file (a PLA gate).
   FuncPtr local;
+  // Grows with the list position among the active gates: a gate made active goes behind every
+  // other active gate, and removals keep the order of the rest. Lets a walk in list order visit
+  // only the gates that changed.
+  uint64_t key = 0;
 
   bool is_input() const { return type == kExt; }
 };
@@ -78,6 +82,9 @@ struct GivenRec {
 };
 
 inline constexpr int kMaxInputs = 31;
+// Far above any real function; a header that claims more is refused before anything is made
+// for its outputs.
+inline constexpr int kMaxOutputs = 1 << 16;
 inline constexpr int kGateBatch = 4096;
 
 struct Globals {
@@ -90,12 +97,14 @@ struct Globals {
   int32_t debug = 0;
   int32_t quick = 0;
   int32_t mis = 0;
+  int32_t write_failed = 0;  // an output file could not be written: the run ends with status 1
   // The network (reset by `initialize`).
   int32_t in_pla1 = 0;
   int32_t ninputs = 0;
   std::deque<std::unique_ptr<Gate>> gate_store;  // owns every gate record
   std::vector<Gate*> gates;                      // active gates, then free gates
   int nactive = 0;
+  uint64_t last_key = 0;                         // the key of the gate made active last
   std::vector<Gate*> igates;
   std::deque<std::unique_ptr<OutRec>> out_store;
   std::vector<OutRec*> o;
@@ -123,7 +132,7 @@ void create_gate_list(bool numbered);
 // The first free gate, made active in place with the given type; more spare gates are added
 // when none is left.
 Gate* activate_free_gate(int32_t type);
-// Position of a gate in `gates` (linear).
+// Position of a gate in `gates`.
 int gate_index(const Gate* g);
 // Active gates, in list order.
 inline Gate* active(int i) { return GL.gates[static_cast<size_t>(i)]; }

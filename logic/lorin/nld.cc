@@ -1,5 +1,8 @@
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "logic/lorin/files.h"
 #include "logic/lorin/iog.h"
@@ -8,36 +11,102 @@
 namespace velquor::lorin {
 namespace {
 
-// Primitive cell name of a stand-alone gate.
-std::string cell_class(const Gate* g) {
-  const int k = static_cast<int>(g->fanin.size());
-  switch (g->type) {
-    case kAnd: return "and--" + std::to_string(k);
-    case kOr: return "or--" + std::to_string(k);
-    case kNand: return "nand--" + std::to_string(k);
-    case kNor: return "nor--" + std::to_string(k);
-    case kNot: return "inv-";
-    case kXor: return "eor--2";
-    case kXnr: return "enor--2";
-    default: return "unknown-";
+// The widest and, or, nand and nor cells of the primitive library.
+constexpr size_t kMaxCellInputs = 8;
+
+// A gate written as cells: its own instance (the root) and, for a gate wider than the library's
+// cells, the and or or cells that gather its inputs in groups of at most eight. A leaf >= 0 is a
+// fan-in index of the gate, a leaf < 0 the part -(leaf + 1).
+struct GateCells {
+  struct Cell {
+    std::string cls, name;
+    std::vector<int> leaves;
+  };
+  Cell root;
+  std::vector<Cell> parts;
+  const char* part_pin = "out";
+};
+
+int32_t plain_type(int32_t type) { return type == kNand || type == kAnd ? kAnd : kOr; }
+
+std::string sized(int32_t type, size_t k) {
+  const char* family = type == kAnd ? "and--" : type == kOr ? "or--" : type == kNand ? "nand--" : "nor--";
+  return family + std::to_string(k);
+}
+
+GateCells cells_of(const Gate* g) {
+  GateCells c;
+  const size_t k = g->fanin.size();
+  for (size_t i = 0; i < k; ++i) c.root.leaves.push_back(static_cast<int>(i));
+  const bool sized_family = g->type == kAnd || g->type == kOr || g->type == kNand || g->type == kNor;
+  // Gathering keeps the fan-in order: consecutive groups of eight, repeated while too many.
+  while (sized_family && c.root.leaves.size() > kMaxCellInputs) {
+    std::vector<int> next;
+    const std::vector<int>& leaves = c.root.leaves;
+    for (size_t at = 0; at < leaves.size(); at += kMaxCellInputs) {
+      const size_t end = std::min(leaves.size(), at + kMaxCellInputs);
+      if (end - at == 1) {
+        next.push_back(leaves[at]);
+        continue;
+      }
+      GateCells::Cell part;
+      part.leaves.assign(leaves.begin() + static_cast<long>(at), leaves.begin() + static_cast<long>(end));
+      part.cls = sized(plain_type(g->type), part.leaves.size());
+      c.parts.push_back(std::move(part));
+      next.push_back(-static_cast<int>(c.parts.size()));
+    }
+    c.root.leaves = std::move(next);
   }
+  switch (g->type) {
+    case kAnd:
+    case kOr:
+    case kNand:
+    case kNor: c.root.cls = sized(g->type, c.root.leaves.size()); break;
+    case kNot: c.root.cls = "inv-"; break;
+    case kXor: c.root.cls = "eor--2"; break;
+    case kXnr: c.root.cls = "enor--2"; break;
+    default: c.root.cls = "unknown-";
+  }
+  c.root.name = c.root.cls + "_" + std::to_string(g->id);
+  for (size_t j = 0; j < c.parts.size(); ++j)
+    c.parts[j].name = c.parts[j].cls + "_" + std::to_string(g->id) + "_" + std::to_string(j + 1);
+  return c;
 }
 
 const char* output_pin(const Gate* g) {
   return g->type == kAnd || g->type == kOr || g->type == kXor ? "out" : "nout";
 }
 
-std::string input_pin(const Gate* user, const Gate* src) {
-  if (user->type == kNot) return "in";
-  for (size_t i = 0; i < user->fanin.size(); ++i)
-    if (user->fanin[i].gate == src) return "in" + std::to_string(i + 1);
-  return "in";
+using CellMap = std::unordered_map<const Gate*, GateCells>;
+
+// "instance.pin" where the source enters the user's cells.
+std::string input_pin(const CellMap& cells, const Gate* user, const Gate* src) {
+  const GateCells& c = cells.at(user);
+  size_t index = 0;
+  while (index < user->fanin.size() && user->fanin[index].gate != src) ++index;
+  auto place = [&](const GateCells::Cell& cell) -> std::string {
+    for (size_t p = 0; p < cell.leaves.size(); ++p)
+      if (cell.leaves[p] == static_cast<int>(index))
+        return cell.name + "." + (user->type == kNot ? std::string("in") : "in" + std::to_string(p + 1));
+    return {};
+  };
+  std::string at = place(c.root);
+  for (size_t j = 0; at.empty() && j < c.parts.size(); ++j) at = place(c.parts[j]);
+  return at.empty() ? c.root.name + ".in" : at;
 }
 
 void driven_outputs(std::FILE* out, const Gate* g) {
   for (size_t j = 0; j < GL.givenf.size(); ++j)
     if (GL.givenf[j].rec->gate == g && j < GL.onames.size())
       std::fprintf(out, "\t%s", GL.onames[j].c_str());
+}
+
+// 0 or 1 for an output without a driving gate whose given function is constant, else -1.
+int constant_value(const OutRec* r) {
+  if (r->gate != nullptr || !r->spf) return -1;
+  if (r->spf->on.empty()) return 0;
+  if (r->spf->off.empty()) return 1;
+  return -1;
 }
 
 }  // namespace
@@ -48,22 +117,24 @@ void outnld(const std::string& module) {
   const int m = static_cast<int>(GL.givenf.size());
   number_inputs_external();
   for (int i = 0; i < GL.nactive; ++i) active(i)->id = n + m + 1 + i;
+  CellMap cells;
+  for (int i = 0; i < GL.nactive; ++i) cells.emplace(active(i), cells_of(active(i)));
   std::fprintf(out, "(def-module\t%s\n", module.c_str());
   for (const std::string& s : GL.inames) std::fprintf(out, "\t(def-pin\t%s\ttype input)\n", s.c_str());
   for (const std::string& s : GL.onames) std::fprintf(out, "\t(def-pin\t%s\ttype output)\n", s.c_str());
   for (int i = 0; i < GL.nactive; ++i) {
-    const std::string c = cell_class(active(i));
-    std::fprintf(out, "\t(def-comp\t%s\t%s_%d)\n", c.c_str(), c.c_str(), active(i)->id);
+    const GateCells& c = cells.at(active(i));
+    std::fprintf(out, "\t(def-comp\t%s\t%s)\n", c.root.cls.c_str(), c.root.name.c_str());
+    for (const GateCells::Cell& part : c.parts)
+      std::fprintf(out, "\t(def-comp\t%s\t%s)\n", part.cls.c_str(), part.name.c_str());
   }
-  bool low = false, high = false;
+  bool constant[2] = {false, false};
   for (const GivenRec& gr : GL.givenf) {
-    const OutRec* r = gr.rec;
-    if (r->gate != nullptr || !r->spf) continue;
-    if (r->spf->on.empty()) low = true;
-    else if (r->spf->off.empty()) high = true;
+    const int v = constant_value(gr.rec);
+    if (v >= 0) constant[v] = true;
   }
-  if (low) std::fputs("\t(def-comp\tlow-\tlow-)\n", out);
-  if (high) std::fputs("\t(def-comp\thigh-\thigh-)\n", out);
+  if (constant[0]) std::fputs("\t(def-comp\tlow-\tlow-)\n", out);
+  if (constant[1]) std::fputs("\t(def-comp\thigh-\thigh-)\n", out);
   for (int c = 0; c < n; ++c) {
     const Gate* in = nullptr;
     for (int k = 0; k < n; ++k)
@@ -72,29 +143,37 @@ void outnld(const std::string& module) {
     for (int i = 0; i < GL.nactive; ++i) {
       const Gate* g = active(i);
       for (const Link& l : g->fanin)
-        if (l.gate == in)
-          std::fprintf(out, "\t%s_%d.%s", cell_class(g).c_str(), g->id, input_pin(g, in).c_str());
+        if (l.gate == in) std::fprintf(out, "\t%s", input_pin(cells, g, in).c_str());
     }
     driven_outputs(out, in);
     std::fputs(")\n", out);
   }
   for (int i = 0; i < GL.nactive; ++i) {
     const Gate* g = active(i);
-    std::fprintf(out, "\t(def-net\t%s_%d.%s", cell_class(g).c_str(), g->id, output_pin(g));
-    for (const Link& l : g->fanout)
-      std::fprintf(out, "\t%s_%d.%s", cell_class(l.gate).c_str(), l.gate->id,
-                   input_pin(l.gate, g).c_str());
+    const GateCells& c = cells.at(g);
+    std::fprintf(out, "\t(def-net\t%s.%s", c.root.name.c_str(), output_pin(g));
+    for (const Link& l : g->fanout) std::fprintf(out, "\t%s", input_pin(cells, l.gate, g).c_str());
     driven_outputs(out, g);
     std::fputs(")\n", out);
+    // The gathering cells feed the place of their group in the cell above them.
+    auto feed = [&](const GateCells::Cell& above) {
+      for (size_t p = 0; p < above.leaves.size(); ++p)
+        if (above.leaves[p] < 0)
+          std::fprintf(out, "\t(def-net\t%s.%s\t%s.in%d)\n",
+                       c.parts[static_cast<size_t>(-above.leaves[p] - 1)].name.c_str(), c.part_pin,
+                       above.name.c_str(), static_cast<int>(p + 1));
+    };
+    feed(c.root);
+    for (const GateCells::Cell& part : c.parts) feed(part);
   }
-  for (size_t j = 0; j < GL.givenf.size(); ++j) {
-    const OutRec* r = GL.givenf[j].rec;
-    if (r->gate != nullptr || !r->spf) continue;
-    const char* name = j < GL.onames.size() ? GL.onames[j].c_str() : "";
-    if (r->spf->on.empty())
-      std::fprintf(out, "\t(def-net\tlow-.nout\t%s)\n", name);
-    else if (r->spf->off.empty())
-      std::fprintf(out, "\t(def-net\thigh-.out\t%s)\n", name);
+  // One net per constant cell, with every output of that value on it.
+  for (int v = 0; v < 2; ++v) {
+    if (!constant[v]) continue;
+    std::fputs(v == 0 ? "\t(def-net\tlow-.nout" : "\t(def-net\thigh-.out", out);
+    for (size_t j = 0; j < GL.givenf.size(); ++j)
+      if (constant_value(GL.givenf[j].rec) == v)
+        std::fprintf(out, "\t%s", j < GL.onames.size() ? GL.onames[j].c_str() : "");
+    std::fputs(")\n", out);
   }
   std::fputs(")\n", out);
   number_inputs_internal();

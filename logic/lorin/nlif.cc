@@ -19,10 +19,22 @@ bool starts(const std::string& line, const char* prefix) {
   return line.compare(0, std::strlen(prefix), prefix) == 0;
 }
 
+// A gate input as read: a signal number of the file, or a member gate that the line made.
+struct PendingInput {
+  int signal = 0;
+  Gate* member = nullptr;
+};
+
 struct PendingGate {
   Gate* gate;
-  std::vector<int> inputs;  // signal numbers, or -(index of a member gate + 1)
+  std::vector<PendingInput> inputs;
 };
+
+std::vector<PendingInput> signals(const std::vector<int>& numbers) {
+  std::vector<PendingInput> v;
+  for (int s : numbers) v.push_back(PendingInput{s, nullptr});
+  return v;
+}
 
 }  // namespace
 
@@ -47,6 +59,7 @@ void inmlif(std::FILE* in, const std::string& file, bool listing) {
           cells < 0)
         reader.fail(line, "first line of input file is incorrect");
       if (n > kMaxInputs) report_error("there are too many inputs");
+      if (m > kMaxOutputs) report_error("there are too many outputs");
       have_no = true;
     } else if (starts(line, ".input_names")) {
       in_names = line, have_in_names = true;
@@ -74,33 +87,34 @@ void inmlif(std::FILE* in, const std::string& file, bool listing) {
     std::istringstream is(line);
     int number = 0;
     std::string word;
-    if (!(is >> number >> word)) reader.fail(line, "unknown gate");
+    if (!(is >> number >> word) || number < 1) reader.fail(line, "unknown gate");
+    // Signal numbers are positive: inputs 1 to n, then the numbers of the cells.
     auto numbers = [&](size_t count) {
       std::vector<int> v;
       for (size_t i = 0; i < count; ++i) {
         int s;
-        if (!(is >> s)) reader.fail(line, "unknown gate");
+        if (!(is >> s) || s < 1) reader.fail(line, "unknown gate");
         v.push_back(s);
       }
       return v;
     };
-    auto member = [&](int32_t type, std::vector<int> ins) {
+    auto member = [&](int32_t type, const std::vector<int>& ins) {
       Gate* g = activate_free_gate(type);
       g->id = 0;
-      pending.push_back({g, std::move(ins)});
-      return g;
+      pending.push_back({g, signals(ins)});
+      return PendingInput{0, g};
     };
     if (starts(word, "INV") && word.size() == 4) {
       Gate* g = activate_free_gate(kNot);
       g->id = number;
-      pending.push_back({g, numbers(1)});
+      pending.push_back({g, signals(numbers(1))});
     } else if (starts(word, "NAND") || starts(word, "NOR")) {
       const bool nand = starts(word, "NAND");
       const int k = std::atoi(word.c_str() + (nand ? 4 : 3));
       if (k < 1) reader.fail(line, "unknown gate");
       Gate* g = activate_free_gate(nand ? kNand : kNor);
       g->id = number;
-      pending.push_back({g, numbers(static_cast<size_t>(k))});
+      pending.push_back({g, signals(numbers(static_cast<size_t>(k)))});
     } else if (starts(word, "AOI") || starts(word, "OAI")) {
       const bool aoi = starts(word, "AOI");
       const std::string shape = word.substr(3);
@@ -113,14 +127,10 @@ void inmlif(std::FILE* in, const std::string& file, bool listing) {
       const size_t root_index = pending.size();
       pending.push_back({root, {}});
       for (char digit : shape) {
-        std::vector<int> ins = numbers(static_cast<size_t>(digit - '0'));
-        if (ins.size() == 1) {
-          pending[root_index].inputs.push_back(ins[0]);
-        } else {
-          const size_t idx = pending.size();
-          member(aoi ? kAnd : kOr, std::move(ins));
-          pending[root_index].inputs.push_back(-static_cast<int>(idx) - 1);
-        }
+        const std::vector<int> ins = numbers(static_cast<size_t>(digit - '0'));
+        const PendingInput in =
+            ins.size() == 1 ? PendingInput{ins[0], nullptr} : member(aoi ? kAnd : kOr, ins);
+        pending[root_index].inputs.push_back(in);
       }
     } else if ((starts(word, "XOR") || starts(word, "XNR")) && word.size() == 4) {
       const bool x = starts(word, "XOR");
@@ -130,11 +140,9 @@ void inmlif(std::FILE* in, const std::string& file, bool listing) {
       root->id = number;
       const size_t root_index = pending.size();
       pending.push_back({root, {}});
-      const size_t m1 = pending.size();
-      member(x ? kAnd : kOr, ab);
-      const size_t m2 = pending.size();
-      member(x ? kNor : kNand, ab);
-      pending[root_index].inputs = {-static_cast<int>(m1) - 1, -static_cast<int>(m2) - 1};
+      const PendingInput first = member(x ? kAnd : kOr, ab);
+      const PendingInput second = member(x ? kNor : kNand, ab);
+      pending[root_index].inputs = {first, second};
     } else {
       reader.fail(line, "unknown gate");
     }
@@ -149,11 +157,11 @@ void inmlif(std::FILE* in, const std::string& file, bool listing) {
     return it == by_number.end() ? nullptr : it->second;
   };
   for (PendingGate& p : pending)
-    for (int s : p.inputs) {
-      Gate* src = s < 0 ? pending[static_cast<size_t>(-s - 1)].gate : find(s);
+    for (const PendingInput& in : p.inputs) {
+      Gate* src = in.member != nullptr ? in.member : find(in.signal);
       if (src == nullptr) {
         std::fflush(stdout);
-        std::fprintf(stderr, "gate %d at input of gate %d ", s, p.gate->id);
+        std::fprintf(stderr, "gate %d at input of gate %d ", in.signal, p.gate->id);
         report_error("is not found");
       }
       connect_append(src, p.gate);

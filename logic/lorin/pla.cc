@@ -16,6 +16,12 @@ bool starts(const std::string& line, const char* prefix) {
   return line.compare(0, std::strlen(prefix), prefix) == 0;
 }
 
+// The keyword and then a blank, a tab or the end of the line.
+bool starts_word(const std::string& line, const char* key) {
+  const size_t n = std::strlen(key);
+  return starts(line, key) && (line.size() == n || line[n] == ' ' || line[n] == '\t');
+}
+
 // The next row character after blanks, tabs and "|"; fails past the end of the line.
 
 }  // namespace
@@ -41,14 +47,24 @@ void infunc(std::FILE* in, const std::string& file, bool listing) {
       if (n > kMaxInputs) report_error("The function has too many inputs");
     } else if (starts(line, ".o ")) {
       if (std::sscanf(line.c_str(), ".o %d", &m) != 1) reader.fail(line, "header 2st line is incorrect");
+      if (m > kMaxOutputs) report_error("The function has too many outputs");
     } else if (starts(line, ".ilb")) {
       ilb = line, have_ilb = true;
     } else if (starts(line, ".ob")) {
       ob = line, have_ob = true;
-    } else if (starts(line, ".p")) {
+    } else if (starts_word(line, ".p")) {
     } else if (starts(line, ".type")) {
       std::fflush(stdout);
       std::fprintf(stderr, "[Warning!] PLA default type is assumed!!\n");
+    } else if (starts_word(line, ".phase") || starts_word(line, ".pair")) {
+      // Both only steer how a minimizer treats the outputs or inputs; the function stays.
+      std::fflush(stdout);
+      std::fprintf(stderr, "[Warning!] %s line is ignored!!\n",
+                   starts_word(line, ".pair") ? ".pair" : ".phase");
+    } else if (line[0] == '.' && !starts_word(line, ".e") && !starts_word(line, ".end")) {
+      // Multiple-valued and symbolic forms change what the rows mean: refused rather than
+      // read as rows of a different function.
+      reader.fail(line, "Unknown keyword in PLA header");
     } else {
       break;
     }
@@ -65,20 +81,36 @@ void infunc(std::FILE* in, const std::string& file, bool listing) {
   for (int j = 0; j < m; ++j) new_output_record()->spf = std::make_unique<Func>();
   for (int k = 0; k < n; ++k) GL.order[k] = k;
   if (listing) print_names(0);
+  // A row may go on over the following lines: public benchmark files wrap rows that are too
+  // wide for one line. Only a row that the next keyword line or the end of the file cuts short
+  // is an error.
+  const std::string short_row = "Unknown charactor: the row ends before its " +
+                                std::to_string(n) + " input and " + std::to_string(m) +
+                                " output characters";
+  auto row_next = [&](size_t& p) -> char {
+    for (;;) {
+      while (p < line.size() && (line[p] == ' ' || line[p] == '\t' || line[p] == '|')) ++p;
+      if (p < line.size()) return line[p++];
+      std::string more;
+      if (!reader.next(more) || more[0] == '.') reader.fail(line, short_row.c_str());
+      line = std::move(more);
+      p = 0;
+    }
+  };
   // `line` holds the first row, if any.
   for (bool more = true; more && !(line.size() > 0 && line[0] == '.');
        more = reader.next(line)) {
     Cube q;
     size_t p = 0;
     for (int c = 0; c < n; ++c) {
-      const char ch = row_char(reader, line, p);
+      const char ch = row_next(p);
       if (ch == '1') q.l0 |= bit(c);
       else if (ch == '0') q.l1 &= ~bit(c);
-      else if (ch != '-') reader.fail(line, "Unknown charactor");
+      else if (ch != '-' && ch != '2') reader.fail(line, "Unknown charactor");
     }
     ++p;  // the separator
     for (int j = 0; j < m; ++j) {
-      const char ch = row_char(reader, line, p);
+      const char ch = row_next(p);
       if (ch == '1') on[static_cast<size_t>(j)].push_back(q);
       else if (ch == '-' || ch == '2') dc[static_cast<size_t>(j)].push_back(q);
       else if (ch != '0' && ch != '~') reader.fail(line, "Unknown charactor");

@@ -14,6 +14,7 @@
 #include "runtime/banner.h"
 #include "runtime/child_process.h"
 #include "runtime/install_tree.h"
+#include "runtime/output_check.h"
 
 namespace velquor::lorin {
 
@@ -39,16 +40,21 @@ double user_seconds() {
   return static_cast<double>(u.ru_utime.tv_sec) + static_cast<double>(u.ru_utime.tv_usec) / 1e6;
 }
 
-// Inserts the argument of "$n" (the module name for n = 0) after the "$".
-void insert_argument(const Source& src, std::string& word) {
+// Inserts the argument of "$n" (the module name for n = 0) after the "$". On a shell line
+// (`quote`) the text is shell-quoted: a module name comes from an input file and must reach
+// the shell as one word, never as commands of its own.
+void insert_argument(const Source& src, std::string& word, bool quote) {
   int n = 0;
   int c;
   while ((c = std::fgetc(src.in)) != EOF && c >= '0' && c <= '9') n = n * 10 + (c - '0');
   if (c != EOF) std::ungetc(c, src.in);
+  const std::string* text = nullptr;
   if (n == 0)
-    word += GL.module;
+    text = &GL.module;
   else if (n <= static_cast<int>(src.args->size()))
-    word += (*src.args)[static_cast<size_t>(n - 1)];
+    text = &(*src.args)[static_cast<size_t>(n - 1)];
+  if (text == nullptr || text->empty()) return;
+  word += quote ? runtime::shell_quote(*text) : *text;
 }
 
 }  // namespace
@@ -59,6 +65,8 @@ int get_token_in_line(const Source& src, std::string& word) {
   do c = std::fgetc(src.in);
   while (c == ' ' || c == '\t');
   if (c == EOF) return -1;
+  // The first word of a shell line holds shell text: what "$n" inserts there is quoted.
+  const bool shell = c == '!';
   if (c == ';') {
     while ((c = std::fgetc(src.in)) != EOF && c != '\n') {
     }
@@ -76,7 +84,7 @@ int get_token_in_line(const Source& src, std::string& word) {
       if (c == EOF) return 97;
       if (c != '\n') word.push_back(static_cast<char>(c));
     } else if (c == '$') {
-      insert_argument(src, word);
+      insert_argument(src, word, shell);
     } else {
       word.push_back(static_cast<char>(c));
     }
@@ -84,7 +92,7 @@ int get_token_in_line(const Source& src, std::string& word) {
   }
 }
 
-void get_line(const Source& src, std::string& text) {
+void get_line(const Source& src, std::string& text, bool quote) {
   for (;;) {
     int c = std::fgetc(src.in);
     if (c == EOF) return;
@@ -97,7 +105,7 @@ void get_line(const Source& src, std::string& text) {
       if (c == EOF) return;
       if (c != '\n') text.push_back(static_cast<char>(c));
     } else if (c == '$') {
-      insert_argument(src, text);
+      insert_argument(src, text, quote);
     } else {
       text.push_back(static_cast<char>(c));
     }
@@ -131,6 +139,18 @@ void interrupt_chk() {
   }
 }
 
+namespace {
+
+// Scripts nest as deep as this; a script that runs itself stops there with a message instead
+// of running the stack out.
+constexpr int kMaxScriptDepth = 200;
+int script_depth = 0;
+// Set when the nesting limit stopped the scripts: every running script ends, and a run
+// under -f ends with status 1.
+bool scripts_abandoned = false;
+
+}  // namespace
+
 int command_loop(std::FILE* in, int level, const std::vector<std::string>& args,
                  const char* prompt) {
   const bool from_stdin = in == stdin;
@@ -163,10 +183,7 @@ int command_loop(std::FILE* in, int level, const std::vector<std::string>& args,
     } catch (const CommandAbandoned&) {
       // A session typed at a terminal goes on with an empty network; scripts end as a whole.
       if (!from_stdin) throw;
-      if (GL.out != stdout) {
-        std::fclose(GL.out);
-        GL.out = stdout;
-      }
+      GL.out = stdout;  // a writer's file belongs to the writer, which has dropped it
       initialize();
       continue;
     }
@@ -188,13 +205,31 @@ int command_loop(std::FILE* in, int level, const std::vector<std::string>& args,
         std::fflush(stdout);
         std::fprintf(stderr, "[Error!!]  No script file (%s) nor (%s).\n", word.c_str(),
                      opened.c_str());
+        const int needed = hidden_command_level(word, level);
+        if (needed >= 0)
+          std::fprintf(stderr, "        (%s is a command of supervisor level %d: type "
+                               "'unveil_expert %d' first.)\n", word.c_str(), needed, needed);
         continue;
       }
     }
-    std::printf("#### enter script file (%s) ####\n", opened.c_str());
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(script, std::fclose);
-    if (command_loop(script, level, args, prompt) == 1) return 1;
-    std::printf("#### exit (%s) ####\n", opened.c_str());
+    if (script_depth >= kMaxScriptDepth) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "[Error!!]  Script files nested too deeply (%d levels): %s\n",
+                   kMaxScriptDepth, opened.c_str());
+      scripts_abandoned = true;
+    } else {
+      std::printf("#### enter script file (%s) ####\n", opened.c_str());
+      ++script_depth;
+      const int r = command_loop(script, level, args, prompt);
+      --script_depth;
+      if (r == 1) return 1;
+      if (!scripts_abandoned) std::printf("#### exit (%s) ####\n", opened.c_str());
+    }
+    if (scripts_abandoned) {
+      if (!from_stdin) return 0;
+      scripts_abandoned = false;  // the terminal session goes on
+    }
   }
 }
 
@@ -374,8 +409,7 @@ int lorin_main(int argc, char** argv) {
   interactive_session = !have_script && isatty(STDIN_FILENO);
   command_loop(have_script ? script : stdin, 0, args, "LORIN");
   if (script != nullptr) std::fclose(script);
-  std::fflush(stdout);
-  return 0;
+  return runtime::finish_standard_output("lorin", GL.write_failed || scripts_abandoned ? 1 : 0);
 }
 
 }  // namespace velquor::lorin

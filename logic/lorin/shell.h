@@ -17,8 +17,9 @@ struct Source {
 // 97 with the next word in `word`, or -1 at the end of the input.
 int get_token_in_line(const Source& src, std::string& word);
 void skip_lf(std::FILE* in);
-// Appends the rest of the line (blanks kept, ";" ordinary) to `text`.
-void get_line(const Source& src, std::string& text);
+// Appends the rest of the line (blanks kept, ";" ordinary) to `text`; with `quote` (a shell
+// line) every argument that "$n" inserts is shell-quoted.
+void get_line(const Source& src, std::string& text, bool quote = false);
 
 // 1 when bye was given (here or in a nested script), else 0.
 int command_loop(std::FILE* in, int level, const std::vector<std::string>& args,

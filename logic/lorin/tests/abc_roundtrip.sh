@@ -19,15 +19,20 @@ for pla in "$@"; do
     "$name" "$name" | "$lorin" -f /dev/stdin >"$name.log" 2>&1) || {
     echo "$name: lorin failed"; cat "$tmp/$name.log"; fail=1; continue; }
   # cec pairs inputs and outputs by name: a PLA without .ilb/.ob gets the names lorin gives
-  # such signals (X1.. and F1..), in a copy that only ABC reads.
-  awk '/^\.i[ \t]/ { ni = $2 } /^\.o[ \t]/ { no = $2 } /^\.ilb/ { hi = 1 } /^\.ob/ { ho = 1 }
-       { line[NR] = $0 }
-       END { for (k = 1; k <= NR; k++) {
-               print line[k]
-               if (line[k] ~ /^\.o[ \t]/) {
-                 if (!hi) { s = ".ilb"; for (j = 1; j <= ni; j++) s = s " X" j; print s }
-                 if (!ho) { s = ".ob"; for (j = 1; j <= no; j++) s = s " F" j; print s }
-               } } }' "$tmp/$name.pla" >"$tmp/$name.named.pla"
+  # such signals (X1.. and F1..), in a copy that only ABC reads. ABC reads a row on one line:
+  # rows that the file wraps over several lines are joined in that copy.
+  awk 'NR == FNR { if ($0 ~ /^\.ilb/) hi = 1; if ($0 ~ /^\.ob/) ho = 1; next }
+       /^\.i[ \t]/ { ni = $2 } /^\.o[ \t]/ { no = $2 }
+       /^#/ || /^[ \t]*$/ { next }
+       /^\./ { print
+                if ($0 ~ /^\.o[ \t]/) {
+                  if (!hi) { s = ".ilb"; for (j = 1; j <= ni; j++) s = s " X" j; print s }
+                  if (!ho) { s = ".ob"; for (j = 1; j <= no; j++) s = s " F" j; print s }
+                }
+                next }
+       { t = $0; gsub(/[ \t|]/, "", t); row = row t
+         if (length(row) >= ni + no) { print substr(row, 1, ni) " " substr(row, ni + 1, no); row = "" } }' \
+    "$tmp/$name.pla" "$tmp/$name.pla" >"$tmp/$name.named.pla"
   out=$(cd "$tmp" && "$abc" -c "cec $name.named.pla $name.blif" 2>&1)
   if grep -q "Networks are equivalent" <<<"$out"; then
     echo "$name: equivalent"

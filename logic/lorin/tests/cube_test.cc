@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "logic/lorin/tests/cube_text.h"
+#include "tests/support/temp_files.h"
 
 #include <cstdio>
 #include <string>
@@ -61,12 +62,10 @@ TEST(CubeTest, SelectBitTakesTheMostFrequentLiteralLowestFirst) {
 }
 
 TEST(CubeTest, PrintOfAnEmptyCoverPrintsNothing) {
-  char buf[64] = {};
-  std::FILE* f = fmemopen(buf, sizeof buf, "w");
+  test_support::TempStream f;
   print_c(f, {}, 3);
   print_c(f, {C("1-0")}, 3);
-  std::fclose(f);
-  EXPECT_STREQ(buf, ".p 1\n1-0\n");
+  EXPECT_EQ(f.text(), ".p 1\n1-0\n");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "logic/lorin/factor.h"
 #include "logic/lorin/minimize.h"
 #include "logic/lorin/tests/cube_text.h"
@@ -132,6 +134,91 @@ TEST(OrderTest, TheMostSeparatingVariableMovesFirst) {
   GL.in_pla1 = 1;  // in_pla1 keeps the numbering
   sort_var();
   EXPECT_EQ(text(GL.o[0]->spf->off, 3), "0-- ");
+}
+
+}  // namespace
+}  // namespace velquor::lorin
+
+namespace velquor::lorin {
+namespace {
+
+// The value of a gate at one input point (bit i of `point` is input i), from its gate type.
+bool evaluate(const Gate* g, uint32_t point) {
+  if (g->is_input()) return point & bit(g->id);
+  bool all = true, any = false, odd = false;
+  for (const Link& l : g->fanin) {
+    const bool v = evaluate(l.gate, point);
+    all = all && v;
+    any = any || v;
+    odd = odd != v;
+  }
+  switch (g->type) {
+    case kAnd: return all;
+    case kNand: return !all;
+    case kOr: return any;
+    case kNor:
+    case kNot: return !any;
+    case kXor: return odd;
+    default: return !odd;
+  }
+}
+
+TEST(DecomposeTest, EveryRandomFunctionIsRealizedWhereItIsSpecified) {
+  std::mt19937 random(7);
+  for (int trial = 0; trial < 150; ++trial) {
+    const int n = 2 + trial % 5;
+    fresh(n);
+    std::vector<int> value(size_t{1} << n);
+    Func f;
+    for (uint32_t p = 0; p < value.size(); ++p) {
+      value[p] = static_cast<int>(random() % 3);  // 0, 1, or 2 for a don't-care
+      Cube q;
+      for (int i = 0; i < n; ++i) {
+        if (p & bit(i)) q.l0 |= bit(i);
+        else q.l1 &= ~bit(i);
+      }
+      if (value[p] == 1) f.on.push_back(q);
+      if (value[p] == 0) f.off.push_back(q);
+    }
+    if (f.on.empty() || f.off.empty()) continue;
+    minimize(f.on, &f.off, MinMode::kExpand, n);
+    minimize(f.off, &f.on, MinMode::kExpand, n);
+    FuncPtr e = xpan_func(f, f);
+    Gate* g = sub_network(f, *e);
+    ASSERT_NE(g, nullptr);
+    for (uint32_t p = 0; p < value.size(); ++p)
+      if (value[p] != 2) ASSERT_EQ(evaluate(g, p), value[p] == 1) << "trial " << trial << " point " << p;
+  }
+}
+
+TEST(DecomposeTest, ACommonCubeIsTakenOutBeforeTheSplit) {
+  fresh(4);
+  // f = x0 x1' (x2 + x3): a NOR of NAND(x0), x1 and the gate of the residual x2' x3'.
+  const Func f = from_on({C("101-"), C("10-1")}, 4);
+  Gate* g = network1_2(f, f);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->type, kNor);
+  EXPECT_EQ(g->fanin.size(), 3u);
+  EXPECT_TRUE(realizes(*g->outf, f));
+  // A function that is the common cube itself needs no residual gate.
+  fresh(3);
+  const Func cube = from_on({C("101"), C("100")}, 3);
+  Gate* k = network1_2(cube, cube);
+  ASSERT_NE(k, nullptr);
+  EXPECT_TRUE(realizes(*k->outf, cube));
+  // Nothing common: no gate.
+  fresh(2);
+  const Func parity = from_on({C("10"), C("01")}, 2);
+  EXPECT_EQ(network1_2(parity, parity), nullptr);
+}
+
+TEST(DecomposeTest, TheSplitOfAParityIsANandOfTheTwoHalves) {
+  fresh(2);
+  const Func parity = from_on({C("10"), C("01")}, 2);
+  Gate* g = network2(parity, parity);
+  ASSERT_NE(g, nullptr);
+  EXPECT_TRUE(realizes(*g->outf, parity));
+  EXPECT_EQ(g->fanin.size(), 2u);
 }
 
 }  // namespace

@@ -14,13 +14,11 @@
 #include "logic/lorin/files.h"
 #include "logic/lorin/forward.h"
 #include "logic/lorin/network.h"
+#include "tests/support/temp_files.h"
 
 namespace velquor::lorin {
 namespace {
 
-std::FILE* text_file(const std::string& text) {
-  return fmemopen(const_cast<char*>(text.data()), text.size(), "r");
-}
 
 // The value of a gate at one input vector (bit i of `point` is input i in pin order).
 bool value(const Gate* g, uint32_t point) {
@@ -104,9 +102,8 @@ void synthesize_two_level(const std::string& text) {
   initialize();
   quiet();
   GL.in_pla1 = 1;
-  std::FILE* in = text_file(text);
+  test_support::TempStream in(text);
   infunc(in, "t.pla", false);
-  std::fclose(in);
   sort_func();
   sort_var();
   for (OutRec* r : GL.o) fact_network(r);
@@ -166,24 +163,18 @@ TEST(NetworkTest, FactoringSharesAGroupOfLiterals) {
 }
 
 std::string blif_of_network() {
-  char* data = nullptr;
-  size_t size = 0;
-  std::FILE* out = open_memstream(&data, &size);
+  test_support::TempStream out;
   GL.out = out;
   outblif(GL.module);
-  std::fclose(out);
   GL.out = stdout;
-  std::string text(data, size);
-  std::free(data);
-  return text;
+  return out.text();
 }
 
 void read_blif(const std::string& text) {
   initialize();
   quiet();
-  std::FILE* in = text_file(text);
+  test_support::TempStream in(text);
   inblif(in, "t.blif", false);
-  std::fclose(in);
   cleanup();
   min_givenf();
 }
@@ -220,9 +211,8 @@ TEST(NetworkTest, ExclusiveOrBlocksBecomeXorGatesOnlyWithTheSwitch) {
     initialize();
     quiet();
     GL.mis = mis;
-    std::FILE* in = text_file(blif);
+    test_support::TempStream in(blif);
     inblif(in, "x.blif", false);
-    std::fclose(in);
     // Without the switch a tie of literals gives a NOR of ANDs.
     EXPECT_EQ(GL.givenf[0].rec->gate->type, mis ? kXor : kNor);
     EXPECT_EQ(GL.givenf[1].rec->gate->type, mis ? kXnr : kNor);
