@@ -795,8 +795,19 @@ void aim1(int resume) {
   }
 }
 
+namespace {
+int g_fatal_stop_returns = 0;
+}  // namespace
+
+FatalStopReturns::FatalStopReturns() { ++g_fatal_stop_returns; }
+FatalStopReturns::~FatalStopReturns() { --g_fatal_stop_returns; }
+
 void aim_abort() {
   std::fflush(stderr);
+  if (g_fatal_stop_returns > 0) {
+    std::fflush(stdout);
+    throw FatalStop{};
+  }
   // Only a person at a terminal is asked: a script's next line is never taken as the answer.
   if (!isatty(0)) {
     std::fflush(stdout);

@@ -320,8 +320,13 @@ vt_lookup(N, T, D) :- integer(T), search3(T, N, D), !.
 
 vt_decl_name(d(_, N, _, _, _), N).
 
-vt_width([':'|S0], S, W) :- !, vt_number(S0, S, W), vt_positive(W, width).
+vt_width([':'|S0], S, W) :- !, vt_number(S0, S, W), vt_positive(W, width), vt_not_too_wide(W).
 vt_width(S, S, 1).
+
+% A value of the design model holds at most 32767 bits.
+vt_not_too_wide(W) :- bigger(W, 32767), !,
+    vt_error(['a value of ', W, ' bits is wider than the largest, 32767 bits']).
+vt_not_too_wide(_).
 
 vt_positive(0, What) :- !, vt_error([What, ' must be at least 1']).
 vt_positive(_, _).
@@ -600,7 +605,7 @@ vt_primary([decode|S0], S, Env, D, n(W, u(53511, A))) :- !, vt_call1(S0, S, Env,
 vt_primary([encode|S0], S, Env, D, n(W, u(53512, n(V, X)))) :- !,
     vt_call1(S0, S, Env, D, n(V, X)), vt_encode_width(V, W).
 vt_primary([sext|S0], S, Env, D, n(W, b(53785, n(16, k([W])), A))) :- !, plus(D, 1, D1),
-    vt_expect('(', S0, S1), vt_number(S1, S2, W), vt_positive(W, width),
+    vt_expect('(', S0, S1), vt_number(S1, S2, W), vt_positive(W, width), vt_not_too_wide(W),
     vt_expect(',', S2, S3), vt_expr(S3, S4, Env, D1, A), vt_expect(')', S4, S).
 vt_primary([N|S0], S, Env, D, E) :- atom(N), vt_identifier(N), !,
     vt_target(N, Env, Decl), vt_use(Decl, S0, S, Env, D, E).
@@ -664,7 +669,8 @@ vt_extend(n(V, k(C)), W, n(W, k(C1))) :- !, vt_fit(C, V, W, C1).
 vt_extend(n(V, X), W, n(W, b(53771, n(Z, k(C)), n(V, X)))) :- minus(W, V, Z),
     vt_fit([0], 1, Z, C).
 
-vt_cat(n(Wa, X), n(Wb, Y), n(W, b(53771, n(Wa, X), n(Wb, Y)))) :- plus(Wa, Wb, W).
+vt_cat(n(Wa, X), n(Wb, Y), n(W, b(53771, n(Wa, X), n(Wb, Y)))) :- plus(Wa, Wb, W),
+    vt_not_too_wide(W).
 
 vt_eq(A, B, n(1, b(53772, A1, B1))) :- vt_common(A, B, _, A1, B1).
 
@@ -676,7 +682,7 @@ vt_sub(A, B, E) :- vt_common(A, B, W, A1, n(W, Y)),
 
 % a < b: the borrow of a - b, taken one bit above the larger width.
 vt_lt(n(Wa, X), n(Wb, Y), n(1, s(n(16, k([W])), n(16, k([W])), Diff))) :-
-    vt_max(Wa, Wb, W), plus(W, 1, W1),
+    vt_max(Wa, Wb, W), plus(W, 1, W1), vt_not_too_wide(W1),
     vt_extend(n(Wa, X), W1, A), vt_extend(n(Wb, Y), W1, B), vt_sub(A, B, Diff).
 
 % ---------------------------------------------------------------- record emission
