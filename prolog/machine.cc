@@ -72,6 +72,9 @@ void end_full(int which) {
   static const char* const kMessages[] = {"", "?? local stack full ??\n",
                                           "?? global stack full ??\n", "?? trail stack full ??\n"};
   std::fputs(kMessages[which], stdout);
+  static const MemoryArea kAreas[] = {MemoryArea::kLocalStack, MemoryArea::kLocalStack,
+                                      MemoryArea::kGlobalStack, MemoryArea::kTrail};
+  report_area_full(kAreas[which]);
   ++stack_full_count;
   g_full = kNotFull;
   aim_success = 0;

@@ -814,7 +814,10 @@ vt_emit_state_bodies([st(_, B, H)|Ss], G) :- vt_emit_body(B, H), !,
 vt_term_code(wire, 32945) :- !. vt_term_code(input, 33201) :- !. vt_term_code(output, 33457) :- !.
 vt_term_code(inout, 33713).
 
+% A statement's number holds at most 32767: a longer run of statements goes on in a par
+% statement at the last number, which runs them all in the same step.
 vt_emit_stmts([], _, _) :- !.
+vt_emit_stmts([S, T|Ss], 32767, P) :- !, vt_emit_stmt(par([S, T|Ss]), 32767, P).
 vt_emit_stmts([S|Ss], Seq, P) :- vt_emit_stmt(S, Seq, P), plus(Seq, 1, Next), !,
     vt_emit_stmts(Ss, Next, P).
 
