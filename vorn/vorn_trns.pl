@@ -393,7 +393,7 @@ vt_closing(end). vt_closing(elsif). vt_closing(also). vt_closing(else). vt_closi
 % Compound statements nest at most 200 deep, so that no source can exhaust the engine's stacks.
 vt_stmt([K|S0], S, Env, St) :- vt_compound(K), !,
     atom_value_read(vt_nested, Old), atom_value_set(vt_nested, yes),
-    atom_value_read(vt_depth, D), vt_not_too_deep(D, statement), plus(D, 1, D1),
+    atom_value_read(vt_depth, D), plus(D, 1, D1), vt_not_too_deep(D1, statement),
     atom_value_set(vt_depth, D1),
     vt_compound_stmt([K|S0], S, Env, St),
     atom_value_set(vt_depth, D),
@@ -581,6 +581,9 @@ vt_e7r(S, S, _, _, E, E, _).
 
 % Prefix operators.
 vt_e8(_, _, _, D, _) :- bigger(D, 200), !, vt_not_too_deep(D, expression).
+% The reader makes one symbol of "||": in front of an operand it is two or-reductions, as "&&"
+% is two and-reductions.
+vt_e8(['||'|S0], S, Env, D, E) :- !, vt_e8(['|', '|'|S0], S, Env, D, E).
 vt_e8([Op|S0], S, Env, D, E) :- vt_prefix(Op), !, plus(D, 1, D1),
     vt_e8(S0, S, Env, D1, A), vt_prefix_node(Op, A, E).
 vt_e8(S0, S, Env, D, E) :- vt_primary(S0, S1, Env, D, A), vt_postfix(S1, S, D, A, E).
