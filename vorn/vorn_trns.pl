@@ -635,6 +635,8 @@ vt_use(d(sub, N, _, sub(_, Ports), _), ['.', P|S], S, _, _, n(W, rt(PH))) :- !,
 vt_use(d(sub, N, _, _, _), _, _, _, _, _) :- !,
     vt_error(['a terminal of ', N, ' is read as ', N, '.terminal']).
 vt_use(d(ram, N, _, _, _), _, _, _, _, _) :- !, vt_error(['ram ', N, ' is read as ', N, '[address]']).
+vt_use(d(stage, N, _, _, _), _, _, _, _, _) :- !,
+    vt_error(['stage ', N, ' has no value: only terminals, registers and ram words are read']).
 vt_use(d(reg, _, W, _, H), S, S, _, _, n(W, rr(H))) :- !.
 vt_use(d(_, _, W, _, H), S, S, _, _, n(W, rt(H))).
 
