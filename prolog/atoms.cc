@@ -247,12 +247,14 @@ std::uint32_t atom_value(std::string_view name, std::uint32_t arity) {
   char* text = static_cast<char*>(atom_area_alloc(static_cast<std::uint32_t>(key.size() + 1)));
   if (text == nullptr) {
     std::fputs("prolog: crash in malloc_string. no space.\n", stdout);
+    report_area_full(MemoryArea::kAtoms);
     aim_abort();
   }
   std::memcpy(text, key.c_str(), key.size() + 1);
   auto* rec = static_cast<AtomRecord*>(atom_area_alloc(sizeof(AtomRecord)));
   if (rec == nullptr) {
     std::fputs("prolog: crash in malloc_atom. no space.\n", stdout);
+    report_area_full(MemoryArea::kAtoms);
     aim_abort();
   }
   *rec = AtomRecord{PTR_TO_PRGWORD(text), 0, 0, 0, 0};

@@ -122,8 +122,11 @@ int blt_var_set() {
 int blt_search1() {
   goal_arg_link();
   if (!arg_is_int()) return 1;
+  // The size asked for is a hint: past 65536 buckets the chains only grow longer, while a
+  // table for every possible size (up to 2^28) would take a gigabyte.
+  constexpr std::uint32_t kMaxBuckets = 1u << 16;
   std::uint32_t buckets = 1;
-  while (buckets < goal_arg) buckets <<= 1;
+  while (buckets < goal_arg && buckets < kMaxBuckets) buckets <<= 1;
   auto* t = static_cast<SearchTable*>(prg_mem_alloc(20 + 4 * std::size_t{buckets}));
   if (t == nullptr) return 1;
   *t = SearchTable{0, 0, 0, buckets, 0};

@@ -165,6 +165,7 @@ std::uint32_t consult(int mode, std::FILE* fp, std::uint32_t goal_base, std::uin
     const int kind = prg_assert(reader, p, directive_bottom, &end);
     if (kind == kClauseNoSpace) {
       std::fputs("prolog: crash in consult. no space.\n", stdout);
+      report_area_full(MemoryArea::kClauses);
       aim_abort();
     }
     if (kind == kClauseSyntaxError) continue;

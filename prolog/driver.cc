@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "prolog/atoms.h"
@@ -44,13 +45,14 @@ std::string install_path(runtime::velquor_dir_fn dir, const char* relative) {
 // Consults an install-tree or working-directory source; false (after the message) when it
 // cannot be opened.
 bool consult_file(int mode, const std::string& path, std::uint32_t* declared = nullptr) {
-  std::FILE* fp = path.empty() ? nullptr : std::fopen(path.c_str(), "r");
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> fp(
+      path.empty() ? nullptr : std::fopen(path.c_str(), "r"), std::fclose);
   if (fp == nullptr) {
     claim("Error: (vornread) cannot open '%s'.\n", path);
     return false;
   }
-  const std::uint32_t n = consult(mode, fp, GOAL_STK_BTM, GLBAL_STK_BTM, TRAIL_STK_BTM, MEM_SIZE);
-  std::fclose(fp);
+  const std::uint32_t n =
+      consult(mode, fp.get(), GOAL_STK_BTM, GLBAL_STK_BTM, TRAIL_STK_BTM, MEM_SIZE);
   if (declared != nullptr) *declared = n;
   return true;
 }
@@ -62,10 +64,12 @@ int load_program(int model, const char* top) {
   blt_notracet();
   const char* image_name = ___image_file_path ? ___image_file_path(model) : "";
   g_image_path = install_path(runtime::velquor_libdir, image_name);
-  std::FILE* image = (g_image_path.empty() || *image_name == 0) ? nullptr : std::fopen(g_image_path.c_str(), "rb");
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> image(
+      (g_image_path.empty() || *image_name == 0) ? nullptr : std::fopen(g_image_path.c_str(), "rb"),
+      std::fclose);
   if (image != nullptr) {
-    const int loaded = image_load(image);
-    std::fclose(image);
+    const int loaded = image_load(image.get());
+    image.reset();
     if (loaded != 0) {
       claim("'%s' is no good.\n", g_image_path);
       return -1;
@@ -114,7 +118,12 @@ void set_trans_claim(ClaimFn claim) { g_claim = claim ? claim : claim_to_stderr;
 
 int trans(const char* mode, const char* source, const char* arg, int model, const char* top) {
   aim_success = 0;
-  const int result = trans_real(mode, source, arg, model, top);
+  int result = -1;
+  try {
+    result = trans_real(mode, source, arg, model, top);
+  } catch (const FatalStop&) {
+    // The stop's message is out; the run failed like any other.
+  }
   run_clean_up(result == 0);
   return result;
 }

@@ -174,7 +174,8 @@ class Checker {
       std::uint32_t p = entry & kValue;
       std::uint32_t after = db_;  // a chain only moves forward, so it cannot loop
       for (;;) {
-        if (p < after || p + 3 > db_end_) return fail("bad clause position");
+        // In 64 bits: a link near 2^32 would wrap past the end test.
+        if (p < after || std::uint64_t{p} + 3 > db_end_) return fail("bad clause position");
         std::uint32_t& head = mem_[p];
         std::uint32_t index;
         const std::uint32_t h = record(head & kValue, &index);

@@ -72,6 +72,9 @@ void end_full(int which) {
   static const char* const kMessages[] = {"", "?? local stack full ??\n",
                                           "?? global stack full ??\n", "?? trail stack full ??\n"};
   std::fputs(kMessages[which], stdout);
+  static const MemoryArea kAreas[] = {MemoryArea::kLocalStack, MemoryArea::kLocalStack,
+                                      MemoryArea::kGlobalStack, MemoryArea::kTrail};
+  report_area_full(kAreas[which]);
   ++stack_full_count;
   g_full = kNotFull;
   aim_success = 0;
@@ -795,8 +798,19 @@ void aim1(int resume) {
   }
 }
 
+namespace {
+int g_fatal_stop_returns = 0;
+}  // namespace
+
+FatalStopReturns::FatalStopReturns() { ++g_fatal_stop_returns; }
+FatalStopReturns::~FatalStopReturns() { --g_fatal_stop_returns; }
+
 void aim_abort() {
   std::fflush(stderr);
+  if (g_fatal_stop_returns > 0) {
+    std::fflush(stdout);
+    throw FatalStop{};
+  }
   // Only a person at a terminal is asked: a script's next line is never taken as the answer.
   if (!isatty(0)) {
     std::fflush(stdout);

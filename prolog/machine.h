@@ -37,8 +37,18 @@ void nest_cut(std::uint32_t n);
 // Trails `cell` when it is older than the newest choice point.
 void trail_if_older(std::uint32_t cell);
 // The engine's fatal stop: prompts for a dump only when standard input is a terminal, then
-// ends the process (255, or 0 when interrupted during the dump).
+// ends the process (255, or 0 when interrupted during the dump). While a FatalStopReturns
+// lives it throws FatalStop instead, after its message: a host whose engine memory is thrown
+// away after the run anyway (kairo2's vornread) keeps its session.
 [[noreturn]] void aim_abort();
+struct FatalStop {};
+class FatalStopReturns {
+ public:
+  FatalStopReturns();
+  ~FatalStopReturns();
+  FatalStopReturns(const FatalStopReturns&) = delete;
+  FatalStopReturns& operator=(const FatalStopReturns&) = delete;
+};
 // Writes the statistics line of the run.
 void print_statistics();
 // Called when a tag-7 word (the unread end of the vorn token list) is met: appends tokens.

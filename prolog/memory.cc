@@ -29,8 +29,8 @@ const MemoryModel kMemoryModels[kModelCount] = {
     {0x40000, 0x140000, 0x150000, 0x150400, 0x160000, 0x40000, 0x20000, "s"},
     {0x20000, 0x70000, 0x74000, 0x74400, 0x84400, 0x30000, 0x18000, "ss"},
     {0xB000, 0x42000, 0x46000, 0x46400, 0x56000, 0x16000, 0x10000, "sss"},
-    {0x300000, 0x1E00000, 0x1E40000, 0x1E41000, 0x1F00000, 0x40000, 0xC0000, "ll"},
-    {0x1000000, 0x2D40000, 0x2E40000, 0x2E41000, 0x2F00000, 0x40000, 0xC0000, "lll"},
+    {0x300000, 0x1E00000, 0x1E40000, 0x1E41000, 0x1F00000, 0x400000, 0x200000, "ll"},
+    {0x1000000, 0x2D40000, 0x2E40000, 0x2E41000, 0x2F00000, 0x800000, 0x400000, "lll"},
     {0x50000, 0x1A0000, 0x1D0000, 0x1D1000, 0x1F0000, 0x40000, 0x20000, nullptr},
 };
 
@@ -88,6 +88,59 @@ int memory_model_by_name(const char* name) {
     if (kMemoryModels[i].option != nullptr && std::strcmp(kMemoryModels[i].option, name) == 0)
       return i;
   return -1;
+}
+
+std::uint32_t area_words(const MemoryModel& m, MemoryArea area) {
+  switch (area) {
+    case MemoryArea::kLocalStack: return m.goal_stk_btm;
+    case MemoryArea::kGlobalStack: return m.glbal_stk_btm - m.goal_stk_btm;
+    case MemoryArea::kTrail: return m.trail_stk_btm - m.glbal_stk_btm;
+    case MemoryArea::kClauses: return m.mem_size - m.trail_stk_btm - kDirectoryWords;
+    case MemoryArea::kAtoms: return m.atom_area_size - kAtomBuckets;
+    case MemoryArea::kVornTokens: return m.vorn_area_size;
+  }
+  return 0;
+}
+
+void report_area_full(MemoryArea area, std::FILE* out) {
+  static const char* const kNames[] = {"local stack", "global stack", "trail", "clause area",
+                                       "atom area", "vorn area"};
+  const int model = current_memory_model();
+  if (model < 0) return;
+  const MemoryModel& now = kMemoryModels[model];
+  const std::uint32_t have = area_words(now, area);
+  // The smallest model (by its whole size) with more room in this area, and, where there is
+  // one, no less room in the other areas a run fills as it goes (the clause area holds the
+  // program, which is loaded whole before the run).
+  auto at_least_as_large = [&](const MemoryModel& m) {
+    for (int a = 0; a <= static_cast<int>(MemoryArea::kVornTokens); ++a) {
+      const auto other = static_cast<MemoryArea>(a);
+      if (other != MemoryArea::kClauses && area_words(m, other) < area_words(now, other))
+        return false;
+    }
+    return true;
+  };
+  const MemoryModel* better = nullptr;
+  for (const bool strict : {true, false}) {
+    for (const MemoryModel& m : kMemoryModels) {
+      if (m.option == nullptr || area_words(m, area) <= have) continue;
+      if (strict && !at_least_as_large(m)) continue;
+      if (better == nullptr || model_total_words(m) < model_total_words(*better)) better = &m;
+    }
+    if (better != nullptr) break;
+  }
+  const char* name = now.option != nullptr ? now.option : "m";
+  const char* what = kNames[static_cast<int>(area)];
+  if (better != nullptr) {
+    std::fprintf(out,
+                 "The %s of memory model %s (%u words) is full: choose memory model %s, whose "
+                 "%s has %u words.\n",
+                 what, name, have, better->option, what, area_words(*better, area));
+  } else {
+    std::fprintf(out, "The %s of memory model %s (%u words) is full: no memory model has more.\n",
+                 what, name, have);
+  }
+  std::fflush(out);
 }
 
 void set_model_registers(int model) {

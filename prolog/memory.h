@@ -128,6 +128,14 @@ void memory_changed();
 // Model currently laid out, or -1.
 int current_memory_model();
 
+// The areas a run can fill.
+enum class MemoryArea { kLocalStack, kGlobalStack, kTrail, kClauses, kAtoms, kVornTokens };
+// Words of an area in a model.
+std::uint32_t area_words(const MemoryModel& m, MemoryArea area);
+// After the message of a full area: one line naming the area, the model in use and the
+// smallest model whose area of that kind is larger (or that none is), on `out`.
+void report_area_full(MemoryArea area, std::FILE* out = stdout);
+
 // Sets the area registers of a model without allocating (the caller guarantees that the array
 // was allocated for that model).
 void set_model_registers(int model);

@@ -593,6 +593,7 @@ std::uint32_t assert_token(Reader& reader, std::uint32_t* globals) {
     }
     if (p.overflow) {
       std::fputs("prolog: crash in consult. no space.\n", stdout);
+      report_area_full(MemoryArea::kClauses);
       aim_abort();
     }
     if (p.too_many_variables(true)) {

@@ -1,5 +1,7 @@
 #include "prolog/term_writer.h"
 
+#include <algorithm>
+
 #include <cstdio>
 #include <unordered_set>
 #include <vector>
@@ -37,6 +39,8 @@ constexpr std::size_t kWriteBlock = 1 << 16;
 
 class Writer {
  public:
+  static constexpr std::uint32_t kMaxIndent = 64;
+
   Writer(bool multi_line, std::FILE* fp) : multi_(multi_line), fp_(fp) {}
   ~Writer() { flush(); }
 
@@ -54,7 +58,9 @@ class Writer {
       const bool more = (w >> 31) != 0;
       if (multi_) {
         out_ += '\n';
-        out_.append(top.level, ' ');
+        // Past kMaxIndent levels the indentation stays: a list of n elements nests n deep, and
+        // one blank a level would make its text grow with the square of n.
+        out_.append(std::min(top.level, kMaxIndent), ' ');
       }
       std::uint32_t after = at + 1;
       switch (tag_of(w)) {

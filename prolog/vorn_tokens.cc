@@ -76,7 +76,10 @@ void assert_vorn_token() {
   if (vorn_lexer().next(token) == VornStatus::kAbort) aim_abort();
   VornTokenArea area(mem, area_begin(), area_end(), g_atoms,
                      [](std::string_view name) { return atom_value(name, 0); });
-  if (area.append(token, g_append) == VornStatus::kAbort) aim_abort();
+  if (area.append(token, g_append) == VornStatus::kAbort) {
+    report_area_full(MemoryArea::kVornTokens);
+    aim_abort();
+  }
 }
 
 int blt_vorn_see() {

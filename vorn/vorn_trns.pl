@@ -320,8 +320,13 @@ vt_lookup(N, T, D) :- integer(T), search3(T, N, D), !.
 
 vt_decl_name(d(_, N, _, _, _), N).
 
-vt_width([':'|S0], S, W) :- !, vt_number(S0, S, W), vt_positive(W, width).
+vt_width([':'|S0], S, W) :- !, vt_number(S0, S, W), vt_positive(W, width), vt_not_too_wide(W).
 vt_width(S, S, 1).
+
+% A value of the design model holds at most 32767 bits.
+vt_not_too_wide(W) :- bigger(W, 32767), !,
+    vt_error(['a value of ', W, ' bits is wider than the largest, 32767 bits']).
+vt_not_too_wide(_).
 
 vt_positive(0, What) :- !, vt_error([What, ' must be at least 1']).
 vt_positive(_, _).
@@ -388,7 +393,7 @@ vt_closing(end). vt_closing(elsif). vt_closing(also). vt_closing(else). vt_closi
 % Compound statements nest at most 200 deep, so that no source can exhaust the engine's stacks.
 vt_stmt([K|S0], S, Env, St) :- vt_compound(K), !,
     atom_value_read(vt_nested, Old), atom_value_set(vt_nested, yes),
-    atom_value_read(vt_depth, D), vt_not_too_deep(D, statement), plus(D, 1, D1),
+    atom_value_read(vt_depth, D), plus(D, 1, D1), vt_not_too_deep(D1, statement),
     atom_value_set(vt_depth, D1),
     vt_compound_stmt([K|S0], S, Env, St),
     atom_value_set(vt_depth, D),
@@ -576,6 +581,9 @@ vt_e7r(S, S, _, _, E, E, _).
 
 % Prefix operators.
 vt_e8(_, _, _, D, _) :- bigger(D, 200), !, vt_not_too_deep(D, expression).
+% The reader makes one symbol of "||": in front of an operand it is two or-reductions, as "&&"
+% is two and-reductions.
+vt_e8(['||'|S0], S, Env, D, E) :- !, vt_e8(['|', '|'|S0], S, Env, D, E).
 vt_e8([Op|S0], S, Env, D, E) :- vt_prefix(Op), !, plus(D, 1, D1),
     vt_e8(S0, S, Env, D1, A), vt_prefix_node(Op, A, E).
 vt_e8(S0, S, Env, D, E) :- vt_primary(S0, S1, Env, D, A), vt_postfix(S1, S, D, A, E).
@@ -600,7 +608,7 @@ vt_primary([decode|S0], S, Env, D, n(W, u(53511, A))) :- !, vt_call1(S0, S, Env,
 vt_primary([encode|S0], S, Env, D, n(W, u(53512, n(V, X)))) :- !,
     vt_call1(S0, S, Env, D, n(V, X)), vt_encode_width(V, W).
 vt_primary([sext|S0], S, Env, D, n(W, b(53785, n(16, k([W])), A))) :- !, plus(D, 1, D1),
-    vt_expect('(', S0, S1), vt_number(S1, S2, W), vt_positive(W, width),
+    vt_expect('(', S0, S1), vt_number(S1, S2, W), vt_positive(W, width), vt_not_too_wide(W),
     vt_expect(',', S2, S3), vt_expr(S3, S4, Env, D1, A), vt_expect(')', S4, S).
 vt_primary([N|S0], S, Env, D, E) :- atom(N), vt_identifier(N), !,
     vt_target(N, Env, Decl), vt_use(Decl, S0, S, Env, D, E).
@@ -627,6 +635,8 @@ vt_use(d(sub, N, _, sub(_, Ports), _), ['.', P|S], S, _, _, n(W, rt(PH))) :- !,
 vt_use(d(sub, N, _, _, _), _, _, _, _, _) :- !,
     vt_error(['a terminal of ', N, ' is read as ', N, '.terminal']).
 vt_use(d(ram, N, _, _, _), _, _, _, _, _) :- !, vt_error(['ram ', N, ' is read as ', N, '[address]']).
+vt_use(d(stage, N, _, _, _), _, _, _, _, _) :- !,
+    vt_error(['stage ', N, ' has no value: only terminals, registers and ram words are read']).
 vt_use(d(reg, _, W, _, H), S, S, _, _, n(W, rr(H))) :- !.
 vt_use(d(_, _, W, _, H), S, S, _, _, n(W, rt(H))).
 
@@ -664,7 +674,8 @@ vt_extend(n(V, k(C)), W, n(W, k(C1))) :- !, vt_fit(C, V, W, C1).
 vt_extend(n(V, X), W, n(W, b(53771, n(Z, k(C)), n(V, X)))) :- minus(W, V, Z),
     vt_fit([0], 1, Z, C).
 
-vt_cat(n(Wa, X), n(Wb, Y), n(W, b(53771, n(Wa, X), n(Wb, Y)))) :- plus(Wa, Wb, W).
+vt_cat(n(Wa, X), n(Wb, Y), n(W, b(53771, n(Wa, X), n(Wb, Y)))) :- plus(Wa, Wb, W),
+    vt_not_too_wide(W).
 
 vt_eq(A, B, n(1, b(53772, A1, B1))) :- vt_common(A, B, _, A1, B1).
 
@@ -676,7 +687,7 @@ vt_sub(A, B, E) :- vt_common(A, B, W, A1, n(W, Y)),
 
 % a < b: the borrow of a - b, taken one bit above the larger width.
 vt_lt(n(Wa, X), n(Wb, Y), n(1, s(n(16, k([W])), n(16, k([W])), Diff))) :-
-    vt_max(Wa, Wb, W), plus(W, 1, W1),
+    vt_max(Wa, Wb, W), plus(W, 1, W1), vt_not_too_wide(W1),
     vt_extend(n(Wa, X), W1, A), vt_extend(n(Wb, Y), W1, B), vt_sub(A, B, Diff).
 
 % ---------------------------------------------------------------- record emission
@@ -808,7 +819,10 @@ vt_emit_state_bodies([st(_, B, H)|Ss], G) :- vt_emit_body(B, H), !,
 vt_term_code(wire, 32945) :- !. vt_term_code(input, 33201) :- !. vt_term_code(output, 33457) :- !.
 vt_term_code(inout, 33713).
 
+% A statement's number holds at most 32767: a longer run of statements goes on in a par
+% statement at the last number, which runs them all in the same step.
 vt_emit_stmts([], _, _) :- !.
+vt_emit_stmts([S, T|Ss], 32767, P) :- !, vt_emit_stmt(par([S, T|Ss]), 32767, P).
 vt_emit_stmts([S|Ss], Seq, P) :- vt_emit_stmt(S, Seq, P), plus(Seq, 1, Next), !,
     vt_emit_stmts(Ss, Next, P).
 

@@ -244,6 +244,8 @@ TEST(ImageCheck, CraftedImagesAreRefused) {
       {"directory entry without its flag", dir_pair, pair_at},
       {"directory entry past the database", dir_pair, 0x80000000u | m.db},
       {"chain running backwards", colour1 + 1, colour1},
+      {"chain link at the top of the word range", colour1 + 1, 0xFFFFFFFFu},
+      {"chain link just below 2^32", colour1 + 1, 0xFFFFFFFEu},
       {"local variable beyond the block", pair_at + 3, 0x80000000u | 1u << 28 | 5},
       {"global variable beyond the block", pair_at + 2, 0x00000001u},
       {"tag that code never holds", pair_at + 3, 0x80000000u | 2u << 28},

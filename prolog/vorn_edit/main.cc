@@ -49,7 +49,11 @@ int main(int argc, char** argv) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return 0;
   std::vector<std::string> words = editor_words();
   if (is_line_number(argv[2]) && std::atoi(argv[2]) > 0) words.push_back(std::string("+") + argv[2]);
-  words.push_back(argv[1]);
+  // A name that starts like an option or a "+command" is passed as a path, so that the editor
+  // reads it as the file to open and nothing else.
+  std::string file = argv[1];
+  if (!file.empty() && (file[0] == '+' || file[0] == '-')) file = "./" + file;
+  words.push_back(file);
   std::vector<char*> args;
   for (std::string& w : words) args.push_back(w.data());
   args.push_back(nullptr);

@@ -119,7 +119,19 @@ int32_t cmd_if(Tokens& t, int run) {
   const CondKind kind = read_condition(t, pos, run != 0);
   int cond = 0;
   int32_t err = 0;
-  if (kind == CondKind::Unreadable) pos = t.size();
+  if (kind == CondKind::Unreadable) {
+    // Where a condition that does not parse ends is told by its parentheses: a parenthesized
+    // condition ends at the matching ")", any other at its first word. Words after it make
+    // the one-line form, which then runs nothing; only a line that ends there opens a block.
+    pos = 1;
+    int depth = 0;
+    do {
+      if (pos >= t.size()) break;
+      if (t[pos] == "(") ++depth;
+      else if (t[pos] == ")") --depth;
+      ++pos;
+    } while (depth > 0);
+  }
   if (run) {
     switch (kind) {
       case CondKind::Unreadable:

@@ -1,6 +1,8 @@
 // Loading, saving and installing designs.
 #include "sim/kernel/model_commands.h"
 
+#include "runtime/replacing_file.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -198,16 +200,16 @@ int cmd_vornsave(Tokens& t) {
   }
   // Nothing to save: the file is not created.
   if (classes.empty()) return status;
-  std::FILE* out = std::fopen(file.c_str(), "wb+");
+  // Written beside the target and renamed over it when whole: a failed write leaves the file
+  // that was there.
+  runtime::ReplacingFile target(file);
+  std::FILE* out = target.get();
   if (out == nullptr) return error_print("X01", 200, "Failed to open file '%s'.\n", file.c_str());
   bool ok = model::model_write_header(
       out, t.size() == 3 ? model::ModelRelease::R1_1 : model::ModelRelease::R1_2);
   for (FACILITY* c : classes) ok = model::model_write_class(out, c) && ok;
-  ok = std::fclose(out) == 0 && ok;
-  if (!ok) {
-    std::remove(file.c_str());
+  if (!ok || !target.commit())
     return error_print("X02", 200, "Failed to write file '%s'.\n", file.c_str());
-  }
   return status;
 }
 

@@ -136,7 +136,8 @@ int cmd_mon_add(Tokens& t) {
   if (t.size() < 3) return error_print("U00", 200, "Usage: %s <tag> <expression>\n", Command.c_str());
   Monitor_stat = -1;
   size_t pos = 2;
-  model::ExprTree tree = model::expr_read(shell_expr_host(true), t, pos);
+  // The parser says what is wrong (an unknown functor, a bad bit string); U05 follows.
+  model::ExprTree tree = model::expr_read(shell_expr_host(), t, pos);
   if (tree == nullptr || pos != t.size()) return error_print("U05", 200, "Illegal expression.\n");
   if (tree->kind != model::kExprValue || tree->width != 1)
     return error_print("U06", 200, "Monitor expression is not a predicate.\n");

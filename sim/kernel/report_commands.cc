@@ -267,7 +267,7 @@ int request_value(FACILITY* t, VALUE** value) {
       c = std::fgetc(tty);
     }
     const bool end = c == EOF;
-    VALUE* v = word.empty() ? nullptr : model::get_bits(word.c_str());
+    VALUE* v = word.empty() ? nullptr : model::get_bits_printed(word.c_str());
     if (v != nullptr && !model::value_has_pseudo(v)) {
       *value = v;
       break;

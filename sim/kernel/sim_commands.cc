@@ -291,7 +291,7 @@ int cmd_set(Tokens& t) {
     return error_print("I02", 200, "'%s' is illegal facility for %s.\n", t[1].c_str(), Command.c_str());
   if (t.size() < 3) return error_print("U00", 200, "Usage: %s <facility> <value>.\n", Command.c_str());
   if (is_stage_kind(c)) return set_state(f, t[2]);
-  VALUE* v = model::get_bits(t[2].c_str());
+  VALUE* v = model::get_bits_printed(t[2].c_str());
   if (v == nullptr) return error_print("I04", 200, "'%s' is illegal value.\n", t[2].c_str());
   vorn_set(f, v);
   model::value_free(v);
@@ -343,7 +343,7 @@ int cmd_memset(Tokens& t) {
   model::mem_allocate(m, start, static_cast<std::uint32_t>(start + n - 1));
   for (std::uint64_t i = 0; i < n; ++i) {
     const std::string& word = t[3 + i];
-    VALUE* v = model::get_bits(word.c_str());
+    VALUE* v = model::get_bits_printed(word.c_str());
     if (v == nullptr) {
       status = error_print("I04", 200, "'%s' is illegal value.\n", word.c_str());
       continue;
@@ -383,7 +383,7 @@ int cmd_memclr(Tokens& t) {
   if (from > end) std::swap(from, end);
   if (from < 0 || from >= m->length || end >= m->length)
     return error_print("I03", 200, "Address exception from %d to %d.\n", static_cast<int>(from), static_cast<int>(end));
-  VALUE* v = model::get_bits(t[4].c_str());
+  VALUE* v = model::get_bits_printed(t[4].c_str());
   if (v == nullptr) return error_print("I04", 200, "'%s' is illegal value.\n", t[4].c_str());
   VALUE w;
   model::vorn_pickup(v, m->width - 1, 0, &w);

@@ -1,5 +1,7 @@
 #include "sim/kernel/status_files.h"
 
+#include "sim/model/value_ops.h"
+
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -566,6 +568,17 @@ int cmd_stload(Tokens& t) {
   std::unique_ptr<StatusReader> reader;
   const int status = read_status_file(t, level, reader);
   if (reader == nullptr || status >= 200) return status;
+  // A task the file gives an unknown value is refused before anything is applied: a load
+  // takes the whole file or nothing of it.
+  for (const Saved& s : reader->saved()) {
+    if (s.has_state || s.value == nullptr || !is_task(s.member->type)) continue;
+    VALUE low;
+    model::vorn_pickup(s.value.get(), s.member->width > 0 ? s.member->width - 1 : 0, 0, &low);
+    if (model::value_unknown(&low).found)
+      return error_print("I04", 200,
+                         "Neither tasks nor control-terminals '%s' can be set to unknown.\n",
+                         vorn(s.member).c_str());
+  }
   for (Saved& s : reader->saved()) apply(s);
   mon_changed();
   if (Loaded_hook != nullptr) Loaded_hook();

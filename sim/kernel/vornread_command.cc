@@ -108,7 +108,13 @@ int cmd_vornread(Tokens& t) {
   prolog::___image_file_path = ___kairo2_image_file_path;
   prolog::set_trans_claim(claim_text);
   std::fflush(stdout);
-  const int result = prolog::trans("sim", source.c_str(), strictness, model, nullptr);
+  int result;
+  {
+    // The engine memory goes after this command whatever happens: a source that stops the
+    // engine fails the translation and leaves the session as it was.
+    const prolog::FatalStopReturns survive;
+    result = prolog::trans("sim", source.c_str(), strictness, model, nullptr);
+  }
   std::fflush(stdout);
   prolog::set_trans_claim(nullptr);
   if (result != 0) status = error_print("D99", 200, "Failed to read VORN description.\n");

@@ -494,6 +494,9 @@ std::int64_t make_address(const VALUE* v, const FACILITY* memory) {
     if (w[1] >> 16) return -1;
     a |= (w[1] & 0xFFFFu) << 16;
   }
+  // A bit set or unknown above the low 32 names an address past every ram.
+  for (int i = 2; i < v->nwords(); ++i)
+    if (w[i] != 0) return -1;
   if (a >= memory->length) return -1;
   return a;
 }

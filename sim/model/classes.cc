@@ -148,7 +148,10 @@ FACILITY* vorn_make(const std::uint32_t* w, std::uint32_t count) {
       case Attr::Parent:
         if (w < end) vorn_set_plink(f, fac_from_handle(*w++));
         break;
-      case Attr::Width: f->width = static_cast<std::int16_t>(low); break;
+      case Attr::Width:
+        if (low > kValueMaxWidth) return nullptr;  // would read as a negative width
+        f->width = static_cast<std::int16_t>(low);
+        break;
       case Attr::SeqNum: f->seq_num = static_cast<std::int16_t>(low); break;
       case Attr::Length:
         if (w < end) f->length = *w++;

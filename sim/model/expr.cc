@@ -600,6 +600,14 @@ class Evaluator {
   const std::uint32_t* int_of(EXPR_NODE* op) {
     return op->value != nullptr ? value_to_int(op->value) : nullptr;
   }
+  // A memory address: none when a bit above the low 32 is set or unknown (past every memory).
+  const std::uint32_t* address_of(EXPR_NODE* op) {
+    if (op->value == nullptr) return nullptr;
+    const std::uint32_t* w = op->value->words();
+    for (int i = 2; i < op->value->nwords(); ++i)
+      if (w[i] != 0) return nullptr;
+    return value_to_int(op->value);
+  }
   void integer_op(EXPR_NODE* n, const char* name);
   void ref(EXPR_NODE* n);
 
@@ -843,7 +851,7 @@ void Evaluator::eval(EXPR_NODE* n) {
       return set_bit(n, d_->ending(n->facility));
     case F_MREF:
     case F_MNEXT: {
-      const std::uint32_t* a = int_of(ops[0].get());
+      const std::uint32_t* a = address_of(ops[0].get());
       if (a == nullptr || *a >= d_->length(n->facility)) {
         error("E12", format("%s is Illegal address.\n", name));
         return set_owned(n, unknown_of(n->width));

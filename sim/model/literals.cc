@@ -177,4 +177,17 @@ VALUE* get_bits_real(const char* text) {
   return v;
 }
 
+VALUE* get_bits_printed(const char* text) {
+  if (text == nullptr || text[0] != '%' || text[1] == 0 || std::strchr("BOXD", text[1]) == nullptr)
+    return get_bits_real(text);
+  const char* p = text + 2;
+  while (*p >= '0' && *p <= '9') ++p;
+  if (p > text + 2 && *p == '%') {
+    const std::string with_width =
+        std::string(1, text[1]) + "%" + std::string(text + 2, p) + "%" + (p + 1);
+    return get_bits_real(with_width.c_str());
+  }
+  return get_bits_real(text + 1);
+}
+
 }  // namespace velquor::model

@@ -21,5 +21,9 @@ inline const std::uint32_t* get_int(const char* text) { return get_int_real(text
 // width 0; a total width above the largest value width is no bit string.
 VALUE* get_bits_real(const char* text);
 inline VALUE* get_bits(const char* text) { return get_bits_real(text); }
+// A bit string as get_bits reads it, or as the value printers write it to be read back: "%"
+// with a base letter and digits ("%B0101", in the set listing, the state scripts and memory
+// dumps), or "%", base letter, width, "%" and digits ("%B4%0101", printed by expr).
+VALUE* get_bits_printed(const char* text);
 
 }  // namespace velquor::model

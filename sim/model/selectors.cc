@@ -27,6 +27,35 @@ Low32 low32(const VALUE* v) {
   return r;
 }
 
+// The low 32 bits where every number from 2^31 up acts alike (a shift amount against a width,
+// an address against a ram's length): bit 31 stands for itself and every bit above it, 1 when
+// one of them is 1, else unknown or pseudo when one of them is.
+Low32 low32_saturated(const VALUE* v) {
+  Low32 r = low32(v);
+  const std::uint32_t* w = v->words();
+  std::uint32_t ones = 0, unknown = 0, pseudo = 0;
+  for (int i = 2; i < v->nwords(); ++i) {
+    const std::uint32_t x = plane_x(w[i]), d = plane_d(w[i]);
+    ones |= d & ~x;
+    unknown |= x & ~d;
+    pseudo |= x & d;
+  }
+  if ((ones | unknown | pseudo) == 0) return r;
+  constexpr std::uint32_t kTop = 0x80000000u;
+  const bool top_one = (r.d & ~r.x & kTop) != 0;
+  if (ones != 0 || top_one) {
+    r.x &= ~kTop;
+    r.d |= kTop;
+  } else if (unknown != 0 || (r.x & ~r.d & kTop) != 0) {
+    r.x |= kTop;
+    r.d &= ~kTop;
+  } else {
+    r.x |= kTop;
+    r.d |= kTop;
+  }
+  return r;
+}
+
 // A scratch word array: in place for small widths.
 class Words {
  public:
@@ -135,7 +164,7 @@ namespace {
 void read_mem_into(MemoryReader& memory, const VALUE* address, VALUE* r) {
   const int width = r->width;
   const std::uint32_t length = memory.length();
-  const Low32 a = low32(address);
+  const Low32 a = low32_saturated(address);
   const int nw = r->nwords();
   // Every address past the end reads as one all-unknown word, so they form one
   // run.
@@ -417,8 +446,51 @@ VALUE* vorn_shift_every_candidate(ShiftCore core, int mode, const VALUE* amount,
   });
 }
 
+namespace {
+
+VALUE value_of_low32(const Low32& a) {
+  VALUE r(32);
+  r.words()[0] = make_word(a.x & 0xFFFFu, a.d & 0xFFFFu);
+  r.words()[1] = make_word(a.x >> 16, a.d >> 16);
+  return r;
+}
+
+}  // namespace
+
 VALUE* vorn_shift(ShiftCore core, int mode, const VALUE* amount, const VALUE* v,
                   VALUE* destination) {
+  if (amount->width > 32 && v->width >= 1) {
+    // Amounts of 2^31 and more shift every bit out, so the bits above the low 32 fold into bit
+    // 31. A rotation goes by the amount modulo the width: the part above the low 32 turns the
+    // value first.
+    if (mode != 2) {
+      const VALUE folded = value_of_low32(low32_saturated(amount));
+      return vorn_shift(core, mode, &folded, v, destination);
+    }
+    const std::uint32_t w = static_cast<std::uint32_t>(v->width);
+    const std::uint32_t* aw = amount->words();
+    std::uint32_t turn = 0;
+    bool uncertain = false;
+    std::uint32_t power = static_cast<std::uint32_t>((std::uint64_t{1} << 32) % w);  // 2^bit mod w
+    for (int i = 2; i < amount->nwords(); ++i) {
+      uncertain |= plane_x(aw[i]) != 0;
+      for (int b = 0; b < 16; ++b, power = (power * 2) % w)
+        if ((plane_d(aw[i]) >> b) & 1) turn = (turn + power) % w;
+    }
+    const VALUE low = value_of_low32(low32(amount));
+    if (uncertain) {
+      // Unknown bits up there may turn the value by anything: every bit is uncertain.
+      Low32 any;
+      any.x = 0xFFFFFFFFu;
+      const VALUE every = value_of_low32(any);
+      VALUE turned(v->width);
+      vorn_shift(core, mode, &every, v, &turned);
+      return vorn_shift(core, mode, &low, &turned, destination);
+    }
+    VALUE turned(v->width);
+    core(v, turn, &turned, 2);
+    return vorn_shift(core, mode, &low, &turned, destination);
+  }
   const Low32 a = low32(amount);
   // An empty value has one result whatever the amount.
   if (a.x == 0 || v->width < 1) return shift_known(core, mode, a.d, v, destination);

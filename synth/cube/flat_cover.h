@@ -2,8 +2,9 @@
 // cover is a tautology, whether a cube lies inside a union of cubes, and the smallest cube
 // holding what a cube has outside a union; with the two walks built on those tests, each cube
 // shrunk in turn (reduce_in_order, in reduce.cc) and each covered cube dropped in turn
-// (drop_covered_in_order, in irredundant.cc). The specified reduce and irredundant and the
-// improvement loop all go through them, each with its own order.
+// (drop_covered_in_order, in irredundant.cc). The reduce and irredundant steps of the
+// minimization loop and the improvement loop after it all go through them, each in the order
+// its answers depend on.
 //
 // Everything a run needs sits in a FlatRun (the tables drawn from the part table, the work
 // account); there is no state of its own elsewhere, so runs may go on side by side as long as

@@ -29,12 +29,29 @@ Session* g_prime = nullptr;
 
 // The poll point of the algorithms: the report and the lack-of-memory exit that the signals
 // asked for, and the time-out once the problem has been read.
+// Cubes held past this size end the work like a time-out: some covers have no small off-set
+// (the complement of a sum of n disjoint products holds 2^n cubes, and 65 of them would fill
+// any memory), and an answer with what was found is worth more than none.
+constexpr std::int64_t kCubeBytesLimit = std::int64_t{512} << 20;
+bool g_cubes_over_limit = false;
+
+bool cubes_over_limit() {
+  // A cube takes its words and the list cell that holds it in a cover.
+  const std::int64_t bytes = std::int64_t{cube_inq_number()} * (Cube_size + 16) +
+                             std::int64_t{list_inq_number()} * 16;
+  return bytes > kCubeBytesLimit;
+}
+
 bool prime_poll() {
   Session& s = *g_prime;
   if (g_memory_exhausted) prime_lack_of_memory();
   if (g_report_requested) {
     g_report_requested = 0;
     status_report(s);
+  }
+  if (s.timer_live && cubes_over_limit()) {
+    g_cubes_over_limit = true;
+    return true;
   }
   return timed_out(s);
 }
@@ -52,20 +69,31 @@ void done(Session& s) {
 
 // The answer after a time-out: the smaller of the merged input and the final pass over the
 // last snapshot, with empty DC and FB covers.
+// Why the work stopped, then the answer of a stopped problem: `answer` with empty DC and FB.
+void stopped_answer(Session& s, Obj answer) {
+  counts_line(s.err, cover_nof_cubes(answer), 0, 0);
+  print_part_table(s.out);
+  print_cover(s.out, answer);
+  print_cover(s.out, 0);
+  print_cover(s.out, 0);
+}
+
+void say_why_stopped(Session& s) {
+  std::fputs(g_cubes_over_limit ? "(prime)Too many cubes!!!\n" : "(prime)Timer Expired!!!\n",
+             s.err);
+  g_cubes_over_limit = false;
+}
+
 void timer_expired(Session& s) {
   s.timer_live = false;
   clear_abandon();
-  std::fputs("(prime)Timer Expired!!!\n", s.err);
+  say_why_stopped(s);
   if (F_cover != 0) {
     replace(&F_cover, expand_last_exp_red(F_cover, FB_cover));
     replace(&F_cover, irredundant(F_cover));
     if (cover_nof_cubes(F_cover) < cover_nof_cubes(Alt_cover)) replace(&Alt_cover, F_cover);
   }
-  counts_line(s.err, cover_nof_cubes(Alt_cover), 0, 0);
-  print_part_table(s.out);
-  print_cover(s.out, Alt_cover);
-  print_cover(s.out, 0);
-  print_cover(s.out, 0);
+  stopped_answer(s, Alt_cover);
 }
 
 // The same minimization started again from the merged input instead of the complement of the
@@ -196,11 +224,13 @@ int solve_problem(Session& s, std::FILE* in) {
   // The final pass can leave a cube that the others and the don't-cares cover together;
   // dropping such cubes only shortens the answer.
   replace(&F_cover, irredundant(F_cover));
-  // The second start may run into the time-out: the answer above is complete, so it stands.
+  // The second start may run into the time-out: the answer above is complete, so it stands,
+  // given as a timed-out answer is (empty DC and FB covers).
   s.timer_live = true;
   Obj other = 0;
   replace(&other, from_the_input());
   s.timer_live = false;
+  bool expired = abandoned();
   clear_abandon();
   if (other != 0 && cover_nof_cubes(other) < cover_nof_cubes(F_cover)) replace(&F_cover, other);
   clear(&other);
@@ -221,7 +251,16 @@ int solve_problem(Session& s, std::FILE* in) {
     clear(&held);
     if (other != 0 && strictly_smaller(other, F_cover)) replace(&F_cover, other);
     clear(&other);
-    if (late) break;
+    if (late) {
+      expired = true;
+      break;
+    }
+  }
+  if (expired) {
+    say_why_stopped(s);
+    stopped_answer(s, F_cover);
+    clear_covers(s, &F);
+    return 1;
   }
   done(s);
   counts_line(s.err, cover_nof_cubes(F_cover), cover_nof_cubes(DC_cover), cover_nof_cubes(FB_cover));

@@ -31,7 +31,9 @@ How the languages differ, and how the Verilog side is written so that both mean 
 - encode(a) is the index of the highest set bit of a under a top bit that is 1 when a has no
   bit set; the Verilog side computes the same with a function.
 - Ram lengths are powers of two and addresses as wide as the ram needs: kairo2 reports a write
-  beyond the ram's length and stops the step, Verilog ignores it.
+  beyond the ram's length and stops the step, Verilog ignores it. Some addresses are widened
+  past 32 bits with zero bits, and some shift amounts are whole operands of up to 200 bits:
+  the bits above the low 32 count on both sides.
 
 Usage: icarus_diff.py ROOT [--seed N] [--count N] [--cycles N] [--depth N] [--jobs N] [--keep DIR]
 ROOT is the install root (it holds com/kairo2). Exit status 0 when every trace agrees, 1 on a
@@ -115,6 +117,14 @@ class Design:
         if self.rams and rng.random() < 0.15:
             name, length, width, _ = rng.choice(self.rams)
             addr = self.fit(self.expr(1), length.bit_length() - 1)
+            # Sometimes the address is widened past 32 bits with zeros: the bits above the low
+            # 32 count (a read past the ram would be unknown, which must not reach a condition).
+            if rng.random() < 0.2:
+                pad = rng.choice([33, 40, 64])
+                zeros = "0x" + "0" * (pad // 4) if pad % 4 == 0 else "0b" + "0" * pad
+                addr = Node("{{{}, {}}}".format(zeros, addr.vorn),
+                            pad + addr.width,
+                            self.wire(pad + addr.width, "{{{}'b0, {}}}".format(pad, addr.wire)))
             return Node("{}[{}]".format(name, addr.vorn), width,
                         self.wire(width, "{}[{}]".format(name, addr.wire)))
         if not choices or rng.random() < 0.2:
@@ -148,7 +158,11 @@ class Design:
             return self.condition(depth)
         if kind == "shift":
             a = self.expr(depth - 1)
-            b = self.fit(self.expr(depth - 2), rng.choice([2, 3, 4, 5, 7]))
+            b = self.expr(depth - 2)
+            # Mostly a short amount; sometimes the whole operand, up to 64 bits or more, whose
+            # bits above the low 32 count as well.
+            if rng.random() < 0.8:
+                b = self.fit(b, rng.choice([2, 3, 4, 5, 7]))
             op = rng.choice(["<<", ">>"])
             return Node("({} {} {})".format(a.vorn, op, b.vorn), a.width,
                         self.wire(a.width, "{} {} {}".format(a.wire, op, b.wire)))
@@ -312,7 +326,8 @@ class Design:
 
     def build(self):
         rng = self.rng
-        width = lambda: rng.choice([1, 1, 2, 3, 4, 5, 6, 7, 8, 8, 9, 12, 16, 31, 32, 33, 64])
+        width = lambda: rng.choice([1, 1, 2, 3, 4, 5, 6, 7, 8, 8, 9, 12, 16, 31, 32, 33, 64,
+                                    100, 200])
         for k in range(rng.randint(1, 3)):
             self.inputs.append(("i{}".format(k), width()))
         for k in range(rng.randint(1, 4)):

@@ -152,7 +152,7 @@ TEST(MakeAddress, KnownWordsBelowTheLengthOnly) {
     std::int64_t address;
   } cases[] = {{"X%16%0003", 3},   {"X%32%00010001", 65537}, {"X%32%00020000", -1},
                {"B%4%1u01", -1},   {"X%32%0001000u", -1},     {"X%8%ff", 255},
-               {"X%40%ff00000005", 5}};
+               {"X%40%ff00000005", -1}, {"X%40%0000000005", 5}, {"X%40%u000000005", -1}};
   for (const Case& c : cases) {
     model::VALUE* v = model::get_bits(c.bits);
     ASSERT_NE(v, nullptr) << c.bits;

@@ -146,6 +146,51 @@ TEST(Selectors, ShiftByUncertainAmountTable) {
   }
 }
 
+// Amounts and addresses wider than 32 bits count whole: the bits above the low 32 are not
+// dropped. A 40-bit text: the top 8 bits, then the low 32.
+std::string wide(const std::string& top, std::uint32_t low) {
+  std::string s = top;
+  for (int i = 31; i >= 0; --i) s += ((low >> i) & 1) ? '1' : '0';
+  return s;
+}
+
+TEST(Selectors, AmountsAndAddressesWiderThan32Bits) {
+  struct Case {
+    AssocOp op;
+    std::string amount;
+    const char* value;
+    const char* want;
+  } cases[] = {
+      {vorn_sft_ll, wide("00000001", 1), "00000001", "00000000"},
+      {vorn_sft_rl, wide("10000000", 0), "1000", "0000"},
+      {vorn_sft_ra, wide("00000001", 1), "1000", "1111"},
+      {vorn_sft_ll, wide("0000u000", 1), "00000001", "000000u0"},
+      {vorn_sft_ll, wide("0000?000", 1), "00000001", "000000?0"},
+      {vorn_sft_ll, wide("00000000", 1), "00000001", "00000010"},
+      // Rotations go by the whole amount modulo the width: 2^32 + 1 is 1 modulo 8, 2 modulo 5.
+      {vorn_sft_lr, wide("00000001", 1), "00000001", "00000010"},
+      {vorn_sft_lr, wide("00000001", 1), "00001", "00100"},
+      {vorn_sft_rr, wide("00000001", 1), "00100", "00001"},
+  };
+  for (const auto& c : cases) {
+    VALUE* amount = V(c.amount);
+    VALUE* v = V(c.value);
+    VALUE* r = c.op(amount, v, nullptr);
+    EXPECT_EQ(text(r), c.want) << c.amount << " " << c.value;
+    value_free(r);
+    value_free(amount);
+    value_free(v);
+  }
+  RunMemory m = per_address(4, 64, {{3, "1111"}});
+  for (const char* top : {"00000001", "0000000u", "0000000?"}) {
+    VALUE* address = V(wide(top, 3));
+    VALUE* r = read_mem(m, address, nullptr);
+    EXPECT_EQ(text(r), std::string(top).back() == '?' ? "????" : "uuuu") << top;
+    value_free(r);
+    value_free(address);
+  }
+}
+
 // The bounded shift gives what visiting every candidate gives.
 TEST(Selectors, BoundedShiftEqualsEveryCandidate) {
   std::mt19937 rng(7);

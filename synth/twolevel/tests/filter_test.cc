@@ -137,8 +137,8 @@ TEST(Timeout, EveryPollPointGivesAValidFallbackAndTheNextProblemIsSolved) {
 }
 
 TEST(Timeout, DuringTheImprovementLoopTheFinishedAnswerStands) {
-  // The first look at which the time-out no longer lands in the specified loop, then every
-  // later one: those land in the improvement loop or after it.
+  // The first look at which the time-out no longer lands in the minimization loop, then every
+  // later one: those land in the improvement loop or after it, where an answer is finished.
   const auto in = parse_problems(kHard)[0];
   long first = -1;
   for (long budget = 0; budget < 4000 && first < 0; ++budget) {

@@ -21,7 +21,7 @@ def value(width, bits, unknown=0):
 
 
 def reg(name, width, bits, unknown=0): return u16(0x89B1) + s(name) + value(width, bits, unknown)
-def task(name, bit): return u16(0x8F79) + s(name) + value(1, bit)
+def task(name, bit, unknown=0): return u16(0x8F79) + s(name) + value(1, bit, unknown)
 def stage(name, state, members=b""): return u16(0x8C55) + s(name) + s(state) + members + END
 def ram(name, runs):
     out = u16(0x8BB1) + s(name)
@@ -44,6 +44,7 @@ write("fsm-wide-register.st", reg("r", 16, 0x2A) + stage("st", "s1", task("t", 1
 write("fsm-missing-register.st", stage("st", "s1", task("t", 1)) + END)
 write("fsm-unknown-state.st", reg("r", 8, 0x2A) + stage("st", "s7", task("t", 1)) + END)
 write("fsm-register-as-stage.st", stage("r", "s1") + stage("st", "s1", task("t", 1)) + END)
+write("fsm-unknown-task.st", reg("r", 8, 0x2A) + stage("st", "s1", task("t", 0, 1)) + END)
 write("fsm-bad-code.st", u16(0x1234) + s("r") + END)
 # mem: ram m of 16 bytes
 write("mem-changed.st", ram("m", [(3, [value(8, 0x11)]),

@@ -29,3 +29,5 @@ sel(2).
 :- time(Y, M, D, U), display(f(Y, M, D, U)), nl.
 :- trace, notrace, trace, trace.
 :- notrace, display(end), nl.
+% The largest size asked for still gives a working table (of a bounded size).
+:- eq(O, own(9)), search1(268435455, O, T), search2(T, k1, O), search3(T, k1, X), display(X), nl.
