@@ -71,6 +71,9 @@ namespace velquor::multilevel {
 struct SynthesisHost {
   // The running program's name, for the messages that name it.
   std::string program = "scanwright";
+  // Called before the optimizer or the bridge ends the process (a failed prime or negate, a
+  // malformed network), so that the program can remove an output file it had begun.
+  void (*before_exit)() = nullptr;
 };
 
 // Installs multi_level, intmini, intmini1 and intmini2 in the engine's builtin table. Called
