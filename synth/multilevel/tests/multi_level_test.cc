@@ -120,6 +120,25 @@ TEST_F(MultiLevelTest, RandomBlocksKeepTheirFunctions) {
   }
 }
 
+TEST_F(MultiLevelTest, DrawingOfTheFinalNetwork) {
+  // y1 = a.b + not c, y2 = a.b + b.c: gates at levels 1 and 3, the outputs' sources in the
+  // rightmost column, an inverter only as a label; the last row is blank.
+  Block b{3, {{{1, 2}, {-3}}, {{1, 2}, {2, 3}}}, {}};
+  std::string out;
+  expect_same_functions(b, run(b, 2, &out));
+  const std::string drawing =
+      "** start gate reshaping **\n"
+      "                               ** fin   11 **  ** gate    6 **  ** level  2 **\n"
+      "P003<A001>   N004<O001>   O002         \n"
+      "P002         A001         O001         \n"
+      "P003<A002>   A003<O002>                \n"
+      "P002         A002                      \n"
+      "P004<A003>                             \n"
+      "P003                                   \n"
+      "                                       \n";
+  EXPECT_NE(out.find(drawing), std::string::npos) << out;
+}
+
 TEST_F(MultiLevelTest, TraceLevelOneGivesTheFullTrace) {
   std::string out;
   run(kSmall, 2, &out, "multi_level(100, 0, 1)");
