@@ -88,8 +88,9 @@ TEST_P(DontCareTest, ActionLinesAndSharedGates) {
 }
 
 TEST_P(DontCareTest, ConstantOutputsComeBackAsConstants) {
-  // y0 = a + not a (true), y1 = a.not a (false, no product).
-  Block b{2, {{{1}, {-1}}, {{1, -1}}}, {}};
+  // y0 = a + not a (true), y1 = a.not a (false, no product), y2 a product without literals
+  // (true, never taken for nothing).
+  Block b{2, {{{1}, {-1}}, {{1, -1}}, {{}}}, {}};
   expect_same_on_care(b, run(b, GetParam()));
 }
 
