@@ -4,14 +4,15 @@
 
 namespace velquor::multilevel {
 
-// Until the kernel-based passes are in place every pass finds nothing to do: the network goes
-// on unchanged and each loop of the driver ends after its first pass.
+// Weak division and the AND and OR extractions are not in place yet: they find nothing to do, so
+// the network goes on unchanged and their loops end after the first pass.
 
 void weak_division(Network& n) { gate_char_free(n.and_root); }
 
 bool factorize(Network& n) {
-  gate_char_free(n.and_root);
-  return false;
+  KernelSet set = kernel_org_alloc(n);
+  kernel_extract(set);
+  return factorize_kernels(n, set, n.level_factor);
 }
 
 void and_reduction(Network&) {}

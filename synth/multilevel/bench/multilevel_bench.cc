@@ -39,7 +39,7 @@ void BM_NoPrimeRoad(benchmark::State& state) {
   if (!engine) state.SkipWithError("no engine memory");
   const int ands = static_cast<int>(state.range(0));
   Network& n = net();
-  int gates = 0, depth = 0;
+  int gates = 0, fins = 0, depth = 0;
   for (auto _ : state) {
     state.PauseTiming();
     bench::generate_block(n, 24 + ands / 50, ands, 8 + ands / 100, 1);
@@ -49,12 +49,17 @@ void BM_NoPrimeRoad(benchmark::State& state) {
       optimize(n, kNoPrime);
     }
     state.PauseTiming();
-    gates = 0;
-    for (const Gate* g = n.gate_root; g; g = g->next) gates += g->kind != kResult;
+    gates = fins = 0;
+    for (const Gate* g = n.gate_root; g; g = g->next)
+      if (g->kind != kResult) {
+        ++gates;
+        fins += fin_count(g);
+      }
     depth = multi_level_depth(n);
     state.ResumeTiming();
   }
   state.counters["gates"] = gates;
+  state.counters["fins"] = fins;
   state.counters["depth"] = depth;
 }
 BENCHMARK(BM_NoPrimeRoad)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);

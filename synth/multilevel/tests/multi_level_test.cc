@@ -85,13 +85,13 @@ TEST_F(MultiLevelTest, ConstantOutputsAndDirectInputs) {
 
 TEST_F(MultiLevelTest, RandomBlocksKeepTheirFunctions) {
   std::mt19937 rng(7);
-  for (int round = 0; round < 40; ++round) {
+  for (int round = 0; round < 80; ++round) {
     Block b;
-    b.inputs = 2 + static_cast<int>(rng() % 5);
+    b.inputs = 2 + static_cast<int>(rng() % 6);
     const int outs = 1 + static_cast<int>(rng() % 4);
     for (int o = 0; o < outs; ++o) {
       testing::TestSop s;
-      const int terms = 1 + static_cast<int>(rng() % 5);
+      const int terms = 1 + static_cast<int>(rng() % 7);
       for (int t = 0; t < terms; ++t) {
         testing::TestTerm term;
         for (int k = 1; k <= b.inputs; ++k)
@@ -106,20 +106,19 @@ TEST_F(MultiLevelTest, RandomBlocksKeepTheirFunctions) {
 }
 
 TEST_F(MultiLevelTest, DrawingOfTheFinalNetwork) {
-  // y1 = a.b + not c, y2 = a.b + b.c: gates at levels 1 and 3, the outputs' sources in the
-  // rightmost column, an inverter only as a label; the last row is blank.
+  // y1 = a.b + not c, y2 = a.b + b.c, y2 factorized into b.(a + c): gates at levels 1 and 3,
+  // the outputs' sources in the rightmost column, an inverter only as a label; the last row is
+  // blank.
   Block b{3, {{{1, 2}, {-3}}, {{1, 2}, {2, 3}}}, {}};
   std::string out;
   testing::expect_same_on_care(b, run(b, 2, &out));
   const std::string drawing =
       "** start gate reshaping **\n"
-      "                               ** fin   11 **  ** gate    6 **  ** level  2 **\n"
-      "P003<A001>   N004<O001>   O002         \n"
-      "P002         A001         O001         \n"
-      "P003<A002>   A003<O002>                \n"
-      "P002         A002                      \n"
-      "P004<A003>                             \n"
-      "P003                                   \n"
+      "                               ** fin    9 **  ** gate    5 **  ** level  2 **\n"
+      "P003<A002>   N004<O002>   A001         \n"
+      "P002         A002         O002         \n"
+      "P004<O001>   P003<A001>                \n"
+      "P002         O001                      \n"
       "                                       \n";
   EXPECT_NE(out.find(drawing), std::string::npos) << out;
 }
