@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <list>
-#include <unordered_set>
 
+#include "synth/multilevel/candidates.h"
 #include "synth/multilevel/gate_char.h"
 #include "synth/multilevel/kernels.h"
 #include "synth/multilevel/primitives.h"
@@ -11,16 +11,6 @@
 namespace velquor::multilevel {
 
 namespace {
-
-struct Candidate {
-  Kernel* kernel;
-  KGroup* group;
-  float score;
-};
-
-int count_hash(const std::string& literals) {
-  return static_cast<int>(std::count(literals.begin(), literals.end(), '#'));
-}
 
 bool reads(const Gate* reader, const Gate* source) {
   for (const Fin* f = reader->fin_root; f; f = f->next)
@@ -49,15 +39,6 @@ float score_of(const Kernel& k, const KGroup& g, int L) {
   return static_cast<float>(I) + frac;
 }
 
-void connect_literals(Network& n, Gate* g, const std::string& literals, const std::vector<LiteralEntry>& table,
-                      const std::string* pick = nullptr) {
-  for (std::size_t col = 0; col < literals.size() && col < table.size(); ++col) {
-    const char ch = pick ? ((*pick)[col] == '#' ? literals[col] : '-') : literals[col];
-    Pin* p = ch == 'P' ? table[col].p_pin : ch == 'N' ? table[col].n_pin : nullptr;
-    if (p) connect(n, g, p);
-  }
-}
-
 }  // namespace
 
 bool factorize_kernels(Network& n, KernelSet& set, double level_factor) {
@@ -66,32 +47,13 @@ bool factorize_kernels(Network& n, KernelSet& set, double level_factor) {
   const int L = set.L;
   if (L == 0) return false;
   const std::vector<LiteralEntry> table = literal_table(n, L);
-  std::list<Candidate> list;  // head first
-  for (KGroup& g : set.groups) {
-    for (auto it = g.kernels.begin(); it != g.kernels.end();) {
-      const int c = it->terms.empty() ? 0 : count_hash(it->terms.front().literals);
-      if (c == 0) {
-        it = g.kernels.erase(it);
-        continue;
-      }
-      it->cokernel_num = c;
-      ++it;
-    }
-    g.kernel_num = static_cast<int>(g.kernels.size());
-    for (Kernel& k : g.kernels) list.push_front({&k, &g, score_of(k, g, L)});
-  }
-  // Highest score first; equal scores keep the list's order.
-  list.sort([](const Candidate& a, const Candidate& b) { return a.score > b.score; });
-  std::unordered_set<const Gate*> removed;
-  auto stale = [&](const Candidate& e) {
-    for (const KTerm& t : e.kernel->terms)
-      if (removed.count(t.gate)) return true;
-    return false;
-  };
+  std::list<Candidate> list =
+      candidate_list(set, 1, [L](const Kernel& k, const KGroup& g) { return score_of(k, g, L); });
+  Removed removed;
   for (const Candidate& e : list) {
     if (static_cast<double>(e.score) < level_factor + 0.3) break;
     // A candidate that names a gate an earlier one removed is gone from the list.
-    if (stale(e)) continue;
+    if (removed.names_one(e)) continue;
     changed = true;
     const Kernel& k = *e.kernel;
     bool zero = false;
@@ -114,14 +76,8 @@ bool factorize_kernels(Network& n, KernelSet& set, double level_factor) {
     for (Gate* r : e.group->fout_list) connect(n, r, M->fout);
     if (N) connect(n, M, N->fout);
     const KTerm& first = k.terms.front();
-    for (const KTerm& t : e.group->org.terms)
-      if (t.gate == first.gate) {
-        connect_literals(n, M, t.literals, table, &first.literals);
-        break;
-      }
-    for (const KTerm& t : k.terms) {
-      if (removed.insert(t.gate).second) remove_gate(n, t.gate);
-    }
+    if (const KTerm* whole = org_term(*e.group, first.gate)) connect_literals(n, M, whole->literals, table, &first.literals);
+    for (const KTerm& t : k.terms) removed.remove(n, t.gate);
     if (trace_on()) std::printf("\n");
   }
   gate_char_free(n.and_root);
