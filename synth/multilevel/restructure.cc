@@ -4,8 +4,7 @@
 
 namespace velquor::multilevel {
 
-// Weak division and the marking of optional members of extracted ORs are not in place yet: they
-// leave the network as it is.
+// Weak division is not in place yet: it leaves the network as it is.
 
 void weak_division(Network& n) { gate_char_free(n.and_root); }
 
@@ -14,7 +13,5 @@ bool factorize(Network& n) {
   kernel_extract(set);
   return factorize_kernels(n, set, n.level_factor);
 }
-
-void m_or_imply_check(Network&) {}
 
 }  // namespace velquor::multilevel
