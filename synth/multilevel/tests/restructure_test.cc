@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "synth/multilevel/gate_char.h"
+#include "synth/multilevel/kernels.h"
+#include "synth/multilevel/restructure.h"
+#include "synth/multilevel/stat.h"
+#include "synth/multilevel/tidy.h"
+
+namespace velquor::multilevel {
+namespace {
+
+// Outputs that are ORs of shared product terms over inputs a, b, c, ... (pins 2, 3, 4, ...);
+// `outputs` lists each output's term numbers (from 0). Returns the OR gates.
+std::vector<Gate*> build_outputs(Network& n, int inputs, const std::vector<std::vector<int>>& terms,
+                                 const std::vector<std::vector<int>>& outputs) {
+  network_reset(n);
+  std::vector<Pin*> in(static_cast<std::size_t>(inputs) + 2);
+  for (int i = 1; i <= inputs + 1; ++i) in[static_cast<std::size_t>(i)] = make_input_pin(n, i);
+  std::vector<Gate*> ands;
+  for (const auto& t : terms) {
+    Gate* a = make_gate(n, kAnd, static_cast<int>(ands.size()) + 1);
+    for (int l : t) connect(n, a, in[static_cast<std::size_t>(l) + 1]);
+    ands.push_back(a);
+  }
+  std::vector<Gate*> ors;
+  for (const auto& o : outputs) {
+    Gate* g = make_gate(n, kOr, static_cast<int>(ors.size()) + 1);
+    for (int t : o) connect(n, g, ands[static_cast<std::size_t>(t)]->fout);
+    ors.push_back(g);
+  }
+  n.and_id_max = static_cast<std::uint32_t>(ands.size());
+  n.or_id_max = static_cast<std::uint32_t>(ors.size());
+  Gate* r = make_gate(n, kResult, 1);
+  for (Gate* g : ors) connect(n, r, g->fout);
+  gate_classify(n);
+  nums_set(n);
+  return ors;
+}
+
+int count_list(const Gate* root) {
+  int k = 0;
+  for (const Gate* g = root; g; g = g->same_next) ++k;
+  return k;
+}
+
+// One output, the OR of two-literal terms over inputs a, b, c, ... (pins 2, 3, 4, ...).
+Gate* build(Network& n, int inputs, const std::vector<std::vector<int>>& terms) {
+  network_reset(n);
+  std::vector<Pin*> in(static_cast<std::size_t>(inputs) + 2);
+  for (int i = 1; i <= inputs + 1; ++i) in[static_cast<std::size_t>(i)] = make_input_pin(n, i);
+  Gate* o = make_gate(n, kOr, 1);
+  int id = 0;
+  for (const auto& t : terms) {
+    Gate* a = make_gate(n, kAnd, ++id);
+    for (int l : t) connect(n, a, in[static_cast<std::size_t>(l) + 1]);
+    connect(n, o, a->fout);
+  }
+  n.and_id_max = static_cast<std::uint32_t>(id);
+  n.or_id_max = 1;
+  Gate* r = make_gate(n, kResult, 1);
+  connect(n, r, o->fout);
+  gate_classify(n);
+  nums_set(n);
+  insert_and(n);
+  insert_or(n);
+  return o;
+}
+
+std::vector<int> source_inputs(const Gate* g) {
+  std::vector<int> ids;
+  for (const Fin* f = g->fin_root; f; f = f->next)
+    if (f->ref->kind == kInput) ids.push_back(f->ref->id);
+  return ids;
+}
+
+TEST(Factorize, CommonLiteralBecomesTheCoKernelOfAnExtractedOr) {
+  // a.b + a.c: the kernel b + c with co-kernel a scores 2 + frac, above 0.3.
+  Network& n = net();
+  Gate* o = build(n, 3, {{1, 2}, {1, 3}});
+  gate_char_set(n);
+  KernelSet set = kernel_org_alloc(n);
+  kernel_extract(set);
+  ASSERT_EQ(set.groups.size(), 1u);
+  ASSERT_EQ(set.groups.front().kernel_num, 1);
+  EXPECT_TRUE(factorize_kernels(n, set, 0.0));
+  // The OR gate reads M = a.N alone; N sums two one-literal AND gates, b and c.
+  ASSERT_EQ(fin_count(o), 1);
+  const Gate* m = o->fin_root->ref->parent;
+  ASSERT_EQ(m->kind, kAnd);
+  EXPECT_EQ(source_inputs(m), std::vector<int>{2});
+  const Gate* x = nullptr;
+  for (const Fin* f = m->fin_root; f; f = f->next)
+    if (f->ref->kind == kExtractedOr) x = f->ref->parent;
+  ASSERT_NE(x, nullptr);
+  std::vector<int> literals;
+  for (const Fin* f = x->fin_root; f; f = f->next) {
+    ASSERT_EQ(f->ref->parent->kind, kAnd);
+    for (int id : source_inputs(f->ref->parent)) literals.push_back(id);
+  }
+  std::sort(literals.begin(), literals.end());
+  EXPECT_EQ(literals, (std::vector<int>{3, 4}));
+  // The AND gates a.b and a.c are gone: M and N's two terms are all that is left.
+  int ands = 0;
+  for (const Gate* g = n.and_root; g; g = g->same_next) ++ands;
+  EXPECT_EQ(ands, 3);
+}
+
+TEST(Factorize, ScoreBelowTheLevelFactorChangesNothing) {
+  Network& n = net();
+  build(n, 3, {{1, 2}, {1, 3}});
+  gate_char_set(n);
+  KernelSet set = kernel_org_alloc(n);
+  kernel_extract(set);
+  EXPECT_FALSE(factorize_kernels(n, set, 5.0));
+  int ands = 0;
+  for (const Gate* g = n.and_root; g; g = g->same_next) ++ands;
+  EXPECT_EQ(ands, 2);
+}
+
+TEST(AndExtraction, SharedProductOfThreeTermsIsBuiltOnce) {
+  // a.b.c + a.b.d + a.b.e: the kernel c + d + e with co-kernel a.b scores 3 x 1 - 2 = 1.
+  Network& n = net();
+  build_outputs(n, 5, {{1, 2, 3}, {1, 2, 4}, {1, 2, 5}}, {{0}, {1}, {2}});
+  gate_char_set_a(n);
+  EXPECT_TRUE(and_and(n));
+  // X = a.b, Y an extracted OR over X, and three new AND gates Y.c, Y.d, Y.e.
+  const Gate* y = nullptr;
+  for (const Gate* g = n.or_root; g; g = g->same_next)
+    if (g->kind == kExtractedOr) y = g;
+  ASSERT_NE(y, nullptr);
+  ASSERT_EQ(fin_count(y), 1);
+  EXPECT_EQ(source_inputs(y->fin_root->ref->parent), (std::vector<int>{2, 3}));
+  int readers = 0;
+  for (const Fin* f = y->fout->ref_root; f; f = f->ref_next) {
+    ++readers;
+    EXPECT_EQ(source_inputs(f->parent).size(), 1u);
+  }
+  EXPECT_EQ(readers, 3);
+  EXPECT_EQ(count_list(n.and_root), 4);
+}
+
+TEST(AndExtraction, TwoTermsScoreZeroAndChangeNothing) {
+  Network& n = net();
+  build_outputs(n, 4, {{1, 2, 3}, {1, 2, 4}}, {{0}, {1}});
+  gate_char_set_a(n);
+  EXPECT_FALSE(and_and(n));
+  EXPECT_EQ(count_list(n.and_root), 2);
+}
+
+TEST(OrExtraction, SharedSumOfThreeOrGatesIsBuiltOnce) {
+  // f1 = g1 + g2 + g3, f2 = g1 + g2 + g4, f3 = g1 + g2 + g5: X = g1 + g2, Y = AND(X), and new OR
+  // gates Y + g3, Y + g4, Y + g5 that the result reads.
+  Network& n = net();
+  build_outputs(n, 5, {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {1, 5}}, {{0, 1, 2}, {0, 1, 3}, {0, 1, 4}});
+  gate_char_set_o(n);
+  EXPECT_TRUE(or_or(n));
+  nums_set(n);
+  int new_ors = 0;
+  for (const Fin* f = n.result_root->fin_root; f; f = f->next) {
+    const Gate* o = f->ref->parent;
+    EXPECT_GT(o->id, 3);
+    EXPECT_EQ(fin_count(o), 2);
+    ++new_ors;
+  }
+  EXPECT_EQ(new_ors, 3);
+  const Gate* x = nullptr;
+  for (const Gate* g = n.or_root; g; g = g->same_next)
+    if (g->kind == kExtractedOr) x = g;
+  ASSERT_NE(x, nullptr);
+  EXPECT_EQ(fin_count(x), 2);
+}
+
+TEST(AndReduction, SameLiteralsMergeAcrossOrGates) {
+  // Two gates a.b feeding different OR gates, and an OR gate reading both: one survives, read
+  // twice by the third OR gate.
+  Network& n = net();
+  std::vector<Gate*> ors = build_outputs(n, 3, {{1, 2}, {1, 2}, {3, 1}}, {{0, 2}, {1, 2}, {0, 1}});
+  gate_char_set(n);
+  and_reduction(n);
+  EXPECT_EQ(count_list(n.and_root), 2);
+  ASSERT_EQ(fin_count(ors[2]), 2);
+  EXPECT_EQ(ors[2]->fin_root->ref, ors[2]->fin_root->next->ref);
+}
+
+}  // namespace
+}  // namespace velquor::multilevel
