@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "netlist/cellfit/instance_tree.h"
+#include "netlist/core/instance_tree.h"
 #include "netlist/cellfit/startup.h"
 
 namespace velquor::cellfit {

@@ -8,7 +8,7 @@
 
 #include "netlist/cellfit/help_table.h"
 #include "netlist/cellfit/listings.h"
-#include "netlist/cellfit/readers.h"
+#include "netlist/core/readers.h"
 #include "netlist/cellfit/startup.h"
 #include "runtime/banner.h"
 #include "runtime/child_process.h"

@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "netlist/cellfit/instance_tree.h"
-#include "netlist/cellfit/readers.h"
+#include "netlist/core/instance_tree.h"
+#include "netlist/core/readers.h"
 #include "netlist/cellfit/shell.h"
-#include "netlist/cellfit/tokenizer.h"
+#include "netlist/core/tokenizer.h"
 #include "runtime/banner.h"
 #include "runtime/output_check.h"
 #include "runtime/safe_name.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "netlist/cellfit/model.h"
+#include "netlist/core/model.h"
 
 namespace velquor::cellfit {
 

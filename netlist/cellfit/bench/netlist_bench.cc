@@ -7,9 +7,9 @@
 #include <random>
 #include <string>
 
-#include "netlist/cellfit/instance_tree.h"
-#include "netlist/cellfit/nld_writer.h"
-#include "netlist/cellfit/readers.h"
+#include "netlist/core/instance_tree.h"
+#include "netlist/core/nld_writer.h"
+#include "netlist/core/readers.h"
 
 namespace velquor::netlist {
 namespace {

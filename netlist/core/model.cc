@@ -1,4 +1,4 @@
-#include "netlist/cellfit/model.h"
+#include "netlist/core/model.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #include <cstdio>
 
-#include "netlist/cellfit/readers.h"
-#include "netlist/cellfit/reader_base.h"
+#include "netlist/core/readers.h"
+#include "netlist/core/reader_base.h"
 
 namespace velquor::netlist {
 

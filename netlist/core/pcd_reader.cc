@@ -1,8 +1,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "netlist/cellfit/readers.h"
-#include "netlist/cellfit/reader_base.h"
+#include "netlist/core/readers.h"
+#include "netlist/core/reader_base.h"
 
 namespace velquor::netlist {
 

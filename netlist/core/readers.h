@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "netlist/cellfit/model.h"
+#include "netlist/core/model.h"
 
 namespace velquor::netlist {
 

@@ -1,11 +1,11 @@
-#include "netlist/cellfit/nld_writer.h"
+#include "netlist/core/nld_writer.h"
 
 #include <algorithm>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
-#include "netlist/cellfit/instance_tree.h"
+#include "netlist/core/instance_tree.h"
 
 namespace velquor::netlist {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "netlist/cellfit/tests/support.h"
-#include "netlist/cellfit/tokenizer.h"
+#include "netlist/core/tests/support.h"
+#include "netlist/core/tokenizer.h"
 
 namespace velquor::netlist {
 namespace {

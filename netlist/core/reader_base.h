@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "netlist/cellfit/model.h"
-#include "netlist/cellfit/tokenizer.h"
+#include "netlist/core/model.h"
+#include "netlist/core/tokenizer.h"
 
 namespace velquor::netlist {
 

@@ -1,4 +1,4 @@
-#include "netlist/cellfit/tokenizer.h"
+#include "netlist/core/tokenizer.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
