@@ -36,6 +36,7 @@ bool read_module_file(Model& model, const std::string& path, bool pcd, Class* cl
     return true;
   }
   std::fprintf(model.out, "cellfit: start to read %s\n", path.c_str());
+  model.file = path;
   if (pcd) cls->state = read_pcd(model, text, cls) ? kStateError : kStatePcd;
   else cls->state = read_nld(model, text, cls) ? kStateError : kStateNld;
   return true;
@@ -62,6 +63,7 @@ void lib_read(Model& model, const std::string& dir) {
     std::string path = dir + "/" + name;
     if (!read_regular_file(path, text)) continue;
     std::fprintf(model.out, "cellfit: start to read %s\n", name.c_str());
+    model.file = path;
     Class* c = nullptr;
     int r = read_cell_pcd(model, text, name, &c);
     if (c) c->state = r ? kStateError : kStatePcd;

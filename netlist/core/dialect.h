@@ -85,6 +85,6 @@ inline constexpr Dialect kFpganetDialect{"fpganet", '\0', false, false, 0, false
                                          false};
 
 // The deepest nesting of forms a reader follows; deeper is an error with the file and line.
-inline constexpr int kMaxFormDepth = 10000;
+inline constexpr int kMaxFormDepth = 1000;
 
 }  // namespace velquor::netlist

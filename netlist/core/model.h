@@ -347,6 +347,7 @@ struct Model {
   int error = 0;
   int warning = 0;
   int line = 1;
+  std::string file;  // the file being read, for messages
   char path_delimitor = '/';
   std::uint32_t freeze_id_max = 0;
   int verbose_in_remove_flg = 1;

@@ -189,6 +189,8 @@ struct PcdReader : ReaderBase {
       return out->pin ? 0 : 1;
     }
     if (!open_paren(t)) return syntax();
+    Deeper deeper(depth);
+    if (too_deep()) return nesting_error();
     if (next_word()) return 1;
     out->kind = ExprNode::kOperation;
     out->op = m.atom(tok.text());
@@ -282,6 +284,8 @@ struct PcdReader : ReaderBase {
     }
     if (close_paren(t)) return kFormClose;
     if (!open_paren(t)) return syntax();
+    Deeper deeper(depth);
+    if (too_deep()) return nesting_error();
     t = next();
     if (t == kTokTooLong) return kFormError;
     if (is(t, "+")) return read_list(form, c);
