@@ -25,7 +25,9 @@
 //   "/" "\" "%" "^" "~"  edge marks and      word bytes          tokens of their    bad characters
 //   at a token start     tokens of their own                     own (vectora's
 //                                                                lexer)
-//   carriage return      word byte           blank               word byte          bad character
+//   carriage return      word byte (so a     blank               dropped (and byte  bad character
+//                        CRLF file is a                          26 ends the file)  (reported,
+//                        syntax error)                                              skipped)
 //   keyword case         exact               exact               exact (upper case  exact
 //                                                                "invalid key word")
 //   bad character        none: every other   none                none               written on the

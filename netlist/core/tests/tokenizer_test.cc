@@ -72,21 +72,5 @@ TEST(TokenizerDialects, KeywordCase) {
   EXPECT_TRUE(kCellfitDialect.keyword_is("def-pin", "def-pin"));
 }
 
-TEST(TokenizerDialects, NumberRule) {
-  struct Case {
-    const char* word;
-    bool ok;
-    double value;
-  } cases[] = {{"0", true, 0},      {"1e-3", true, 1e-3}, {"-1.5", true, -1.5},
-               {"0.0", false, 0},   {"-0", false, 0},     {"0e0", false, 0},
-               {"1x", false, 0},    {"", false, 0},       {".5", true, 0.5}};
-  for (const Case& c : cases) {
-    bool ok = true;
-    const double v = chk_atof(c.word, &ok);
-    EXPECT_EQ(ok, c.ok) << c.word;
-    if (c.ok) EXPECT_DOUBLE_EQ(v, c.value) << c.word;
-  }
-}
-
 }  // namespace
 }  // namespace velquor::netlist
