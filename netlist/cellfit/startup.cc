@@ -68,7 +68,10 @@ int cellfit_main(const std::vector<std::string>& args) {
   Class* top = read_all(model, args);
   model.top_module = install(model, top);
   install_signal_handlers();
-  Shell shell(model, args);
+  // Every command group registers its words here, once.
+  CommandTable commands;
+  register_commands(commands);
+  Shell shell(model, args, commands);
   shell.run_commands(stdin, model.top_module);
   std::fflush(model.out);
   std::fprintf(model.err, "** (there were %d errors, %d warning) **\n", model.error,
