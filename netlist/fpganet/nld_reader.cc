@@ -1,7 +1,9 @@
 #include "netlist/fpganet/nld_reader.h"
 
+#include <optional>
 #include <string>
 
+#include "netlist/core/pin_types.h"
 #include "netlist/core/tokenizer.h"
 #include "netlist/fpganet/token_parser.h"
 
@@ -19,7 +21,7 @@ enum class Tok {
   kDefSpecial,
   kType,
   kNote,
-  kPinType,  // one of the thirteen pin type keywords; the code is in Token::pin_type
+  kPinType,  // one of the thirteen pin-type words of the layer; the code is in Token::pin_type
   kClock,
   kStatic,
   kIdentifier,
@@ -37,6 +39,12 @@ struct Keyword {
   NldPinType pin_type;
 };
 
+static_assert(static_cast<int>(netlist::PinWord::kConnected) + 1 ==
+                  static_cast<int>(NldPinType::kConnected) &&
+              static_cast<int>(netlist::PinWord::kUndefined) + 1 ==
+                  static_cast<int>(NldPinType::kUndefined),
+              "NldPinType follows the layer's pin-type words");
+
 constexpr Keyword kKeywords[] = {
     {"def-module", Tok::kDefModule, NldPinType::kUndefined},
     {"def-pin", Tok::kDefPin, NldPinType::kUndefined},
@@ -45,19 +53,6 @@ constexpr Keyword kKeywords[] = {
     {"def-special", Tok::kDefSpecial, NldPinType::kUndefined},
     {"type", Tok::kType, NldPinType::kUndefined},
     {"note", Tok::kNote, NldPinType::kUndefined},
-    {"input", Tok::kPinType, NldPinType::kInput},
-    {"input-connected", Tok::kPinType, NldPinType::kInputConnected},
-    {"output", Tok::kPinType, NldPinType::kOutput},
-    {"output-connected", Tok::kPinType, NldPinType::kOutputConnected},
-    {"bidirect", Tok::kPinType, NldPinType::kBidirect},
-    {"bidirect-connected", Tok::kPinType, NldPinType::kBidirectConnected},
-    {"tristate", Tok::kPinType, NldPinType::kTristate},
-    {"tristate-connected", Tok::kPinType, NldPinType::kTristateConnected},
-    {"connected", Tok::kPinType, NldPinType::kConnected},
-    {"global", Tok::kPinType, NldPinType::kGlobal},
-    {"unused", Tok::kPinType, NldPinType::kUnused},
-    {"unused-connected", Tok::kPinType, NldPinType::kUnusedConnected},
-    {"undefined", Tok::kPinType, NldPinType::kUndefined},
     {"clock", Tok::kClock, NldPinType::kUndefined},
     {"static", Tok::kStatic, NldPinType::kUndefined},
 };
@@ -120,6 +115,9 @@ class Scanner {
   enum class State { kMain, kSpecial, kQuote };
 
   Token keyword(std::string_view word) {
+    // The pin-type words are the netlist layer's, in the order of NldPinType.
+    if (const std::optional<netlist::PinWord> type = netlist::pin_word(word))
+      return Token{Tok::kPinType, word, static_cast<NldPinType>(static_cast<int>(*type) + 1)};
     const Keyword* k = find_keyword(kKeywords, word);
     if (k == nullptr) return Token{Tok::kIdentifier, word};
     if (k->kind == Tok::kDefSpecial) state_ = State::kSpecial;
