@@ -36,6 +36,7 @@ COMMON = (
 )
 
 DEEP = 100000
+FIFO = object()  # a FIFO in place of the file
 
 
 def deep_cell():
@@ -43,7 +44,7 @@ def deep_cell():
             " (def-function out " + "(and " * DEEP + "in" + ")" * DEEP + "))\n")
 
 
-# Each case: name, files of the design directory (None: a directory), and what each program must
+# Each case: name, files of the design directory (None: a directory, FIFO: a FIFO), and what each program must
 # do: "read" (status 0), "refuse" (a message naming the file, non-zero status), or "either" (no
 # crash and, when it fails, a message; the dialects differ there and the table says how).
 CASES = [
@@ -79,6 +80,9 @@ CASES = [
     ("directory-sub", {"top.nld": COMMON.replace("(def-comp inv- u2)",
                                                  "(def-comp inv- u2)\n  (def-comp sub u3)"),
                        "sub.nld": None},
+     dict(cellfit="refuse", polarfix="refuse", vectora="refuse", fpganet="refuse")),
+    ("fifo", {"top.nld": FIFO},
+     # Opening a FIFO for reading would wait for a writer: it is refused unopened.
      dict(cellfit="refuse", polarfix="refuse", vectora="refuse", fpganet="refuse")),
     ("empty", {"top.nld": ""},
      dict(cellfit="refuse", polarfix="refuse", vectora="refuse", fpganet="refuse")),
@@ -140,6 +144,8 @@ def main():
                     path = os.path.join(d, fname)
                     if text is None:
                         os.mkdir(path)
+                    elif text is FIFO:
+                        os.mkfifo(path)
                     else:
                         with open(path, "wb") as f:
                             f.write(text if isinstance(text, bytes) else text.encode("latin-1"))
@@ -162,7 +168,7 @@ def main():
                     failures.append(where + ": read, but the table says it differs")
                 elif not read and not named:
                     failures.append(where + ": failed without naming the file\n" + output[-600:])
-                elif (not read and name not in ("directory", "directory-sub", "empty") and program != "fpganet"
+                elif (not read and name not in ("directory", "directory-sub", "fifo", "empty") and program != "fpganet"
                       and not LINE.search(output)):
                     failures.append(where + ": failed without a line\n" + output[-600:])
     finally:
