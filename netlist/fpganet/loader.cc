@@ -106,6 +106,8 @@ void load_design(const std::string& top_file, const std::vector<std::string>& se
     const bool missing = why == netlist::describe(netlist::FileProblem::kMissing);
     msg.error("cannot open " + top_file + (missing ? "" : ": " + why));
   }
+  // Said as every netlist program of the suite says it.
+  if (text->empty()) msg.error("nld file " + top_file + " is empty");
   if (parse_nldx(*text, d.top_modules, d.counters, msg.stream()) < 0) {
     msg.error("nld file " + top_file + " parse faild");
   }
