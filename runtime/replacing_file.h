@@ -19,6 +19,8 @@ class ReplacingFile {
   // The open temporary file, or null when it could not be made or the target is not a regular
   // file of one name (a device, FIFO, directory, symbolic link or hard-linked file is refused).
   std::FILE* get() const { return fp_; }
+  // The temporary file's name, for a writer that opens it by name (it is truncated, not made).
+  const std::string& temp_path() const { return tmp_; }
   // Closes the file and renames it over the target; false when the data did not all reach the
   // disk or the rename failed (the target is then left as it was).
   bool commit();
