@@ -275,7 +275,8 @@ vs_stmt(wm(H, A, E), _, Env, T0, T, G0, G) :- !, vs_e(A, Env, Ab, G0, G1),
     vs_e(E, Env, B, G1, G2), vs_get(H, Env, ram(_, Words)),
     vs_ram_write(Words, 0, H, Ab, B, Env, T0, T, G2, G).
 vs_stmt(par(B), C, Env, T0, T, G0, G) :- !, vs_stmts(B, C, Env, T0, T, G0, G).
-vs_stmt(alt(41846, Cs, E), C, Env, T0, T, G0, G) :- !, vs_if(Cs, E, C, Env, T0, T, G0, G).
+vs_stmt(alt(41846, Cs, E), C, Env, T0, T, G0, G) :- !, vs_if(Cs, E, C, Env, T0, D, G0, G),
+    vs_apply(D, T0, T).
 vs_stmt(alt(42102, Cs, E), C, Env, T0, T, G0, G) :- !,
     vs_any(Cs, C, Env, T0, T1, 0, Some, G0, G1), vs_any_else(E, Some, C, Env, T1, T, G1, G).
 vs_stmt(goto(_, _, si(G, I)), _, Env, T0, T, G0, G0) :- !, vs_get(G, Env, stage(Sb, _, _)),
@@ -284,27 +285,36 @@ vs_stmt(ex([pack(53825, 0, 0), 0, 0]), st(G), _, T0, T, G0, G0) :- !, vs_set(sa(
 vs_stmt(ex([pack(53314, _, 0), 0, tk(G)]), _, _, T0, T, G0, G0) :- !, vs_set(sa(G), [1], T0, T).
 vs_stmt(_, _, _, _, _, _, _) :- vs_error(['a statement that synthesis cannot build']).
 
-vs_if([], none, _, _, T, T, G, G) :- !.
-vs_if([], E, C, Env, T0, T, G0, G) :- !, vs_stmts(E, C, Env, T0, T, G0, G).
-vs_if([cl(Cond, B)|Cs], E, C, Env, T0, T, G0, G) :- vs_e(Cond, Env, [S], G0, G1),
-    vs_stmts(B, C, Env, T0, Ta, G1, G2), vs_if(Cs, E, C, Env, T0, Tb, G2, G3),
-    vs_merge(S, Ta, Tb, Env, T, G3, G).
+% Each branch runs from an empty table: what comes back is what it writes, and the join
+% multiplexes only those targets, so that a target no branch writes keeps its value untouched.
+vs_if([], none, _, _, _, [], G, G) :- !.
+vs_if([], E, C, Env, _, D, G0, G) :- !, vs_stmts(E, C, Env, [], D, G0, G).
+vs_if([cl(Cond, B)|Cs], E, C, Env, Base, D, G0, G) :- vs_e(Cond, Env, [S], G0, G1),
+    vs_stmts(B, C, Env, [], Da, G1, G2), vs_if(Cs, E, C, Env, Base, Db, G2, G3),
+    vs_merge(S, Da, Db, Base, Env, D, G3, G).
 
 % any: every clause whose condition holds runs; else runs when none does.
 vs_any([], _, _, T, T, S, S, G, G) :- !.
 vs_any([cl(Cond, B)|Cs], C, Env, T0, T, S0, S, G0, G) :- vs_e(Cond, Env, [X], G0, G1),
-    vs_stmts(B, C, Env, T0, Ta, G1, G2), vs_merge(X, Ta, T0, Env, T1, G2, G3),
-    vs_or(S0, X, S1, G3, G4), vs_any(Cs, C, Env, T1, T, S1, S, G4, G).
+    vs_stmts(B, C, Env, [], Da, G1, G2), vs_merge(X, Da, [], T0, Env, D, G2, G3),
+    vs_apply(D, T0, T1), vs_or(S0, X, S1, G3, G4), vs_any(Cs, C, Env, T1, T, S1, S, G4, G).
 vs_any_else(none, _, _, _, T, T, G, G) :- !.
-vs_any_else(E, S, C, Env, T0, T, G0, G) :- vs_stmts(E, C, Env, T0, Te, G0, G1),
-    vs_merge(S, T0, Te, Env, T, G1, G).
+vs_any_else(E, S, C, Env, T0, T, G0, G) :- vs_stmts(E, C, Env, [], De, G0, G1),
+    vs_merge(S, [], De, T0, Env, D, G1, G), vs_apply(D, T0, T).
 
 vs_ram_write([], _, _, _, _, _, T, T, G, G) :- !.
 vs_ram_write([Q|Ws], J, H, A, B, Env, T0, T, G0, G) :- vs_length(A, 0, Aw),
-    vs_int_bits(J, Aw, Jb), vs_binary(53772, 1, A, Jb, [Hit], G0, G1),
+    vs_int_bits(J, Aw, Jb), vs_word_hit(J, Aw, A, Jb, Hit, G0, G1),
     vs_value(w(H, J), Q, T0, Old), vs_mux_bits(Hit, B, Old, New, G1, G2),
     vs_set(w(H, J), New, T0, T1), plus(J, 1, J1),
     vs_ram_write(Ws, J1, H, A, B, Env, T1, T, G2, G).
+
+% Whether the address A selects word J: never when J needs more bits than A has.
+vs_word_hit(J, Aw, _, _, 0, G, G) :- vs_high_part(J, Aw, R), bigger(R, 0), !.
+vs_word_hit(_, _, A, Jb, Hit, G0, G) :- vs_binary(53772, 1, A, Jb, [Hit], G0, G).
+vs_high_part(J, 0, J) :- !.
+vs_high_part(0, _, 0) :- !.
+vs_high_part(J, W, R) :- divide(J, 2, K), minus(W, 1, V), vs_high_part(K, V, R).
 
 % The table of targets.
 vs_set(K, B, [], [t(K, B)]) :- !.
@@ -325,23 +335,30 @@ vs_hold(sn(G), Env, B) :- !, vs_get(G, Env, stage(B, _, _)).
 vs_hold(sa(G), Env, [B]) :- !, vs_get(G, Env, stage(_, B, _)).
 vs_hold(K, Env, B) :- vs_get(K, Env, reg(B)).
 
-vs_merge(S, Ta, Tb, Env, T, G0, G) :- vs_merge_a(Ta, S, Tb, Env, T, T1, G0, G1),
-    vs_merge_b(Tb, S, Ta, Env, T1, [], G1, G).
+% The join of two branches under S: every target either writes, as S ? A : B, where a branch
+% that leaves a target alone gives the value of the table it started from, else the held
+% value, else (a terminal) the other branch's value.
+vs_merge(S, Ta, Tb, Base, Env, D, G0, G) :- vs_merge_a(Ta, S, Tb, Base, Env, D, D1, G0, G1),
+    vs_merge_b(Tb, S, Ta, Base, Env, D1, [], G1, G).
 
-vs_merge_a([], _, _, _, T, T, G, G) :- !.
-vs_merge_a([t(K, A)|L], S, Tb, Env, [t(K, Y)|T], T1, G0, G) :-
-    vs_other(K, Tb, Env, A, B), vs_mux_bits(S, A, B, Y, G0, G2),
-    vs_merge_a(L, S, Tb, Env, T, T1, G2, G).
-vs_merge_b([], _, _, _, T, T, G, G) :- !.
-vs_merge_b([t(K, _)|L], S, Ta, Env, T, T1, G0, G) :- vs_find(K, Ta, _), !,
-    vs_merge_b(L, S, Ta, Env, T, T1, G0, G).
-vs_merge_b([t(K, B)|L], S, Ta, Env, [t(K, Y)|T], T1, G0, G) :-
-    vs_other(K, [], Env, B, A), vs_mux_bits(S, A, B, Y, G0, G2),
-    vs_merge_b(L, S, Ta, Env, T, T1, G2, G).
+vs_merge_a([], _, _, _, _, D, D, G, G) :- !.
+vs_merge_a([t(K, A)|L], S, Tb, Base, Env, [t(K, Y)|D], D1, G0, G) :-
+    vs_other(K, Tb, Base, Env, A, B), vs_mux_bits(S, A, B, Y, G0, G1),
+    vs_merge_a(L, S, Tb, Base, Env, D, D1, G1, G).
+vs_merge_b([], _, _, _, _, D, D, G, G) :- !.
+vs_merge_b([t(K, _)|L], S, Ta, Base, Env, D, D1, G0, G) :- vs_find(K, Ta, _), !,
+    vs_merge_b(L, S, Ta, Base, Env, D, D1, G0, G).
+vs_merge_b([t(K, B)|L], S, Ta, Base, Env, [t(K, Y)|D], D1, G0, G) :-
+    vs_other(K, [], Base, Env, B, A), vs_mux_bits(S, A, B, Y, G0, G1),
+    vs_merge_b(L, S, Ta, Base, Env, D, D1, G1, G).
 
-vs_other(K, T, _, _, B) :- vs_find(K, T, B), !.
-vs_other(K, _, Env, _, B) :- vs_hold(K, Env, B), !.
-vs_other(_, _, _, A, A).
+vs_other(K, T, _, _, _, B) :- vs_find(K, T, B), !.
+vs_other(K, _, Base, _, _, B) :- vs_find(K, Base, B), !.
+vs_other(K, _, _, Env, _, B) :- vs_hold(K, Env, B), !.
+vs_other(_, _, _, _, A, A).
+
+vs_apply([], T, T) :- !.
+vs_apply([t(K, B)|L], T0, T) :- vs_set(K, B, T0, T1), vs_apply(L, T1, T).
 
 % ---------------------------------------------------------------- modules
 
@@ -439,8 +456,9 @@ vs_stages([_|Ds], Env, T0, T, G0, G) :- vs_stages(Ds, Env, T0, T, G0, G).
 vs_states([], _, _, _, _, T, T, G, G) :- !.
 vs_states([st(_, B, si(_, I))|L], N, S, A, Env, T0, T, G0, G) :-
     vs_length(S, 0, W), vs_int_bits(I, W, Ib), vs_binary(53772, 1, S, Ib, [In], G0, G1),
-    vs_and(A, In, Run, G1, G2), vs_stmts(B, st(N), Env, T0, Tb, G2, G3),
-    vs_merge(Run, Tb, T0, Env, T1, G3, G4), vs_states(L, N, S, A, Env, T1, T, G4, G).
+    vs_and(A, In, Run, G1, G2), vs_stmts(B, st(N), Env, [], Db, G2, G3),
+    vs_merge(Run, Db, [], T0, Env, D, G3, G4), vs_apply(D, T0, T1),
+    vs_states(L, N, S, A, Env, T1, T, G4, G).
 
 vs_targets([], _, _, _, _, I, I) :- !.
 vs_targets([D|Ds], Env, T, Pre, Done, I0, I) :- vs_target(D, Env, T, Pre, Done, I0, I1), !,
