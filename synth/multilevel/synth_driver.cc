@@ -14,6 +14,7 @@
 #include "runtime/banner.h"
 #include "runtime/output_check.h"
 #include "runtime/replacing_file.h"
+#include "synth/multilevel/synth_builtins.h"
 
 namespace velquor::multilevel {
 
@@ -242,6 +243,11 @@ int synth_main(int argc, char** argv, const SynthVariant& v) {
     std::fprintf(out, "%s: cannot write '%s'\n%s aborted\n", v.program, argv[2], v.program);
     return runtime::finish_standard_output(v.program, 1);
   }
+
+  SynthesisHost host;
+  host.program = v.program;
+  host.before_exit = [] { hsl_file.reset(); };
+  install_synthesis_builtins(host);
 
   pl::set_trans_claim(claim_to_stdout);
   pl::TRANS_quit = 0;
