@@ -79,8 +79,10 @@ def check(root, seed, index, depth, keep):
             (["-flat"] if flat else []),
             [os.path.join(com, "cellxlate"), d.name + ".hsl", "."],
             [sys.executable, TO_BLIF, ".", d.name, "ours.blif", "--observe"],
-            ["yosys", "-q", "-p", "read_verilog twin.v; hierarchy -top {}; proc; flatten; memory; "
-             "opt_clean; techmap; opt -fast; dffunmap; opt_clean; write_blif twin.blif"
+            # The memory passes one by one: this Yosys crashes in memory_share on some designs.
+            ["yosys", "-q", "-p", "read_verilog twin.v; hierarchy -top {}; proc; flatten; "
+             "opt_clean; memory_dff; memory_collect; memory_map; opt_clean; techmap; opt -fast; "
+             "dffunmap; opt_clean; write_blif twin.blif"
              .format(d.name)],
         ]
         for cmd in steps:
