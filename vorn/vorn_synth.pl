@@ -171,7 +171,7 @@ vs_unary(53506, _, A, Y, G0, G) :- !, vs_nots(A, Y, G0, G).
 vs_unary(53508, _, A, [Y], G0, G) :- !, vs_reduce(and, A, Y, G0, G).
 vs_unary(53509, _, A, [Y], G0, G) :- !, vs_reduce(or, A, Y, G0, G).
 vs_unary(53510, _, A, [Y], G0, G) :- !, vs_reduce(xor, A, Y, G0, G).
-vs_unary(53511, _, A, Y, G0, G) :- !, vs_decode(A, Y, G0, G).
+vs_unary(53511, _, A, Y, G0, G) :- !, vs_decode_block(A, Y, G0, G).
 vs_unary(53512, W, A, Y, G0, G) :- vs_encode(A, W, Y, G0, G).
 
 vs_binary(53761, _, A, B, Y, G0, G) :- !, vs_map2(and, A, B, Y, G0, G).
@@ -260,6 +260,114 @@ vs_ram_odd(As, Odd, _, W, Yo, G0, G) :- vs_ram_read(As, Odd, W, Yo, G0, G).
 vs_split([], [], []) :- !.
 vs_split([X], [X], []) :- !.
 vs_split([X, Y|L], [X|E], [Y|O]) :- vs_split(L, E, O).
+
+% ---------------------------------------------------------------- blocks through the optimizer
+
+% A decode of up to six bits is a block of product terms, one per output: it goes through the
+% multi-level optimizer (multi_level), with the don't-care mode of the post-opt switch
+% (-single: one prime run, -multi: one per output, -nopost: none), and comes back as NOT, AND
+% and OR gates. A wider decode keeps the gate road: 2^n outputs would make a block too large
+% for the optimizer's quadratic passes.
+vs_decode_block(A, Y, G0, G) :- vs_length(A, 0, V), bigger(7, V), bigger(V, 0), !,
+    exp2(V, N), plus(V, 1, Pins), multi_level(1, 0, Pins),
+    vs_ml_nots(0, V), vs_ml_products(0, N, V),
+    multi_level(1, 4, 1), vs_ml_result(0, N), vs_ml_cares(N),
+    vs_post_mode(M), atom_value_set(error_flg, 0), multi_level(4, 0, M),
+    vs_ml_read(Nots, Ands, Ors, Result),
+    vs_ml_nets(Nots, 1, L0, L1), vs_ml_nets(Ands, 2, L1, L2), vs_ml_nets(Ors, 3, L2, []),
+    vs_ml_gates(Nots, 1, A, L0, G0, G1), vs_ml_gates(Ands, 2, A, L0, G1, G2),
+    vs_ml_gates(Ors, 3, A, L0, G2, G),
+    vs_ml_result_nets(Result, A, L0, [], Y).
+vs_decode_block(A, Y, G0, G) :- vs_decode(A, Y, G0, G).
+
+vs_post_mode(M) :- atom_value_read(vs_post, P), vs_post_code(P, M).
+vs_post_code(multi, 1) :- !.
+vs_post_code(no, 2) :- !.
+vs_post_code(_, 0).
+
+% NOT gate i+1 inverts input pin i+2 (pin 1 is the constant high).
+vs_ml_nots(I, V) :- equal(I, V), !.
+vs_ml_nots(I, V) :- plus(I, 1, Id), plus(I, 2, Pin), multi_level(1, 1, Id),
+    multi_level(3, 0, Pin), vs_ml_nots(Id, V).
+
+% Output j is the product of the inputs as the bits of j say, through OR gate j+1.
+vs_ml_products(J, N, _) :- equal(J, N), !.
+vs_ml_products(J, N, V) :- plus(J, 1, Id), multi_level(1, 2, Id), vs_ml_literals(0, V, J),
+    multi_level(1, 3, Id), multi_level(3, 2, Id), vs_ml_products(Id, N, V).
+vs_ml_literals(I, V, _) :- equal(I, V), !.
+vs_ml_literals(I, V, J) :- mod(J, 2, B), divide(J, 2, K), vs_ml_literal(B, I),
+    plus(I, 1, I1), vs_ml_literals(I1, V, K).
+vs_ml_literal(1, I) :- !, plus(I, 2, Pin), multi_level(3, 0, Pin).
+vs_ml_literal(0, I) :- plus(I, 1, Id), multi_level(3, 1, Id).
+
+vs_ml_result(J, N) :- equal(J, N), !.
+vs_ml_result(J, N) :- plus(J, 1, Id), multi_level(3, 3, Id), vs_ml_result(Id, N).
+
+% One don't-care node per output, none with a fan-in: every output is fully specified.
+vs_ml_cares(0) :- !.
+vs_ml_cares(N) :- multi_level(1, 5, N), minus(N, 1, M), vs_ml_cares(M).
+
+% The read-back: per list the gates, each g(Id, Sources) with sources s(Kind, Id).
+vs_ml_read(Nots, Ands, Ors, Result) :- vs_ml_list(1, Nots), vs_ml_list(2, Ands),
+    vs_ml_list(3, Ors), vs_ml_list(4, [g(_, Result)|_]).
+vs_ml_list(L, Gates) :- multi_level(5, L, _), vs_ml_walk(Gates).
+vs_ml_walk(Gates) :- multi_level(5, 10, X), vs_ml_gate(X, Gates).
+vs_ml_gate(0, []) :- !.
+vs_ml_gate(X, [g(X, Srcs)|Gates]) :- vs_ml_fanins(Srcs), multi_level(5, 20, _), vs_ml_walk(Gates).
+vs_ml_fanins(Srcs) :- multi_level(6, K, I), vs_ml_fanin(K, I, Srcs).
+vs_ml_fanin(0, 0, []) :- !.
+vs_ml_fanin(K, I, [s(K, I)|Srcs]) :- vs_ml_fanins(Srcs).
+
+% Every gate read back gets a net, a variable until its cell is made (a one-input gate is its
+% input's net).
+vs_ml_nets([], _, L, L) :- !.
+vs_ml_nets([g(Id, _)|Gs], K, [gn(K, Id, Net)|L0], L) :- vs_unbound(Net), vs_ml_nets(Gs, K, L0, L).
+
+vs_ml_net(s(0, 1), _, _, 1) :- !.
+vs_ml_net(s(0, P), A, _, Net) :- !, minus(P, 2, I), vs_nth(I, A, Net).
+vs_ml_net(s(K, Id), _, L, Net) :- vs_ml_find(K, Id, L, Net).
+vs_ml_find(K, Id, [gn(K, Id, Net)|_], Net) :- !.
+vs_ml_find(K, Id, [_|L], Net) :- vs_ml_find(K, Id, L, Net).
+
+vs_ml_gates([], _, _, _, G, G) :- !.
+vs_ml_gates([g(Id, Srcs)|Gs], K, A, L, G0, G) :- vs_ml_find(K, Id, L, Net),
+    vs_ml_srcs(Srcs, A, L, Ins), vs_ml_cell(K, Ins, Net, G0, G1), vs_ml_gates(Gs, K, A, L, G1, G).
+vs_ml_srcs([], _, _, []) :- !.
+vs_ml_srcs([S|Ss], A, L, [N|Ns]) :- vs_ml_net(S, A, L, N), vs_ml_srcs(Ss, A, L, Ns).
+
+vs_ml_cell(1, [In], Net, G0, G) :- !, vs_not(In, Y, G0, G), vt_same(Net, Y).
+vs_ml_cell(2, Ins, Net, G0, G) :- !, vs_wide(and, Ins, Y, G0, G), vt_same(Net, Y).
+vs_ml_cell(3, Ins, Net, G0, G) :- vs_wide(or, Ins, Y, G0, G), vt_same(Net, Y).
+
+% An AND or OR of any fan-in as cells of at most -fin inputs (and 8, the widest cell of the
+% library): a tree when it is wider.
+vs_wide(and, [], 1, G, G) :- !.
+vs_wide(or, [], 0, G, G) :- !.
+vs_wide(_, [X], X, G, G) :- !.
+vs_wide(Op, [A, B], Y, G0, G) :- !, vs_op2(Op, A, B, Y, G0, G).
+vs_wide(Op, Ins, Y, G0, G) :- vs_fin(F), vs_length(Ins, 0, N), bigger(N, F), !,
+    vs_chunks(Ins, F, Groups), vs_wide_groups(Op, Groups, Outs, G0, G1), vs_wide(Op, Outs, Y, G1, G).
+vs_wide(Op, Ins, Y, [gn(T, K, Ins, Y)|G], G) :- vs_length(Ins, 0, N), vs_wide_type(Op, N, T),
+    vs_new(Y), vs_inst(K).
+vs_wide_type(and, N, T) :- sdispf3('and--%d', N, T).
+vs_wide_type(or, N, T) :- sdispf3('or--%d', N, T).
+
+vs_wide_groups(_, [], [], G, G) :- !.
+vs_wide_groups(Op, [Gr|Grs], [Y|Ys], G0, G) :- vs_wide(Op, Gr, Y, G0, G1),
+    vs_wide_groups(Op, Grs, Ys, G1, G).
+
+vs_fin(F) :- atom_value_read(vs_fin, F0), vs_min(F0, 8, F1), vs_max2(F1, 2, F).
+vs_min(A, B, B) :- bigger(A, B), !.
+vs_min(A, _, A).
+vs_max2(A, B, B) :- bigger(B, A), !.
+vs_max2(A, _, A).
+
+vs_chunks([], _, []) :- !.
+vs_chunks(L, F, [C|Cs]) :- vs_take(F, L, C), vs_drop(F, L, R), vs_chunks(R, F, Cs).
+
+% The outputs come back in the reverse of the order the result gate was given them.
+vs_ml_result_nets([], _, _, Y, Y) :- !.
+vs_ml_result_nets([S|Ss], A, L, Y0, Y) :- vs_ml_net(S, A, L, N), vs_ml_result_nets(Ss, A, L, [N|Y0], Y).
 
 % ---------------------------------------------------------------- statements
 
@@ -594,10 +702,18 @@ vs_types([], _, _) :- vs_flag(vs_low, no), vs_flag(vs_high, no), !.
 vs_types(Items, Decls, Done) :-
     fdispf1('types: and--2(in1, in2 #inputs, out #outputs), or--2(in1, in2 #inputs, out #outputs),\n'),
     fdispf1('  eor--2(in1, in2 #inputs, out #outputs), inv-(in #inputs, nout #outputs),\n'),
-    fdispf1('  low-(nout #outputs),\n'),
+    fdispf1('  low-(nout #outputs),\n'), vs_wide_type_defs(3),
     vs_reg_type_def('reg-1'), vs_reg_type_def('regr-1'), vs_reg_type_def('regs-1'),
     vs_sub_types(Decls, Done), fdispf1(';\n'),
     vs_items(Items), vs_const_cells, fdispf1('end-types;\n').
+
+vs_wide_type_defs(9) :- !.
+vs_wide_type_defs(N) :- fdispf1('  '), vs_wide_type_def(and, N), fdispf1(', '),
+    vs_wide_type_def(or, N), fdispf1(',\n'), plus(N, 1, M), vs_wide_type_defs(M).
+vs_wide_type_def(Op, N) :- vs_wide_type(Op, N, T), fdispf2('%s(', T), vs_in_pins(1, N),
+    fdispf1(' #inputs, out #outputs)').
+vs_in_pins(I, N) :- equal(I, N), !, fdispf2('in%d', I).
+vs_in_pins(I, N) :- fdispf2('in%d, ', I), plus(I, 1, J), vs_in_pins(J, N).
 
 vs_reg_type_def(T) :-
     fdispf2('  %s(in, clk_enb, m_clock, s_clock, p_reset #inputs, out, nout #outputs)', T),
@@ -623,6 +739,8 @@ vs_items([I|L]) :- vs_item(I), !, vs_items(L).
 
 vs_item(g2(T, K, A, B, Y)) :- !, fdispf6('  %s: g-%d(n-%d, n-%d, n-%d);\n', T, K, A, B, Y).
 vs_item(g1(K, A, Y)) :- !, fdispf4('  inv-: g-%d(n-%d, n-%d);\n', K, A, Y).
+vs_item(gn(T, K, Ins, Y)) :- !, fdispf3('  %s: g-%d(', T, K), vs_net_list(Ins, first),
+    fdispf2(', n-%d);\n', Y).
 vs_item(r(T, Name, D, Q)) :- !,
     fdispf5('  %s: %s(n-%d, n-1, ck-m, ck-s, ck-r, n-%d, ', T, Name, D, Q),
     vs_new(NQ), fdispf2('n-%d);\n', NQ).
@@ -645,6 +763,7 @@ vs_ground_items([]) :- !.
 vs_ground_items([I|L]) :- vs_ground_item(I), !, vs_ground_items(L).
 vs_ground_item(g2(_, _, A, B, _)) :- !, vs_ground_bits([A, B]).
 vs_ground_item(g1(_, A, _)) :- !, vs_ground_bits([A]).
+vs_ground_item(gn(_, _, Ins, _)) :- !, vs_ground_bits(Ins).
 vs_ground_item(r(_, _, D, _)) :- !, vs_ground_bits([D]).
 vs_ground_item(s(_, _, Nets)) :- vs_ground_bits(Nets).
 vs_ground_bits([]) :- !.
@@ -658,6 +777,7 @@ vs_mark_items([]) :- !.
 vs_mark_items([I|L]) :- vs_mark_item(I), !, vs_mark_items(L).
 vs_mark_item(g2(_, _, A, B, _)) :- !, vs_mark_bits([A, B]).
 vs_mark_item(g1(_, A, _)) :- !, vs_mark_bits([A]).
+vs_mark_item(gn(_, _, Ins, _)) :- !, vs_mark_bits(Ins).
 vs_mark_item(r(_, _, D, _)) :- !, vs_mark_bits([D, 1]).
 vs_mark_item(s(_, _, Nets)) :- vs_mark_bits(Nets).
 vs_mark_bits([]) :- !.
