@@ -118,19 +118,6 @@ std::vector<Sop> dont_care_opt(Network& n, int mode) {
   return answer;
 }
 
-namespace {
-
-struct LitKey {
-  std::int32_t id;
-  bool positive;
-  bool operator<(const LitKey& o) const {
-    if (id != o.id) return id > o.id;
-    return positive && !o.positive;
-  }
-};
-
-}  // namespace
-
 void interface_to_multi(Network& n, const std::vector<Sop>& outputs) {
   std::printf("** into interface to multi **\n");
   // Inputs used, larger id first; inverters of the inputs used negatively, in the same order.
@@ -169,6 +156,13 @@ void interface_to_multi(Network& n, const std::vector<Sop>& outputs) {
   };
   std::stable_sort(ors.begin(), ors.end(), or_less);
   ors.erase(std::unique(ors.begin(), ors.end()), ors.end());
+
+  // The literals by input id: the pins they name go with the old network.
+  std::vector<std::vector<std::pair<std::int32_t, bool>>> and_literals;
+  for (const Term& t : ands) {
+    and_literals.emplace_back();
+    for (const Literal& l : t) and_literals.back().push_back({l.input->id, l.positive});
+  }
 
   // The old network goes, don't-care nodes included: their fan-ins read pins that are gone.
   for (Gate* c = n.dont_care_root; c;) {
@@ -213,9 +207,9 @@ void interface_to_multi(Network& n, const std::vector<Sop>& outputs) {
   }
   for (std::size_t i = 1; i <= ands.size(); ++i) {
     Gate* g = make_gate(n, kAnd, static_cast<std::int32_t>(i));
-    const Term& t = ands[i - 1];
+    const auto& t = and_literals[i - 1];
     for (auto l = t.rbegin(); l != t.rend(); ++l)
-      connect(n, g, l->positive ? inputs.at(l->input->id) : not_gates[static_cast<std::size_t>(nots.at(l->input->id))]->fout);
+      connect(n, g, l->second ? inputs.at(l->first) : not_gates[static_cast<std::size_t>(nots.at(l->first))]->fout);
     and_gates[i] = g;
   }
   for (std::size_t i = 1; i <= ors.size(); ++i) {

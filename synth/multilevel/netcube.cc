@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <unordered_map>
 
 #include "runtime/child_process.h"
@@ -102,16 +103,30 @@ void finish_writing(Pipes& p) {
   p.to = nullptr;
 }
 
-// Reads the three answer covers after a header of the expected sizes.
+// Reads the three answer covers after a header of the expected sizes. The whole answer is read
+// first: one that stops before its third cover ends is a failed child, not an empty cover.
 void read_answer(Pipes& p, const std::vector<std::int32_t>& sizes, Obj covers[3]) {
-  if (make_part_table(p.from) != 0 || Part_sizes != sizes) {
+  std::string text;
+  char buffer[8192];
+  std::size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, p.from)) > 0) text.append(buffer, got);
+  int ends = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    if (text[at] == '@') ++ends;
+    const std::size_t end = text.find('\n', at);
+    at = end == std::string::npos ? text.size() : end + 1;
+  }
+  std::FILE* in = text.empty() ? nullptr : fmemopen(text.data(), text.size(), "r");
+  if (in == nullptr || ends < 3 || make_part_table(in) != 0 || Part_sizes != sizes) {
+    if (in) std::fclose(in);
     std::fprintf(stderr, "Child process (pid=%d) gave no answer.\n", static_cast<int>(p.child.pid));
     netcube_crash();
   }
   for (int k = 0; k < 3; ++k) {
     covers[k] = 0;
-    replace(&covers[k], read_cover(p.from));
+    replace(&covers[k], read_cover(in));
   }
+  std::fclose(in);
 }
 
 void wait_for(Pipes& p, const char* who) {

@@ -2,7 +2,10 @@
 // through multi_level and reads the network back, and an evaluator of what came back.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <sstream>
 #include <string>
@@ -10,6 +13,14 @@
 #include <vector>
 
 namespace velquor::multilevel::testing {
+
+// Engine sessions find the builtin declarations by the source path the compiler saw, relative
+// to the build tree: a test base that must come before the session.
+struct InBuildTree {
+  InBuildTree() {
+    if (chdir(VELQUOR_BUILD_TREE) != 0) std::abort();
+  }
+};
 
 // A literal is +k or -k for block input k (1-based; the network's pin k + 1).
 using TestTerm = std::vector<int>;

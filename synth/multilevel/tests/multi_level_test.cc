@@ -16,13 +16,7 @@ using prolog::testing::EngineSession;
 using testing::Block;
 using testing::ReadBack;
 
-class BuildTreeEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { ASSERT_EQ(chdir(VELQUOR_BUILD_TREE), 0); }
-};
-const auto* const g_build_tree = ::testing::AddGlobalTestEnvironment(new BuildTreeEnvironment);
-
-class MultiLevelTest : public ::testing::Test {
+class MultiLevelTest : public ::testing::Test, testing::InBuildTree {
  protected:
   MultiLevelTest() { install_synthesis_builtins(); }
 
@@ -154,6 +148,7 @@ struct Refusal {
 class MultiLevelRefusalTest : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(MultiLevelRefusalTest, EndsInTheOrderlyAbort) {
+  testing::InBuildTree here;
   install_synthesis_builtins();
   const std::string program = std::string(
                                   "w(X) :- multi_level(5, 1, _), multi_level(5, 10, X).\n"
