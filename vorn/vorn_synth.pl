@@ -78,7 +78,7 @@ vs_same_net(A, B) :- integer(A), integer(B), equal(A, B).
 vs_const(X) :- integer(X), bigger(2, X).
 
 vs_not(A, Y, G0, G) :- vs_const(A), !, vs_not_k(A, Y, G0, G).
-vs_not(A, Y, [g1(K, A, Y)|G], G) :- vs_new(Y), vs_inst(K).
+vs_not(A, Y, G0, G) :- vs_new(Y), vs_inst(K), vs_emit(g1(K, A, Y), G0, G).
 vs_not_k(0, 1, G, G) :- !.
 vs_not_k(1, 0, G, G).
 
@@ -104,7 +104,17 @@ vs_xor(A, B, Y, G0, G) :- vs_gate('eor--2', A, B, Y, G0, G).
 vs_xor_k(0, B, B, G, G) :- !.
 vs_xor_k(1, B, Y, G0, G) :- vs_not(B, Y, G0, G).
 
-vs_gate(T, A, B, Y, [g2(T, K, A, B, Y)|G], G) :- vs_new(Y), vs_inst(K).
+vs_gate(T, A, B, Y, G0, G) :- vs_new(Y), vs_inst(K), vs_emit(g2(T, K, A, B, Y), G0, G).
+
+% A cell whose input nets are all known is written at once; one that reads a terminal whose
+% driver comes later waits in the item list until the module's end.
+vs_emit(I, G, G) :- vs_ready(I), !, vs_item(I).
+vs_emit(I, [I|G], G).
+vs_ready(g2(_, _, A, B, _)) :- integer(A), integer(B).
+vs_ready(g1(_, A, _)) :- integer(A).
+vs_ready(gn(_, _, Ins, _)) :- vs_ints(Ins).
+vs_ints([]) :- !.
+vs_ints([X|L]) :- integer(X), vs_ints(L).
 
 % Y = S ? A : B.
 vs_mux(S, A, B, Y, G0, G) :- vs_const(S), !, vs_mux_k(S, A, B, Y, G0, G).
@@ -347,8 +357,8 @@ vs_wide(_, [X], X, G, G) :- !.
 vs_wide(Op, [A, B], Y, G0, G) :- !, vs_op2(Op, A, B, Y, G0, G).
 vs_wide(Op, Ins, Y, G0, G) :- vs_fin(F), vs_length(Ins, 0, N), bigger(N, F), !,
     vs_chunks(Ins, F, Groups), vs_wide_groups(Op, Groups, Outs, G0, G1), vs_wide(Op, Outs, Y, G1, G).
-vs_wide(Op, Ins, Y, [gn(T, K, Ins, Y)|G], G) :- vs_length(Ins, 0, N), vs_wide_type(Op, N, T),
-    vs_new(Y), vs_inst(K).
+vs_wide(Op, Ins, Y, G0, G) :- vs_length(Ins, 0, N), vs_wide_type(Op, N, T),
+    vs_new(Y), vs_inst(K), vs_emit(gn(T, K, Ins, Y), G0, G).
 vs_wide_type(and, N, T) :- sdispf3('and--%d', N, T).
 vs_wide_type(or, N, T) :- sdispf3('or--%d', N, T).
 
@@ -377,16 +387,19 @@ vs_stmts([], _, _, T, T, G, G) :- !.
 vs_stmts([S|Ss], C, Env, T0, T, G0, G) :- vs_stmt(S, C, Env, T0, T1, G0, G1), !,
     vs_stmts(Ss, C, Env, T1, T, G1, G).
 
-vs_stmt(wr(_, H, E), _, Env, T0, T, G0, G) :- !, vs_e(E, Env, B, G0, G), vs_set(H, B, T0, T).
-vs_stmt(wp(_, PH, E), _, Env, T0, T, G0, G) :- !, vs_e(E, Env, B, G0, G), vs_set(PH, B, T0, T).
+vs_stmt(wr(_, H, E), C, Env, T0, T, G0, G) :- !, vs_e(E, Env, B, G0, G), vs_set(H, B, T0, T),
+    vs_eager(C, H, Env, B).
+vs_stmt(wp(_, PH, E), C, Env, T0, T, G0, G) :- !, vs_e(E, Env, B, G0, G), vs_set(PH, B, T0, T),
+    vs_eager(C, PH, Env, B).
 vs_stmt(wm(H, A, E), _, Env, T0, T, G0, G) :- !, vs_e(A, Env, Ab, G0, G1),
     vs_e(E, Env, B, G1, G2), vs_get(H, Env, ram(_, Words)),
     vs_ram_write(Words, 0, H, Ab, B, Env, T0, T, G2, G).
 vs_stmt(par(B), C, Env, T0, T, G0, G) :- !, vs_stmts(B, C, Env, T0, T, G0, G).
 vs_stmt(alt(41846, Cs, E), C, Env, T0, T, G0, G) :- !, vs_if(Cs, E, C, Env, T0, D, G0, G),
-    vs_apply(D, T0, T).
+    vs_apply(D, T0, T), vs_eager_all(C, D, Env).
 vs_stmt(alt(42102, Cs, E), C, Env, T0, T, G0, G) :- !,
-    vs_any(Cs, C, Env, T0, T1, 0, Some, G0, G1), vs_any_else(E, Some, C, Env, T1, T, G1, G).
+    vs_any(Cs, C, Env, T0, T1, 0, Some, G0, G1), vs_any_else(E, Some, C, Env, T1, T, G1, G),
+    vs_eager_all(C, T, Env).
 vs_stmt(goto(_, _, si(G, I)), _, Env, T0, T, G0, G0) :- !, vs_get(G, Env, stage(Sb, _, _)),
     vs_length(Sb, 0, W), vs_int_bits(I, W, B), vs_set(sn(G), B, T0, T).
 vs_stmt(ex([pack(53825, 0, 0), 0, 0]), st(G), _, T0, T, G0, G0) :- !, vs_set(sa(G), [0], T0, T).
@@ -396,18 +409,18 @@ vs_stmt(_, _, _, _, _, _, _) :- vs_error(['a statement that synthesis cannot bui
 % Each branch runs from an empty table: what comes back is what it writes, and the join
 % multiplexes only those targets, so that a target no branch writes keeps its value untouched.
 vs_if([], none, _, _, _, [], G, G) :- !.
-vs_if([], E, C, Env, _, D, G0, G) :- !, vs_stmts(E, C, Env, [], D, G0, G).
+vs_if([], E, C, Env, _, D, G0, G) :- !, vs_inner(C, C1), vs_stmts(E, C1, Env, [], D, G0, G).
 vs_if([cl(Cond, B)|Cs], E, C, Env, Base, D, G0, G) :- vs_e(Cond, Env, [S], G0, G1),
-    vs_stmts(B, C, Env, [], Da, G1, G2), vs_if(Cs, E, C, Env, Base, Db, G2, G3),
+    vs_inner(C, C1), vs_stmts(B, C1, Env, [], Da, G1, G2), vs_if(Cs, E, C, Env, Base, Db, G2, G3),
     vs_merge(S, Da, Db, Base, Env, D, G3, G).
 
 % any: every clause whose condition holds runs; else runs when none does.
 vs_any([], _, _, T, T, S, S, G, G) :- !.
 vs_any([cl(Cond, B)|Cs], C, Env, T0, T, S0, S, G0, G) :- vs_e(Cond, Env, [X], G0, G1),
-    vs_stmts(B, C, Env, [], Da, G1, G2), vs_merge(X, Da, [], T0, Env, D, G2, G3),
+    vs_inner(C, C1), vs_stmts(B, C1, Env, [], Da, G1, G2), vs_merge(X, Da, [], T0, Env, D, G2, G3),
     vs_apply(D, T0, T1), vs_or(S0, X, S1, G3, G4), vs_any(Cs, C, Env, T1, T, S1, S, G4, G).
 vs_any_else(none, _, _, _, T, T, G, G) :- !.
-vs_any_else(E, S, C, Env, T0, T, G0, G) :- vs_stmts(E, C, Env, [], De, G0, G1),
+vs_any_else(E, S, C, Env, T0, T, G0, G) :- vs_inner(C, C1), vs_stmts(E, C1, Env, [], De, G0, G1),
     vs_merge(S, [], De, T0, Env, D, G1, G), vs_apply(D, T0, T).
 
 vs_ram_write([], _, _, _, _, _, T, T, G, G) :- !.
@@ -424,10 +437,26 @@ vs_high_part(J, 0, J) :- !.
 vs_high_part(0, _, 0) :- !.
 vs_high_part(J, W, R) :- divide(J, 2, K), minus(W, 1, V), vs_high_part(K, V, R).
 
-% The table of targets.
-vs_set(K, B, [], [t(K, B)]) :- !.
-vs_set(K, B, [t(K, _)|L], [t(K, B)|L]) :- !.
-vs_set(K, B, [X|L], [X|L1]) :- vs_set(K, B, L, L1).
+% An unconditional write of a terminal at the top of a module binds its nets at once, so that
+% the statements after it read known nets and their cells are written as they are made.
+vs_eager(top, H, Env, B) :- vs_terminal(H, Env), !, vs_get(H, Env, Bits), vs_bind_bits(Bits, B, H).
+vs_eager(_, _, _, _).
+vs_eager_all(top, [t(K, B)|L], Env) :- !, vs_eager(top, K, Env, B), vs_eager_all(top, L, Env).
+vs_eager_all(_, _, _).
+% A terminal or a submodule input: a key of the environment with bits and no register.
+vs_terminal(H, Env) :- vs_get(H, Env, reg(_)), !, fail.
+vs_terminal(H, Env) :- vs_get(H, Env, [_|_]).
+
+vs_inner(top, none) :- !.
+vs_inner(C, C).
+
+vs_bind_bits(B, D, _) :- vt_same(B, D), !.
+vs_bind_bits(_, _, sp(U, P)) :- !, vs_error([U, '.', P, ' is driven by more than one statement']).
+vs_bind_bits(_, _, N) :- vs_error([N, ' is driven by more than one statement']).
+
+% The table of targets: the latest write of a target comes first and hides the earlier ones
+% (two writes of one target in one step conflict in simulation); a write costs one cell.
+vs_set(K, B, T, [t(K, B)|T]).
 
 vs_find(K, [t(K, B)|_], B) :- !.
 vs_find(K, [_|L], B) :- vs_find(K, L, B).
@@ -476,8 +505,9 @@ vs_module(mod(Name, Decls, Stmts), Done, mod(Name, Decls, syn(Stmts, Clocked))) 
     vs_bind(Decls),
     vs_clocked(Decls, Done, Clocked),
     vs_env(Decls, cell, '', Done, Env, Ports, [], I0, I1),
+    vs_write_head(Name, Ports, Clocked, Decls, Done),
     vs_body(Decls, Stmts, Env, '', Done, I1, []),
-    vs_write_cell(Name, Ports, Clocked, Decls, Done, I0),
+    vs_write_tail(Ports, Clocked, I0),
     atom_value_set(vs_top, Name), !.
 
 % Handles: a declaration's handle is its name; a state's handle its stage and number; a task's
@@ -550,7 +580,7 @@ vs_sub_out(W, B) :- vs_fresh(W, B).
 % The statements of a module, then its targets: terminals bound to their drivers, registers,
 % rams and stage state as register cells, submodules as cells or flattened in place.
 vs_body(Decls, Stmts, Env, Pre, Done, I0, I) :-
-    vs_stmts(Stmts, none, Env, [], T0, I0, I1),
+    vs_stmts(Stmts, top, Env, [], T0, I0, I1),
     vs_stages(Decls, Env, T0, T, I1, I2),
     vs_targets(Decls, Env, T, Pre, Done, I2, I).
 
@@ -589,7 +619,8 @@ vs_target(d(sub, U, _, sub(C, Ports), _), Env, T, Pre, Done, I0, I) :- !,
 vs_target(_, _, _, _, _, I, I).
 
 % A terminal's bits take its driver's nets; one that nothing drives is tied low.
-vs_drive(N, W, Env, T) :- vs_get(N, Env, B), vs_zeros(W, Z), vs_value(N, Z, T, D), vt_same(B, D).
+vs_drive(N, W, Env, T) :- vs_get(N, Env, B), vs_zeros(W, Z), vs_value(N, Z, T, D),
+    vs_bind_bits(B, D, N).
 
 vs_connect([], _, _, _) :- !.
 vs_connect([p(input, P, W, _)|L], U, Env, T) :- !, vs_drive(sp(U, P), W, Env, T),
@@ -659,16 +690,20 @@ vs_reverse([X|L], R0, R) :- vs_reverse(L, [X|R0], R).
 
 % ---------------------------------------------------------------- the HSL cell
 
-vs_write_cell(Name, Ports, Clocked, Decls, Done, Items) :-
-    vs_ground_ports(Ports), vs_ground_items(Items),
-    atom_value_set(vs_low, no), atom_value_set(vs_high, no),
-    vs_mark_ports(Ports), vs_mark_items(Items),
+% The head of a cell (its pins and the types it may use) is written before its statements run,
+% so that cells can follow as they are made; the tail writes the cells that waited, the constant
+% cells and the pins' nets.
+vs_write_head(Name, Ports, Clocked, Decls, Done) :-
     time(Y, Mo, Dy, User), vs_unused(User),
     fdispf5('name: %s;\ndate: %d/%02d/%02d;\next: ', Name, Y, Mo, Dy),
     vs_ext(Ports, first, Sep), vs_ext_clock(Clocked, Sep), fdispf1(';\n'),
     vs_dir_decl(Ports, in, 'inputs', Clocked),
     vs_dir_decl(Ports, out, 'outputs', no),
-    vs_types(Items, Decls, Done),
+    vs_types(Decls, Done).
+
+vs_write_tail(Ports, Clocked, Items) :-
+    vs_ground_ports(Ports), vs_ground_items(Items),
+    vs_items(Items), vs_const_cells, fdispf1('end-types;\n'),
     fdispf1('net-section;\n'),
     vs_port_nets(Ports), vs_clock_port_nets(Clocked),
     fdispf1('end-section;\nend;\n').
@@ -698,14 +733,12 @@ vs_dir_list([_|L], D, S0, S) :- vs_dir_list(L, D, S0, S).
 vs_dir_clock(yes, S) :- !, vs_sep(S), fdispf1('.m_clock, .s_clock, .p_reset').
 vs_dir_clock(_, _).
 
-vs_types([], _, _) :- vs_flag(vs_low, no), vs_flag(vs_high, no), !.
-vs_types(Items, Decls, Done) :-
+vs_types(Decls, Done) :-
     fdispf1('types: and--2(in1, in2 #inputs, out #outputs), or--2(in1, in2 #inputs, out #outputs),\n'),
     fdispf1('  eor--2(in1, in2 #inputs, out #outputs), inv-(in #inputs, nout #outputs),\n'),
     fdispf1('  low-(nout #outputs),\n'), vs_wide_type_defs(3),
     vs_reg_type_def('reg-1'), vs_reg_type_def('regr-1'), vs_reg_type_def('regs-1'),
-    vs_sub_types(Decls, Done), fdispf1(';\n'),
-    vs_items(Items), vs_const_cells, fdispf1('end-types;\n').
+    vs_sub_types(Decls, Done), fdispf1(';\n').
 
 vs_wide_type_defs(9) :- !.
 vs_wide_type_defs(N) :- fdispf1('  '), vs_wide_type_def(and, N), fdispf1(', '),
@@ -752,9 +785,9 @@ vs_net_list([N|L], S) :- vs_sep(S), vs_net(N), vs_net_list(L, next).
 vs_net(N) :- integer(N), !, fdispf2('n-%d', N).
 vs_net(N) :- fdispf2('%s', N).
 
-vs_const_cells :- vs_const_cell(vs_low, 'low-', 0), vs_const_cell(vs_high, 'high-', 1).
-vs_const_cell(F, T, N) :- vs_flag(F, yes), !, fdispf4('  %s: k-%d(n-%d);\n', T, N, N).
-vs_const_cell(_, _, _).
+% The constant nets' cells, in every cell: one that nothing reads has a net of one pin, which
+% the NLD leaves out.
+vs_const_cells :- fdispf1('  low-: k-0(n-0);\n  high-: k-1(n-1);\n').
 
 % Every net is bound by now; a variable left (nothing drove it) is tied low.
 vs_ground_ports([]) :- !.
@@ -769,21 +802,6 @@ vs_ground_item(s(_, _, Nets)) :- vs_ground_bits(Nets).
 vs_ground_bits([]) :- !.
 vs_ground_bits([X|L]) :- var(X), !, vt_same(X, 0), vs_ground_bits(L).
 vs_ground_bits([_|L]) :- vs_ground_bits(L).
-
-% Which constant cells the cell needs: the reg cells' enables always read the high net.
-vs_mark_ports([]) :- !.
-vs_mark_ports([pt(_, _, B)|L]) :- vs_mark_bits(B), vs_mark_ports(L).
-vs_mark_items([]) :- !.
-vs_mark_items([I|L]) :- vs_mark_item(I), !, vs_mark_items(L).
-vs_mark_item(g2(_, _, A, B, _)) :- !, vs_mark_bits([A, B]).
-vs_mark_item(g1(_, A, _)) :- !, vs_mark_bits([A]).
-vs_mark_item(gn(_, _, Ins, _)) :- !, vs_mark_bits(Ins).
-vs_mark_item(r(_, _, D, _)) :- !, vs_mark_bits([D, 1]).
-vs_mark_item(s(_, _, Nets)) :- vs_mark_bits(Nets).
-vs_mark_bits([]) :- !.
-vs_mark_bits([0|L]) :- !, atom_value_set(vs_low, yes), vs_mark_bits(L).
-vs_mark_bits([1|L]) :- !, atom_value_set(vs_high, yes), vs_mark_bits(L).
-vs_mark_bits([_|L]) :- vs_mark_bits(L).
 
 % The cell's pins joined to their nets, each bit by its index.
 vs_port_nets([]) :- !.
