@@ -396,10 +396,10 @@ vs_stmt(wm(H, A, E), _, Env, T0, T, G0, G) :- !, vs_e(A, Env, Ab, G0, G1),
     vs_ram_write(Words, 0, H, Ab, B, Env, T0, T, G2, G).
 vs_stmt(par(B), C, Env, T0, T, G0, G) :- !, vs_stmts(B, C, Env, T0, T, G0, G).
 vs_stmt(alt(41846, Cs, E), C, Env, T0, T, G0, G) :- !, vs_if(Cs, E, C, Env, T0, D, G0, G),
-    vs_apply(D, T0, T), vs_eager_all(C, D, Env).
+    vs_apply(D, T0, T), vs_eager_all(C, D, Env, T).
 vs_stmt(alt(42102, Cs, E), C, Env, T0, T, G0, G) :- !,
     vs_any(Cs, C, Env, T0, T1, 0, Some, G0, G1), vs_any_else(E, Some, C, Env, T1, T, G1, G),
-    vs_eager_all(C, T, Env).
+    vs_eager_all(C, T, Env, T).
 vs_stmt(goto(_, _, si(G, I)), _, Env, T0, T, G0, G0) :- !, vs_get(G, Env, stage(Sb, _, _)),
     vs_length(Sb, 0, W), vs_int_bits(I, W, B), vs_set(sn(G), B, T0, T).
 vs_stmt(ex([pack(53825, 0, 0), 0, 0]), st(G), _, T0, T, G0, G0) :- !, vs_set(sa(G), [0], T0, T).
@@ -441,8 +441,11 @@ vs_high_part(J, W, R) :- divide(J, 2, K), minus(W, 1, V), vs_high_part(K, V, R).
 % the statements after it read known nets and their cells are written as they are made.
 vs_eager(top, H, Env, B) :- vs_terminal(H, Env), !, vs_get(H, Env, Bits), vs_bind_bits(Bits, B, H).
 vs_eager(_, _, _, _).
-vs_eager_all(top, [t(K, B)|L], Env) :- !, vs_eager(top, K, Env, B), vs_eager_all(top, L, Env).
-vs_eager_all(_, _, _).
+% After a conditional statement at the top, every target it wrote takes its latest value (a
+% target written in several clauses of an any has one entry per clause).
+vs_eager_all(top, [t(K, _)|L], Env, T) :- !, vs_find(K, T, B), vs_eager(top, K, Env, B),
+    vs_eager_all(top, L, Env, T).
+vs_eager_all(_, _, _, _).
 % A terminal or a submodule input: a key of the environment with bits and no register.
 vs_terminal(H, Env) :- vs_get(H, Env, reg(_)), !, fail.
 vs_terminal(H, Env) :- vs_get(H, Env, [_|_]).

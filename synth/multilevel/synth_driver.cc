@@ -94,6 +94,12 @@ void set_number(Slot slot, int value) {
   s.number = static_cast<std::uint32_t>(value);
 }
 
+// The word starts as atoi reads a number: an optional sign, then a digit.
+bool reads_as_number(const char* w) {
+  if (*w == '+' || *w == '-') ++w;
+  return *w >= '0' && *w <= '9';
+}
+
 struct FlagSwitch {
   const char* word;
   Slot slot;
@@ -170,7 +176,11 @@ SynthRequest parse_switches(int argc, char** argv, const SynthVariant& v, std::F
       }
     } else if (std::strcmp(w, "-fin") == 0 || std::strcmp(w, "-level_factor") == 0 ||
                (v.test_synthesis && std::strcmp(w, "-tsyn_pass") == 0)) {
-      if (next == nullptr || std::atoi(next) == 0) {
+      // 0 is the documented default of -level_factor, so it is accepted there; every other
+      // number switch takes a non-zero value.
+      const bool zero_ok = std::strcmp(w, "-level_factor") == 0 && next != nullptr &&
+                           reads_as_number(next);
+      if (next == nullptr || (std::atoi(next) == 0 && !zero_ok)) {
         refuse("<num> is expected.", "");
       } else {
         const int n = std::atoi(next);

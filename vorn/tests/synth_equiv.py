@@ -2,7 +2,8 @@
 """Proof that synthesis keeps the design: random designs written as vorn and as Verilog (the
 generator of icarus_diff.py) are synthesized by scanwright, translated by cellxlate, written as
 BLIF (tests/support/nld_to_blif.py) and proven sequentially equivalent to the Verilog twin as
-Yosys reads it, by ABC's dsec.
+Yosys reads it, by ABC (a sequential miter proven by dprove, or cec where no register is
+left).
 
 The twin starts every ram word at 0, as the BLIF writer starts a register without an initial
 value; registers start at their initial values on both sides. Designs alternate between -hie
@@ -98,8 +99,9 @@ def check(root, seed, index, depth, keep):
                      .format(side)], work)
         latches = sum(open(os.path.join(work, s + "_c.blif")).read().count(".latch")
                       for s in ("ours", "twin"))
-        r = run(["berkeley-abc", "-c", "{} ours_c.blif twin_c.blif"
-                 .format("dsec" if latches else "cec")], work)
+        # dsec refuses a pair where one side has no register left: its miter and dprove do not.
+        r = run(["berkeley-abc", "-c", "miter ours_c.blif twin_c.blif; dprove" if latches
+                 else "cec ours_c.blif twin_c.blif"], work)
         if "Networks are equivalent" not in r.stdout:
             return fail(d, work, keep, "not proven equal:\n" + r.stdout[-3000:])
         return None
