@@ -1,6 +1,7 @@
 #include "synth/multilevel/driver.h"
 
 #include <cstdio>
+#include <string>
 
 #include "prolog/atoms.h"
 #include "prolog/memory.h"
@@ -44,6 +45,22 @@ bool loop_capped(int pass, const char* name) {
   if (pass <= kMaxLoopPasses) return false;
   std::printf("** warning: %s stopped after %d passes **\n", name, kMaxLoopPasses);
   return true;
+}
+
+// The AND and OR extraction loops: vectors of the loop's form, one pass, statistics; again while
+// the pass changed the network.
+void extraction_loop(Network& n, const char* name, void (*set)(Network&), void (*show)(const Network&),
+                     bool (*pass)(Network&)) {
+  for (int k = 1;; ++k) {
+    if (loop_capped(k, (std::string(name) + " extraction").c_str())) break;
+    std::printf("** start %s extraction <%d> **\n", name, k);
+    set(n);
+    if (trace_on()) show(n);
+    n.fact_flg = pass(n);
+    multi_level_stat(n);
+    if (trace_on()) print_gate(n);
+    if (!n.fact_flg) break;
+  }
 }
 
 }  // namespace
@@ -106,28 +123,9 @@ void optimize(Network& n, int mode) {
     if (trace_on()) print_gate(n);
   }
 
-  for (int pass = 1;; ++pass) {
-    if (loop_capped(pass, "and extraction")) break;
-    std::printf("** start and extraction <%d> **\n", pass);
-    gate_char_set_a(n);
-    if (trace_on()) gate_char_print_a(n);
-    n.fact_flg = and_and(n);
-    multi_level_stat(n);
-    if (trace_on()) print_gate(n);
-    if (!n.fact_flg) break;
-  }
+  extraction_loop(n, "and", gate_char_set_a, gate_char_print_a, and_and);
   nums_set(n);
-
-  for (int pass = 1;; ++pass) {
-    if (loop_capped(pass, "or extraction")) break;
-    std::printf("** start or extraction <%d> **\n", pass);
-    gate_char_set_o(n);
-    if (trace_on()) gate_char_print_o(n);
-    n.fact_flg = or_or(n);
-    multi_level_stat(n);
-    if (trace_on()) print_gate(n);
-    if (!n.fact_flg) break;
-  }
+  extraction_loop(n, "or", gate_char_set_o, gate_char_print_o, or_or);
   nums_set(n);
 
   std::printf("** start gate reshaping **\n");

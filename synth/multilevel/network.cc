@@ -30,47 +30,33 @@ void network_reset(Network& n) {
   n.index_valid = true;
 }
 
-void push_gate(Gate*& root, Gate* g) {
-  g->previous = nullptr;
-  g->next = root;
-  if (root) root->previous = g;
-  root = g;
+namespace {
+
+// Pushing at the head and unlinking, for each list a record can be in.
+template <typename T, T* T::*Next, T* T::*Prev>
+void push_at_head(T*& root, T* x) {
+  x->*Prev = nullptr;
+  x->*Next = root;
+  if (root) root->*Prev = x;
+  root = x;
 }
 
-void unlink_gate(Gate*& root, Gate* g) {
-  if (g->previous) g->previous->next = g->next;
-  else if (root == g) root = g->next;
-  if (g->next) g->next->previous = g->previous;
-  g->next = g->previous = nullptr;
+template <typename T, T* T::*Next, T* T::*Prev>
+void unlink_from(T*& root, T* x) {
+  if (x->*Prev) (x->*Prev)->*Next = x->*Next;
+  else if (root == x) root = x->*Next;
+  if (x->*Next) (x->*Next)->*Prev = x->*Prev;
+  x->*Next = x->*Prev = nullptr;
 }
 
-void push_same(Gate*& root, Gate* g) {
-  g->same_previous = nullptr;
-  g->same_next = root;
-  if (root) root->same_previous = g;
-  root = g;
-}
+}  // namespace
 
-void unlink_same(Gate*& root, Gate* g) {
-  if (g->same_previous) g->same_previous->same_next = g->same_next;
-  else if (root == g) root = g->same_next;
-  if (g->same_next) g->same_next->same_previous = g->same_previous;
-  g->same_next = g->same_previous = nullptr;
-}
-
-void push_pin(Pin*& root, Pin* p) {
-  p->previous = nullptr;
-  p->next = root;
-  if (root) root->previous = p;
-  root = p;
-}
-
-void unlink_pin(Pin*& root, Pin* p) {
-  if (p->previous) p->previous->next = p->next;
-  else if (root == p) root = p->next;
-  if (p->next) p->next->previous = p->previous;
-  p->next = p->previous = nullptr;
-}
+void push_gate(Gate*& root, Gate* g) { push_at_head<Gate, &Gate::next, &Gate::previous>(root, g); }
+void unlink_gate(Gate*& root, Gate* g) { unlink_from<Gate, &Gate::next, &Gate::previous>(root, g); }
+void push_same(Gate*& root, Gate* g) { push_at_head<Gate, &Gate::same_next, &Gate::same_previous>(root, g); }
+void unlink_same(Gate*& root, Gate* g) { unlink_from<Gate, &Gate::same_next, &Gate::same_previous>(root, g); }
+void push_pin(Pin*& root, Pin* p) { push_at_head<Pin, &Pin::next, &Pin::previous>(root, p); }
+void unlink_pin(Pin*& root, Pin* p) { unlink_from<Pin, &Pin::next, &Pin::previous>(root, p); }
 
 Gate*& kind_root(Network& n, std::int32_t kind) {
   switch (kind) {
@@ -116,30 +102,19 @@ Gate* make_numbered_gate(Network& n, std::int32_t kind) {
 namespace {
 
 void push_reader(Pin* source, Fin* f) {
+  push_at_head<Fin, &Fin::ref_next, &Fin::ref_previous>(source->ref_root, f);
   f->ref = source;
-  f->ref_previous = nullptr;
-  f->ref_next = source->ref_root;
-  if (source->ref_root) source->ref_root->ref_previous = f;
-  source->ref_root = f;
 }
 
 void unlink_reader(Fin* f) {
-  Pin* p = f->ref;
-  if (p == nullptr) return;
-  if (f->ref_previous) f->ref_previous->ref_next = f->ref_next;
-  else if (p->ref_root == f) p->ref_root = f->ref_next;
-  if (f->ref_next) f->ref_next->ref_previous = f->ref_previous;
-  f->ref_next = f->ref_previous = nullptr;
+  if (f->ref == nullptr) return;
+  unlink_from<Fin, &Fin::ref_next, &Fin::ref_previous>(f->ref->ref_root, f);
   f->ref = nullptr;
 }
 
 void unlink_fanin(Fin* f) {
-  Gate* g = f->parent;
-  if (g == nullptr) return;
-  if (f->previous) f->previous->next = f->next;
-  else if (g->fin_root == f) g->fin_root = f->next;
-  if (f->next) f->next->previous = f->previous;
-  f->next = f->previous = nullptr;
+  if (f->parent == nullptr) return;
+  unlink_from<Fin, &Fin::next, &Fin::previous>(f->parent->fin_root, f);
   f->parent = nullptr;
 }
 
@@ -148,9 +123,7 @@ void unlink_fanin(Fin* f) {
 Fin* connect(Network& n, Gate* reader, Pin* source) {
   Fin* f = n.fins.make();
   f->parent = reader;
-  f->next = reader->fin_root;
-  if (reader->fin_root) reader->fin_root->previous = f;
-  reader->fin_root = f;
+  push_at_head<Fin, &Fin::next, &Fin::previous>(reader->fin_root, f);
   if (source) push_reader(source, f);
   return f;
 }

@@ -4,27 +4,17 @@
 
 namespace velquor::multilevel {
 
-// Until the kernel-based passes are in place every pass finds nothing to do: the network goes
-// on unchanged and each loop of the driver ends after its first pass.
+// Weak division and the marking of optional members of extracted ORs are not in place yet: they
+// leave the network as it is.
 
 void weak_division(Network& n) { gate_char_free(n.and_root); }
 
 bool factorize(Network& n) {
-  gate_char_free(n.and_root);
-  return false;
+  KernelSet set = kernel_org_alloc(n);
+  kernel_extract(set);
+  return factorize_kernels(n, set, n.level_factor);
 }
 
-void and_reduction(Network&) {}
 void m_or_imply_check(Network&) {}
-
-bool and_and(Network& n) {
-  gate_char_free(n.and_root);
-  return false;
-}
-
-bool or_or(Network& n) {
-  gate_char_free(n.or_root);
-  return false;
-}
 
 }  // namespace velquor::multilevel

@@ -3,6 +3,7 @@
 // changed the network, and releases its vectors.
 #pragma once
 
+#include "synth/multilevel/kernels.h"
 #include "synth/multilevel/network.h"
 
 namespace velquor::multilevel {
@@ -11,6 +12,10 @@ namespace velquor::multilevel {
 void weak_division(Network& n);
 // One factorization pass (on main vectors): kernels extracted as OR gates.
 bool factorize(Network& n);
+// The scoring and application of a factorization pass over kernels already found: each kernel
+// scoring at least level_factor + 0.3, best first, becomes an extracted OR under a co-kernel AND
+// gate; a candidate naming a gate that an earlier one removed is dropped. Releases the vectors.
+bool factorize_kernels(Network& n, KernelSet& set, double level_factor);
 // After a factorization pass that changed the network: AND gates that read the same literals
 // merged, and the extracted ORs whose terms imply others marked (main vectors).
 void and_reduction(Network& n);

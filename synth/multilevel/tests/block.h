@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -154,5 +156,19 @@ struct ReadBack {
     return false;
   }
 };
+
+// Every output of the network read back equals its sum of products wherever its care condition
+// holds, over all input values.
+inline void expect_same_on_care(const Block& b, const ReadBack& r) {
+  ASSERT_TRUE(r.complete);
+  ASSERT_EQ(r.outputs.size(), b.outputs.size());
+  const std::size_t n = b.outputs.size();
+  for (std::uint32_t x = 0; x < (1u << b.inputs); ++x)
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::size_t o = n - 1 - k;  // read back last output first
+      if (o < b.cares.size() && !b.cares[o].empty() && !eval_sop(b.cares[o], x)) continue;
+      ASSERT_EQ(r.value(r.outputs[k], x), eval_sop(b.outputs[o], x)) << "output " << o << " at input " << x;
+    }
+}
 
 }  // namespace velquor::multilevel::testing

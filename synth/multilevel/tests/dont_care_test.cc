@@ -29,18 +29,6 @@ class DontCareTest : public ::testing::TestWithParam<int>, testing::InBuildTree 
     return ReadBack::parse(text);
   }
 
-  static void expect_same_on_care(const Block& b, const ReadBack& r) {
-    ASSERT_TRUE(r.complete);
-    ASSERT_EQ(r.outputs.size(), b.outputs.size());
-    const std::size_t n = b.outputs.size();
-    for (std::uint32_t x = 0; x < (1u << b.inputs); ++x)
-      for (std::size_t k = 0; k < n; ++k) {
-        const std::size_t o = n - 1 - k;
-        if (o < b.cares.size() && !b.cares[o].empty() && !testing::eval_sop(b.cares[o], x)) continue;
-        ASSERT_EQ(r.value(r.outputs[k], x), testing::eval_sop(b.outputs[o], x)) << "output " << o << " at " << x;
-      }
-  }
-
   EngineSession session_;
 };
 
@@ -65,7 +53,7 @@ TEST_P(DontCareTest, PrimeRoadKeepsTheFunctionsWhereTheyMatter) {
       b.cares.push_back(rng() % 2 ? random_sop(1 + static_cast<int>(rng() % 2)) : testing::TestSop{});
     }
     SCOPED_TRACE(round);
-    expect_same_on_care(b, run(b, GetParam()));
+    testing::expect_same_on_care(b, run(b, GetParam()));
   }
 }
 
@@ -74,7 +62,7 @@ TEST_P(DontCareTest, ActionLinesAndSharedGates) {
   Block b{3, {{{1, 2}, {-3}}, {{1, 2}, {-3}}}, {}};
   std::string out;
   ReadBack r = run(b, GetParam(), &out);
-  expect_same_on_care(b, r);
+  testing::expect_same_on_care(b, r);
   EXPECT_NE(out.find("** into post opt **\n** time limit is v20 **\n"), std::string::npos) << out;
   if (GetParam() == 1) {
     EXPECT_NE(out.find("** Action_id = 1 *****************************"), std::string::npos);
@@ -88,9 +76,10 @@ TEST_P(DontCareTest, ActionLinesAndSharedGates) {
 }
 
 TEST_P(DontCareTest, ConstantOutputsComeBackAsConstants) {
-  // y0 = a + not a (true), y1 = a.not a (false, no product).
-  Block b{2, {{{1}, {-1}}, {{1, -1}}}, {}};
-  expect_same_on_care(b, run(b, GetParam()));
+  // y0 = a + not a (true), y1 = a.not a (false, no product), y2 a product without literals
+  // (true, never taken for nothing).
+  Block b{2, {{{1}, {-1}}, {{1, -1}}, {{}}}, {}};
+  testing::expect_same_on_care(b, run(b, GetParam()));
 }
 
 TEST_P(DontCareTest, DataCollisionIsReportedAndCounted) {
@@ -99,7 +88,7 @@ TEST_P(DontCareTest, DataCollisionIsReportedAndCounted) {
   std::string text = session_.run(testing::program(b, GetParam()) +
                                   ":- atom_value_read(error_flg, E), display(E), nl.\n");
   ReadBack r = ReadBack::parse(text);
-  expect_same_on_care(b, r);
+  testing::expect_same_on_care(b, r);
   EXPECT_NE(text.find("??? ERROR data collision must occur, because select condition becomes 'true' in action(1) ???"),
             std::string::npos)
       << text;

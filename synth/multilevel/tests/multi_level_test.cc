@@ -26,21 +26,6 @@ class MultiLevelTest : public ::testing::Test, testing::InBuildTree {
     return ReadBack::parse(text);
   }
 
-  // Every output of the network read back equals its sum of products wherever its care
-  // condition holds, over all input values.
-  static void expect_same_functions(const Block& b, const ReadBack& r) {
-    ASSERT_TRUE(r.complete);
-    ASSERT_EQ(r.outputs.size(), b.outputs.size());
-    const std::size_t n = b.outputs.size();
-    for (std::uint32_t x = 0; x < (1u << b.inputs); ++x)
-      for (std::size_t k = 0; k < n; ++k) {
-        const std::size_t o = n - 1 - k;  // read back last output first
-        if (o < b.cares.size() && !b.cares[o].empty() && !testing::eval_sop(b.cares[o], x)) continue;
-        ASSERT_EQ(r.value(r.outputs[k], x), testing::eval_sop(b.outputs[o], x))
-            << "output " << o << " at input " << x;
-      }
-  }
-
   EngineSession session_;
 };
 
@@ -49,7 +34,7 @@ const Block kSmall{3, {{{1, 2}, {-3}}, {{1, 2}}}, {}};
 TEST_F(MultiLevelTest, NoPrimeRoadKeepsTheFunctionsAndPrintsItsSteps) {
   std::string out;
   ReadBack r = run(kSmall, 2, &out);
-  expect_same_functions(kSmall, r);
+  testing::expect_same_on_care(kSmall, r);
   EXPECT_NE(out.find("** input     4 **\n** output    2 **\n"), std::string::npos) << out;
   EXPECT_NE(out.find("** start weak division **"), std::string::npos);
   EXPECT_NE(out.find("** start factorization <1> **"), std::string::npos);
@@ -67,7 +52,7 @@ TEST_F(MultiLevelTest, NoPrimeRoadKeepsTheFunctionsAndPrintsItsSteps) {
 TEST_F(MultiLevelTest, OneOutputSkipsTheWeakDivision) {
   std::string out;
   Block b{2, {{{1, -2}, {-1, 2}}}, {}};
-  expect_same_functions(b, run(b, 2, &out));
+  testing::expect_same_on_care(b, run(b, 2, &out));
   EXPECT_EQ(out.find("weak division"), std::string::npos);
 }
 
@@ -75,7 +60,7 @@ TEST_F(MultiLevelTest, StatisticsLineCountsGatesFinsAndLevels) {
   // y = a.b + c: one AND of two, one OR of two; two levels.
   std::string out;
   Block b{3, {{{1, 2}, {3}}}, {}};
-  expect_same_functions(b, run(b, 2, &out));
+  testing::expect_same_on_care(b, run(b, 2, &out));
   EXPECT_NE(out.find("                               ** fin    4 **  ** gate    2 **  ** level  2 **"),
             std::string::npos)
       << out;
@@ -85,7 +70,7 @@ TEST_F(MultiLevelTest, ImpliedTermLeavesTheOrGate) {
   // x.y + x.y.z is x.y: the longer term goes with the weak division's imply reduction.
   Block b{3, {{{1, 2}, {1, 2, 3}}, {{3}}}, {}};
   ReadBack r = run(b, 2);
-  expect_same_functions(b, r);
+  testing::expect_same_on_care(b, r);
   int ands_of_three = 0;
   for (auto& [key, src] : r.gates)
     if (key.first == 2 && src.size() == 3) ++ands_of_three;
@@ -95,18 +80,18 @@ TEST_F(MultiLevelTest, ImpliedTermLeavesTheOrGate) {
 TEST_F(MultiLevelTest, ConstantOutputsAndDirectInputs) {
   // An output that is an input; one that is a product without literals (constant true).
   Block b{2, {{{1}}, {{}}, {{-2}}}, {}};
-  expect_same_functions(b, run(b, 2));
+  testing::expect_same_on_care(b, run(b, 2));
 }
 
 TEST_F(MultiLevelTest, RandomBlocksKeepTheirFunctions) {
   std::mt19937 rng(7);
-  for (int round = 0; round < 40; ++round) {
+  for (int round = 0; round < 80; ++round) {
     Block b;
-    b.inputs = 2 + static_cast<int>(rng() % 5);
+    b.inputs = 2 + static_cast<int>(rng() % 6);
     const int outs = 1 + static_cast<int>(rng() % 4);
     for (int o = 0; o < outs; ++o) {
       testing::TestSop s;
-      const int terms = 1 + static_cast<int>(rng() % 5);
+      const int terms = 1 + static_cast<int>(rng() % 7);
       for (int t = 0; t < terms; ++t) {
         testing::TestTerm term;
         for (int k = 1; k <= b.inputs; ++k)
@@ -116,8 +101,26 @@ TEST_F(MultiLevelTest, RandomBlocksKeepTheirFunctions) {
       b.outputs.push_back(s);
     }
     SCOPED_TRACE(round);
-    expect_same_functions(b, run(b, 2));
+    testing::expect_same_on_care(b, run(b, 2));
   }
+}
+
+TEST_F(MultiLevelTest, DrawingOfTheFinalNetwork) {
+  // y1 = a.b + not c, y2 = a.b + b.c, y2 factorized into b.(a + c): gates at levels 1 and 3,
+  // the outputs' sources in the rightmost column, an inverter only as a label; the last row is
+  // blank.
+  Block b{3, {{{1, 2}, {-3}}, {{1, 2}, {2, 3}}}, {}};
+  std::string out;
+  testing::expect_same_on_care(b, run(b, 2, &out));
+  const std::string drawing =
+      "** start gate reshaping **\n"
+      "                               ** fin    9 **  ** gate    5 **  ** level  2 **\n"
+      "P003<A002>   N004<O002>   A001         \n"
+      "P002         A002         O002         \n"
+      "P004<O001>   P003<A001>                \n"
+      "P002         O001                      \n"
+      "                                       \n";
+  EXPECT_NE(out.find(drawing), std::string::npos) << out;
 }
 
 TEST_F(MultiLevelTest, TraceLevelOneGivesTheFullTrace) {
