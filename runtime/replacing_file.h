@@ -21,6 +21,8 @@ class ReplacingFile {
   // hard-linked or write-protected file is refused).
   std::FILE* get() const { return fp_; }
   const std::string& path() const { return path_; }
+  // The temporary file's name, for a writer that opens it by name (it is truncated, not made).
+  const std::string& temp_path() const { return tmp_; }
   // Closes the file and renames it over the target; false when the data did not all reach the
   // disk or the rename failed (the target is then left as it was).
   bool commit();

@@ -26,6 +26,9 @@ vt_main :-
     vt_run(File).
 
 vt_mode(sim) :- !.
+% Synthesis: the back end of vorn_synth.pl, which the synthesizers' images hold.
+vt_mode(exp) :- vs_present, !, vs_start.
+vt_mode(exp) :- !, display('Error: this image holds no synthesis program.'), nl, fail.
 vt_mode(Mode) :- display('Error: translation mode '), display(Mode),
     display(' is not available yet.'), nl, fail.
 
@@ -33,7 +36,8 @@ vt_run(File) :- vorn_see(File), !,
     vorn_get_token(Tokens),
     vt_front(Tokens),
     search5,
-    vorn_seen.
+    vorn_seen,
+    vt_finish.
 vt_run(File) :- display('Error: cannot open '), display(File), display('.'), nl, fail.
 
 vt_front(Tokens) :- vt_design(Tokens, []), !.
@@ -42,7 +46,21 @@ vt_front(_) :- vt_error(['syntax error']).
 % Each module goes to the back end as soon as it is read, so that only the interfaces of the
 % modules before it stay on the global stack: the collector takes back the rest. A source that
 % fails later leaves records behind, which vornread drops with the classes they belong to.
-vt_back(Module) :- vt_emit_module(Module).
+% Done holds the modules read before it; Iface is what the modules after it see of it.
+vt_back(Module, Done, Iface) :- vt_synthesis, !, vs_module(Module, Done, Iface).
+vt_back(mod(Name, Decls, Stmts), _, mod(Name, Decls, none)) :-
+    vt_emit_module(mod(Name, Decls, Stmts)).
+
+vt_finish :- vt_synthesis, !, vs_finish.
+vt_finish.
+
+vt_synthesis :- atom_value_read(mode_flg, M), vt_same(M, exp).
+
+% A construct that has no gate-level form stops a synthesis at its source position.
+vt_hardware(_) :- vt_synthesis, !, fail.
+vt_hardware(_).
+vt_hardware_or_refuse(What) :- vt_hardware(What), !.
+vt_hardware_or_refuse(What) :- vt_error([What, ' has no gate-level form: synthesis refuses it']).
 
 % One message per translation, at the reader's position (just after the last token read).
 vt_error(_) :- atom_value_read(vt_failed, F), vt_is_yes(F), !, fail.
@@ -69,9 +87,9 @@ vt_batch(S, S, Done, Done, K) :- bigger(K, 2000), !.
 vt_batch([], [], Done, Done, _) :- !.
 vt_batch([module|S0], S, Done, Done2, K) :- !,
     vt_module(S0, S1, Name, Decls, Stmts, Done), !,
-    vt_back(mod(Name, Decls, Stmts)), !,
+    vt_back(mod(Name, Decls, Stmts), Done, Iface), !,
     vt_count(Decls, K, K1), vt_count(Stmts, K1, K2), plus(K2, 1, K3),
-    vt_batch(S1, S, [mod(Name, Decls, none)|Done], Done2, K3).
+    vt_batch(S1, S, [Iface|Done], Done2, K3).
 vt_batch([T|_], _, _, _, _) :- vt_error(['module expected, found ', T]).
 
 vt_module(S0, S, Name, Decls, Stmts, Done) :-
@@ -125,12 +143,16 @@ vt_keyword(segment). vt_keyword(call). vt_keyword(return). vt_keyword(relay).
 vt_decls([stage|S0], S, [D|Decls], T, Done) :- !,
     vt_decl(stage, S0, S1, [D], T, Done),
     vt_decls(S1, S, Decls, T, Done).
-vt_decls([instr|S0], S, [D|Decls], T, Done) :- !,
+vt_decls([instr|S0], S, [D|Decls], T, Done) :- !, vt_hardware_or_refuse('an instruction terminal'),
     vt_instr(33853, S0, S1, D, T), vt_decls(S1, S, Decls, T, Done).
 vt_decls([input, instr|S0], S, [D|Decls], T, Done) :- !,
+    vt_hardware_or_refuse('an instruction terminal'),
     vt_instr(34109, S0, S1, D, T), vt_decls(S1, S, Decls, T, Done).
 vt_decls([output, instr|S0], S, [D|Decls], T, Done) :- !,
+    vt_hardware_or_refuse('an instruction terminal'),
     vt_instr(34365, S0, S1, D, T), vt_decls(S1, S, Decls, T, Done).
+vt_decls([inout|_], _, _, _, _) :- vt_synthesis, !,
+    vt_hardware_or_refuse('a bidirectional terminal').
 vt_decls([K|S0], S, Decls, T, Done) :- vt_decl_kind(K), !,
     vt_decl(K, S0, S1, New, T, Done),
     vt_append(New, Rest, Decls), !,
@@ -169,6 +191,7 @@ vt_decl(stage, S0, S, [D], Env, _) :- !,
 % A segment: states of its own, entered by a call from a state of its stage, which names the
 % state to go on with; a return goes there. Its first state is its entry state.
 vt_segments([segment|S0], S, Env, [sg(N, States, H)|Ss], Seen) :- !,
+    vt_hardware_or_refuse('a segment'),
     vt_name(S0, S1, N), vt_fresh(N, [], Seen), vt_expect(';', S1, S2),
     vt_states(S2, S3, Env, States, []), vt_expect(end, S3, S4),
     vt_has_state(States, k(segment, N)),
@@ -191,7 +214,8 @@ vt_tasks([task|S0], S, Env, [t(N, Args, Handle)|Ts], Seen) :- !,
     vt_task_args(S1, S2, Env, Args), vt_expect(';', S2, S3), vt_tasks(S3, S, Env, Ts, [N|Seen]).
 vt_tasks(S, S, _, [], _).
 
-vt_task_args(['('|S0], S, Env, [D|Ds]) :- !, vt_task_arg(S0, S1, Env, D),
+vt_task_args(['('|S0], S, Env, [D|Ds]) :- !, vt_hardware_or_refuse('a task argument'),
+    vt_task_arg(S0, S1, Env, D),
     vt_more_task_args(S1, S2, Env, Ds), vt_expect(')', S2, S).
 vt_task_args(S, S, _, []).
 vt_more_task_args([','|S0], S, Env, [D|Ds]) :- !, vt_task_arg(S0, S1, Env, D),
@@ -407,6 +431,7 @@ vt_stmt([call|S0], S, _, call(Sg, Rt, Stage, Seg, State)) :- !, vt_in_stage(call
 vt_stmt([return|S0], S, _, ret(Stage, Seg)) :- !, vt_in_stage(return), vt_expect(';', S0, S).
 % A relay starts a task like start and ends the active tasks of the stage it stands in.
 vt_stmt([relay|S0], S, Env, ex([pack(53315, K, 0), 0, H|Words])) :- !, vt_in_stage(relay),
+    vt_hardware_or_refuse('a task relay'),
     vt_name(S0, S1, G), vt_target(G, Env, D), vt_expect('.', S1, S2), vt_name(S2, S3, T),
     vt_task(D, T, Args, H), vt_start_args(S3, S4, Env, k(task, T), Args, Words, 1, K),
     vt_expect(';', S4, S).
@@ -420,6 +445,7 @@ vt_stmt([start|S0], S, Env, ex([pack(53314, K, 0), 0, H|Words])) :- !,
 % the terminal it names first once the invocation is done): the terminal twice, then one value
 % per argument.
 vt_stmt([invoke|S0], S, Env, ex([pack(53316, K, 0), H, H|Words])) :- !,
+    vt_hardware_or_refuse('an invocation'),
     vt_name(S0, S1, N), vt_target(N, Env, D), vt_instr_of(D, Args, H),
     vt_start_args(S1, S2, Env, k(instruction, N), Args, Words, 1, K),
     vt_expect(';', S2, S).
@@ -868,6 +894,7 @@ vt_emit_body(B, H) :- vt_emit_stmt(par(B), 1, H).
 % The operation words of an expression, made in the front end: w(Words, Tail), a difference
 % list. An expression takes at most 2000 words, so that every record stays within the 4096 words
 % the design model takes; the count also bounds the depth of the walk.
+vt_words(E, E) :- vt_synthesis, !.
 vt_words(E, w(L0, L)) :- vt_ops(E, L0, L, 0, _), !.
 
 vt_ops(w(L0, L), L0, L) :- !.

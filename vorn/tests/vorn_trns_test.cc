@@ -185,10 +185,19 @@ TEST(VornTranslator, DeepNestingIsRefusedWithoutExhaustingTheEngine) {
       << t.output().substr(0, 400);
 }
 
-TEST(VornTranslator, OnlyTheSimulationModeIsTranslatedYet) {
+// The synthesis mode runs the back end of vorn_synth.pl, which the synthesizers' images hold;
+// the translator alone refuses it, as it refuses an unknown mode.
+TEST(VornTranslator, SynthesisNeedsTheSynthesisProgram) {
   Translation t("module m;\nend\n", "exp");
   EXPECT_FALSE(t.ok());
-  EXPECT_NE(t.output().find("Error: translation mode exp is not available yet.\n"),
+  EXPECT_NE(t.output().find("Error: this image holds no synthesis program.\n"),
+            std::string::npos) << t.output();
+}
+
+TEST(VornTranslator, AnUnknownModeIsRefused) {
+  Translation t("module m;\nend\n", "chk");
+  EXPECT_FALSE(t.ok());
+  EXPECT_NE(t.output().find("Error: translation mode chk is not available yet.\n"),
             std::string::npos) << t.output();
 }
 

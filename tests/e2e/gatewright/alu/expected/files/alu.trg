@@ -1,0 +1,3 @@
+(def-module alu)
+(def-cnt)
+(def-obs)

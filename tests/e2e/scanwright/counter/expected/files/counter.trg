@@ -1,0 +1,3 @@
+(def-module counter)
+(def-cnt)
+(def-obs)

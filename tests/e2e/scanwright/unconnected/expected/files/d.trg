@@ -1,0 +1,3 @@
+(def-module d)
+(def-cnt)
+(def-obs)

@@ -1,0 +1,112 @@
+#!/usr/bin/env python3
+"""Synthesis benchmark: generated designs of N operations (16-bit adds, subtractions, bitwise
+operations, comparisons selecting through if/else, shifts by a constant, into registers every
+so often) synthesized by scanwright with default switches (-mem given as BENCH_MEM); prints per design the time, the
+cells of the netlist and its depth in gates, beside Yosys's `synth` on the Verilog twin (cells
+and time).
+
+    bench-synth.py ROOT [N ...]        (default: 100 1000 10000)
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+OPS = ["+", "-", "&", "|", "^"]
+MEM = ["-mem", os.environ["BENCH_MEM"]] if os.environ.get("BENCH_MEM") else []
+
+
+def design(n):
+    vorn = ["module bench;", "  input a, b, c, d : 16;", "  output y : 16;"]
+    ver = ["module bench(input clk, input [15:0] a, b, c, d, output [15:0] y);"]
+    decl_v, body_v, body, regs = [], [], [], []
+    prev, srcs = "a", ["a", "b", "c", "d"]
+    for k in range(n):
+        w = "w%d" % k
+        src = srcs[k % 4]
+        if k % 10 == 9:
+            body.append("  if %s < %s then %s := %s; else %s := %s; end" % (prev, src, w, src, w, prev))
+            body_v.append("  assign %s = (%s < %s) ? %s : %s;" % (w, prev, src, src, prev))
+        elif k % 10 == 7:
+            body.append("  %s := %s << 3;" % (w, prev))
+            body_v.append("  assign %s = %s << 3;" % (w, prev))
+        else:
+            op = OPS[k % len(OPS)]
+            body.append("  %s := %s %s %s;" % (w, prev, op, src))
+            body_v.append("  assign %s = %s %s %s;" % (w, prev, op, src))
+        decl_v.append("  wire [15:0] %s;" % w)
+        if k % 25 == 24:
+            r = "r%d" % k
+            regs.append(r)
+            body.append("  %s := %s;" % (r, w))
+            body_v.append("  always @(posedge clk) %s <= %s;" % (r, w))
+            srcs[k % 4] = r
+        prev = w
+    vorn += ["  wire %s : 16;" % ", ".join("w%d" % k for k in range(n))]
+    if regs:
+        vorn.append("  reg %s : 16 = 0;" % ", ".join(regs))
+        decl_v += ["  reg [15:0] %s = 0;" % r for r in regs]
+    vorn += body + ["  y := %s;" % prev, "end"]
+    ver += decl_v + body_v + ["  assign y = %s;" % prev, "endmodule"]
+    return "\n".join(vorn) + "\n", "\n".join(ver) + "\n"
+
+
+def depth(hsl):
+    """Gates on the longest path from a pin or register to a pin or register."""
+    drive, reads = {}, {}
+    for m in re.finditer(r"^  ([a-z]+-+\d*): g-\d+\(([^)]*)\);", hsl, re.M):
+        nets = [x.strip() for x in m.group(2).split(",")]
+        drive[nets[-1]] = nets[:-1]
+    memo = {}
+    for net in drive:
+        stack = [(net, False)]
+        while stack:
+            x, done = stack.pop()
+            if x in memo or x not in drive:
+                continue
+            if done:
+                memo[x] = 1 + max([memo.get(i, 0) for i in drive[x]] or [0])
+            else:
+                stack.append((x, True))
+                stack += [(i, False) for i in drive[x] if i not in memo]
+    return max(memo.values() or [0])
+
+
+def main():
+    root = os.path.abspath(sys.argv[1])
+    sizes = [int(x) for x in sys.argv[2:]] or [100, 1000, 10000]
+    env = dict(os.environ, VELQUOR=root)
+    print("%8s %10s %8s %6s %12s %8s" % ("ops", "time (s)", "cells", "depth", "yosys cells", "time"))
+    for n in sizes:
+        work = tempfile.mkdtemp(prefix="bench-synth")
+        v, ver = design(n)
+        open(os.path.join(work, "bench.vorn"), "w").write(v)
+        open(os.path.join(work, "bench.v"), "w").write(ver)
+        t0 = time.time()
+        r = subprocess.run([os.path.join(root, "com", "scanwright"), "bench.vorn", "bench.hsl"] +
+                           MEM, cwd=work, env=env, stdout=subprocess.PIPE,
+                           stderr=subprocess.STDOUT, text=True)
+        t = time.time() - t0
+        if r.returncode != 0:
+            print("%8d failed: %s" % (n, r.stdout[-500:].replace("\n", " | ")))
+            shutil.rmtree(work)
+            continue
+        hsl = open(os.path.join(work, "bench.hsl")).read()
+        cells = len(re.findall(r"^  [a-z_]+-+\d*: ", hsl, re.M))
+        ycells, yt = "-", "-"
+        if shutil.which("yosys"):
+            t0 = time.time()
+            y = subprocess.run(["yosys", "-p", "read_verilog bench.v; synth -top bench; stat"],
+                               cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+            yt = "%.2f" % (time.time() - t0)
+            m = re.findall(r"Number of cells:\s+(\d+)", y.stdout)
+            ycells = m[-1] if m else "?"
+        print("%8d %10.2f %8d %6d %12s %8s" % (n, t, cells, depth(hsl), ycells, yt))
+        shutil.rmtree(work)
+
+
+if __name__ == "__main__":
+    main()

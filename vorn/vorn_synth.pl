@@ -1,0 +1,819 @@
+% The synthesis back end: turns each module that the translator's front end has read (its
+% declarations and statements as a checked parse tree, expressions kept as trees) into a cell
+% of gates and registers, and writes the cells as an HSL netlist at out_file_name, then the
+% register-control file <top>.trg for the last module read (the top).
+%
+% Every value is a list of bits, lowest first. A bit is a net: an integer (0 and 1 are the
+% constant nets, driven by a low- and a high- cell), or, for a terminal or a submodule input
+% whose driver is not yet known, a variable that the driver binds when the module's statements
+% have all been read: reads of a terminal see what its writer drives in the same step, in any
+% order of the statements.
+%
+% The statements of a step run in parallel: every read sees the values of the step's start
+% (registers) or the step's own drivers (terminals), so writes are collected in a table of
+% targets, t(Key, Bits), and never feed a read. A conditional statement runs each branch on
+% the table it starts from and joins the branches with multiplexers; a target that one branch
+% leaves alone keeps its register value there (a terminal takes the other branch's value: it
+% is unknown in that case, so any value will do).
+%
+% Gates are two-input and, or and exclusive-or cells and inverters; constant inputs fold away.
+% The items of a cell are collected in a difference list:
+%   g2(Type, Id, A, B, Y)   a two-input gate      g1(Id, A, Y)   an inverter
+%   r(Type, Name, D, Q)     a register bit        s(Class, Name, Nets)   a submodule cell
+% The engine has no operators: equal nets are compared with equal/2 on integers only, never
+% by unifying a variable.
+
+vs_present.
+
+% ---------------------------------------------------------------- start and finish
+
+vs_start :-
+    atom_value_set(time_limit, v100), atom_value_set(level_factor, 0),
+    atom_value_set(error_flg, 0),
+    atom_value_set(vs_bus, sel_org), atom_value_set(vs_post, single),
+    atom_value_set(vs_fin, 8), atom_value_set(vs_nld, yes), atom_value_set(vs_pcd, no),
+    atom_value_set(vs_flat, hie), atom_value_set(vs_gate, yes), atom_value_set(vs_dc, yes),
+    atom_value_set(vs_tsyn_pass, 1),
+    switch_set(vs_bus, atom, 0), switch_set(vs_post, atom, 1), switch_set(time_limit, atom, 2),
+    switch_set(vs_fin, int, 3), switch_set(vs_nld, atom, 4), switch_set(vs_pcd, atom, 5),
+    switch_set(vs_flat, atom, 7), switch_set(vs_gate, atom, 8), switch_set(vs_dc, atom, 9),
+    switch_set(level_factor, int, 10), switch_set(vs_tsyn_pass, int, 11),
+    atom_value_set(vs_net, 2), atom_value_set(vs_inst, 1), atom_value_set(vs_top, none),
+    atom_value_read(out_file_name, F), vs_open(F).
+
+vs_open(F) :- see(F), !.
+vs_open(F) :- vt_error(['cannot write ', F]).
+
+vs_finish :- seen, atom_value_read(vs_top, Top), vs_trg(Top).
+
+% The register-control file: its sections stay empty until test synthesis names control pins.
+vs_trg(none) :- !.
+vs_trg(Top) :- sdispf3('%s.trg', Top, F), vs_open(F),
+    fdispf2('(def-module %s)\n(def-cnt)\n(def-obs)\n', Top), seen.
+
+vs_error(Words) :- vt_error(Words).
+
+% A global value compared with a constant (the builtin only binds a variable).
+vs_flag(A, V) :- atom_value_read(A, X), vt_same(X, V).
+
+% ---------------------------------------------------------------- nets and instance numbers
+
+vs_new(N) :- atom_value_read(vs_net, N), plus(N, 1, M), atom_value_set(vs_net, M).
+vs_inst(K) :- atom_value_read(vs_inst, K), plus(K, 1, M), atom_value_set(vs_inst, M).
+
+vs_fresh(0, []) :- !.
+vs_fresh(W, [N|L]) :- vs_new(N), minus(W, 1, V), vs_fresh(V, L).
+
+vs_vars(0, []) :- !.
+vs_vars(W, [X|L]) :- minus(W, 1, V), vs_vars(V, L), vs_unbound(X).
+vs_unbound(X) :- var(X).
+
+vs_zeros(0, []) :- !.
+vs_zeros(W, [0|L]) :- minus(W, 1, V), vs_zeros(V, L).
+
+vs_same_net(A, B) :- integer(A), integer(B), equal(A, B).
+
+% ---------------------------------------------------------------- gates
+
+vs_const(X) :- integer(X), bigger(2, X).
+
+vs_not(A, Y, G0, G) :- vs_const(A), !, vs_not_k(A, Y, G0, G).
+vs_not(A, Y, G0, G) :- vs_new(Y), vs_inst(K), vs_emit(g1(K, A, Y), G0, G).
+vs_not_k(0, 1, G, G) :- !.
+vs_not_k(1, 0, G, G).
+
+% A constant operand comes first, where the folding clauses look for it.
+vs_and(A, B, Y, G0, G) :- vs_const(B), !, vs_and_k(B, A, Y, G0, G).
+vs_and(A, B, Y, G0, G) :- vs_const(A), !, vs_and_k(A, B, Y, G0, G).
+vs_and(A, B, A, G, G) :- vs_same_net(A, B), !.
+vs_and(A, B, Y, G0, G) :- vs_gate('and--2', A, B, Y, G0, G).
+vs_and_k(0, _, 0, G, G) :- !.
+vs_and_k(1, B, B, G, G).
+
+vs_or(A, B, Y, G0, G) :- vs_const(B), !, vs_or_k(B, A, Y, G0, G).
+vs_or(A, B, Y, G0, G) :- vs_const(A), !, vs_or_k(A, B, Y, G0, G).
+vs_or(A, B, A, G, G) :- vs_same_net(A, B), !.
+vs_or(A, B, Y, G0, G) :- vs_gate('or--2', A, B, Y, G0, G).
+vs_or_k(1, _, 1, G, G) :- !.
+vs_or_k(0, B, B, G, G).
+
+vs_xor(A, B, Y, G0, G) :- vs_const(B), !, vs_xor_k(B, A, Y, G0, G).
+vs_xor(A, B, Y, G0, G) :- vs_const(A), !, vs_xor_k(A, B, Y, G0, G).
+vs_xor(A, B, 0, G, G) :- vs_same_net(A, B), !.
+vs_xor(A, B, Y, G0, G) :- vs_gate('eor--2', A, B, Y, G0, G).
+vs_xor_k(0, B, B, G, G) :- !.
+vs_xor_k(1, B, Y, G0, G) :- vs_not(B, Y, G0, G).
+
+vs_gate(T, A, B, Y, G0, G) :- vs_new(Y), vs_inst(K), vs_emit(g2(T, K, A, B, Y), G0, G).
+
+% A cell whose input nets are all known is written at once; one that reads a terminal whose
+% driver comes later waits in the item list until the module's end.
+vs_emit(I, G, G) :- vs_ready(I), !, vs_item(I).
+vs_emit(I, [I|G], G).
+vs_ready(g2(_, _, A, B, _)) :- integer(A), integer(B).
+vs_ready(g1(_, A, _)) :- integer(A).
+vs_ready(gn(_, _, Ins, _)) :- vs_ints(Ins).
+vs_ints([]) :- !.
+vs_ints([X|L]) :- integer(X), vs_ints(L).
+
+% Y = S ? A : B.
+vs_mux(S, A, B, Y, G0, G) :- vs_const(S), !, vs_mux_k(S, A, B, Y, G0, G).
+vs_mux(_, A, B, A, G, G) :- vs_same_net(A, B), !.
+vs_mux(S, A, B, Y, G0, G) :- vs_and(S, A, X1, G0, G1), vs_not(S, N, G1, G2),
+    vs_and(N, B, X2, G2, G3), vs_or(X1, X2, Y, G3, G).
+vs_mux_k(1, A, _, A, G, G) :- !.
+vs_mux_k(0, _, B, B, G, G).
+
+vs_mux_bits(_, [], [], [], G, G) :- !.
+vs_mux_bits(S, [A|As], [B|Bs], [Y|Ys], G0, G) :- vs_mux(S, A, B, Y, G0, G1),
+    vs_mux_bits(S, As, Bs, Ys, G1, G).
+
+vs_map2(_, [], [], [], G, G) :- !.
+vs_map2(Op, [A|As], [B|Bs], [Y|Ys], G0, G) :- vs_op2(Op, A, B, Y, G0, G1),
+    vs_map2(Op, As, Bs, Ys, G1, G).
+
+vs_op2(and, A, B, Y, G0, G) :- !, vs_and(A, B, Y, G0, G).
+vs_op2(or, A, B, Y, G0, G) :- !, vs_or(A, B, Y, G0, G).
+vs_op2(xor, A, B, Y, G0, G) :- vs_xor(A, B, Y, G0, G).
+
+vs_nots([], [], G, G) :- !.
+vs_nots([A|As], [Y|Ys], G0, G) :- vs_not(A, Y, G0, G1), vs_nots(As, Ys, G1, G).
+
+% The and, or or exclusive or of all bits.
+vs_reduce(_, [A], A, G, G) :- !.
+vs_reduce(Op, [A, B|L], Y, G0, G) :- vs_op2(Op, A, B, X, G0, G1), vs_reduce(Op, [X|L], Y, G1, G).
+
+% ---------------------------------------------------------------- expressions
+
+vs_e(n(W, k(C)), _, Bits, G, G) :- !, vs_lit(W, C, Bits).
+vs_e(n(_, rt(H)), Env, Bits, G, G) :- !, vs_read(H, Env, Bits).
+vs_e(n(_, rr(H)), Env, Bits, G, G) :- !, vs_read(H, Env, Bits).
+vs_e(n(W, rm(H, A)), Env, Bits, G0, G) :- !, vs_e(A, Env, Ab, G0, G1),
+    vs_get(H, Env, ram(_, Words)), vs_ram_read(Ab, Words, W, Bits, G1, G).
+vs_e(n(W, u(Code, A)), Env, Bits, G0, G) :- !, vs_e(A, Env, Ab, G0, G1),
+    vs_unary(Code, W, Ab, Bits, G1, G).
+vs_e(n(W, b(53785, n(_, k([_])), A)), Env, Bits, G0, G) :- !, vs_e(A, Env, Ab, G0, G),
+    vs_sext(Ab, W, Bits).
+vs_e(n(W, b(Code, A, B)), Env, Bits, G0, G) :- !, vs_e(A, Env, Ab, G0, G1),
+    vs_e(B, Env, Bb, G1, G2), vs_binary(Code, W, Ab, Bb, Bits, G2, G).
+vs_e(n(_, s(n(_, k([Hi])), n(_, k([Lo])), A)), Env, Bits, G0, G) :- !,
+    vs_e(A, Env, Ab, G0, G), vs_drop(Lo, Ab, L1), minus(Hi, Lo, D), plus(D, 1, N),
+    vs_take(N, L1, Bits).
+
+vs_read(H, Env, Bits) :- vs_get(H, Env, Bits), !.
+vs_read(sp(U, P), _, _) :- !,
+    vs_error(['a submodule is read through its inputs and outputs only; ', U, '.', P,
+              ' is internal to it (synthesize with -flat)']).
+
+vs_get(K, [e(K, B)|_], B) :- !.
+vs_get(K, [_|L], B) :- vs_get(K, L, B).
+
+% A literal's 16-bit chunks, lowest first, as W bits.
+vs_lit(0, _, []) :- !.
+vs_lit(W, [], Bits) :- !, vs_zeros(W, Bits).
+vs_lit(W, [C|Cs], Bits) :- vs_chunk(16, W, C, Bits, Rest, W1), vs_lit(W1, Cs, Rest).
+vs_chunk(0, W, _, R, R, W) :- !.
+vs_chunk(_, 0, _, R, R, 0) :- !.
+vs_chunk(N, W, C, [B|Bs], R, W2) :- mod(C, 2, B), divide(C, 2, C1), minus(N, 1, N1),
+    minus(W, 1, W1), vs_chunk(N1, W1, C1, Bs, R, W2).
+
+vs_unary(53506, _, A, Y, G0, G) :- !, vs_nots(A, Y, G0, G).
+vs_unary(53508, _, A, [Y], G0, G) :- !, vs_reduce(and, A, Y, G0, G).
+vs_unary(53509, _, A, [Y], G0, G) :- !, vs_reduce(or, A, Y, G0, G).
+vs_unary(53510, _, A, [Y], G0, G) :- !, vs_reduce(xor, A, Y, G0, G).
+vs_unary(53511, _, A, Y, G0, G) :- !, vs_decode_block(A, Y, G0, G).
+vs_unary(53512, W, A, Y, G0, G) :- vs_encode(A, W, Y, G0, G).
+
+vs_binary(53761, _, A, B, Y, G0, G) :- !, vs_map2(and, A, B, Y, G0, G).
+vs_binary(53762, _, A, B, Y, G0, G) :- !, vs_map2(or, A, B, Y, G0, G).
+vs_binary(53763, _, A, B, Y, G0, G) :- !, vs_map2(xor, A, B, Y, G0, G).
+vs_binary(53764, _, A, B, Y, G0, G) :- !, vs_add(A, B, 0, Y, G0, G).
+vs_binary(53771, _, A, B, Y, G, G) :- !, vt_append(B, A, Y).
+vs_binary(53772, _, A, B, [Y], G0, G) :- !, vs_map2(xor, A, B, D, G0, G1),
+    vs_reduce(or, D, Ne, G1, G2), vs_not(Ne, Y, G2, G).
+vs_binary(53769, _, Amount, V, Y, G0, G) :- !, vs_shift(left, Amount, 1, V, Y, G0, G).
+vs_binary(53767, _, Amount, V, Y, G0, G) :- vs_shift(right, Amount, 1, V, Y, G0, G).
+
+% Ripple-carry addition; the carry out of the top bit is dropped.
+vs_add([], [], _, [], G, G) :- !.
+vs_add([A|As], [B|Bs], C, [S|Ss], G0, G) :-
+    vs_xor(A, B, P, G0, G1), vs_xor(P, C, S, G1, G2),
+    vs_and(A, B, X1, G2, G3), vs_and(P, C, X2, G3, G4), vs_or(X1, X2, C1, G4, G5),
+    vs_add(As, Bs, C1, Ss, G5, G).
+
+% A barrel shifter: the amount's bit k shifts by 2^k; a shift by the width or more gives zeros.
+vs_shift(_, [], _, V, V, G, G) :- !.
+vs_shift(Dir, [S|Ss], N, V, Y, G0, G) :- vs_length(V, 0, W), vs_shifted(Dir, N, W, V, Sh),
+    vs_mux_bits(S, Sh, V, V1, G0, G1), vs_double(N, N1), vs_shift(Dir, Ss, N1, V1, Y, G1, G).
+
+vs_double(N, N) :- bigger(N, 1048576), !.
+vs_double(N, M) :- plus(N, N, M).
+
+vs_shifted(_, N, W, _, Z) :- bigger(N, W), !, vs_zeros(W, Z).
+vs_shifted(_, N, W, _, Z) :- equal(N, W), !, vs_zeros(W, Z).
+vs_shifted(left, N, W, V, Y) :- !, vs_zeros(N, Z), minus(W, N, K), vs_take(K, V, T),
+    vt_append(Z, T, Y).
+vs_shifted(right, N, _, V, Y) :- vs_drop(N, V, T), vs_zeros(N, Z), vt_append(T, Z, Y).
+
+% decode: bit i of the result is 1 when the operand's value is i.
+vs_decode([], [1], G, G) :- !.
+vs_decode([A|As], Y, G0, G) :- vs_decode(As, D, G0, G1), vs_not(A, NA, G1, G2),
+    vs_decode_pairs(D, A, NA, Y, G2, G).
+vs_decode_pairs([], _, _, [], G, G) :- !.
+vs_decode_pairs([D|Ds], A, NA, [Y0, Y1|Ys], G0, G) :- vs_and(NA, D, Y0, G0, G1),
+    vs_and(A, D, Y1, G1, G2), vs_decode_pairs(Ds, A, NA, Ys, G2, G).
+
+% encode: the index of the highest set bit under a top bit that is 1 when no bit is set.
+vs_encode(A, W, Y, G0, G) :- minus(W, 1, T), vs_int_bits(0, T, Z), vt_append(Z, [1], None),
+    vs_encode_from(A, 0, W, None, Y, G0, G).
+vs_encode_from([], _, _, Y, Y, G, G) :- !.
+vs_encode_from([A|As], I, W, Cur, Y, G0, G) :- vs_int_bits(I, W, Ib),
+    vs_mux_bits(A, Ib, Cur, Next, G0, G1), plus(I, 1, I1), vs_encode_from(As, I1, W, Next, Y, G1, G).
+
+% The W low bits of a number.
+vs_int_bits(_, 0, []) :- !.
+vs_int_bits(N, W, [B|Bs]) :- mod(N, 2, B), divide(N, 2, M), minus(W, 1, V), vs_int_bits(M, V, Bs).
+
+vs_sext(A, W, Y) :- vs_length(A, 0, V), vs_sext_w(A, V, W, Y).
+vs_sext_w(A, V, W, Y) :- bigger(V, W), !, vs_take(W, A, Y).
+vs_sext_w(A, V, W, Y) :- vs_last(A, S), minus(W, V, N), vs_copies(N, S, Ext), vt_append(A, Ext, Y).
+
+vs_copies(0, _, []) :- !.
+vs_copies(N, S, [S|L]) :- minus(N, 1, M), vs_copies(M, S, L).
+
+vs_last([X], X) :- !.
+vs_last([_|L], X) :- vs_last(L, X).
+
+vs_length([], N, N) :- !.
+vs_length([_|L], N0, N) :- plus(N0, 1, N1), vs_length(L, N1, N).
+
+vs_take(0, _, []) :- !.
+vs_take(_, [], []) :- !.
+vs_take(N, [X|L], [X|T]) :- minus(N, 1, M), vs_take(M, L, T).
+
+vs_drop(0, L, L) :- !.
+vs_drop(_, [], []) :- !.
+vs_drop(N, [_|L], T) :- minus(N, 1, M), vs_drop(M, L, T).
+
+vs_nth(0, [X|_], X) :- !.
+vs_nth(N, [_|L], X) :- minus(N, 1, M), vs_nth(M, L, X).
+
+% A ram read: a tree of multiplexers over the words, by the address bits lowest first.
+vs_ram_read(_, [Word], _, Word, G, G) :- !.
+vs_ram_read([], [Word|_], _, Word, G, G) :- !.
+vs_ram_read([A|As], Words, W, Y, G0, G) :- vs_split(Words, Even, Odd),
+    vs_ram_read(As, Even, W, Ye, G0, G1), vs_ram_odd(As, Odd, Ye, W, Yo, G1, G2),
+    vs_mux_bits(A, Yo, Ye, Y, G2, G).
+vs_ram_odd(_, [], Ye, _, Ye, G, G) :- !.
+vs_ram_odd(As, Odd, _, W, Yo, G0, G) :- vs_ram_read(As, Odd, W, Yo, G0, G).
+
+vs_split([], [], []) :- !.
+vs_split([X], [X], []) :- !.
+vs_split([X, Y|L], [X|E], [Y|O]) :- vs_split(L, E, O).
+
+% ---------------------------------------------------------------- blocks through the optimizer
+
+% A decode of up to six bits is a block of product terms, one per output: it goes through the
+% multi-level optimizer (multi_level), with the don't-care mode of the post-opt switch
+% (-single: one prime run, -multi: one per output, -nopost: none), and comes back as NOT, AND
+% and OR gates. A wider decode keeps the gate road: 2^n outputs would make a block too large
+% for the optimizer's quadratic passes.
+vs_decode_block(A, Y, G0, G) :- vs_length(A, 0, V), bigger(7, V), bigger(V, 0), !,
+    exp2(V, N), plus(V, 1, Pins), multi_level(1, 0, Pins),
+    vs_ml_nots(0, V), vs_ml_products(0, N, V),
+    multi_level(1, 4, 1), vs_ml_result(0, N), vs_ml_cares(N),
+    vs_post_mode(M), atom_value_set(error_flg, 0), multi_level(4, 0, M),
+    vs_ml_read(Nots, Ands, Ors, Result),
+    vs_ml_nets(Nots, 1, L0, L1), vs_ml_nets(Ands, 2, L1, L2), vs_ml_nets(Ors, 3, L2, []),
+    vs_ml_gates(Nots, 1, A, L0, G0, G1), vs_ml_gates(Ands, 2, A, L0, G1, G2),
+    vs_ml_gates(Ors, 3, A, L0, G2, G),
+    vs_ml_result_nets(Result, A, L0, [], Y).
+vs_decode_block(A, Y, G0, G) :- vs_decode(A, Y, G0, G).
+
+vs_post_mode(M) :- atom_value_read(vs_post, P), vs_post_code(P, M).
+vs_post_code(multi, 1) :- !.
+vs_post_code(no, 2) :- !.
+vs_post_code(_, 0).
+
+% NOT gate i+1 inverts input pin i+2 (pin 1 is the constant high).
+vs_ml_nots(I, V) :- equal(I, V), !.
+vs_ml_nots(I, V) :- plus(I, 1, Id), plus(I, 2, Pin), multi_level(1, 1, Id),
+    multi_level(3, 0, Pin), vs_ml_nots(Id, V).
+
+% Output j is the product of the inputs as the bits of j say, through OR gate j+1.
+vs_ml_products(J, N, _) :- equal(J, N), !.
+vs_ml_products(J, N, V) :- plus(J, 1, Id), multi_level(1, 2, Id), vs_ml_literals(0, V, J),
+    multi_level(1, 3, Id), multi_level(3, 2, Id), vs_ml_products(Id, N, V).
+vs_ml_literals(I, V, _) :- equal(I, V), !.
+vs_ml_literals(I, V, J) :- mod(J, 2, B), divide(J, 2, K), vs_ml_literal(B, I),
+    plus(I, 1, I1), vs_ml_literals(I1, V, K).
+vs_ml_literal(1, I) :- !, plus(I, 2, Pin), multi_level(3, 0, Pin).
+vs_ml_literal(0, I) :- plus(I, 1, Id), multi_level(3, 1, Id).
+
+vs_ml_result(J, N) :- equal(J, N), !.
+vs_ml_result(J, N) :- plus(J, 1, Id), multi_level(3, 3, Id), vs_ml_result(Id, N).
+
+% One don't-care node per output, none with a fan-in: every output is fully specified.
+vs_ml_cares(0) :- !.
+vs_ml_cares(N) :- multi_level(1, 5, N), minus(N, 1, M), vs_ml_cares(M).
+
+% The read-back: per list the gates, each g(Id, Sources) with sources s(Kind, Id).
+vs_ml_read(Nots, Ands, Ors, Result) :- vs_ml_list(1, Nots), vs_ml_list(2, Ands),
+    vs_ml_list(3, Ors), vs_ml_list(4, [g(_, Result)|_]).
+vs_ml_list(L, Gates) :- multi_level(5, L, _), vs_ml_walk(Gates).
+vs_ml_walk(Gates) :- multi_level(5, 10, X), vs_ml_gate(X, Gates).
+vs_ml_gate(0, []) :- !.
+vs_ml_gate(X, [g(X, Srcs)|Gates]) :- vs_ml_fanins(Srcs), multi_level(5, 20, _), vs_ml_walk(Gates).
+vs_ml_fanins(Srcs) :- multi_level(6, K, I), vs_ml_fanin(K, I, Srcs).
+vs_ml_fanin(0, 0, []) :- !.
+vs_ml_fanin(K, I, [s(K, I)|Srcs]) :- vs_ml_fanins(Srcs).
+
+% Every gate read back gets a net, a variable until its cell is made (a one-input gate is its
+% input's net).
+vs_ml_nets([], _, L, L) :- !.
+vs_ml_nets([g(Id, _)|Gs], K, [gn(K, Id, Net)|L0], L) :- vs_unbound(Net), vs_ml_nets(Gs, K, L0, L).
+
+vs_ml_net(s(0, 1), _, _, 1) :- !.
+vs_ml_net(s(0, P), A, _, Net) :- !, minus(P, 2, I), vs_nth(I, A, Net).
+vs_ml_net(s(K, Id), _, L, Net) :- vs_ml_find(K, Id, L, Net).
+vs_ml_find(K, Id, [gn(K, Id, Net)|_], Net) :- !.
+vs_ml_find(K, Id, [_|L], Net) :- vs_ml_find(K, Id, L, Net).
+
+vs_ml_gates([], _, _, _, G, G) :- !.
+vs_ml_gates([g(Id, Srcs)|Gs], K, A, L, G0, G) :- vs_ml_find(K, Id, L, Net),
+    vs_ml_srcs(Srcs, A, L, Ins), vs_ml_cell(K, Ins, Net, G0, G1), vs_ml_gates(Gs, K, A, L, G1, G).
+vs_ml_srcs([], _, _, []) :- !.
+vs_ml_srcs([S|Ss], A, L, [N|Ns]) :- vs_ml_net(S, A, L, N), vs_ml_srcs(Ss, A, L, Ns).
+
+vs_ml_cell(1, [In], Net, G0, G) :- !, vs_not(In, Y, G0, G), vt_same(Net, Y).
+vs_ml_cell(2, Ins, Net, G0, G) :- !, vs_wide(and, Ins, Y, G0, G), vt_same(Net, Y).
+vs_ml_cell(3, Ins, Net, G0, G) :- vs_wide(or, Ins, Y, G0, G), vt_same(Net, Y).
+
+% An AND or OR of any fan-in as cells of at most -fin inputs (and 8, the widest cell of the
+% library): a tree when it is wider.
+vs_wide(and, [], 1, G, G) :- !.
+vs_wide(or, [], 0, G, G) :- !.
+vs_wide(_, [X], X, G, G) :- !.
+vs_wide(Op, [A, B], Y, G0, G) :- !, vs_op2(Op, A, B, Y, G0, G).
+vs_wide(Op, Ins, Y, G0, G) :- vs_fin(F), vs_length(Ins, 0, N), bigger(N, F), !,
+    vs_chunks(Ins, F, Groups), vs_wide_groups(Op, Groups, Outs, G0, G1), vs_wide(Op, Outs, Y, G1, G).
+vs_wide(Op, Ins, Y, G0, G) :- vs_length(Ins, 0, N), vs_wide_type(Op, N, T),
+    vs_new(Y), vs_inst(K), vs_emit(gn(T, K, Ins, Y), G0, G).
+vs_wide_type(and, N, T) :- sdispf3('and--%d', N, T).
+vs_wide_type(or, N, T) :- sdispf3('or--%d', N, T).
+
+vs_wide_groups(_, [], [], G, G) :- !.
+vs_wide_groups(Op, [Gr|Grs], [Y|Ys], G0, G) :- vs_wide(Op, Gr, Y, G0, G1),
+    vs_wide_groups(Op, Grs, Ys, G1, G).
+
+vs_fin(F) :- atom_value_read(vs_fin, F0), vs_min(F0, 8, F1), vs_max2(F1, 2, F).
+vs_min(A, B, B) :- bigger(A, B), !.
+vs_min(A, _, A).
+vs_max2(A, B, B) :- bigger(B, A), !.
+vs_max2(A, _, A).
+
+vs_chunks([], _, []) :- !.
+vs_chunks(L, F, [C|Cs]) :- vs_take(F, L, C), vs_drop(F, L, R), vs_chunks(R, F, Cs).
+
+% The outputs come back in the reverse of the order the result gate was given them.
+vs_ml_result_nets([], _, _, Y, Y) :- !.
+vs_ml_result_nets([S|Ss], A, L, Y0, Y) :- vs_ml_net(S, A, L, N), vs_ml_result_nets(Ss, A, L, [N|Y0], Y).
+
+% ---------------------------------------------------------------- statements
+
+% vs_stmts(Stmts, Ctx, Env, T0, T, G0, G): Ctx names the stage whose state the statements
+% stand in (none outside a stage).
+vs_stmts([], _, _, T, T, G, G) :- !.
+vs_stmts([S|Ss], C, Env, T0, T, G0, G) :- vs_stmt(S, C, Env, T0, T1, G0, G1), !,
+    vs_stmts(Ss, C, Env, T1, T, G1, G).
+
+vs_stmt(wr(_, H, E), C, Env, T0, T, G0, G) :- !, vs_e(E, Env, B, G0, G), vs_set(H, B, T0, T),
+    vs_eager(C, H, Env, B).
+vs_stmt(wp(_, PH, E), C, Env, T0, T, G0, G) :- !, vs_e(E, Env, B, G0, G), vs_set(PH, B, T0, T),
+    vs_eager(C, PH, Env, B).
+vs_stmt(wm(H, A, E), _, Env, T0, T, G0, G) :- !, vs_e(A, Env, Ab, G0, G1),
+    vs_e(E, Env, B, G1, G2), vs_get(H, Env, ram(_, Words)),
+    vs_ram_write(Words, 0, H, Ab, B, Env, T0, T, G2, G).
+vs_stmt(par(B), C, Env, T0, T, G0, G) :- !, vs_stmts(B, C, Env, T0, T, G0, G).
+vs_stmt(alt(41846, Cs, E), C, Env, T0, T, G0, G) :- !, vs_if(Cs, E, C, Env, T0, D, G0, G),
+    vs_apply(D, T0, T), vs_eager_all(C, D, Env, T).
+vs_stmt(alt(42102, Cs, E), C, Env, T0, T, G0, G) :- !,
+    vs_any(Cs, C, Env, T0, T1, 0, Some, G0, G1), vs_any_else(E, Some, C, Env, T1, T, G1, G),
+    vs_eager_all(C, T, Env, T).
+vs_stmt(goto(_, _, si(G, I)), _, Env, T0, T, G0, G0) :- !, vs_get(G, Env, stage(Sb, _, _)),
+    vs_length(Sb, 0, W), vs_int_bits(I, W, B), vs_set(sn(G), B, T0, T).
+vs_stmt(ex([pack(53825, 0, 0), 0, 0]), st(G), _, T0, T, G0, G0) :- !, vs_set(sa(G), [0], T0, T).
+vs_stmt(ex([pack(53314, _, 0), 0, tk(G)]), _, _, T0, T, G0, G0) :- !, vs_set(sa(G), [1], T0, T).
+vs_stmt(_, _, _, _, _, _, _) :- vs_error(['a statement that synthesis cannot build']).
+
+% Each branch runs from an empty table: what comes back is what it writes, and the join
+% multiplexes only those targets, so that a target no branch writes keeps its value untouched.
+vs_if([], none, _, _, _, [], G, G) :- !.
+vs_if([], E, C, Env, _, D, G0, G) :- !, vs_inner(C, C1), vs_stmts(E, C1, Env, [], D, G0, G).
+vs_if([cl(Cond, B)|Cs], E, C, Env, Base, D, G0, G) :- vs_e(Cond, Env, [S], G0, G1),
+    vs_inner(C, C1), vs_stmts(B, C1, Env, [], Da, G1, G2), vs_if(Cs, E, C, Env, Base, Db, G2, G3),
+    vs_merge(S, Da, Db, Base, Env, D, G3, G).
+
+% any: every clause whose condition holds runs; else runs when none does.
+vs_any([], _, _, T, T, S, S, G, G) :- !.
+vs_any([cl(Cond, B)|Cs], C, Env, T0, T, S0, S, G0, G) :- vs_e(Cond, Env, [X], G0, G1),
+    vs_inner(C, C1), vs_stmts(B, C1, Env, [], Da, G1, G2), vs_merge(X, Da, [], T0, Env, D, G2, G3),
+    vs_apply(D, T0, T1), vs_or(S0, X, S1, G3, G4), vs_any(Cs, C, Env, T1, T, S1, S, G4, G).
+vs_any_else(none, _, _, _, T, T, G, G) :- !.
+vs_any_else(E, S, C, Env, T0, T, G0, G) :- vs_inner(C, C1), vs_stmts(E, C1, Env, [], De, G0, G1),
+    vs_merge(S, [], De, T0, Env, D, G1, G), vs_apply(D, T0, T).
+
+vs_ram_write([], _, _, _, _, _, T, T, G, G) :- !.
+vs_ram_write([Q|Ws], J, H, A, B, Env, T0, T, G0, G) :- vs_length(A, 0, Aw),
+    vs_int_bits(J, Aw, Jb), vs_word_hit(J, Aw, A, Jb, Hit, G0, G1),
+    vs_value(w(H, J), Q, T0, Old), vs_mux_bits(Hit, B, Old, New, G1, G2),
+    vs_set(w(H, J), New, T0, T1), plus(J, 1, J1),
+    vs_ram_write(Ws, J1, H, A, B, Env, T1, T, G2, G).
+
+% Whether the address A selects word J: never when J needs more bits than A has.
+vs_word_hit(J, Aw, _, _, 0, G, G) :- vs_high_part(J, Aw, R), bigger(R, 0), !.
+vs_word_hit(_, _, A, Jb, Hit, G0, G) :- vs_binary(53772, 1, A, Jb, [Hit], G0, G).
+vs_high_part(J, 0, J) :- !.
+vs_high_part(0, _, 0) :- !.
+vs_high_part(J, W, R) :- divide(J, 2, K), minus(W, 1, V), vs_high_part(K, V, R).
+
+% An unconditional write of a terminal at the top of a module binds its nets at once, so that
+% the statements after it read known nets and their cells are written as they are made.
+vs_eager(top, H, Env, B) :- vs_terminal(H, Env), !, vs_get(H, Env, Bits), vs_bind_bits(Bits, B, H).
+vs_eager(_, _, _, _).
+% After a conditional statement at the top, every target it wrote takes its latest value (a
+% target written in several clauses of an any has one entry per clause).
+vs_eager_all(top, [t(K, _)|L], Env, T) :- !, vs_find(K, T, B), vs_eager(top, K, Env, B),
+    vs_eager_all(top, L, Env, T).
+vs_eager_all(_, _, _, _).
+% A terminal or a submodule input: a key of the environment with bits and no register.
+vs_terminal(H, Env) :- vs_get(H, Env, reg(_)), !, fail.
+vs_terminal(H, Env) :- vs_get(H, Env, [_|_]).
+
+vs_inner(top, none) :- !.
+vs_inner(C, C).
+
+vs_bind_bits(B, D, _) :- vt_same(B, D), !.
+vs_bind_bits(_, _, sp(U, P)) :- !, vs_error([U, '.', P, ' is driven by more than one statement']).
+vs_bind_bits(_, _, N) :- vs_error([N, ' is driven by more than one statement']).
+
+% The table of targets: the latest write of a target comes first and hides the earlier ones
+% (two writes of one target in one step conflict in simulation); a write costs one cell.
+vs_set(K, B, T, [t(K, B)|T]).
+
+vs_find(K, [t(K, B)|_], B) :- !.
+vs_find(K, [_|L], B) :- vs_find(K, L, B).
+
+% The value of a target in a table, or Hold when the table has none.
+vs_value(K, _, T, B) :- vs_find(K, T, B), !.
+vs_value(_, Hold, _, Hold).
+
+% What a target keeps when a branch does not write it: registers, ram words and stage state
+% keep their value; a terminal has none.
+vs_hold(w(H, J), Env, B) :- !, vs_get(H, Env, ram(_, Words)), vs_nth(J, Words, B).
+vs_hold(sn(G), Env, B) :- !, vs_get(G, Env, stage(B, _, _)).
+vs_hold(sa(G), Env, [B]) :- !, vs_get(G, Env, stage(_, B, _)).
+vs_hold(K, Env, B) :- vs_get(K, Env, reg(B)).
+
+% The join of two branches under S: every target either writes, as S ? A : B, where a branch
+% that leaves a target alone gives the value of the table it started from, else the held
+% value, else (a terminal) the other branch's value.
+vs_merge(S, Ta, Tb, Base, Env, D, G0, G) :- vs_merge_a(Ta, S, Tb, Base, Env, D, D1, G0, G1),
+    vs_merge_b(Tb, S, Ta, Base, Env, D1, [], G1, G).
+
+vs_merge_a([], _, _, _, _, D, D, G, G) :- !.
+vs_merge_a([t(K, A)|L], S, Tb, Base, Env, [t(K, Y)|D], D1, G0, G) :-
+    vs_other(K, Tb, Base, Env, A, B), vs_mux_bits(S, A, B, Y, G0, G1),
+    vs_merge_a(L, S, Tb, Base, Env, D, D1, G1, G).
+vs_merge_b([], _, _, _, _, D, D, G, G) :- !.
+vs_merge_b([t(K, _)|L], S, Ta, Base, Env, D, D1, G0, G) :- vs_find(K, Ta, _), !,
+    vs_merge_b(L, S, Ta, Base, Env, D, D1, G0, G).
+vs_merge_b([t(K, B)|L], S, Ta, Base, Env, [t(K, Y)|D], D1, G0, G) :-
+    vs_other(K, [], Base, Env, B, A), vs_mux_bits(S, A, B, Y, G0, G1),
+    vs_merge_b(L, S, Ta, Base, Env, D, D1, G1, G).
+
+vs_other(K, T, _, _, _, B) :- vs_find(K, T, B), !.
+vs_other(K, _, Base, _, _, B) :- vs_find(K, Base, B), !.
+vs_other(K, _, _, Env, _, B) :- vs_hold(K, Env, B), !.
+vs_other(_, _, _, _, A, A).
+
+vs_apply([], T, T) :- !.
+vs_apply([t(K, B)|L], T0, T) :- vs_set(K, B, T0, T1), vs_apply(L, T1, T).
+
+% ---------------------------------------------------------------- modules
+
+% A module: its handles bound to names, its environment built, its statements run, then one
+% cell of the netlist. The modules after it see its declarations and, for -flat, its body.
+vs_module(mod(Name, Decls, Stmts), Done, mod(Name, Decls, syn(Stmts, Clocked))) :-
+    vs_bind(Decls),
+    vs_clocked(Decls, Done, Clocked),
+    vs_env(Decls, cell, '', Done, Env, Ports, [], I0, I1),
+    vs_write_head(Name, Ports, Clocked, Decls, Done),
+    vs_body(Decls, Stmts, Env, '', Done, I1, []),
+    vs_write_tail(Ports, Clocked, I0),
+    atom_value_set(vs_top, Name), !.
+
+% Handles: a declaration's handle is its name; a state's handle its stage and number; a task's
+% its stage; a submodule port's the submodule and the port.
+vs_bind([]) :- !.
+vs_bind([D|Ds]) :- vs_bind_decl(D), !, vs_bind(Ds).
+vs_bind_decl(d(stage, N, _, stage(Tasks, States, _), N)) :- !, vs_bind_tasks(Tasks, N),
+    vs_bind_states(States, N, 0).
+vs_bind_decl(d(sub, N, _, sub(_, Ports), N)) :- !, vs_bind_ports(Ports, N).
+vs_bind_decl(d(_, N, _, _, N)).
+vs_bind_tasks([], _) :- !.
+vs_bind_tasks([t(_, _, tk(G))|L], G) :- vs_bind_tasks(L, G).
+vs_bind_states([], _, _) :- !.
+vs_bind_states([st(_, _, si(G, I))|L], G, I) :- plus(I, 1, J), vs_bind_states(L, G, J).
+vs_bind_ports([], _) :- !.
+vs_bind_ports([p(_, P, _, sp(U, P))|L], U) :- vs_bind_ports(L, U).
+
+% A module needs the clock and reset pins when it holds state, itself or in a submodule.
+vs_clocked([], _, no) :- !.
+vs_clocked([d(reg, _, _, _, _)|_], _, yes) :- !.
+vs_clocked([d(ram, _, _, _, _)|_], _, yes) :- !.
+vs_clocked([d(stage, _, _, _, _)|_], _, yes) :- !.
+vs_clocked([d(sub, _, _, sub(C, _), _)|_], Done, yes) :- vt_find_mod(C, Done, mod(_, _, syn(_, yes))), !.
+vs_clocked([_|Ds], Done, C) :- vs_clocked(Ds, Done, C).
+
+% vs_env(Decls, Mode, Prefix, Done, Env, Ports, Ports1, I0, I): the environment of a module's
+% names. Mode cell: inputs are fresh nets (the cell's pins); Mode inline: inputs are variables
+% that the instantiating module drives. Ports collects pt(Name, Dir, Bits) in declaration order;
+% the items of flattened submodules are made later, in vs_body.
+vs_env([], _, _, _, [], P, P, I, I) :- !.
+vs_env([D|Ds], M, Pre, Done, Env, P0, P, I0, I) :- vs_env_decl(D, M, Pre, Done, Env, Env1, P0, P1),
+    !, vs_env(Ds, M, Pre, Done, Env1, P1, P, I0, I).
+
+vs_env_decl(d(input, N, W, _, _), cell, _, _, [e(N, B)|E], E, [pt(N, in, B)|P], P) :- !,
+    vs_fresh(W, B).
+vs_env_decl(d(input, N, W, _, _), inline, _, _, [e(N, B)|E], E, [pt(N, in, B)|P], P) :- !,
+    vs_vars(W, B).
+vs_env_decl(d(output, N, W, _, _), _, _, _, [e(N, B)|E], E, [pt(N, out, B)|P], P) :- !,
+    vs_vars(W, B).
+vs_env_decl(d(wire, N, W, _, _), _, _, _, [e(N, B)|E], E, P, P) :- !, vs_vars(W, B).
+vs_env_decl(d(reg, N, W, _, _), _, _, _, [e(N, B), e(N, reg(B))|E], E, P, P) :- !, vs_fresh(W, B).
+vs_env_decl(d(ram, N, W, Len, _), _, _, _, [e(N, ram(W, Words))|E], E, P, P) :- !,
+    vs_words(Len, W, Words).
+vs_env_decl(d(stage, N, _, stage(_, States, _), _), _, _, _, [e(N, stage(S, A, States))|E], E, P, P) :-
+    !, vs_length(States, 0, K), minus(K, 1, K1), vs_bits_for(K1, 0, W), vs_fresh(W, S), vs_new(A).
+vs_env_decl(d(sub, U, _, sub(C, Ports), _), M, Pre, Done, E0, E, P, P) :- !,
+    vt_find_mod(C, Done, mod(_, CDecls, _)), vs_sub_env(Ports, CDecls, U, M, Pre, E0, E).
+
+vs_words(0, _, []) :- !.
+vs_words(N, W, [B|L]) :- vs_fresh(W, B), minus(N, 1, M), vs_words(M, W, L).
+
+vs_bits_for(0, W0, W) :- !, vs_at_least1(W0, W).
+vs_bits_for(N, W0, W) :- divide(N, 2, M), plus(W0, 1, W1), vs_bits_for(M, W1, W).
+vs_at_least1(0, 1) :- !.
+vs_at_least1(W, W).
+
+% A submodule's ports: its inputs wait for their connections, its outputs are the submodule's
+% nets (fresh nets of its cell's pins, or, flattened, what its own statements drive).
+vs_sub_env([], _, _, _, _, E, E) :- !.
+vs_sub_env([p(input, P, W, _)|L], CD, U, M, Pre, [e(sp(U, P), B)|E0], E) :- !, vs_vars(W, B),
+    vs_sub_env(L, CD, U, M, Pre, E0, E).
+vs_sub_env([p(output, P, W, _)|L], CD, U, M, Pre, [e(sp(U, P), B)|E0], E) :- !, vs_sub_out(W, B),
+    vs_sub_env(L, CD, U, M, Pre, E0, E).
+vs_sub_env([_|L], CD, U, M, Pre, E0, E) :- vs_sub_env(L, CD, U, M, Pre, E0, E).
+
+% A cell's outputs are its own nets; a flattened submodule's are bound by its statements.
+vs_sub_out(W, B) :- vs_flag(vs_flat, flat), !, vs_vars(W, B).
+vs_sub_out(W, B) :- vs_fresh(W, B).
+
+% The statements of a module, then its targets: terminals bound to their drivers, registers,
+% rams and stage state as register cells, submodules as cells or flattened in place.
+vs_body(Decls, Stmts, Env, Pre, Done, I0, I) :-
+    vs_stmts(Stmts, top, Env, [], T0, I0, I1),
+    vs_stages(Decls, Env, T0, T, I1, I2),
+    vs_targets(Decls, Env, T, Pre, Done, I2, I).
+
+vs_stages([], _, T, T, G, G) :- !.
+vs_stages([d(stage, N, _, stage(_, States, _), _)|Ds], Env, T0, T, G0, G) :- !,
+    vs_get(N, Env, stage(S, A, _)), vs_states(States, N, S, A, Env, T0, T1, G0, G1),
+    vs_stages(Ds, Env, T1, T, G1, G).
+vs_stages([_|Ds], Env, T0, T, G0, G) :- vs_stages(Ds, Env, T0, T, G0, G).
+
+% A state's statements run in a step in which the stage is active and in that state.
+vs_states([], _, _, _, _, T, T, G, G) :- !.
+vs_states([st(_, B, si(_, I))|L], N, S, A, Env, T0, T, G0, G) :-
+    vs_length(S, 0, W), vs_int_bits(I, W, Ib), vs_binary(53772, 1, S, Ib, [In], G0, G1),
+    vs_and(A, In, Run, G1, G2), vs_stmts(B, st(N), Env, [], Db, G2, G3),
+    vs_merge(Run, Db, [], T0, Env, D, G3, G4), vs_apply(D, T0, T1),
+    vs_states(L, N, S, A, Env, T1, T, G4, G).
+
+vs_targets([], _, _, _, _, I, I) :- !.
+vs_targets([D|Ds], Env, T, Pre, Done, I0, I) :- vs_target(D, Env, T, Pre, Done, I0, I1), !,
+    vs_targets(Ds, Env, T, Pre, Done, I1, I).
+
+vs_target(d(output, N, W, _, _), Env, T, _, _, I, I) :- !, vs_drive(N, W, Env, T).
+vs_target(d(wire, N, W, _, _), Env, T, _, _, I, I) :- !, vs_drive(N, W, Env, T).
+vs_target(d(reg, N, _, Init, _), Env, T, Pre, _, I0, I) :- !, vs_get(N, Env, reg(Q)),
+    vs_value(N, Q, T, D), vs_init_bits(Init, Q, Ib), vs_name2(Pre, N, Base),
+    vs_regs(D, Q, Ib, Base, 0, I0, I).
+vs_target(d(ram, N, _, _, _), Env, T, Pre, _, I0, I) :- !, vs_get(N, Env, ram(_, Words)),
+    vs_name2(Pre, N, Base), vs_ram_regs(Words, 0, N, Base, T, I0, I).
+vs_target(d(stage, N, _, _, _), Env, T, Pre, _, I0, I) :- !, vs_get(N, Env, stage(S, A, _)),
+    vs_value(sn(N), S, T, Sd), vs_value(sa(N), [A], T, Ad), vs_name2(Pre, N, Base),
+    sdispf3('%s-state', Base, Sn), sdispf3('%s-active', Base, An),
+    vs_zeros_of(S, Z), vs_regs(Sd, S, Z, Sn, 0, I0, I1), vs_regs(Ad, [A], [0], An, 0, I1, I).
+vs_target(d(sub, U, _, sub(C, Ports), _), Env, T, Pre, Done, I0, I) :- !,
+    vs_connect(Ports, U, Env, T),
+    atom_value_read(vs_flat, F), vs_sub(F, U, C, Ports, Env, Pre, Done, I0, I).
+vs_target(_, _, _, _, _, I, I).
+
+% A terminal's bits take its driver's nets; one that nothing drives is tied low.
+vs_drive(N, W, Env, T) :- vs_get(N, Env, B), vs_zeros(W, Z), vs_value(N, Z, T, D),
+    vs_bind_bits(B, D, N).
+
+vs_connect([], _, _, _) :- !.
+vs_connect([p(input, P, W, _)|L], U, Env, T) :- !, vs_drive(sp(U, P), W, Env, T),
+    vs_connect(L, U, Env, T).
+vs_connect([_|L], U, Env, T) :- vs_connect(L, U, Env, T).
+
+vs_zeros_of([], []) :- !.
+vs_zeros_of([_|L], [0|Z]) :- vs_zeros_of(L, Z).
+
+vs_init_bits(none, Q, N) :- !, vs_nones(Q, N).
+vs_init_bits(k(C), Q, B) :- vs_length(Q, 0, W), vs_lit(W, C, B).
+vs_nones([], []) :- !.
+vs_nones([_|L], [none|N]) :- vs_nones(L, N).
+
+% One register cell per bit: reset to 0 (regr-1), set to 1 (regs-1), or without an initial
+% value (reg-1).
+vs_regs([], _, _, _, _, I, I) :- !.
+vs_regs([D|Ds], [Q|Qs], [V|Vs], Base, K, [r(Type, Name, D, Q)|I0], I) :-
+    vs_reg_type(V, Type), sdispf4('%s-reg%d', Base, K, Name), plus(K, 1, K1),
+    vs_regs(Ds, Qs, Vs, Base, K1, I0, I).
+vs_reg_type(0, 'regr-1') :- !.
+vs_reg_type(1, 'regs-1') :- !.
+vs_reg_type(_, 'reg-1').
+
+vs_ram_regs([], _, _, _, _, I, I) :- !.
+vs_ram_regs([Q|Ws], J, N, Base, T, I0, I) :- vs_value(w(N, J), Q, T, D), vs_nones(Q, V),
+    sdispf4('%s-%d', Base, J, B), vs_regs(D, Q, V, B, 0, I0, I1), plus(J, 1, J1),
+    vs_ram_regs(Ws, J1, N, Base, T, I1, I).
+
+vs_name2('', N, N) :- !.
+vs_name2(Pre, N, X) :- sdispf4('%s%s', Pre, N, X).
+
+% -hie: the submodule is a cell of its own, instantiated here; -flat: its statements are
+% synthesized in place, under names that carry the instance's.
+vs_sub(flat, U, C, Ports, Env, Pre, Done, I0, I) :- !,
+    vt_find_mod(C, Done, mod(_, CDecls, syn(CStmts, _))),
+    vs_name2(Pre, U, P1), sdispf3('%s-', P1, Pre2),
+    vs_env(CDecls, inline, Pre2, Done, CEnv, _, [], _, _),
+    vs_join_ports(Ports, U, Env, CEnv),
+    vs_body(CDecls, CStmts, CEnv, Pre2, Done, I0, I).
+vs_sub(_, U, C, Ports, Env, Pre, Done, [s(C, Name, Nets)|I], I) :-
+    vs_name2(Pre, U, Name),
+    vt_find_mod(C, Done, mod(_, CDecls, syn(_, Clocked))),
+    vs_sub_nets(CDecls, U, Ports, Env, Nets0), vs_clock_nets(Clocked, Ck),
+    vt_append(Nets0, Ck, Nets).
+
+vs_join_ports([], _, _, _) :- !.
+vs_join_ports([p(K, P, _, _)|L], U, Env, CEnv) :- vs_port_kind(K), !, vs_get(sp(U, P), Env, B),
+    vs_get(P, CEnv, B), vs_join_ports(L, U, Env, CEnv).
+vs_join_ports([_|L], U, Env, CEnv) :- vs_join_ports(L, U, Env, CEnv).
+
+vs_port_kind(input).
+vs_port_kind(output).
+
+% The nets on a submodule cell's pins, in its pin order: each port's bits highest first.
+vs_sub_nets([], _, _, _, []) :- !.
+vs_sub_nets([d(K, P, _, _, _)|L], U, Ports, Env, Nets) :- vs_port_kind(K), !,
+    vs_get(sp(U, P), Env, B), vs_reverse(B, [], R), vt_append(R, N1, Nets),
+    vs_sub_nets(L, U, Ports, Env, N1).
+vs_sub_nets([_|L], U, Ports, Env, Nets) :- vs_sub_nets(L, U, Ports, Env, Nets).
+
+vs_clock_nets(yes, ['ck-m', 'ck-s', 'ck-r']) :- !.
+vs_clock_nets(_, []).
+
+vs_reverse([], R, R) :- !.
+vs_reverse([X|L], R0, R) :- vs_reverse(L, [X|R0], R).
+
+% ---------------------------------------------------------------- the HSL cell
+
+% The head of a cell (its pins and the types it may use) is written before its statements run,
+% so that cells can follow as they are made; the tail writes the cells that waited, the constant
+% cells and the pins' nets.
+vs_write_head(Name, Ports, Clocked, Decls, Done) :-
+    time(Y, Mo, Dy, User), vs_unused(User),
+    fdispf5('name: %s;\ndate: %d/%02d/%02d;\next: ', Name, Y, Mo, Dy),
+    vs_ext(Ports, first, Sep), vs_ext_clock(Clocked, Sep), fdispf1(';\n'),
+    vs_dir_decl(Ports, in, 'inputs', Clocked),
+    vs_dir_decl(Ports, out, 'outputs', no),
+    vs_types(Decls, Done).
+
+vs_write_tail(Ports, Clocked, Items) :-
+    vs_ground_ports(Ports), vs_ground_items(Items),
+    vs_items(Items), vs_const_cells, fdispf1('end-types;\n'),
+    fdispf1('net-section;\n'),
+    vs_port_nets(Ports), vs_clock_port_nets(Clocked),
+    fdispf1('end-section;\nend;\n').
+
+vs_unused(_).
+
+vs_ext([], S, S) :- !.
+vs_ext([pt(N, _, B)|L], S0, S) :- vs_sep(S0), vs_length(B, 0, W), vs_range(N, W), vs_ext(L, next, S).
+vs_sep(first) :- !.
+vs_sep(_) :- fdispf1(', ').
+vs_range(N, 1) :- !, fdispf2('%s', N).
+vs_range(N, W) :- minus(W, 1, H), fdispf3('%s<%d:0>', N, H).
+
+vs_ext_clock(yes, S) :- !, vs_sep(S), fdispf1('m_clock, s_clock, p_reset').
+vs_ext_clock(_, _).
+
+vs_dir_decl(Ports, Dir, Word, Clocked) :- vs_has_dir(Ports, Dir), !,
+    fdispf2('%s: ', Word), vs_dir_list(Ports, Dir, first, S), vs_dir_clock(Clocked, S),
+    fdispf1(';\n').
+vs_dir_decl(_, in, Word, yes) :- !, fdispf2('%s: ', Word), vs_dir_clock(yes, first), fdispf1(';\n').
+vs_dir_decl(_, _, _, _).
+vs_has_dir([pt(_, D, _)|_], D) :- !.
+vs_has_dir([_|L], D) :- vs_has_dir(L, D).
+vs_dir_list([], _, S, S) :- !.
+vs_dir_list([pt(N, D, _)|L], D, S0, S) :- !, vs_sep(S0), fdispf2('.%s', N), vs_dir_list(L, D, next, S).
+vs_dir_list([_|L], D, S0, S) :- vs_dir_list(L, D, S0, S).
+vs_dir_clock(yes, S) :- !, vs_sep(S), fdispf1('.m_clock, .s_clock, .p_reset').
+vs_dir_clock(_, _).
+
+vs_types(Decls, Done) :-
+    fdispf1('types: and--2(in1, in2 #inputs, out #outputs), or--2(in1, in2 #inputs, out #outputs),\n'),
+    fdispf1('  eor--2(in1, in2 #inputs, out #outputs), inv-(in #inputs, nout #outputs),\n'),
+    fdispf1('  low-(nout #outputs),\n'), vs_wide_type_defs(3),
+    vs_reg_type_def('reg-1'), vs_reg_type_def('regr-1'), vs_reg_type_def('regs-1'),
+    vs_sub_types(Decls, Done), fdispf1(';\n').
+
+vs_wide_type_defs(9) :- !.
+vs_wide_type_defs(N) :- fdispf1('  '), vs_wide_type_def(and, N), fdispf1(', '),
+    vs_wide_type_def(or, N), fdispf1(',\n'), plus(N, 1, M), vs_wide_type_defs(M).
+vs_wide_type_def(Op, N) :- vs_wide_type(Op, N, T), fdispf2('%s(', T), vs_in_pins(1, N),
+    fdispf1(' #inputs, out #outputs)').
+vs_in_pins(I, N) :- equal(I, N), !, fdispf2('in%d', I).
+vs_in_pins(I, N) :- fdispf2('in%d, ', I), plus(I, 1, J), vs_in_pins(J, N).
+
+vs_reg_type_def(T) :-
+    fdispf2('  %s(in, clk_enb, m_clock, s_clock, p_reset #inputs, out, nout #outputs)', T),
+    fdispf1(',\n').
+
+% The submodule cells of -hie, each with its pins in its own order; the list ends the types.
+vs_sub_types(Decls, Done) :- vs_flag(vs_flat, hie), !, vs_sub_type_list(Decls, Done).
+vs_sub_types(_, _) :- fdispf1('  high-(out #outputs)').
+vs_sub_type_list([], _) :- !, fdispf1('  high-(out #outputs)').
+vs_sub_type_list([d(sub, _, _, sub(C, _), _)|L], Done) :- !,
+    vt_find_mod(C, Done, mod(_, CDecls, syn(_, Clocked))),
+    fdispf2('  %s(', C), vs_pin_list(CDecls, first, S), vs_ext_clock(Clocked, S),
+    fdispf1(' #inputs),\n'), vs_sub_type_list(L, Done).
+vs_sub_type_list([_|L], Done) :- vs_sub_type_list(L, Done).
+
+vs_pin_list([], S, S) :- !.
+vs_pin_list([d(K, N, W, _, _)|L], S0, S) :- vs_port_kind(K), !, vs_sep(S0), vs_range(N, W),
+    vs_pin_list(L, next, S).
+vs_pin_list([_|L], S0, S) :- vs_pin_list(L, S0, S).
+
+vs_items([]) :- !.
+vs_items([I|L]) :- vs_item(I), !, vs_items(L).
+
+vs_item(g2(T, K, A, B, Y)) :- !, fdispf6('  %s: g-%d(n-%d, n-%d, n-%d);\n', T, K, A, B, Y).
+vs_item(g1(K, A, Y)) :- !, fdispf4('  inv-: g-%d(n-%d, n-%d);\n', K, A, Y).
+vs_item(gn(T, K, Ins, Y)) :- !, fdispf3('  %s: g-%d(', T, K), vs_net_list(Ins, first),
+    fdispf2(', n-%d);\n', Y).
+vs_item(r(T, Name, D, Q)) :- !,
+    fdispf5('  %s: %s(n-%d, n-1, ck-m, ck-s, ck-r, n-%d, ', T, Name, D, Q),
+    vs_new(NQ), fdispf2('n-%d);\n', NQ).
+vs_item(s(C, Name, Nets)) :- fdispf3('  %s: %s(', C, Name), vs_net_list(Nets, first),
+    fdispf1(');\n').
+
+vs_net_list([], _) :- !.
+vs_net_list([N|L], S) :- vs_sep(S), vs_net(N), vs_net_list(L, next).
+vs_net(N) :- integer(N), !, fdispf2('n-%d', N).
+vs_net(N) :- fdispf2('%s', N).
+
+% The constant nets' cells, in every cell: one that nothing reads has a net of one pin, which
+% the NLD leaves out.
+vs_const_cells :- fdispf1('  low-: k-0(n-0);\n  high-: k-1(n-1);\n').
+
+% Every net is bound by now; a variable left (nothing drove it) is tied low.
+vs_ground_ports([]) :- !.
+vs_ground_ports([pt(_, _, B)|L]) :- vs_ground_bits(B), vs_ground_ports(L).
+vs_ground_items([]) :- !.
+vs_ground_items([I|L]) :- vs_ground_item(I), !, vs_ground_items(L).
+vs_ground_item(g2(_, _, A, B, _)) :- !, vs_ground_bits([A, B]).
+vs_ground_item(g1(_, A, _)) :- !, vs_ground_bits([A]).
+vs_ground_item(gn(_, _, Ins, _)) :- !, vs_ground_bits(Ins).
+vs_ground_item(r(_, _, D, _)) :- !, vs_ground_bits([D]).
+vs_ground_item(s(_, _, Nets)) :- vs_ground_bits(Nets).
+vs_ground_bits([]) :- !.
+vs_ground_bits([X|L]) :- var(X), !, vt_same(X, 0), vs_ground_bits(L).
+vs_ground_bits([_|L]) :- vs_ground_bits(L).
+
+% The cell's pins joined to their nets, each bit by its index.
+vs_port_nets([]) :- !.
+vs_port_nets([pt(N, _, B)|L]) :- vs_length(B, 0, W), vs_bit_nets(B, N, W, 0), vs_port_nets(L).
+vs_bit_nets([], _, _, _) :- !.
+vs_bit_nets([X|L], N, 1, _) :- !, fdispf3('  n-%d = (.%s);\n', X, N), vs_bit_nets(L, N, 1, 1).
+vs_bit_nets([X|L], N, W, I) :- fdispf4('  n-%d = (.%s<%d>);\n', X, N, I), plus(I, 1, J),
+    vs_bit_nets(L, N, W, J).
+
+vs_clock_port_nets(yes) :- !,
+    fdispf1('  ck-m = (.m_clock);\n  ck-s = (.s_clock);\n  ck-r = (.p_reset);\n').
+vs_clock_port_nets(_).
