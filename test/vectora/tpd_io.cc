@@ -270,7 +270,7 @@ struct Verifier {
       resolve_all(fault == 0 ? pat.fix_0 : pat.fix_1, false, pins);
       for (Token* pin : pins) {
         restart_with_controls();
-        set_fix_data(s, pin, fault == 0 ? kAllZero : kAllOne);
+        set_fault(s, pin, fault == 0 ? kAllZero : kAllOne);
         func_simulation(s);
         bool seen = false;
         for (std::size_t i = 0; i < obs.size() && !seen; ++i) {
@@ -285,7 +285,7 @@ struct Verifier {
           say(s.listfp, "    !!! OUT PIN NO EFFECT ERROR !!!  (at %s)\n", display_name(pin).c_str());
           dump(" == ");
         }
-        reset_fix_data(s, pin);
+        reset_fault(s, pin);
         if (!seen) {
           s.failed = true;
           return false;
