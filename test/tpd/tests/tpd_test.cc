@@ -5,26 +5,22 @@
 #include <string>
 
 #include "test/tpd/tpd_file.h"
+#include "tests/support/temp_files.h"
 
 namespace velquor::tpd {
 namespace {
 
+using test_support::TempStream;
+
 std::string written(const TpdFile& file, const RunSummary& run) {
-  char* text = nullptr;
-  std::size_t size = 0;
-  std::FILE* out = open_memstream(&text, &size);
+  TempStream out;
   write_tpd(out, file, run);
-  std::fclose(out);
-  std::string result(text, size);
-  std::free(text);
-  return result;
+  return out.text();
 }
 
 bool read_text(const std::string& text, TpdFile& file, ReadError& error) {
-  std::FILE* in = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
-  bool ok = read_tpd(in, file, error);
-  std::fclose(in);
-  return ok;
+  TempStream in(text);
+  return read_tpd(in, file, error);
 }
 
 RunSummary c17_run() {
@@ -142,11 +138,10 @@ TEST(TpdReader, LeavesValueCountsToTheCallerAndKeywordCaseToItsOptions) {
   const std::string text = "(DEF-MODULE m (DEF-CNT a b) (def-obs y) (Def-Tpd (0) (101) (FIX_0 a)))";
   TpdFile file;
   ReadError error;
-  std::FILE* in = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+  TempStream in(text);
   ReadOptions any_case;
   any_case.any_keyword_case = true;
   ASSERT_TRUE(read_tpd(in, file, error, any_case)) << error.message;
-  std::fclose(in);
   ASSERT_EQ(file.patterns.size(), 1u);
   EXPECT_EQ(file.patterns[0].inputs, "0");
   EXPECT_EQ(file.patterns[0].outputs, "101");
