@@ -118,7 +118,6 @@ TEST(TestGenChains, AndAndExclusiveOrBuildTheirDetectCells) {
   Token r;
   cnv_outpin_logic_to_tg_exp(s, &r, {{true, 173, 0, 2, {{0, 0}, {0, 1}}}});
   EXPECT_FALSE(tg_state(s).chains.at(&r).has[kSlotInpath - 2]);
-  std::fclose(s.claimfp);
 }
 
 #ifdef VELQUOR_PCD_LIBRARY
