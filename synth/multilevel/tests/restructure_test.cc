@@ -185,5 +185,40 @@ TEST(AndReduction, SameLiteralsMergeAcrossOrGates) {
   EXPECT_EQ(ors[2]->fin_root->ref, ors[2]->fin_root->next->ref);
 }
 
+TEST(OptionalMembers, ComplementOfTheOnlyReaderMayJoinAnExtractedOr) {
+  // y = a.X + not a, X = b (extracted): under a, not a is false, so it may join X.
+  Network& n = net();
+  network_reset(n);
+  make_input_pin(n, 1);
+  Pin* a = make_input_pin(n, 2);
+  Pin* b = make_input_pin(n, 3);
+  Gate* inv = make_gate(n, kNot, 2);
+  push_same(n.not_root, inv);
+  connect(n, inv, a);
+  Gate* g1 = make_numbered_gate(n, kAnd);
+  connect(n, g1, b);
+  Gate* x = make_numbered_gate(n, kExtractedOr);
+  connect(n, x, g1->fout);
+  Gate* r = make_numbered_gate(n, kAnd);
+  connect(n, r, a);
+  connect(n, r, x->fout);
+  Gate* na = make_numbered_gate(n, kAnd);
+  connect(n, na, inv->fout);
+  Gate* o = make_numbered_gate(n, kOr);
+  connect(n, o, r->fout);
+  connect(n, o, na->fout);
+  Gate* top = make_gate(n, kResult, 1);
+  push_same(n.result_root, top);
+  connect(n, top, o->fout);
+  nums_set(n);
+  gate_char_set(n);
+  const std::size_t column = static_cast<std::size_t>(n.output_length);  // X's place in section 2
+  m_or_imply_check(n);
+  EXPECT_EQ(na->gate_char[column], 'o') << na->gate_char;
+  EXPECT_EQ(g1->gate_char[column], 'O') << g1->gate_char;
+  EXPECT_EQ(r->gate_char[column], '.') << r->gate_char;
+  gate_char_free(n.and_root);
+}
+
 }  // namespace
 }  // namespace velquor::multilevel
