@@ -28,6 +28,7 @@ std::list<Candidate> candidate_list(KernelSet& set, int min_cokernel,
 class Removed {
  public:
   bool names_one(const Candidate& c) const;
+  bool has(const Gate* g) const { return gates_.count(g) != 0; }
   // Removes g from the network (readers and all, unless keep_readers) and remembers it.
   void remove(Network& n, Gate* g, bool keep_readers = false);
 

@@ -185,6 +185,35 @@ TEST(AndReduction, SameLiteralsMergeAcrossOrGates) {
   EXPECT_EQ(ors[2]->fin_root->ref, ors[2]->fin_root->next->ref);
 }
 
+TEST(WeakDivision, SharedSumOfTwoOutputsIsBuiltOnce) {
+  // f = a.b.x + a.b.y, g = c.x + c.y (a, b, c, x, y = inputs 1 to 5): N = x + y once, f reads
+  // a.b.N and g reads c.N.
+  Network& n = net();
+  std::vector<Gate*> ors = build_outputs(n, 5, {{1, 2, 4}, {1, 2, 5}, {3, 4}, {3, 5}}, {{0, 1}, {2, 3}});
+  gate_char_set(n);
+  weak_division(n);
+  const Gate* x = nullptr;
+  int extracted = 0;
+  for (const Gate* g = n.or_root; g; g = g->same_next)
+    if (g->kind == kExtractedOr) {
+      x = g;
+      ++extracted;
+    }
+  ASSERT_EQ(extracted, 1);
+  EXPECT_EQ(fin_count(x), 2);
+  const std::vector<std::vector<int>> cokernels{{2, 3}, {4}};
+  for (std::size_t k = 0; k < 2; ++k) {
+    ASSERT_EQ(fin_count(ors[k]), 1);
+    const Gate* m = ors[k]->fin_root->ref->parent;
+    std::vector<int> lits = source_inputs(m);
+    std::sort(lits.begin(), lits.end());
+    EXPECT_EQ(lits, cokernels[k]);
+    bool reads_x = false;
+    for (const Fin* f = m->fin_root; f; f = f->next) reads_x |= f->ref == x->fout;
+    EXPECT_TRUE(reads_x);
+  }
+}
+
 TEST(OptionalMembers, ComplementOfTheOnlyReaderMayJoinAnExtractedOr) {
   // y = a.X + not a, X = b (extracted): under a, not a is false, so it may join X.
   Network& n = net();
