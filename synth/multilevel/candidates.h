@@ -36,6 +36,12 @@ class Removed {
   std::unordered_set<const Gate*> gates_;
 };
 
+// Applies the candidates best first while their score reaches `threshold`, skipping each that
+// names a gate removed before it; `apply` removes what it replaces through `removed`, and prints
+// the pass's closing newline when tracing. Returns whether one was applied.
+bool apply_candidates(const std::list<Candidate>& list, double threshold, Removed& removed,
+                      const std::function<void(const Candidate&)>& apply);
+
 // Connects g to the signal of every column holding 'P' or 'N' in `literals` (with `only`, just
 // the columns where `only` holds '#'), in column order.
 void connect_literals(Network& n, Gate* g, const std::string& literals, const std::vector<LiteralEntry>& table,
