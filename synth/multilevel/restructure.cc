@@ -4,10 +4,6 @@
 
 namespace velquor::multilevel {
 
-// Weak division is not in place yet: it leaves the network as it is.
-
-void weak_division(Network& n) { gate_char_free(n.and_root); }
-
 bool factorize(Network& n) {
   KernelSet set = kernel_org_alloc(n);
   kernel_extract(set);

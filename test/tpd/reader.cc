@@ -7,7 +7,8 @@ namespace {
 
 class Reader {
  public:
-  Reader(std::FILE* in, ReadError& error) : in_(in), error_(error) {}
+  Reader(std::FILE* in, ReadError& error, const ReadOptions& options)
+      : in_(in), error_(error), options_(options) {}
 
   bool file(TpdFile& out) {
     std::string word;
@@ -42,7 +43,9 @@ class Reader {
   }
 
  private:
-  static std::string lower(std::string text) {
+  // A keyword as the reader compares it.
+  std::string lower(std::string text) const {
+    if (!options_.any_keyword_case) return text;
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
   }
@@ -124,10 +127,6 @@ class Reader {
   bool pattern(TpdFile& out) {
     Pattern pattern;
     if (!values(pattern.inputs) || !values(pattern.outputs)) return false;
-    if (pattern.inputs.size() != out.controls.size())
-      return fail("input values do not match the def-cnt list");
-    if (pattern.outputs.size() != out.observations.size())
-      return fail("output values do not match the def-obs list");
     for (;;) {
       int c = skip_blanks();
       if (c == ')') {
@@ -140,7 +139,11 @@ class Reader {
       std::string word;
       if (!next_word(word)) return false;
       std::string key = lower(word);
-      if (key != "fix_0" && key != "fix_1") return fail("FIX symbol expected.(" + word + ")");
+      if (key != "fix_0" && key != "fix_1") {
+        fail("FIX symbol expected.(" + word + ")");
+        error_.kind = ReadError::kFixSymbol;
+        return false;
+      }
       pattern.has_faults = true;
       if (!pins(key == "fix_0" ? pattern.fix_0 : pattern.fix_1)) return false;
     }
@@ -160,15 +163,16 @@ class Reader {
 
   std::FILE* in_;
   ReadError& error_;
+  const ReadOptions& options_;
   int line_ = 1;
 };
 
 }  // namespace
 
-bool read_tpd(std::FILE* in, TpdFile& file, ReadError& error) {
+bool read_tpd(std::FILE* in, TpdFile& file, ReadError& error, const ReadOptions& options) {
   file = TpdFile{};
   error = ReadError{};
-  return Reader(in, error).file(file);
+  return Reader(in, error, options).file(file);
 }
 
 }  // namespace velquor::tpd

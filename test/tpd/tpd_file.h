@@ -45,15 +45,23 @@ std::string date_text(std::time_t when);
 void write_tpd(std::FILE* out, const TpdFile& file, const RunSummary& run);
 
 struct ReadError {
+  enum Kind { kSyntax, kFixSymbol };
   int line = 0;
+  Kind kind = kSyntax;  // kFixSymbol: a fault form headed by a word other than fix_0 or fix_1
   std::string message;
+};
+
+// What differs between the programs that read TPD files.
+struct ReadOptions {
+  bool any_keyword_case = false;  // keywords in any case ("DEF-TPD"); else lower case only
 };
 
 // Reads a TPD file. Blanks and line ends separate words only; comment forms and other forms
 // headed by a plain word are skipped with their nesting. False with the first error and its
 // line: a truncated file, a misplaced keyword, a bad value character, a form nested deeper or a
-// name longer than the limits below.
-bool read_tpd(std::FILE* in, TpdFile& file, ReadError& error);
+// name longer than the limits below. The number of values of a pattern is left to the caller,
+// whose rules differ.
+bool read_tpd(std::FILE* in, TpdFile& file, ReadError& error, const ReadOptions& options = {});
 
 inline constexpr int kMaxNesting = 256;
 inline constexpr std::size_t kMaxNameLength = 255;

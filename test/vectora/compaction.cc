@@ -135,6 +135,25 @@ void good_batch_values(Session& s, BatchValues& v) {
   for (const Token* p : s.out_cp) v.expected.push_back({s.v_v[s.vIc[get_self_vix(p)]], p});
 }
 
+const Token* paired_pin(const Token* pin) {
+  const Token* owner = pin->owner;
+  if (!owner || owner->kind != kInstFreeReg || !pin->master || !pin->master->partner) return nullptr;
+  for (const Token* p : owner->pins) {
+    if (p != pin && p->master == pin->master->partner) return p;
+  }
+  return nullptr;
+}
+
+void set_fault(Session& s, const Token* pin, uint32_t value) {
+  set_fix_data(s, pin, value);
+  if (const Token* pair = paired_pin(pin)) set_fix_data(s, pair, value);
+}
+
+void reset_fault(Session& s, const Token* pin) {
+  reset_fix_data(s, pin);
+  if (const Token* pair = paired_pin(pin)) reset_fix_data(s, pair);
+}
+
 void keep_batch_outputs(Session& s, const BatchValues& v) {
   TestGen& tg = tg_state(s);
   for (int i = 0; i < tg.out_count; ++i) {
@@ -153,10 +172,10 @@ void serial_fault_simulation(Session& s, const BatchValues& v, const std::vector
       set_u_at_all_vdim(s);
       restore_fixed_nets(s);
       for (const Bind& b : v.controls) set_bind_data(s, b.pin, b.value);
-      set_fix_data(s, pin, fault == 0 ? kAllZero : kAllOne);
+      set_fault(s, pin, fault == 0 ? kAllZero : kAllOne);
       func_simulation(s);
       const uint16_t differ = cmp_ne_bind_data(s, v.expected);
-      reset_fix_data(s, pin);
+      reset_fault(s, pin);
       for (int slot = 0; slot < s.select_max; ++slot) {
         if (tg.slot_patt[slot] < 0) break;
         if (!(differ & (1u << slot))) continue;

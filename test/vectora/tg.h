@@ -117,6 +117,13 @@ void set_pattern_code(std::vector<uint8_t>& bytes, int i, uint8_t code);
 // Compaction; `after_serial` runs after the last pass, before its totals.
 void compaction(Session& s, const std::function<void()>& after_serial = {});
 
+// The pin of a free-register component that a fault on `pin` reaches as well (its output and
+// the companion that observes its data input are one cut point), or null.
+const Token* paired_pin(const Token* pin);
+// Injects or removes a stuck-at fault on a pin and on its paired pin.
+void set_fault(Session& s, const Token* pin, uint32_t value);
+void reset_fault(Session& s, const Token* pin);
+
 // The loaded batch simulated without a fault: the control values applied and the observed
 // values, one per observation point.
 struct BatchValues {

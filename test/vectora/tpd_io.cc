@@ -125,26 +125,36 @@ void write_data(Session& s, bool with_faults) {
 struct Verifier {
   Session& s;
   Token* module;
+  std::string tpd_name;
   std::vector<Token*> cnt, obs;
   std::vector<uint32_t> cnt_value, obs_value;
   int test_point = 0, no_effect = 0;
 
-  // A pin entry of the file: a module pin, "comp.pin" or "comp." (the component's pin by class).
+  // A pin entry of the file: a module pin, "comp.pin" or "comp." (the component's pin by
+  // class). An entry that names nothing ends the run, as the Part of the reader says for each
+  // kind of fault in it.
   Token* resolve(const std::string& entry, bool observation) {
     const std::size_t dot = entry.find('.');
-    if (dot == std::string::npos) {
-      for (Token* m : module->members) {
-        if (m->kind == kModulePin && display_name(m) == entry) return m;
+    const std::string comp = entry.substr(0, dot);
+    for (Token* m : module->members) {
+      if (m->kind == kModulePin && display_name(m) == comp) {
+        if (dot == std::string::npos) return m;
+        break;
       }
-      return nullptr;
     }
-    const std::string comp = entry.substr(0, dot), pin = entry.substr(dot + 1);
     for (Token* cell : module->members) {
       if (!is_cell_type(cell->kind)) continue;
       for (Token* inst : cell->instances) {
         std::string name = *inst->name;
         if (inst->index >= 0) name += "[" + std::to_string(inst->index) + "]";
         if (name != comp) continue;
+        if (dot == std::string::npos) {
+          say(s.claimfp, "%s: near '%s' , ", tpd_name.c_str(), entry.c_str());
+          std::fflush(s.claimfp);
+          say(s.out, "key character '.' expected.\n\n");
+          fatal_stop(s);
+        }
+        const std::string pin = entry.substr(dot + 1);
         for (Token* p : inst->pins) {
           if (!pin.empty()) {
             std::string pn = *p->name;
@@ -157,13 +167,18 @@ struct Verifier {
                           : ((is_output_like(p)) && (cls == kClassFreeRegOut || cls == kClassRegisterOut)))
             return p;
         }
+        if (!pin.empty()) {
+          say(s.claimfp, "comp pin name expected.(%s)\n", pin.c_str());
+          fatal_stop(s);
+        }
         return nullptr;
       }
     }
-    return nullptr;
+    say(s.claimfp, "illegal pin name.(%s)\n", entry.c_str());
+    fatal_stop(s);
   }
 
-  bool resolve_all(const std::vector<std::string>& entries, bool observation, std::vector<Token*>& out) {
+  void resolve_all(const std::vector<std::string>& entries, bool observation, std::vector<Token*>& out) {
     for (const std::string& e : entries) {
       Token* p = resolve(e, observation);
       if (!p) {
@@ -172,7 +187,6 @@ struct Verifier {
       }
       out.push_back(p);
     }
-    return true;
   }
 
   static uint32_t word_of(char c) {
@@ -253,10 +267,10 @@ struct Verifier {
       if (!pat.has_faults) break;
       say(s.listfp, fault == 0 ? "    fix_0 test start\n" : "    fix_1 test start\n");
       std::vector<Token*> pins;
-      if (!resolve_all(fault == 0 ? pat.fix_0 : pat.fix_1, false, pins)) return false;
+      resolve_all(fault == 0 ? pat.fix_0 : pat.fix_1, false, pins);
       for (Token* pin : pins) {
         restart_with_controls();
-        set_fix_data(s, pin, fault == 0 ? kAllZero : kAllOne);
+        set_fault(s, pin, fault == 0 ? kAllZero : kAllOne);
         func_simulation(s);
         bool seen = false;
         for (std::size_t i = 0; i < obs.size() && !seen; ++i) {
@@ -271,7 +285,7 @@ struct Verifier {
           say(s.listfp, "    !!! OUT PIN NO EFFECT ERROR !!!  (at %s)\n", display_name(pin).c_str());
           dump(" == ");
         }
-        reset_fix_data(s, pin);
+        reset_fault(s, pin);
         if (!seen) {
           s.failed = true;
           return false;
@@ -301,7 +315,7 @@ void c_tpdread(Session& s) {
   const std::string path = make_file_path(s, s.pathname, name);
   std::FILE* in = std::fopen(path.c_str(), "r");
   if (!in) {
-    say(s.claimfp, "file '%s' open error\n", name.c_str());
+    say(s.out, "file '%s' open error\n", name.c_str());
     s.failed = true;
     return;
   }
@@ -312,15 +326,19 @@ void c_tpdread(Session& s) {
   if (!ok) {
     say(s.claimfp, "%s(%d): %s\n", name.c_str(), error.line, error.message.c_str());
     s.failed = true;
+    if (error.kind == tpd::ReadError::kFixSymbol) fatal_stop(s);
     return;
   }
-  Verifier v{s, s.now_mod, {}, {}, {}, {}};
   if (!s.now_mod || file.module != *s.now_mod->name) {
-    say(s.claimfp, "%s: no nld module\n", name.c_str());
+    say(s.claimfp, "%s: ", name.c_str());
+    std::fflush(s.claimfp);
+    say(s.out, "no nld module\n");
     s.failed = true;
     return;
   }
-  if (!v.resolve_all(file.controls, false, v.cnt) || !v.resolve_all(file.observations, true, v.obs)) return;
+  Verifier v{s, s.now_mod, name, {}, {}, {}, {}};
+  v.resolve_all(file.controls, false, v.cnt);
+  v.resolve_all(file.observations, true, v.obs);
   v.cnt_value.assign(v.cnt.size(), kAllUnknown);
   v.obs_value.assign(v.obs.size(), kAllUnknown);
   s.flg_p_reset = false;

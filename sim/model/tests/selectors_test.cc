@@ -6,6 +6,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "sim/model/tests/value_testing.h"
 
@@ -123,18 +124,14 @@ TEST(Selectors, MemoryReadPastTheEndAndWideUnknownAddresses) {
   value_free(r);
 }
 
-TEST(Selectors, ShiftByUncertainAmountTable) {
-  struct Case {
-    AssocOp op;
-    const char* amount;
-    const char* value;
-    const char* want;
-  } cases[] = {
-      {vorn_sft_ll, "00u", "00000001", "000000uu"},
-      {vorn_sft_ll, "00?", "00000001", "000000??"},
-      {vorn_sft_rl, "u0", "1000", "u0u0"},
-      {vorn_sft_ra, "u00000", "1000", "1uuu"},
-  };
+struct ShiftCase {
+  AssocOp op;
+  std::string amount;
+  const char* value;
+  const char* want;
+};
+
+void expect_shifts(const std::vector<ShiftCase>& cases) {
   for (const auto& c : cases) {
     VALUE* amount = V(c.amount);
     VALUE* v = V(c.value);
@@ -144,6 +141,15 @@ TEST(Selectors, ShiftByUncertainAmountTable) {
     value_free(amount);
     value_free(v);
   }
+}
+
+TEST(Selectors, ShiftByUncertainAmountTable) {
+  expect_shifts({
+      {vorn_sft_ll, "00u", "00000001", "000000uu"},
+      {vorn_sft_ll, "00?", "00000001", "000000??"},
+      {vorn_sft_rl, "u0", "1000", "u0u0"},
+      {vorn_sft_ra, "u00000", "1000", "1uuu"},
+  });
 }
 
 // Amounts and addresses wider than 32 bits count whole: the bits above the low 32 are not
@@ -155,12 +161,7 @@ std::string wide(const std::string& top, std::uint32_t low) {
 }
 
 TEST(Selectors, AmountsAndAddressesWiderThan32Bits) {
-  struct Case {
-    AssocOp op;
-    std::string amount;
-    const char* value;
-    const char* want;
-  } cases[] = {
+  expect_shifts({
       {vorn_sft_ll, wide("00000001", 1), "00000001", "00000000"},
       {vorn_sft_rl, wide("10000000", 0), "1000", "0000"},
       {vorn_sft_ra, wide("00000001", 1), "1000", "1111"},
@@ -171,16 +172,7 @@ TEST(Selectors, AmountsAndAddressesWiderThan32Bits) {
       {vorn_sft_lr, wide("00000001", 1), "00000001", "00000010"},
       {vorn_sft_lr, wide("00000001", 1), "00001", "00100"},
       {vorn_sft_rr, wide("00000001", 1), "00100", "00001"},
-  };
-  for (const auto& c : cases) {
-    VALUE* amount = V(c.amount);
-    VALUE* v = V(c.value);
-    VALUE* r = c.op(amount, v, nullptr);
-    EXPECT_EQ(text(r), c.want) << c.amount << " " << c.value;
-    value_free(r);
-    value_free(amount);
-    value_free(v);
-  }
+  });
   RunMemory m = per_address(4, 64, {{3, "1111"}});
   for (const char* top : {"00000001", "0000000u", "0000000?"}) {
     VALUE* address = V(wide(top, 3));

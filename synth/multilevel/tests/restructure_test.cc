@@ -7,38 +7,11 @@
 #include "synth/multilevel/kernels.h"
 #include "synth/multilevel/restructure.h"
 #include "synth/multilevel/stat.h"
+#include "synth/multilevel/tests/networks.h"
 #include "synth/multilevel/tidy.h"
 
 namespace velquor::multilevel {
 namespace {
-
-// Outputs that are ORs of shared product terms over inputs a, b, c, ... (pins 2, 3, 4, ...);
-// `outputs` lists each output's term numbers (from 0). Returns the OR gates.
-std::vector<Gate*> build_outputs(Network& n, int inputs, const std::vector<std::vector<int>>& terms,
-                                 const std::vector<std::vector<int>>& outputs) {
-  network_reset(n);
-  std::vector<Pin*> in(static_cast<std::size_t>(inputs) + 2);
-  for (int i = 1; i <= inputs + 1; ++i) in[static_cast<std::size_t>(i)] = make_input_pin(n, i);
-  std::vector<Gate*> ands;
-  for (const auto& t : terms) {
-    Gate* a = make_gate(n, kAnd, static_cast<int>(ands.size()) + 1);
-    for (int l : t) connect(n, a, in[static_cast<std::size_t>(l) + 1]);
-    ands.push_back(a);
-  }
-  std::vector<Gate*> ors;
-  for (const auto& o : outputs) {
-    Gate* g = make_gate(n, kOr, static_cast<int>(ors.size()) + 1);
-    for (int t : o) connect(n, g, ands[static_cast<std::size_t>(t)]->fout);
-    ors.push_back(g);
-  }
-  n.and_id_max = static_cast<std::uint32_t>(ands.size());
-  n.or_id_max = static_cast<std::uint32_t>(ors.size());
-  Gate* r = make_gate(n, kResult, 1);
-  for (Gate* g : ors) connect(n, r, g->fout);
-  gate_classify(n);
-  nums_set(n);
-  return ors;
-}
 
 int count_list(const Gate* root) {
   int k = 0;
@@ -46,24 +19,11 @@ int count_list(const Gate* root) {
   return k;
 }
 
-// One output, the OR of two-literal terms over inputs a, b, c, ... (pins 2, 3, 4, ...).
+// One output, the OR of `terms`, fed through the inserted gates.
 Gate* build(Network& n, int inputs, const std::vector<std::vector<int>>& terms) {
-  network_reset(n);
-  std::vector<Pin*> in(static_cast<std::size_t>(inputs) + 2);
-  for (int i = 1; i <= inputs + 1; ++i) in[static_cast<std::size_t>(i)] = make_input_pin(n, i);
-  Gate* o = make_gate(n, kOr, 1);
-  int id = 0;
-  for (const auto& t : terms) {
-    Gate* a = make_gate(n, kAnd, ++id);
-    for (int l : t) connect(n, a, in[static_cast<std::size_t>(l) + 1]);
-    connect(n, o, a->fout);
-  }
-  n.and_id_max = static_cast<std::uint32_t>(id);
-  n.or_id_max = 1;
-  Gate* r = make_gate(n, kResult, 1);
-  connect(n, r, o->fout);
-  gate_classify(n);
-  nums_set(n);
+  std::vector<int> all;
+  for (std::size_t t = 0; t < terms.size(); ++t) all.push_back(static_cast<int>(t));
+  Gate* o = testing::build_outputs(n, inputs, terms, {all}).front();
   insert_and(n);
   insert_or(n);
   return o;
@@ -123,7 +83,7 @@ TEST(Factorize, ScoreBelowTheLevelFactorChangesNothing) {
 TEST(AndExtraction, SharedProductOfThreeTermsIsBuiltOnce) {
   // a.b.c + a.b.d + a.b.e: the kernel c + d + e with co-kernel a.b scores 3 x 1 - 2 = 1.
   Network& n = net();
-  build_outputs(n, 5, {{1, 2, 3}, {1, 2, 4}, {1, 2, 5}}, {{0}, {1}, {2}});
+  testing::build_outputs(n, 5, {{1, 2, 3}, {1, 2, 4}, {1, 2, 5}}, {{0}, {1}, {2}});
   gate_char_set_a(n);
   EXPECT_TRUE(and_and(n));
   // X = a.b, Y an extracted OR over X, and three new AND gates Y.c, Y.d, Y.e.
@@ -144,7 +104,7 @@ TEST(AndExtraction, SharedProductOfThreeTermsIsBuiltOnce) {
 
 TEST(AndExtraction, TwoTermsScoreZeroAndChangeNothing) {
   Network& n = net();
-  build_outputs(n, 4, {{1, 2, 3}, {1, 2, 4}}, {{0}, {1}});
+  testing::build_outputs(n, 4, {{1, 2, 3}, {1, 2, 4}}, {{0}, {1}});
   gate_char_set_a(n);
   EXPECT_FALSE(and_and(n));
   EXPECT_EQ(count_list(n.and_root), 2);
@@ -154,7 +114,7 @@ TEST(OrExtraction, SharedSumOfThreeOrGatesIsBuiltOnce) {
   // f1 = g1 + g2 + g3, f2 = g1 + g2 + g4, f3 = g1 + g2 + g5: X = g1 + g2, Y = AND(X), and new OR
   // gates Y + g3, Y + g4, Y + g5 that the result reads.
   Network& n = net();
-  build_outputs(n, 5, {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {1, 5}}, {{0, 1, 2}, {0, 1, 3}, {0, 1, 4}});
+  testing::build_outputs(n, 5, {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {1, 5}}, {{0, 1, 2}, {0, 1, 3}, {0, 1, 4}});
   gate_char_set_o(n);
   EXPECT_TRUE(or_or(n));
   nums_set(n);
@@ -177,12 +137,76 @@ TEST(AndReduction, SameLiteralsMergeAcrossOrGates) {
   // Two gates a.b feeding different OR gates, and an OR gate reading both: one survives, read
   // twice by the third OR gate.
   Network& n = net();
-  std::vector<Gate*> ors = build_outputs(n, 3, {{1, 2}, {1, 2}, {3, 1}}, {{0, 2}, {1, 2}, {0, 1}});
+  std::vector<Gate*> ors = testing::build_outputs(n, 3, {{1, 2}, {1, 2}, {3, 1}}, {{0, 2}, {1, 2}, {0, 1}});
   gate_char_set(n);
   and_reduction(n);
   EXPECT_EQ(count_list(n.and_root), 2);
   ASSERT_EQ(fin_count(ors[2]), 2);
   EXPECT_EQ(ors[2]->fin_root->ref, ors[2]->fin_root->next->ref);
+}
+
+TEST(WeakDivision, SharedSumOfTwoOutputsIsBuiltOnce) {
+  // f = a.b.x + a.b.y, g = c.x + c.y (a, b, c, x, y = inputs 1 to 5): N = x + y once, f reads
+  // a.b.N and g reads c.N.
+  Network& n = net();
+  std::vector<Gate*> ors = testing::build_outputs(n, 5, {{1, 2, 4}, {1, 2, 5}, {3, 4}, {3, 5}}, {{0, 1}, {2, 3}});
+  gate_char_set(n);
+  weak_division(n);
+  const Gate* x = nullptr;
+  int extracted = 0;
+  for (const Gate* g = n.or_root; g; g = g->same_next)
+    if (g->kind == kExtractedOr) {
+      x = g;
+      ++extracted;
+    }
+  ASSERT_EQ(extracted, 1);
+  EXPECT_EQ(fin_count(x), 2);
+  const std::vector<std::vector<int>> cokernels{{2, 3}, {4}};
+  for (std::size_t k = 0; k < 2; ++k) {
+    ASSERT_EQ(fin_count(ors[k]), 1);
+    const Gate* m = ors[k]->fin_root->ref->parent;
+    std::vector<int> lits = source_inputs(m);
+    std::sort(lits.begin(), lits.end());
+    EXPECT_EQ(lits, cokernels[k]);
+    bool reads_x = false;
+    for (const Fin* f = m->fin_root; f; f = f->next) reads_x |= f->ref == x->fout;
+    EXPECT_TRUE(reads_x);
+  }
+}
+
+TEST(OptionalMembers, ComplementOfTheOnlyReaderMayJoinAnExtractedOr) {
+  // y = a.X + not a, X = b (extracted): under a, not a is false, so it may join X.
+  Network& n = net();
+  network_reset(n);
+  make_input_pin(n, 1);
+  Pin* a = make_input_pin(n, 2);
+  Pin* b = make_input_pin(n, 3);
+  Gate* inv = make_gate(n, kNot, 2);
+  push_same(n.not_root, inv);
+  connect(n, inv, a);
+  Gate* g1 = make_numbered_gate(n, kAnd);
+  connect(n, g1, b);
+  Gate* x = make_numbered_gate(n, kExtractedOr);
+  connect(n, x, g1->fout);
+  Gate* r = make_numbered_gate(n, kAnd);
+  connect(n, r, a);
+  connect(n, r, x->fout);
+  Gate* na = make_numbered_gate(n, kAnd);
+  connect(n, na, inv->fout);
+  Gate* o = make_numbered_gate(n, kOr);
+  connect(n, o, r->fout);
+  connect(n, o, na->fout);
+  Gate* top = make_gate(n, kResult, 1);
+  push_same(n.result_root, top);
+  connect(n, top, o->fout);
+  nums_set(n);
+  gate_char_set(n);
+  const std::size_t column = static_cast<std::size_t>(n.output_length);  // X's place in section 2
+  m_or_imply_check(n);
+  EXPECT_EQ(na->gate_char[column], 'o') << na->gate_char;
+  EXPECT_EQ(g1->gate_char[column], 'O') << g1->gate_char;
+  EXPECT_EQ(r->gate_char[column], '.') << r->gate_char;
+  gate_char_free(n.and_root);
 }
 
 }  // namespace

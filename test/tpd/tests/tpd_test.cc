@@ -5,26 +5,22 @@
 #include <string>
 
 #include "test/tpd/tpd_file.h"
+#include "tests/support/temp_files.h"
 
 namespace velquor::tpd {
 namespace {
 
+using test_support::TempStream;
+
 std::string written(const TpdFile& file, const RunSummary& run) {
-  char* text = nullptr;
-  std::size_t size = 0;
-  std::FILE* out = open_memstream(&text, &size);
+  TempStream out;
   write_tpd(out, file, run);
-  std::fclose(out);
-  std::string result(text, size);
-  std::free(text);
-  return result;
+  return out.text();
 }
 
 bool read_text(const std::string& text, TpdFile& file, ReadError& error) {
-  std::FILE* in = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
-  bool ok = read_tpd(in, file, error);
-  std::fclose(in);
-  return ok;
+  TempStream in(text);
+  return read_tpd(in, file, error);
 }
 
 RunSummary c17_run() {
@@ -121,8 +117,7 @@ TEST(TpdReader, RefusesMalformedFilesWithLine) {
        "invalid key word"},
       {"(def-module m (def-cnt a) (def-obs y)\n(def-tpd (2) (1)))", 2,
        "illegal value character '2'"},
-      {"(def-module m (def-cnt a b) (def-obs y) (def-tpd (0) (1)))", 1,
-       "input values do not match the def-cnt list"},
+      {"(DEF-MODULE m)", 1, "key word 'def-module' missing."},
       {"(def-module m (def-cnt a) (def-obs y) (def-tpd (0) (1) (fix_2 a)))", 1,
        "FIX symbol expected.(fix_2)"},
       {"(def-module m (def-cnt a) (def-obs y) (def-tpd (0)\n(1", 2,
@@ -137,6 +132,26 @@ TEST(TpdReader, RefusesMalformedFilesWithLine) {
     EXPECT_EQ(error.line, c.line) << c.text;
     EXPECT_EQ(error.message, c.message) << c.text;
   }
+}
+
+TEST(TpdReader, LeavesValueCountsToTheCallerAndKeywordCaseToItsOptions) {
+  const std::string text = "(DEF-MODULE m (DEF-CNT a b) (def-obs y) (Def-Tpd (0) (101) (FIX_0 a)))";
+  TpdFile file;
+  ReadError error;
+  TempStream in(text);
+  ReadOptions any_case;
+  any_case.any_keyword_case = true;
+  ASSERT_TRUE(read_tpd(in, file, error, any_case)) << error.message;
+  ASSERT_EQ(file.patterns.size(), 1u);
+  EXPECT_EQ(file.patterns[0].inputs, "0");
+  EXPECT_EQ(file.patterns[0].outputs, "101");
+  EXPECT_EQ(file.patterns[0].fix_0, std::vector<std::string>{"a"});
+  // Lower case only: an upper-case head is a plain word, whose form is passed over.
+  ASSERT_TRUE(read_text("(def-module m" + text.substr(text.find(' ', 12)), file, error)) << error.message;
+  EXPECT_TRUE(file.controls.empty());
+  EXPECT_TRUE(file.patterns.empty());
+  EXPECT_FALSE(read_text("(def-module m (def-cnt a) (def-obs y) (def-tpd (0) (1) (fix_2 a)))", file, error));
+  EXPECT_EQ(error.kind, ReadError::kFixSymbol);
 }
 
 TEST(TpdReader, BoundsNestingAndNames) {

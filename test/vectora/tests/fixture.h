@@ -9,14 +9,21 @@
 #include "test/vectora/circuit.h"
 #include "test/vectora/lexer.h"
 #include "test/vectora/session.h"
+#include "tests/support/temp_files.h"
 
 namespace velquor::vectora::testing {
 
+// A stream that swallows the messages of a test session, for the life of the process.
+inline std::FILE* message_sink() {
+  static test_support::TempStream sink;
+  return sink;
+}
+
 // Reads `file` from the directory `dir` into a fresh session, cells along `pcd`, sixteen
-// patterns; messages go to /dev/null.
+// patterns; messages go to the sink.
 inline bool load_netlist(Session& s, const std::string& dir, const std::string& pcd,
                          const std::string& file) {
-  s.claimfp = std::fopen("/dev/null", "w");
+  s.claimfp = message_sink();
   s.out = s.claimfp;
   s.pathname = dir;
   s.pcd_path = pcd;
@@ -25,17 +32,16 @@ inline bool load_netlist(Session& s, const std::string& dir, const std::string& 
 }
 
 // A session whose value slots 256.. are free for one operation at a time: every slot 'u',
-// the index map the identity, messages to /dev/null.
+// the index map the identity, messages to the sink.
 struct Slots {
   Session s;
   Slots() {
-    s.out = std::fopen("/dev/null", "w");
+    s.out = message_sink();
     s.v_v.assign(512, kAllUnknown);
     s.p_p.assign(512, kAllUnknown);
     s.vIc.resize(512);
     for (uint32_t i = 0; i < 512; ++i) s.vIc[i] = i;
   }
-  ~Slots() { std::fclose(s.out); }
   Slots(const Slots&) = delete;
   Slots& operator=(const Slots&) = delete;
   // Runs one array made of `op`; returns slot 256.

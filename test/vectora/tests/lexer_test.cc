@@ -3,21 +3,23 @@
 #include <string>
 
 #include "test/vectora/lexer.h"
+#include "tests/support/temp_files.h"
 
 namespace velquor::vectora {
 namespace {
 
 // A session reading `text` as a command string.
 struct Reader {
+  test_support::TempStream messages;
   Session s;
   explicit Reader(const std::string& text, bool command_mode = true) {
-    s.out = std::fopen("/dev/null", "w");
+    s.out = messages;
     s.claimfp = s.out;
     push_script(s, kSrcConsole, s.intern("<:con:>"), "");
     push_script(s, kSrcCommand, s.intern(text), text);
     s.cmd_mode = command_mode;
   }
-  ~Reader() { std::fclose(s.out); }
+
   Token next() { return *lextok(s, 0); }
 };
 

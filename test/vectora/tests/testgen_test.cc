@@ -9,6 +9,7 @@
 
 #include "test/vectora/tests/fixture.h"
 #include "test/vectora/tg.h"
+#include "tests/support/temp_files.h"
 
 namespace velquor::vectora {
 namespace {
@@ -91,7 +92,8 @@ TEST(TestOperations, DetectMarksInputObservableWhereOtherInputsSensitise) {
 
 TEST(TestGenChains, AndAndExclusiveOrBuildTheirDetectCells) {
   Session s;
-  s.claimfp = s.out = std::fopen("/dev/null", "w");
+  test_support::TempStream messages;
+  s.claimfp = s.out = messages;
   Token pin;
   // nand of pins 0 and 1 into pin 2
   cnv_outpin_logic_to_tg_exp(s, &pin, {{true, kCAnd, 1, 2, {{0, 0}, {0, 1}}}});
@@ -116,30 +118,18 @@ TEST(TestGenChains, AndAndExclusiveOrBuildTheirDetectCells) {
   Token r;
   cnv_outpin_logic_to_tg_exp(s, &r, {{true, 173, 0, 2, {{0, 0}, {0, 1}}}});
   EXPECT_FALSE(tg_state(s).chains.at(&r).has[kSlotInpath - 2]);
-  std::fclose(s.claimfp);
 }
 
 #ifdef VELQUOR_PCD_LIBRARY
 
 struct GenRun {
   Session s;
-  std::string listing;
+  test_support::TempStream listing;
   explicit GenRun(const std::string& dir, const std::string& file) {
     EXPECT_TRUE(testing::load_netlist(s, dir, VELQUOR_PCD_LIBRARY, file));
-    s.listfp = std::tmpfile();
+    s.listfp = listing;
   }
-  ~GenRun() {
-    std::fclose(s.listfp);
-    std::fclose(s.claimfp);
-  }
-  std::string list() {
-    std::fflush(s.listfp);
-    std::rewind(s.listfp);
-    std::string text;
-    for (int c; (c = std::fgetc(s.listfp)) != EOF;) text.push_back(static_cast<char>(c));
-    std::rewind(s.listfp);
-    return text;
-  }
+  std::string list() { return listing.text(); }
 };
 
 TEST(TestGenEngine, C17EveryFaultDetectedAndVerifiedBack) {
@@ -164,7 +154,6 @@ ssize_t interrupt_on_report(void*, const char* data, std::size_t size) {
 
 TEST(TestGenEngine, InterruptEndsTheStagesAndStillCompacts) {
   GenRun r(VECTORA_ISCAS_NLD, "c432.nld");
-  std::fclose(r.s.listfp);
   cookie_io_functions_t io{};
   io.write = interrupt_on_report;
   r.s.listfp = fopencookie(nullptr, "w", io);
@@ -179,21 +168,22 @@ TEST(TestGenEngine, InterruptEndsTheStagesAndStillCompacts) {
   for (std::size_t i = 1; i < tg.next_patt_no; ++i) kept += tg.patterns[i].has_outputs ? 1 : 0;
   EXPECT_GT(kept, 0);
   std::fclose(r.s.listfp);
-  r.s.listfp = std::tmpfile();
+  r.s.listfp = r.listing;
 }
 #endif
 
 TEST(TestGenEngine, RedundantFaultStaysInTheRestList) {
   // y = a OR (a AND b): nothing on b's side of the and gate can change y, except the
   // faults that turn the and into a one (g1.in1 and g1.out stuck at 1).
-  const std::string dir = ::testing::TempDir();
-  std::ofstream(dir + "/red.nld") << "(def-module red\n"
-                                     "  (def-pin a type input) (def-pin b type input)\n"
-                                     "  (def-pin y type output)\n"
-                                     "  (def-comp and--2 g1) (def-comp or--2 g2)\n"
-                                     "  (def-net a g1.in1 g2.in1) (def-net b g1.in2)\n"
-                                     "  (def-net g1.out g2.in2) (def-net g2.out y))\n";
-  GenRun r(dir, "red.nld");
+  const test_support::TempDir dir;
+  dir.write("red.nld",
+            "(def-module red\n"
+            "  (def-pin a type input) (def-pin b type input)\n"
+            "  (def-pin y type output)\n"
+            "  (def-comp and--2 g1) (def-comp or--2 g2)\n"
+            "  (def-net a g1.in1 g2.in1) (def-net b g1.in2)\n"
+            "  (def-net g1.out g2.in2) (def-net g2.out y))\n");
+  GenRun r(dir.str(), "red.nld");
   c_vectora(r.s);
   const TestGen& tg = tg_state(r.s);
   EXPECT_LT(tg.detected, tg.fault_total);
