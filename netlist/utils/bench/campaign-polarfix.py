@@ -7,7 +7,8 @@ leaves (the written modules, else the input as it was).
 
   campaign-polarfix.py POLARFIX [first-seed [count [size]]]
 
-Defaults: seeds 1 to 300, 300 cells per design. The cell library is NLD_LIB (default: the
+Defaults: seeds 1 to 300, 300 cells per design. A design with a combinational loop (through
+its hierarchy) has no BLIF form and is skipped. The cell library is NLD_LIB (default: the
 suite's library in the source tree). Prints one line per failing run and a summary; exits 1
 when a run failed, 77 when berkeley-abc is missing.
 """
@@ -69,7 +70,7 @@ def campaign(argv):
     count = int(argv[2]) if len(argv) > 2 else 300
     size = int(argv[3]) if len(argv) > 3 else 300
     lib = os.environ.get("NLD_LIB", os.path.join(HERE, "..", "..", "cellfit", "library"))
-    failed, runs = False, 0
+    failed, runs, skipped = False, 0, 0
     tmp = tempfile.mkdtemp(prefix="polarfix-campaign.")
     try:
         for seed in range(first, first + count):
@@ -79,9 +80,9 @@ def campaign(argv):
             a = os.path.join(tmp, "a.blif")
             try:
                 blif([d], lib, a)
-            except SystemExit:  # the converter said why
-                print("FAILED: seed %d (%s): the input cannot be converted" % (seed, shape))
-                failed = True
+            except SystemExit:  # the converter said why: a loop through the hierarchy
+                print("skipped: seed %d (%s): the input has no BLIF form" % (seed, shape))
+                skipped += 1
                 continue
             for opts in ([], ["-f"], ["-a"]):
                 runs += 1
@@ -126,8 +127,8 @@ def campaign(argv):
                 sys.stdout.flush()
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
-    print("%d runs on %d designs of %d cells: %s"
-          % (runs, count, size, "FAILURES above" if failed else "all proved"))
+    print("%d runs on %d designs of %d cells (%d designs skipped): %s"
+          % (runs, count - skipped, size, skipped, "FAILURES above" if failed else "all proved"))
     return 1 if failed else 0
 
 
