@@ -14,7 +14,8 @@ errors go to standard error with status 2. With -c it writes, in place of the BL
 What the BLIF holds:
 - Primary inputs: the top module's input, clock and undefined pins, and its global pins other
   than VDD (constant 1) and VSS (constant 0); a global pin of a submodule joins the top's
-  signal of the same name. Primary outputs: the top's output and tristate pins; a bidirect pin
+  signal of the same name. A top pin VDD or VSS of type input or without a type is the
+  constant too, as the netlist programs drive supply nets from it. Primary outputs: the top's output and tristate pins; a bidirect pin
   is an input under its name and an output under NAME.drive.
 - Expressions: a pin, ^ (not), and, or, eor, buffer, not, true and false. Any other operator
   (a register, a pad) is cut: the operation becomes a pseudo-input named after the instance
@@ -299,12 +300,14 @@ class Design:
         pins = {p: self.new_net() for p in m.pin_order}
         for p in m.pin_order:
             typ, note = m.pins[p]
-            if typ == "global":
+            if typ == "global" or (p in ("VDD", "VSS") and typ in ("undefined", "input")):
                 pins[p] = self.global_net(p)
         self.expand(m, [], pins)
         for p in m.pin_order:
             typ, note = m.pins[p]
             base = typ.replace("-connected", "")
+            if p in ("VDD", "VSS") and typ in ("undefined", "input"):
+                continue
             if base in ("input", "undefined", "clock", "static") or note == "clock":
                 self.inputs[p] = pins[p]
             elif base in ("output", "tristate"):

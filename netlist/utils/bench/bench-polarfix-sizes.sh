@@ -1,7 +1,7 @@
 #!/bin/sh
-# Gates per second of polarfix on flat designs: 10^4 random mixed cells, a chain of 10^5 gates
-# and inverters, and 10^5 random mixed cells (gen-designs.py), each the minimum user time of
-# RUNS runs (default 3). With BASE=<another polarfix binary> the two builds run alternately on
+# Gates per second of polarfix on flat designs: a chain of 10^5 gates and inverters, and random
+# mixed cells (gen-designs.py) of the sizes MIXED (default 10^4, 10^5, 4*10^5 and 10^6), each
+# the minimum user time of RUNS runs (default 3). With BASE=<another polarfix binary> the two builds run alternately on
 # each design, so that both see the same load; a run is stopped after LIMIT seconds (600).
 #   sh bench-polarfix-sizes.sh <polarfix binary>
 set -e
@@ -42,6 +42,7 @@ design() {  # label kind n
   [ -n "${BASE:-}" ] && rate "$1 (BASE)" "$gates" "$(best $base_times)"
   rm -rf "$tmp/d"
 }
-design "flat mixed 10^4" mixed 10000
 design "flat chain 10^5" nld 100000
-design "flat mixed 10^5" mixed 100000
+for n in ${MIXED:-10000 100000 400000 1000000}; do
+  design "flat mixed $n" mixed "$n"
+done

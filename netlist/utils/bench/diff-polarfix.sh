@@ -1,24 +1,18 @@
 #!/bin/sh
-# Differential check of polarfix: random designs of every shape (gen-random.py), each run with
-# no option, -f and -a, must give the same messages and the same written files byte for byte.
-#   diff-polarfix.sh REF NEW [first-seed [count [size]]]     two builds compared live
-#   diff-polarfix.sh --sums NEW [first-seed [count [size]]]  prints one checksum line per run
-#   diff-polarfix.sh --check SUMS NEW                        the runs of SUMS must give its sums
+# Differential check of two polarfix builds: random designs of every shape (gen-random.py),
+# each run with no option, -f and -a, must give the same messages and the same written files
+# byte for byte (for a change that must keep the results; campaign-polarfix.sh proves them).
+#   diff-polarfix.sh REF NEW [first-seed [count [size]]]
 # Defaults: seeds 1 to 40, 300 cells per design. A run is stopped after LIMIT seconds (120); a
 # design on which the reference does not finish is reported and not compared.
 set -e
 command -v python3 >/dev/null || { echo "python3 is missing: skipped"; exit 77; }
 here=$(cd "$(dirname "$0")" && pwd)
-mode=diff
-case "$1" in
-  --sums) mode=sums; shift ;;
-  --check) mode=check; sums=$2; shift 2 ;;
-  *) ref=$1; shift ;;
-esac
-new=$1
+ref=$1 new=$2
+shift
 abs() { case "$1" in /*) echo "$1" ;; *) echo "$PWD/$1" ;; esac; }
 new=$(abs "$new")
-[ -n "${ref:-}" ] && ref=$(abs "$ref")
+ref=$(abs "$ref")
 first=${2:-1} count=${3:-40} size=${4:-300}
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/polarfix-diff.XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
@@ -31,14 +25,7 @@ run() {
   (cd "$where" && timeout "${LIMIT:-120}" "$bin" "$@" top d -w out </dev/null >/dev/null 2>err
    echo "status $?" >>err)
 }
-digest() {  # every file of a run, names and bytes
-  (cd "$1" && for f in err $(ls out | sort); do
-     [ "$f" = err ] && p=err || p="out/$f"
-     echo "== $f"
-     cat "$p"
-   done) | sha256sum | cut -c1-16
-}
-one() {  # seed size options... -> prints the checksum line, or compares with $ref
+one() {  # seed size options...: compares the two builds' runs
   seed=$1 n=$2
   shift 2
   rm -rf "$tmp/new" "$tmp/ref"
@@ -48,31 +35,19 @@ one() {  # seed size options... -> prints the checksum line, or compares with $r
   cp -r "$g" "$tmp/new/d"
   cp -r "$g" "$tmp/ref/d"
   run "$new" "$tmp/new" "$@"
-  if [ "$mode" = diff ]; then
-    run "$ref" "$tmp/ref" "$@"
-    if grep -q "^status 124" "$tmp/ref/err"; then  # the reference never ends on some designs
-      echo "reference did not finish in ${LIMIT:-120} s: seed $seed size $n options '$*'"
-      grep -q "^status 124" "$tmp/new/err" && { echo "  nor did the new build"; return 1; }
-      return 0
-    fi
-    if ! diff -r "$tmp/ref" "$tmp/new" >"$tmp/diff"; then
-      echo "DIFFERENT: seed $seed size $n options '$*'"
-      head -20 "$tmp/diff"
-      return 1
-    fi
-  else
-    echo "$seed $n ${*:--} $(digest "$tmp/new")"
+  run "$ref" "$tmp/ref" "$@"
+  if grep -q "^status 124" "$tmp/ref/err"; then  # the reference never ends on some designs
+    echo "reference did not finish in ${LIMIT:-120} s: seed $seed size $n options '$*'"
+    grep -q "^status 124" "$tmp/new/err" && { echo "  nor did the new build"; return 1; }
+    return 0
+  fi
+  if ! diff -r "$tmp/ref" "$tmp/new" >"$tmp/diff"; then
+    echo "DIFFERENT: seed $seed size $n options '$*'"
+    head -20 "$tmp/diff"
+    return 1
   fi
 }
 fail=0
-if [ "$mode" = check ]; then
-  while read -r seed n opts sum; do
-    [ "$opts" = - ] && opts=
-    got=$(one "$seed" "$n" $opts | cut -d' ' -f4)
-    [ "$got" = "$sum" ] || { echo "DIFFERENT: seed $seed size $n options '$opts'"; fail=1; }
-  done <"$sums"
-  exit $fail
-fi
 seed=$first
 while [ "$seed" -lt $((first + count)) ]; do
   for opts in "" "-f" "-a"; do
@@ -80,5 +55,5 @@ while [ "$seed" -lt $((first + count)) ]; do
   done
   seed=$((seed + 1))
 done
-[ "$mode" = diff ] && [ $fail = 0 ] && echo "same on $count designs"
+[ $fail = 0 ] && echo "same on $count designs"
 exit $fail

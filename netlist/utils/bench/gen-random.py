@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
-"""Writes a random NLD/PCD design of a shape chosen by the seed, for comparing two polarfix builds.
+"""Writes a random NLD/PCD design of a shape chosen by the seed, for polarfix's proof campaign
+and for comparing two polarfix builds.
 
   gen-random.py SEED N DIR     writes DIR/top.nld and the module files it uses; prints the shape
 
 Shapes: a chain of gates with inverters between them, a fan-in tree, random mixed cells (gates,
-exclusive ORs, registers, tristate buses, constants), mixed cells with bidirect top pins, and
-hierarchies of one to three levels of rewritable submodules (each used once or several times)
-over PCD leaf cells, with and without bidirect pins.
+exclusive ORs, registers and scan registers, tristate buses, constants, supply pins), mixed
+cells with bidirect top pins, and hierarchies of one to three levels of rewritable submodules
+(each used once or several times) over PCD leaf cells, with and without bidirect pins.
 """
 import os
 import random
@@ -77,6 +78,14 @@ class Body:
             self.source(name + ".in2")
             self.signal(name + (".out" if fam == "eor" else ".nout"))
         elif r < 0.86:
+            if rng.random() < 0.3:  # a scan register, read on any of its outputs
+                self.comps.append(("sreg-1", name))
+                for pin in ("in", "scan_in", "scan_enb"):
+                    self.source(name + "." + pin)
+                self.read("ck", name + ".m_clock")
+                self.read("ck", name + ".scan_clock")
+                self.signal(name + rng.choice([".out", ".nout", ".scan_out"]))
+                return
             self.comps.append(("reg-1", name))
             self.source(name + ".in")
             self.read("ck", name + ".m_clock")
@@ -168,6 +177,10 @@ def mixed(rng, n, body, n_in, n_out, bidirect=0, subs=()):
         body.signal("in%d" % k)
     body.pin("ck", "type input note clock")
     body.readers["ck"] = []
+    if rng.random() < 0.3:  # supply pins, read like any signal
+        for supply in ("VDD", "VSS"):
+            body.pin(supply, "type global")
+            body.signal(supply)
     for k in range(bidirect):
         body.pin("bd%d" % k, "type bidirect")
         body.readers["bd%d" % k] = []

@@ -30,6 +30,11 @@ int Reduction::measure_reversal(const std::vector<int>& members, long& dcost, lo
   };
   dcost = dwt = 0;
   for (int net : touched) {
+    if (free_net(*this, nets[net])) {
+      dcost -= nets[net].cost;
+      dwt -= nets[net].wt;
+      continue;
+    }
     // Reversing a gate inverts the whole net of each of its outputs, and its inputs one by one.
     int whole = 0;
     for (int k : nets[net].nodes) {
@@ -51,6 +56,7 @@ void Reduction::gate_reversal_sums(int i, long& cost, long& wt) const {
   cost = wt = 0;
   for (int conn : inst_node_index[i]) {
     int net = nodes[conn].net;
+    if (free_net(*this, nets[net])) continue;
     int whole = 0;
     for (int k : nets[net].nodes) {
       const FNode& x = nodes[k];

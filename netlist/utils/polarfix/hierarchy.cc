@@ -117,7 +117,7 @@ class Hierarchy {
   void distribute(int net, int cls);
   void keep_in_owners(int net, int cls);
   void distribute_constant(int net, int code);
-  void distribute_supply(int net, const std::string& name);
+  void distribute_supply(int net, std::string name);
   void place_inverter(int net, int inverted);
   void name_classes();
 };
@@ -223,8 +223,9 @@ void Hierarchy::distribute_constant(int net, int code) {
   }
 }
 
-// Every module that reads a supply gets its own global pin of that name.
-void Hierarchy::distribute_supply(int net, const std::string& name) {
+// Every module that reads a supply gets its own global pin of that name. The name is a copy:
+// the nodes made here may move the source node's own name.
+void Hierarchy::distribute_supply(int net, std::string name) {
   std::vector<int> conns = r.nets[net].nodes;
   retire(net);
   for (auto& [m, part] : parts(conns)) {

@@ -8,12 +8,27 @@
 
 namespace velquor::polarfix {
 
+// Whether a net costs nothing whatever the polarities of its connections: a net the search
+// does not see, and one driven by a register's "out" or "nout", a constant cell or a supply
+// pin. Such nets (a clock, the merged constant nets) can hold a large part of the design, so
+// they are told apart before their connections are looked at.
+inline bool free_net(const Reduction& r, const FNet& n) {
+  if (!r.live(n)) return true;
+  int sc = r.source_class(n);
+  if (sc == kReg || sc == kRegr || sc == kRegs || sc == kReg2 || sc == kReg3 || sc == kHigh ||
+      sc == kLow)
+    return true;
+  const FNode* s = n.source >= 0 ? &r.nodes[n.source] : nullptr;
+  if (sc >= kSreg && sc <= kSreg3 && s && s->pin_name != "scan_out") return true;
+  return sc == kModulePin && s && (s->pin_name == "VDD" || s->pin_name == "VSS");
+}
+
 // Cost and weight of a net whose connections have the counting polarities `cnt` gives.
 template <typename Polarity>
 inline void measure(const Reduction& r, int net, int& cost, int& wt, Polarity cnt) {
   const FNet& n = r.nets[net];
   cost = wt = 0;
-  if (!r.live(n)) return;
+  if (free_net(r, n)) return;
   int plus = 0, minus = 0;
   for (int k : n.nodes) {
     if (k == n.source) continue;
@@ -24,18 +39,12 @@ inline void measure(const Reduction& r, int net, int& cost, int& wt, Polarity cn
     if (p < 0) ++minus;
   }
   int sc = r.source_class(n);
-  const FNode* s = n.source >= 0 ? &r.nodes[n.source] : nullptr;
   bool negatable = !n.irreversible && ((r.o.all && sc >= kAnd && sc <= kNor) || is_eor(sc));
   if (negatable) {
     cost = plus > 0 && minus > 0;
     wt = std::min(plus, minus);
     return;
   }
-  if (sc == kReg || sc == kRegr || sc == kRegs || sc == kReg2 || sc == kReg3 || sc == kHigh ||
-      sc == kLow)
-    return;
-  if (sc >= kSreg && sc <= kSreg3 && s && s->pin_name != "scan_out") return;
-  if (sc == kModulePin && s && (s->pin_name == "VDD" || s->pin_name == "VSS")) return;
   cost = minus > 0;
   wt = minus;
 }
@@ -43,6 +52,11 @@ inline void measure(const Reduction& r, int net, int& cost, int& wt, Polarity cn
 template <class Reversed, class Count>
 void Reduction::reversal_change(int net, const Reversed& reversed, const Count& cnt, int cost,
                                 int wt, long& dc, long& dw) const {
+  if (free_net(*this, nets[net])) {
+    dc = -cost;
+    dw = -wt;
+    return;
+  }
   int whole = 0;
   for (int k : nets[net].nodes) {
     const FNode& x = nodes[k];

@@ -352,6 +352,28 @@ bool reduce(Reduction& r) {
       if (!pass(r, comp, Criterion::kWeight, known)) break;
     }
   }
+  // The cost leaves exclusive-OR readers out, because an inverted one takes the inversion into
+  // its class; those that the search left inverted (on a net whose source it negates instead)
+  // do so now, so that no inverter is written for them.
+  // Likewise a net whose source may be negated costs nothing while every reader wants it
+  // inverted: the source takes the inversion now.
+  for (int net : r.net_list) {
+    const FNet& n = r.nets[net];
+    if (!r.live(n) || n.irreversible || n.source < 0) continue;
+    int sc = r.source_class(n);
+    if (!((r.o.all && sc >= kAnd && sc <= kNor) || is_eor(sc))) continue;
+    bool plus = false, minus = false;
+    for (int k : n.nodes) {
+      const FNode& x = r.nodes[k];
+      if (k == n.source || (x.inst >= 0 && is_eor(r.insts[x.inst].cls.code))) continue;
+      plus = plus || x.cnt > 0;
+      minus = minus || x.cnt < 0;
+    }
+    if (minus && !plus) r.rebalance_net(net);
+  }
+  if (r.d->eor_enor_exist)
+    for (int net : r.net_list)
+      if (r.live(r.nets[net])) r.absorb_into_eor(net);
   for (int net : r.net_list) {
     if (!r.nets[net].alive || !r.nets[net].irreversible) continue;
     for (int k : r.nets[net].nodes)
@@ -363,16 +385,22 @@ bool reduce(Reduction& r) {
   return true;
 }
 
-int count_result(const Reduction& r) {
+int count_result(Reduction& r, bool unprotected) {
+  // Once the protection buffers are gone (some stay as inverters, some invert a net), the nets
+  // are measured again and every inverter cell left counts, so that the count is what is written.
+  if (unprotected) r.update_all();
   long n = r.total_cost;
   for (std::size_t i = 0; i < r.insts.size(); ++i) {
     const FInst& f = r.insts[i];
     if (!f.alive || f.cls.code != kInv) continue;
-    for (int k : r.inst_node_index[i])
-      if (r.nets[r.nodes[k].net].cls == kControlNet) {
+    for (int k : r.inst_node_index[i]) {
+      const FNet& net = r.nets[r.nodes[k].net];
+      if (net.cls == kControlNet ||
+          (unprotected && net.alive && (r.live(net) || net.cls == kUnusedNet))) {
         ++n;
         break;
       }
+    }
   }
   for (std::size_t m = 1; m < r.d->modules.size(); ++m) {  // modules left as they are
     if (r.flat_module[m] || r.d->modules[m].kind == kPcdModule) continue;

@@ -134,14 +134,17 @@ int polarfix_main(int argc, char** argv) {
     std::free(why_text);
     r->err = stderr;
     std::fputs("Done\n", stderr);
-    int after = count_result(*r);
+    // The protection buffers go before the count, which then is the number written.
+    int estimate = count_result(*r, false);
+    bool unprotected = unprotect(*r);
+    int after = unprotected ? count_result(*r, true) : estimate;
     print_inverters(after);
     if (after >= before) {
       std::fputs("Could not reduce the number of inverters\nStart to write NLD/PCD files\n",
                  stderr);
       return unchanged(after);
     }
-    if (!unprotect(*r)) {
+    if (!unprotected) {
       std::fputs("polarfix: something wrong with net protection (for internal reason), sorry.",
                  stderr);
       std::fputs("Start to write NLD/PCD files\n", stderr);

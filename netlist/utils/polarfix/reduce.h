@@ -34,8 +34,9 @@ bool reduce(Reduction& r);
 // net needs one; false when a buffer is not as it was made.
 bool unprotect(Reduction& r);
 
-// The number of inverters the result needs.
-int count_result(const Reduction& r);
+// The number of inverters the result needs; `unprotected` after unprotect(), when the count is
+// that of the inverters the rebuild writes.
+int count_result(Reduction& r, bool unprotected);
 
 // Applies the flags, restores one inverter per net that needs it, and returns the NLD texts of
 // the result: the top module first, then (without -f) every rewritten submodule under its new
