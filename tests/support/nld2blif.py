@@ -198,7 +198,7 @@ class Design:
         self.dirs, self.libs, self.sep = dirs, libs, sep
         self.cache = {}
         self.parent = []  # union-find over nets
-        self.cells = []  # (path, module or primitive spec, class, {pin: net})
+        self.cells = []  # (path, module or primitive description, class, {pin: net})
         self.inputs = {}  # primary input name -> net
         self.outputs = []  # (name, net)
         self.bidirect = {}  # net -> input name of a bidirect top pin
@@ -385,11 +385,11 @@ def convert(d, out):
 
     # What each cell drives and reads.
     cells = []
-    for path, spec, cls, conns in d.cells:
+    for path, body, cls, conns in d.cells:
         conns = {p: d.find(n) for p, n in conns.items()}
-        if isinstance(spec, Module):
-            functions = spec.functions
-            types = {p: t for p, (t, _) in spec.pins.items()}
+        if isinstance(body, Module):
+            functions = body.functions
+            types = {p: t for p, (t, _) in body.pins.items()}
             for p in conns:
                 if p not in types:
                     fail("cell %s has no pin %s (instance %s)" % (cls, p, path))
@@ -403,7 +403,7 @@ def convert(d, out):
                         w.pseudo_out.append((path + "." + p, n))
                 continue
         else:
-            fixed_ins, outp, op, inv = spec
+            fixed_ins, outp, op, inv = body
             ins = fixed_ins or tuple(p for p in sorted(conns) if p != outp)
             functions = [(outp, inv, (op,) + ins)]
             types = {p: "input" for p in ins}
