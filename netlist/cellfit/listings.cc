@@ -7,7 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "netlist/cellfit/instance_tree.h"
+#include "netlist/core/instance_tree.h"
+#include "netlist/core/primitive_cells.h"
 #include "netlist/cellfit/startup.h"
 
 namespace velquor::cellfit {
@@ -152,11 +153,20 @@ int dot_count(const Net* n) {
   return k;
 }
 
-const char* const kGateNames[] = {
-    "inv-",    "or--2",   "or--3",   "or--4",   "or--5",   "or--6",   "or--7",   "or--8",
-    "nor--2",  "nor--3",  "nor--4",  "nor--5",  "nor--6",  "nor--7",  "nor--8",  "and--2",
-    "and--3",  "and--4",  "and--5",  "and--6",  "and--7",  "and--8",  "nand--2", "nand--3",
-    "nand--4", "nand--5", "nand--6", "nand--7", "nand--8", "eor--2"};
+// The gates a synthesized netlist is counted in: inverters, 2- to 8-input and, nand, or and nor
+// gates and the 2-input exclusive or, named by the suite's primitive cell rule.
+bool counted_gate(const std::string& name) {
+  namespace cells = netlist::primitive;
+  const cells::CellClass c = cells::class_f(name);
+  if (!c.valid || name != cells::class_write_name(c)) return false;
+  switch (c.code) {
+    case cells::kInv: return c.parameter == 0;
+    case cells::kAnd: case cells::kNand: case cells::kOr: case cells::kNor:
+      return c.parameter >= 2 && c.parameter <= 8;
+    case cells::kEor: return c.parameter == 2;
+    default: return false;
+  }
+}
 
 bool differs(double stored, double sum) { return std::fabs(stored - sum) > 1e-13 * std::fabs(sum); }
 
@@ -351,9 +361,7 @@ double lg_do(const Module* m) {
     for (const Module* c : m->children) sum += lg_do(c);
     return sum;
   }
-  for (const char* name : kGateNames)
-    if (m->class_name->name == name) return m->gates;
-  return 0;
+  return counted_gate(m->class_name->name) ? m->gates : 0;
 }
 
 }  // namespace velquor::cellfit

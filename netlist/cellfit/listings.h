@@ -2,7 +2,7 @@
 // sums and pin types after edits.
 #pragma once
 
-#include "netlist/cellfit/model.h"
+#include "netlist/core/model.h"
 
 namespace velquor::cellfit {
 

@@ -4,13 +4,10 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <unordered_set>
 
 #include "netlist/cellfit/help_table.h"
 #include "netlist/cellfit/listings.h"
-#include "netlist/cellfit/readers.h"
 #include "netlist/cellfit/startup.h"
-#include "runtime/banner.h"
 #include "runtime/child_process.h"
 #include "runtime/install_tree.h"
 #include "runtime/safe_name.h"
@@ -20,24 +17,6 @@ namespace velquor::cellfit {
 using namespace netlist;
 
 namespace {
-
-// Words of the command table whose operations come with later parts of cellfit.
-const std::unordered_set<std::string>& later_words() {
-  static const std::unordered_set<std::string> words = {
-      "lcta", "lcts", "lctf", "set", "unset", "setp", "max", "min", "maxp", "minp", "reset",
-      "lib", "sort", "clock", "frzs", "frzc", "frzn", "frznn", "unfrzs", "unfrzc", "unfrzn",
-      "lfrz", "mlts", "mltc", "mltn", "init", "inhi", "lcalc", "dcalc", "net", "path", "hist",
-      "maxn", "blif", "rm", "insg", "opt", "opt_gs", "polarfix", "aoi", "bid_split", "inv", "cp",
-      "trace_b", "trace_f", "make", "encc", "encs", "disc", "diss", "flat", "enci", "encid",
-      "encia", "dise", "eachn", "eachnr", "eachnre", "eachnrn", "out", "in", "ina", "write",
-      "write_org_type", "last", "last_org_type", "writem", "lastm", "edif", "bdnet", "cnn",
-      "scan", "pad", "lpad"};
-  return words;
-}
-
-const char* kAuthorLines =
-    "cellfit: technology mapper of the velquor suite\n"
-    "written by the velquor developers\n";
 
 bool regular_file(const std::string& path) {
   struct stat st;
@@ -288,110 +267,6 @@ void Shell::describe(const Module* current) {
   }
 }
 
-bool Shell::at_top_or_refuse(const char* word, const Module* current) {
-  if (!current->parent) return true;
-  std::fprintf(m_.err, "??error %s command is available at only top module\n", word);
-  return false;
-}
-
-bool Shell::own_command(const std::string& word, std::FILE* in, Module*& current, int* result) {
-  *result = 0;
-  const char* w = word.c_str();
-  if (word == "version") {
-    skip_lf(in);
-    std::fflush(m_.out);
-    runtime::velherald(m_.out, "CELLFIT", nullptr, nullptr);
-  } else if (word == "author") {
-    skip_lf(in);
-    std::fputs(kAuthorLines, m_.out);
-  } else if (word == "echo") {
-    echo_do(in);
-  } else if (word == "bye") {
-    skip_lf(in);
-    std::fflush(m_.out);
-    std::fprintf(m_.err, "** quit **\n");
-    *result = 1;
-  } else if (word == "move") {
-    auto a = arguments(in, 1);
-    if (a.empty()) describe(current);
-    else current = move_do(a[0], current);
-  } else if (word == "lv") {
-    skip_lf(in);
-    for (Variable* v = m_.variable_root; v && !OPT_quit; v = v->next) {
-      if (v->state == 2) std::fprintf(m_.out, "\t%s(%g)\n", v->name->name.c_str(), v->value);
-      else std::fprintf(m_.out, "\t%s(UNSET)\n", v->name->name.c_str());
-    }
-  } else if (word == "setv" || word == "unsetv") {
-    bool set = word == "setv";
-    auto a = arguments(in, set ? 2 : 1);
-    if (a.size() < (set ? 2u : 1u)) {
-      std::fprintf(m_.err, "\tcommand syntax error\n");
-      return true;
-    }
-    Atom name = m_.atoms.find(a[0]);
-    Variable* v = name ? m_.search_variable(name) : nullptr;
-    if (!v) {
-      std::fprintf(m_.err, "??error variable(%s) is not defined\n", a[0].c_str());
-      return true;
-    }
-    if (!set) {
-      v->state = 1;
-      return true;
-    }
-    bool ok = false;
-    double value = chk_atof(a[1], &ok);
-    if (!ok) {
-      std::fprintf(m_.err, "??error %s is not recognized\n", a[1].c_str());
-      return true;
-    }
-    v->value = value;
-    v->state = 2;
-  } else if (word == "tovel" || word == "marb" || word == "fenx" || word == "drun") {
-    skip_lf(in);
-    if (current->parent) {
-      std::fprintf(m_.err, "??error %s command is available at only top module\n", w);
-      return true;
-    }
-    std::fprintf(m_.out, "%s: a command module of cellfit, by the velquor developers\n", w);
-  } else if (word == "help") {
-    auto a = arguments(in, 1);
-    help_do(a.empty() ? std::string() : a[0]);
-  } else if (word == "lc") {
-    skip_lf(in);
-    lc_do(m_, current);
-  } else if (word == "lca") {
-    skip_lf(in);
-    lca_do(m_, current);
-  } else if (word == "ls") {
-    auto a = arguments(in, 1);
-    if (a.empty()) ls_do(m_, current);
-    else ls_do_class(m_, current, m_.atom(a[0]));
-  } else if (word == "lsn") {
-    skip_lf(in);
-    lsn_do(m_, current);
-  } else if (word == "lp") {
-    skip_lf(in);
-    lp_do(m_, current);
-  } else if (word == "lct") {
-    skip_lf(in);
-    lct_do(m_, current);
-  } else if (word == "scalc") {
-    skip_lf(in);
-    scalc(m_, m_.top_module);
-    std::fprintf(m_.out, "    all statistics calculated\n");
-  } else if (word == "scalcm") {
-    skip_lf(in);
-    scalcm(m_, current, true);
-  } else if (later_words().count(word)) {
-    skip_lf(in);
-    std::fprintf(m_.err, "??error %s command is not available yet in this cellfit\n", w);
-    ++m_.error;
-  } else {
-    return false;
-  }
-  return true;
-}
-
 void Shell::run_script(const std::string& word, Module* current, int* result) {
   *result = 0;
   if (depth_ >= kScriptDepth) {
@@ -449,13 +324,15 @@ int Shell::run_commands(std::FILE* in, Module* current) {
       runtime::run_shell_command(line);
       continue;
     }
-    int result = 0;
-    if (own_command(word, in, current, &result)) {
-      if (result == 1) return 1;
+    if (CommandFn run = table_.find(word)) {
+      CommandContext c{*this, m_, in, current, word};
+      run(c);
+      if (c.end_session) return 1;
       continue;
     }
     skip_lf(in);
     if (word.empty()) continue;
+    int result = 0;
     run_script(word, current, &result);
     if (result == 1) return 1;
   }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "netlist/core/tokenizer.h"
 #include "netlist/fpganet/nld_reader.h"
 #include "netlist/fpganet/pcd_reader.h"
 #include "netlist/fpganet/special_decoder.h"
@@ -81,17 +82,13 @@ std::vector<std::string> search_directories(const std::vector<std::string>& word
   return dirs;
 }
 
-std::optional<std::string> read_file(const std::string& path) {
-  std::FILE* fp = std::fopen(path.c_str(), "r");
-  if (fp == nullptr) return std::nullopt;
+std::optional<std::string> read_file(const std::string& path, std::string* why) {
   std::string text;
-  char buf[1 << 16];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, fp)) > 0) text.append(buf, n);
-  const bool failed = std::ferror(fp) != 0;
-  std::fclose(fp);
-  if (failed) return std::nullopt;
-  return text;
+  const netlist::FileProblem problem = netlist::read_source_file(path, text);
+  if (problem == netlist::FileProblem::kNone || problem == netlist::FileProblem::kEmpty)
+    return text;
+  if (why != nullptr) *why = netlist::describe(problem);
+  return std::nullopt;
 }
 
 void convert_name(std::string& name) {
@@ -110,8 +107,15 @@ void load_design(const std::string& top_file, const std::vector<std::string>& se
                  const std::string& mem_dir, Design& d,
                  std::vector<std::unique_ptr<runtime::ReplacingFile>>& outputs, Messages& msg) {
   d.top_file = top_file;
-  const std::optional<std::string> text = read_file(top_file);
-  if (!text) msg.error("cannot open " + top_file);
+  std::string why;
+  const std::optional<std::string> text = read_file(top_file, &why);
+  if (!text) {
+    // A directory, a FIFO or a device is refused with its reason.
+    const bool missing = why == netlist::describe(netlist::FileProblem::kMissing);
+    msg.error("cannot open " + top_file + (missing ? "" : ": " + why));
+  }
+  // Said as every netlist program of the suite says it.
+  if (text->empty()) msg.error("nld file " + top_file + " is empty");
   if (parse_nldx(*text, d.top_modules, d.counters, msg.stream()) < 0) {
     msg.error("nld file " + top_file + " parse faild");
   }

@@ -19,8 +19,10 @@ namespace velquor::fpganet {
 std::vector<std::string> search_directories(const std::vector<std::string>& words,
                                             const char* lca_pcd_path);
 
-// The whole text of a file, or nothing when it cannot be opened or read.
-std::optional<std::string> read_file(const std::string& path);
+// The whole text of a file (the netlist layer's file reader), or nothing when it is missing or
+// cannot be read, or is a directory, a FIFO or a device, which are never opened for reading;
+// `why` then says which.
+std::optional<std::string> read_file(const std::string& path, std::string* why = nullptr);
 
 // "[" and "]" become "<" and ">", as XNF names need.
 void convert_name(std::string& name);

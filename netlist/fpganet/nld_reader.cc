@@ -1,8 +1,10 @@
 #include "netlist/fpganet/nld_reader.h"
 
+#include <optional>
 #include <string>
 
-#include "netlist/fpganet/scan_text.h"
+#include "netlist/core/pin_types.h"
+#include "netlist/core/tokenizer.h"
 #include "netlist/fpganet/token_parser.h"
 
 namespace velquor::fpganet {
@@ -19,7 +21,7 @@ enum class Tok {
   kDefSpecial,
   kType,
   kNote,
-  kPinType,  // one of the thirteen pin type keywords; the code is in Token::pin_type
+  kPinType,  // one of the thirteen pin-type words of the layer; the code is in Token::pin_type
   kClock,
   kStatic,
   kIdentifier,
@@ -37,6 +39,12 @@ struct Keyword {
   NldPinType pin_type;
 };
 
+static_assert(static_cast<int>(netlist::PinWord::kConnected) + 1 ==
+                  static_cast<int>(NldPinType::kConnected) &&
+              static_cast<int>(netlist::PinWord::kUndefined) + 1 ==
+                  static_cast<int>(NldPinType::kUndefined),
+              "NldPinType follows the layer's pin-type words");
+
 constexpr Keyword kKeywords[] = {
     {"def-module", Tok::kDefModule, NldPinType::kUndefined},
     {"def-pin", Tok::kDefPin, NldPinType::kUndefined},
@@ -45,85 +53,71 @@ constexpr Keyword kKeywords[] = {
     {"def-special", Tok::kDefSpecial, NldPinType::kUndefined},
     {"type", Tok::kType, NldPinType::kUndefined},
     {"note", Tok::kNote, NldPinType::kUndefined},
-    {"input", Tok::kPinType, NldPinType::kInput},
-    {"input-connected", Tok::kPinType, NldPinType::kInputConnected},
-    {"output", Tok::kPinType, NldPinType::kOutput},
-    {"output-connected", Tok::kPinType, NldPinType::kOutputConnected},
-    {"bidirect", Tok::kPinType, NldPinType::kBidirect},
-    {"bidirect-connected", Tok::kPinType, NldPinType::kBidirectConnected},
-    {"tristate", Tok::kPinType, NldPinType::kTristate},
-    {"tristate-connected", Tok::kPinType, NldPinType::kTristateConnected},
-    {"connected", Tok::kPinType, NldPinType::kConnected},
-    {"global", Tok::kPinType, NldPinType::kGlobal},
-    {"unused", Tok::kPinType, NldPinType::kUnused},
-    {"unused-connected", Tok::kPinType, NldPinType::kUnusedConnected},
-    {"undefined", Tok::kPinType, NldPinType::kUndefined},
     {"clock", Tok::kClock, NldPinType::kUndefined},
     {"static", Tok::kStatic, NldPinType::kUndefined},
 };
 
-// Three states: the main state; inside a def-special form, where every word is a plain word;
-// and inside quotes there, where any run of non-blank characters is a word.
+// Three states: the main state, read by the netlist layer's tokenizer in fpganet's dialect (a
+// word is a letter and letters, digits, "_.-<>[]"; any other byte is reported and skipped);
+// inside a def-special form, where every word is a plain word; and inside quotes there, where
+// any run of non-blank characters is a word.
 class Scanner {
  public:
-  Scanner(std::string_view text, std::FILE* err) : in_(text), err_(err) {}
+  Scanner(std::string_view text, std::FILE* err)
+      : tok_(text, line_, netlist::kFpganetDialect), err_(err) {}
 
   Token next() {
-    while (!in_.at_end()) {
-      const char c = in_.peek();
-      if (c == '\n') {
-        in_.take();
+    for (;;) {
+      if (state_ == State::kMain) {
+        const int t = tok_.next();
+        switch (t) {
+          case netlist::kTokEnd: return Token{Tok::kEnd, {}};
+          case netlist::kTokParen:
+            return Token{tok_.text()[0] == '(' ? Tok::kLParen : Tok::kRParen, {}};
+          case netlist::kTokWord: return keyword(tok_.raw());
+          default: report(tok_.text()[0], "state <INITIAL> bad character"); continue;
+        }
+      }
+      while (!tok_.at_end() && (tok_.peek() == ' ' || tok_.peek() == '\t' || tok_.peek() == '\n'))
+        tok_.take();
+      if (tok_.at_end()) return Token{Tok::kEnd, {}};
+      const char c = tok_.peek();
+      if (state_ == State::kSpecial) {
+        if (c == ')') {
+          tok_.take();
+          state_ = State::kMain;
+          return Token{Tok::kRParen, {}};
+        }
+        if (c == '\'') {
+          tok_.take();
+          state_ = State::kQuote;
+          continue;
+        }
+        if (netlist::is_letter(c)) {
+          tok_.next();
+          return Token{Tok::kIdentifier, tok_.raw()};
+        }
+        report(tok_.take(), "state <USR> bad character");
         continue;
       }
-      if (c == ' ' || c == '\t') {
-        in_.take();
+      if (c == '\'') {
+        tok_.take();
+        state_ = State::kSpecial;
         continue;
       }
-      switch (state_) {
-        case State::kMain:
-          if (is_word_start(c)) return keyword(in_.word());
-          if (c == '(' || c == ')') {
-            in_.take();
-            return Token{c == '(' ? Tok::kLParen : Tok::kRParen, {}};
-          }
-          if (c == ';') {
-            in_.skip_line();
-            continue;
-          }
-          bad_character("state <INITIAL> bad character");
-          continue;
-        case State::kSpecial:
-          if (c == ')') {
-            in_.take();
-            state_ = State::kMain;
-            return Token{Tok::kRParen, {}};
-          }
-          if (c == '\'') {
-            in_.take();
-            state_ = State::kQuote;
-            continue;
-          }
-          if (is_word_start(c)) return Token{Tok::kIdentifier, in_.word()};
-          bad_character("state <USR> bad character");
-          continue;
-        case State::kQuote:
-          if (c == '\'') {
-            in_.take();
-            state_ = State::kSpecial;
-            continue;
-          }
-          return Token{Tok::kIdentifier, in_.run_until_blank_or('\'')};
-      }
+      return Token{Tok::kIdentifier, tok_.run_until_blank_or('\'')};
     }
-    return Token{Tok::kEnd, {}};
   }
 
-  int line() const { return in_.line(); }
+  int line() const { return line_; }
 
  private:
   enum class State { kMain, kSpecial, kQuote };
 
   Token keyword(std::string_view word) {
+    // The pin-type words are the netlist layer's, in the order of NldPinType.
+    if (const std::optional<netlist::PinWord> type = netlist::pin_word(word))
+      return Token{Tok::kPinType, word, static_cast<NldPinType>(static_cast<int>(*type) + 1)};
     const Keyword* k = find_keyword(kKeywords, word);
     if (k == nullptr) return Token{Tok::kIdentifier, word};
     if (k->kind == Tok::kDefSpecial) state_ = State::kSpecial;
@@ -132,13 +126,13 @@ class Scanner {
 
   // Reported on the error stream only, so that a bad character never lands in an XNF file
   // written to standard output.
-  void bad_character(const char* message) {
-    const char c = in_.take();
+  void report(char c, const char* message) {
     std::fputc(c, err_);
     std::fprintf(err_, "\n%s\n", message);
   }
 
-  ScanText in_;
+  int line_ = 0;
+  netlist::Tokenizer tok_;
   std::FILE* err_;
   State state_ = State::kMain;
 };

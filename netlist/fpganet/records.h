@@ -14,6 +14,7 @@
 namespace velquor::fpganet {
 
 // Pin types of NLD pins; the numbers are those of the NLD type keywords.
+// In the order of the netlist layer's pin-type words (netlist/core/pin_types.h), from 1.
 enum class NldPinType : int {
   kInput = 1,
   kInputConnected = 2,

@@ -1,5 +1,6 @@
-// The character source under the NLD and PCD scanners: a cursor over a file's text that counts
-// the newlines it passes, and the word rule both languages share.
+// The character source under the PCD scanner: a cursor over a file's text that counts the
+// newlines it passes, and the word rule of fpganet's dialect (the NLD scanner reads through the
+// netlist layer's tokenizer, which has the same rule).
 #pragma once
 
 #include <cstddef>
@@ -42,16 +43,6 @@ class ScanText {
   // Up to, not including, the next newline.
   void skip_line() {
     while (pos_ < text_.size() && text_[pos_] != '\n') ++pos_;
-  }
-  // A run of characters other than blank, tab, newline and `stop` (at least one).
-  std::string_view run_until_blank_or(char stop) {
-    const std::size_t start = pos_;
-    while (pos_ < text_.size()) {
-      const char c = text_[pos_];
-      if (c == ' ' || c == '\t' || c == '\n' || c == stop) break;
-      ++pos_;
-    }
-    return text_.substr(start, pos_ - start);
   }
   int line() const { return line_; }
 

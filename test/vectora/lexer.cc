@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
+
+#include "netlist/core/tokenizer.h"
 
 namespace velquor::vectora {
 
@@ -544,12 +544,7 @@ uint32_t next_key(Session& s, uint32_t group) {
 // ---- Sources ----
 
 bool read_whole_file(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream buf;
-  buf << in.rdbuf();
-  text = buf.str();
-  return true;
+  return netlist::read_regular_file(path, text);
 }
 
 std::string make_file_path(Session& s, const std::string& list, const std::string& name) {
@@ -632,9 +627,16 @@ bool push_source(Session& s, uint32_t kind, const std::string& key, const std::s
   } else if (kind & kSrcFileFlag) {
     src->dirlist = key;
     const std::string path = make_file_path(s, key, *name);
-    if (!read_whole_file(path, src->text)) {
+    // The netlist layer's file reader: a directory, a FIFO or a device is refused with its
+    // reason (a FIFO is never opened, so it cannot block); an empty file is an empty source.
+    const netlist::FileProblem problem = netlist::read_source_file(path, src->text);
+    if (problem != netlist::FileProblem::kNone && problem != netlist::FileProblem::kEmpty) {
       char buf[1024];
-      std::snprintf(buf, sizeof buf, "file '%s' open error\n", name->c_str());
+      if (problem == netlist::FileProblem::kDirectory || problem == netlist::FileProblem::kNotRegular)
+        std::snprintf(buf, sizeof buf, "file '%s' open error: %s\n", name->c_str(),
+                      netlist::describe(problem));
+      else
+        std::snprintf(buf, sizeof buf, "file '%s' open error\n", name->c_str());
       m_claim(s, buf);
       return false;
     }

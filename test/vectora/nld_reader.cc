@@ -536,6 +536,12 @@ int sml_parser(Session& s) {
 bool install_netlist(Session& s, const std::string* name) {
   s.retain_path.clear();
   if (!push_source(s, kSrcData, s.pathname, name)) return false;
+  if (s.source->text.empty()) {
+    // No module comes out of nothing: said as every netlist program of the suite says it.
+    m_claim(s, "file '" + *name + "' is empty\n");
+    pop_source(s);
+    return false;
+  }
   const bool saved_nl = s.ignore_nl, saved_cmd = s.cmd_mode, saved_space = s.ignore_space;
   const bool verbose = s.verbose;
   s.ignore_nl = true;

@@ -5,7 +5,7 @@
 
 #include "netlist/cellfit/listings.h"
 #include "netlist/cellfit/shell.h"
-#include "netlist/cellfit/tests/support.h"
+#include "netlist/core/tests/support.h"
 
 namespace velquor::cellfit {
 namespace {

@@ -1,18 +1,18 @@
 // polarfix's design: one module record per module instance of the expanded design, read from
-// NLD and PCD files with polarfix's own reader.
-//
-// polarfix reads NLD and PCD with a tokenizer of its own rather than the shared one of the
-// netlist library, because its language differs: "." always ends a word (names cannot hold a
-// dot), there is no escape character, words may be 4095 characters long, and only the def-pin,
-// def-comp and def-net forms are read; everything else is skipped.
+// NLD and PCD files through the netlist layer's tokenizer in polarfix's dialect (see
+// netlist/core/dialect.h: "." always ends a word, no escape character, words up to 4095
+// characters); only the def-pin, def-comp and def-net forms are read, everything else is skipped.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "netlist/utils/polarfix/primitive_cells.h"
+#include "netlist/core/primitive_cells.h"
 
 namespace velquor::polarfix {
+
+// The suite's primitive cell rule and polarfix's keyword codes.
+using namespace netlist::primitive;
 
 enum ModuleKind { kPcdModule = 301, kRewritable = 310, kReadOnly = 311 };
 

@@ -1,69 +1,49 @@
+#include <sys/stat.h>
+
 #include <cstdio>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string_view>
 #include <unordered_map>
 
+#include "netlist/core/tokenizer.h"
 #include "netlist/utils/polarfix/design.h"
 
 namespace velquor::polarfix {
 namespace {
 
-constexpr std::size_t kMaxWord = 4095;
-
 enum class Tok { kEnd, kOpen, kClose, kDot, kWord };
 
-// polarfix's NLD/PCD tokenizer: "(", ")" and "." are tokens, ";" starts a comment to the end of
-// the line, every other character but blanks belongs to a word.
+// polarfix's view of the layer's tokenizer in its dialect: "(", ")" and "." are tokens, ";"
+// starts a comment to the end of the line, every other character but blanks belongs to a word.
 class Lexer {
  public:
-  Lexer(std::string text, std::string file) : text_(std::move(text)), file_(std::move(file)) {}
+  Lexer(std::string text, std::string file)
+      : text_(std::move(text)), file_(std::move(file)), tok_(text_, line_, netlist::kPolarfixDialect) {}
 
   Tok next() {
-    for (;;) {
-      if (pos_ >= text_.size()) return Tok::kEnd;
-      char c = text_[pos_];
-      if (c == '\n') {
-        ++line_, ++pos_;
-      } else if (c == ' ' || c == '\t' || c == '\r' || c == '\f') {
-        ++pos_;
-      } else if (c == ';') {
-        while (pos_ < text_.size() && text_[pos_] != '\n') ++pos_;
-      } else {
-        break;
-      }
+    const int t = tok_.next();
+    switch (t) {
+      case netlist::kTokEnd: return Tok::kEnd;
+      case netlist::kTokParen: return tok_.text()[0] == '(' ? Tok::kOpen : Tok::kClose;
+      case netlist::kTokDot: return Tok::kDot;
+      case netlist::kTokTooLong: fail("name is too long");
+      default: break;
     }
-    char c = text_[pos_];
-    if (c == '(') return ++pos_, Tok::kOpen;
-    if (c == ')') return ++pos_, Tok::kClose;
-    if (c == '.') return ++pos_, Tok::kDot;
-    std::size_t start = pos_;
-    while (pos_ < text_.size() && !separator(text_[pos_])) ++pos_;
-    if (pos_ - start > kMaxWord)
-      fail("name is too long");
-    if (pos_ >= text_.size()) fail("error");  // the file ends inside a word
-    word_.assign(text_, start, pos_ - start);
+    if (tok_.word_hit_end()) fail("error");  // the file ends inside a word
     return Tok::kWord;
   }
 
-  const std::string& word() const { return word_; }
+  const std::string& word() const { return tok_.text(); }
   const std::string& file() const { return file_; }
   [[noreturn]] void fail(const char* what) const {
     throw Stop{"\"" + file_ + "\", line " + std::to_string(line_) + ": " + what + "\n"};
   }
 
  private:
-  static bool separator(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '(' ||
-           c == ')' || c == '.' || c == ';';
-  }
-
   std::string text_;
   std::string file_;
-  std::size_t pos_ = 0;
   int line_ = 1;
-  std::string word_;
+  netlist::Tokenizer tok_;
 };
 
 // Reads one NLD or PCD module file into a module record.
@@ -119,27 +99,28 @@ class ModuleReader {
     }
   }
 
+  // A number: a word, optionally "." and a word, or "." and a word, read back together by the
+  // suite's one number rule.
   void number() {
+    std::string text;
     Tok t = lex_.next();
     if (t == Tok::kWord) {
-      check_digits();
+      text = lex_.word();
       t = lex_.next();
       if (t != Tok::kDot) {
         pending_ = t;
-        return;
+        return check_number(text);
       }
     }
     if (t != Tok::kDot || lex_.next() != Tok::kWord) lex_.fail("malformed number");
-    check_digits();
+    text += "." + lex_.word();
+    check_number(text);
   }
 
-  void check_digits() {
-    const std::string& w = lex_.word();
-    for (std::size_t i = 0; i < w.size(); ++i) {
-      char c = w[i];
-      bool sign = i == 0 && (c == '-' || c == '+');
-      if (!sign && (c < '0' || c > '9')) lex_.fail("malformed number");
-    }
+  void check_number(const std::string& text) {
+    bool ok = false;
+    netlist::chk_atof(text, &ok);
+    if (!ok) lex_.fail("malformed number");
   }
 
   // A bare attribute at the form level of a PCD file.
@@ -256,15 +237,6 @@ class ModuleReader {
   std::unordered_map<std::string, int> instance_index_;
 };
 
-bool read_file(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  text = s.str();
-  return true;
-}
-
 // Links each instance's connections and checks their number against its class.
 void find_link(Module& m) {
   for (std::size_t i = 0; i < m.nodes.size(); ++i) {
@@ -282,7 +254,10 @@ void find_link(Module& m) {
 
 void read_into(Module& m, Design& d, const std::string& path, bool pcd) {
   std::string text;
-  if (!read_file(path, text)) throw Stop{"Could not find \"" + path + "\"\n"};
+  const netlist::FileProblem problem = netlist::read_source_file(path, text);
+  if (problem == netlist::FileProblem::kMissing) throw Stop{"Could not find \"" + path + "\"\n"};
+  if (problem != netlist::FileProblem::kNone)
+    throw Stop{"\"" + path + "\", line 1: " + netlist::describe(problem) + "\n"};
   m.file = path;
   Lexer lex(std::move(text), path);
   ModuleReader(lex, m, d, pcd).read();
@@ -292,10 +267,11 @@ std::string path_of(const std::string& dir, const std::string& name, const char*
   return dir + "/" + name + "." + ext;
 }
 
+// Looked up without opening: opening a FIFO would wait for a writer. What is there but no
+// readable file is refused by the reader with its reason.
 bool exists(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "r");
-  if (f) std::fclose(f);
-  return f != nullptr;
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
 }
 
 // Finds a module's file: PCD before NLD, rewritable before read-only directories.

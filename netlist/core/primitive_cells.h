@@ -1,13 +1,14 @@
 // The suite's primitive gate cells: classes whose function and pin directions follow from the
-// name alone. polarfix recognises every instance class by this rule; a class that is no
-// primitive cell is a module read from an NLD or PCD file.
+// name alone. This is the one naming rule of the suite: polarfix recognises every instance class
+// by it (a class that is no primitive cell is a module read from an NLD or PCD file), cellfit
+// counts synthesized gates by it, and writers of gate netlists name their cells by it.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace velquor::polarfix {
+namespace velquor::netlist::primitive {
 
 // Class codes; 424 and 425 are a module's own pin and an instance of a module.
 enum ClassCode : int {
@@ -51,4 +52,8 @@ int connection_limit(const CellClass& c);
 // The class name written for an instance: prefix, "-" and parameter for 402 to 409.
 std::string class_write_name(const CellClass& c);
 
-}  // namespace velquor::polarfix
+// The name of a primitive cell of family `code` with `parameter` inputs or shape (ignored for
+// the families without one), as class_write_name writes it: "and--3", "inv-".
+std::string primitive_cell_name(int code, int parameter = 0);
+
+}  // namespace velquor::netlist::primitive

@@ -3,7 +3,7 @@
 // connected to them.
 #pragma once
 
-#include "netlist/cellfit/model.h"
+#include "netlist/core/model.h"
 
 namespace velquor::netlist {
 

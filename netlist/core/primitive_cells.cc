@@ -1,10 +1,10 @@
-#include "netlist/utils/polarfix/primitive_cells.h"
+#include "netlist/core/primitive_cells.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 
-namespace velquor::polarfix {
+namespace velquor::netlist::primitive {
 namespace {
 
 struct Entry {
@@ -171,4 +171,11 @@ std::string class_write_name(const CellClass& c) {
   return "";
 }
 
-}  // namespace velquor::polarfix
+std::string primitive_cell_name(int code, int parameter) {
+  CellClass c;
+  c.code = code;
+  c.parameter = parameter;
+  return class_write_name(c);
+}
+
+}  // namespace velquor::netlist::primitive

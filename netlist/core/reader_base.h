@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "netlist/cellfit/model.h"
-#include "netlist/cellfit/tokenizer.h"
+#include "netlist/core/model.h"
+#include "netlist/core/tokenizer.h"
 
 namespace velquor::netlist {
 
@@ -29,6 +29,25 @@ struct ReaderBase {
     ++m.error;
     return 1;
   }
+  // One level deeper into nested forms, for the recursive readers: the nesting a reader follows
+  // is bounded, so that a damaged file ends with a message rather than the stack.
+  int depth = 0;
+  struct Deeper {
+    int& depth;
+    explicit Deeper(int& d) : depth(d) { ++depth; }
+    ~Deeper() { --depth; }
+    Deeper(const Deeper&) = delete;
+    Deeper& operator=(const Deeper&) = delete;
+  };
+  bool too_deep() const { return depth > kMaxFormDepth; }
+  // Reports forms nested deeper than the reader follows; returns 1.
+  int nesting_error() {
+    std::fprintf(m.err, "??error %s on line %d: forms nested deeper than %d\n", m.file.c_str(),
+                 m.line, kMaxFormDepth);
+    ++m.error;
+    return 1;
+  }
+
   // The next token; a word over the length limit is reported with its line.
   int next() {
     int t = tok.next();

@@ -6,7 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "netlist/cellfit/model.h"
+#include "netlist/core/model.h"
+#include "netlist/core/tokenizer.h"
 
 namespace velquor::netlist {
 
@@ -21,8 +22,6 @@ int read_cell_pcd(Model& model, std::string_view text, const std::string& file_n
 // Reads a design module given as a PCD file into `cls`, a referenced class.
 int read_pcd(Model& model, std::string_view text, Class* cls);
 
-// The number rule of the PCD forms: ok is false when the word is not a number.
-double chk_atof(const std::string& word, bool* ok);
 
 // The PCD reader's exit for a load coefficient of zero: prints its message and ends the program
 // with status 255. Tests replace it.

@@ -1,7 +1,8 @@
 #include <cstdio>
 
-#include "netlist/cellfit/readers.h"
-#include "netlist/cellfit/reader_base.h"
+#include "netlist/core/readers.h"
+#include "netlist/core/pin_types.h"
+#include "netlist/core/reader_base.h"
 
 namespace velquor::netlist {
 
@@ -45,26 +46,16 @@ struct NldReader : ReaderBase {
         if (next_word()) return 1;
         const std::string& w = tok.text();
         std::uint16_t type = 0, note = 0;
-        if (w == "input") type = kInput;
-        else if (w == "input-connected") type = kInputConnected;
-        else if (w == "output") type = kOutput;
-        else if (w == "output-connected") type = kOutputConnected;
-        else if (w == "bidirect") type = kTristate, note = kNoteBidirect;
-        else if (w == "bidirect-connected") type = kTristateConnected, note = kNoteBidirect;
-        else if (w == "tristate") type = kTristate;
-        else if (w == "tristate-connected") type = kTristateConnected;
-        else if (w == "unused") type = kUnused;
-        else if (w == "unused-connected") type = kUnusedConnected;
-        else if (w == "global") type = kGlobal;
-        else if (w == "undefined") type = kUndefined;
-        else return syntax();
+        const std::optional<PinWord> word = pin_word(w);
+        if (!word || !model_pin_type(*word, &type, &note)) return syntax();
         if (type != kUndefined) p->type = p->declared_type = type;
         if (note) p->note = p->declared_note = note;
       } else if (is(t, "note")) {
         if (next_word()) return 1;
         const std::string& w = tok.text();
-        if (w == "clock") p->note = p->declared_note = kNoteClock;
-        else if (w != "static" && w != "tristate") return syntax();
+        const std::optional<NoteWord> note = note_word(w);
+        if (note == NoteWord::kClock) p->note = p->declared_note = kNoteClock;
+        else if (note != NoteWord::kStatic && note != NoteWord::kTristate) return syntax();
       } else {
         return syntax();
       }

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "netlist/cellfit/instance_tree.h"
-#include "netlist/cellfit/model.h"
-#include "netlist/cellfit/readers.h"
+#include "netlist/core/instance_tree.h"
+#include "netlist/core/model.h"
+#include "netlist/core/readers.h"
 
 namespace velquor::netlist::testing {
 

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "netlist/cellfit/model.h"
+#include "netlist/core/model.h"
 
 namespace velquor::netlist {
 

@@ -1,8 +1,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "netlist/cellfit/readers.h"
-#include "netlist/cellfit/reader_base.h"
+#include "netlist/core/readers.h"
+#include "netlist/core/pin_types.h"
+#include "netlist/core/reader_base.h"
 
 namespace velquor::netlist {
 
@@ -18,25 +19,6 @@ namespace {
 }  // namespace
 
 void (*pcd_zero_coefficient_exit)(Model& model) = default_zero_exit;
-
-double chk_atof(const std::string& word, bool* ok) {
-  *ok = false;
-  if (word.empty()) return 0;
-  bool has_marks = false;
-  for (char c : word) {
-    if (c >= '0' && c <= '9') continue;
-    if (c == 'e' || c == 'E' || c == '.' || c == '+' || c == '-') {
-      has_marks = true;
-      continue;
-    }
-    return 0;
-  }
-  // strtod converts the longest valid prefix, as the rule asks.
-  double v = std::strtod(word.c_str(), nullptr);
-  if (has_marks && v == 0) return 0;
-  *ok = true;
-  return v;
-}
 
 namespace {
 
@@ -102,19 +84,19 @@ struct PcdReader : ReaderBase {
       if (is(t, "type")) {
         if (next_word()) return 1;
         const std::string& w = tok.text();
-        if (w == "input") p->type = kInput;
-        else if (w == "output") p->type = kOutput;
-        else if (w == "bidirect") p->type = kTristate, p->note = kNoteBidirect;
-        else if (w == "tristate") p->type = kTristate;
-        else if (w == "unused") p->type = kUnused;
-        else return syntax();
+        const std::optional<PinWord> word = pin_word(w);
+        std::uint16_t type = 0, note = 0;
+        if (!word || !pcd_pin_word(*word) || !model_pin_type(*word, &type, &note)) return syntax();
+        p->type = type;
+        if (note) p->note = note;
       } else if (is(t, "note")) {
         if (next_word()) return 1;
         const std::string& w = tok.text();
-        if (w == "clock") p->note = kNoteClock;
-        else if (w == "scan_in") p->note = kNoteScanIn;
-        else if (w == "scan_out") p->note = kNoteScanOut;
-        else if (w == "scan_enb") p->note = kNoteScanEnb;
+        const std::optional<NoteWord> note = note_word(w);
+        if (note == NoteWord::kClock) p->note = kNoteClock;
+        else if (note == NoteWord::kScanIn) p->note = kNoteScanIn;
+        else if (note == NoteWord::kScanOut) p->note = kNoteScanOut;
+        else if (note == NoteWord::kScanEnb) p->note = kNoteScanEnb;
         else return syntax();
       } else if (is(t, "load")) {
         auto form = std::make_unique<Form>();
@@ -207,6 +189,8 @@ struct PcdReader : ReaderBase {
       return out->pin ? 0 : 1;
     }
     if (!open_paren(t)) return syntax();
+    Deeper deeper(depth);
+    if (too_deep()) return nesting_error();
     if (next_word()) return 1;
     out->kind = ExprNode::kOperation;
     out->op = m.atom(tok.text());
@@ -300,6 +284,8 @@ struct PcdReader : ReaderBase {
     }
     if (close_paren(t)) return kFormClose;
     if (!open_paren(t)) return syntax();
+    Deeper deeper(depth);
+    if (too_deep()) return nesting_error();
     t = next();
     if (t == kTokTooLong) return kFormError;
     if (is(t, "+")) return read_list(form, c);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "netlist/cellfit/tests/support.h"
+#include "netlist/core/tests/support.h"
 
 namespace velquor::netlist {
 namespace {

@@ -3,8 +3,8 @@
 #include <set>
 #include <sstream>
 
-#include "netlist/cellfit/nld_writer.h"
-#include "netlist/cellfit/tests/support.h"
+#include "netlist/core/nld_writer.h"
+#include "netlist/core/tests/support.h"
 
 namespace velquor::netlist {
 namespace {

@@ -7,9 +7,10 @@
 #include <random>
 #include <string>
 
-#include "netlist/cellfit/instance_tree.h"
-#include "netlist/cellfit/nld_writer.h"
-#include "netlist/cellfit/readers.h"
+#include "netlist/core/instance_tree.h"
+#include "netlist/core/nld_writer.h"
+#include "netlist/core/readers.h"
+#include "netlist/core/tokenizer.h"
 
 namespace velquor::netlist {
 namespace {
@@ -66,6 +67,24 @@ void BM_ReadInstallWrite(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(cells) * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ReadInstallWrite)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// The tokenizer alone over the same text, in each dialect of the suite's programs.
+void BM_Tokenize(benchmark::State& state) {
+  const Dialect* dialects[] = {&kCellfitDialect, &kPolarfixDialect, &kFpganetDialect};
+  const Dialect& dialect = *dialects[state.range(0)];
+  const std::string text = flat_netlist(1000000);
+  long tokens = 0;
+  for (auto _ : state) {
+    int line = 1;
+    Tokenizer tok(text, line, dialect);
+    while (tok.next() != kTokEnd) ++tokens;
+  }
+  state.SetLabel(dialect.program);
+  state.counters["tokens/s"] = benchmark::Counter(static_cast<double>(tokens), benchmark::Counter::kIsRate);
+  state.counters["MB/s"] = benchmark::Counter(static_cast<double>(text.size()) * state.iterations() / 1e6,
+                                              benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Tokenize)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace velquor::netlist

@@ -1,4 +1,4 @@
-#include "netlist/cellfit/model.h"
+#include "netlist/core/model.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -514,6 +514,30 @@ void print_module_name(Model& model, const Module* m) {
     for (char& ch : path)
       if (ch == model.path_delimitor) ch = '/';
   std::fprintf(model.out, "%s(%s)", path.c_str(), m->class_name->name.c_str());
+}
+
+}  // namespace velquor::netlist
+
+namespace velquor::netlist {
+
+bool model_pin_type(PinWord word, std::uint16_t* type, std::uint16_t* note) {
+  *note = 0;
+  switch (word) {
+    case PinWord::kInput: *type = kInput; return true;
+    case PinWord::kInputConnected: *type = kInputConnected; return true;
+    case PinWord::kOutput: *type = kOutput; return true;
+    case PinWord::kOutputConnected: *type = kOutputConnected; return true;
+    case PinWord::kBidirect: *type = kTristate, *note = kNoteBidirect; return true;
+    case PinWord::kBidirectConnected: *type = kTristateConnected, *note = kNoteBidirect; return true;
+    case PinWord::kTristate: *type = kTristate; return true;
+    case PinWord::kTristateConnected: *type = kTristateConnected; return true;
+    case PinWord::kUnused: *type = kUnused; return true;
+    case PinWord::kUnusedConnected: *type = kUnusedConnected; return true;
+    case PinWord::kGlobal: *type = kGlobal; return true;
+    case PinWord::kUndefined: *type = kUndefined; return true;
+    case PinWord::kConnected: return false;
+  }
+  return false;
 }
 
 }  // namespace velquor::netlist

@@ -1,11 +1,11 @@
-#include "netlist/cellfit/nld_writer.h"
+#include "netlist/core/nld_writer.h"
 
 #include <algorithm>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
-#include "netlist/cellfit/instance_tree.h"
+#include "netlist/core/instance_tree.h"
 
 namespace velquor::netlist {
 
@@ -18,19 +18,21 @@ const char* written_name(const Module* m) {
 const char* declared_word(const Pin* p) {
   if (p->type == kGlobal) return "global";
   bool bid = p->declared_note == kNoteBidirect;
+  PinWord w;
   switch (p->declared_type) {
-    case kInput: return "input";
-    case kInputConnected: return "input-connected";
-    case kOutput: return "output";
-    case kOutputConnected: return "output-connected";
-    case kTristate: return bid ? "bidirect" : "tristate";
-    case kTristateConnected: return bid ? "bidirect-connected" : "tristate-connected";
-    case kUnused: return "unused";
-    case kUnusedConnected: return "unused-connected";
-    case kGlobal: return "global";
-    case kUndefined: return "undefined";
+    case kInput: w = PinWord::kInput; break;
+    case kInputConnected: w = PinWord::kInputConnected; break;
+    case kOutput: w = PinWord::kOutput; break;
+    case kOutputConnected: w = PinWord::kOutputConnected; break;
+    case kTristate: w = bid ? PinWord::kBidirect : PinWord::kTristate; break;
+    case kTristateConnected: w = bid ? PinWord::kBidirectConnected : PinWord::kTristateConnected; break;
+    case kUnused: w = PinWord::kUnused; break;
+    case kUnusedConnected: w = PinWord::kUnusedConnected; break;
+    case kGlobal: w = PinWord::kGlobal; break;
+    case kUndefined: w = PinWord::kUndefined; break;
     default: return nullptr;
   }
+  return pin_word_text(w).data();
 }
 
 // The type word the netlist gives a pin, or null (with the error reported) when none fits.

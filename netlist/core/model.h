@@ -29,6 +29,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "netlist/core/pin_types.h"
 #include "runtime/open_map.h"
 
 namespace velquor::netlist {
@@ -84,6 +85,10 @@ enum PinType : std::uint16_t {
   kUndefined = 10,
 };
 
+// The model's type and note for a pin-type word (bidirect is a tristate pin with the note
+// bidirect); false for a word the model has no type for ("connected").
+bool model_pin_type(PinWord word, std::uint16_t* type, std::uint16_t* note);
+
 enum Note : std::uint16_t {
   kNoteClock = 1,
   kNoteBidirect = 2,
@@ -107,6 +112,9 @@ enum PinKind : std::uint16_t { kClassPin = 1, kModPin = 2, kSubmodPin = 3 };
 
 enum TermKind : std::uint32_t { kTermLoad = 1, kTermEvent = 2, kTermVariable = 3, kTermConstant = 4 };
 
+// A group of structurally equal, interchangeable library cells, made when the library is
+// classified.
+struct CellGroup;
 struct Class;
 struct Module;
 struct Submod;
@@ -284,7 +292,7 @@ struct Class {
   std::vector<std::unique_ptr<ClassFunction>> functions;
   std::vector<std::unique_ptr<ClassDelay>> delays;
   std::vector<std::unique_ptr<ClassConstraint>> constraints;
-  void* group = nullptr;  // group of interchangeable cells, set by classification
+  CellGroup* group = nullptr;  // group of interchangeable cells, set by classification
   // The pins' load forms; every instance's pins share them.
   std::vector<std::unique_ptr<Form>> load_forms;
   // Lookups by name; the linked lists above keep the order.
@@ -311,7 +319,7 @@ struct Module {
   // module's pins by name). Null for an NLD module, whose class is removed after the build.
   Class* cls = nullptr;
   Atom write_name = nullptr;
-  void* group = nullptr;
+  CellGroup* group = nullptr;  // its class's group (library cells only)
 
   Pin* search_pin(Atom name) const;
   Module* search_child(Atom name) const;
@@ -339,6 +347,7 @@ struct Model {
   int error = 0;
   int warning = 0;
   int line = 1;
+  std::string file;  // the file being read, for messages
   char path_delimitor = '/';
   std::uint32_t freeze_id_max = 0;
   int verbose_in_remove_flg = 1;

@@ -1,8 +1,8 @@
-#include "netlist/utils/polarfix/primitive_cells.h"
+#include "netlist/core/primitive_cells.h"
 
 #include <gtest/gtest.h>
 
-namespace velquor::polarfix {
+namespace velquor::netlist::primitive {
 namespace {
 
 TEST(PrimitiveCells, RecognisesNamesAndChecksParameters) {
@@ -48,4 +48,4 @@ TEST(PrimitiveCells, PinDirectionsAndConnectionLimits) {
 }
 
 }  // namespace
-}  // namespace velquor::polarfix
+}  // namespace velquor::netlist::primitive

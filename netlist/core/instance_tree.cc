@@ -1,4 +1,4 @@
-#include "netlist/cellfit/instance_tree.h"
+#include "netlist/core/instance_tree.h"
 
 #include <cstdio>
 

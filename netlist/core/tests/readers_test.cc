@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "netlist/cellfit/tests/support.h"
-#include "netlist/cellfit/tokenizer.h"
+#include "netlist/core/tests/support.h"
+#include "netlist/core/tokenizer.h"
 
 namespace velquor::netlist {
 namespace {
@@ -246,6 +246,26 @@ TEST(ChkAtof, NumberRule) {
     double v = chk_atof(c.word, &ok);
     EXPECT_EQ(ok, c.ok) << c.word;
     EXPECT_EQ(v, c.value) << c.word;
+  }
+}
+
+TEST(PcdReader, NestingDeeperThanTheReaderFollows) {
+  // Deep enough that following it would end on the stack, not with a message.
+  const int n = 100000;
+  std::string deep_function = "(def-module deep-\n (def-pin in type input)\n (def-pin out type output)\n"
+                              " (def-function out ";
+  for (int i = 0; i < n; ++i) deep_function += "(and ";
+  deep_function += "in";
+  deep_function += std::string(n, ')') + "))\n";
+  std::string deep_delay = "(def-module deep-\n (def-pin in type input)\n (def-pin out type output)\n"
+                           " (def-delay /in /out ";
+  for (int i = 0; i < n; ++i) deep_delay += "(+ ";
+  deep_delay += "1" + std::string(n, ')') + "))\n";
+  for (const std::string& text : {deep_function, deep_delay}) {
+    testing::CapturedModel c;
+    c.m.file = "lib/deep-.pcd";
+    EXPECT_EQ(c.cell("deep-", text), 1);
+    EXPECT_EQ(c.err(), "??error lib/deep-.pcd on line 4: forms nested deeper than 1000\n");
   }
 }
 

@@ -1,0 +1,22 @@
+#include "netlist/cellfit/commands.h"
+
+namespace velquor::cellfit {
+
+void register_commands(CommandTable& table) {
+  // Words of operations still to come first, so that a group that brings one replaces it.
+  register_later_commands(table);
+  register_session_commands(table);
+  register_variable_commands(table);
+  register_listing_commands(table);
+}
+
+const CommandTable& standard_commands() {
+  static const CommandTable table = [] {
+    CommandTable t;
+    register_commands(t);
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace velquor::cellfit

@@ -1,0 +1,92 @@
+// How each netlist program of the suite reads the NLD and PCD languages. The languages are one;
+// the programs read them with small lexical differences, which are written down here once, as a
+// dialect record handed to the one tokenizer (tokenizer.h), and in the table below.
+//
+// What every program reads alike (the corpus test checks these):
+//   - blank, tab and newline separate words; a newline counts a line; lines count from 1;
+//   - "(" and ")" are tokens of their own; ";" outside a word starts a comment to the line end;
+//   - the forms def-module, def-pin (name and type), def-comp and def-net, keywords in lower
+//     case and compared exactly; names of letters, digits, "_" and "-";
+//   - a file that is a directory, a FIFO or a device is refused with a message naming it, and
+//     so is an empty file (no program reads a module out of nothing);
+//   - every damaged file ends with a message naming the file and a line, never a crash.
+//
+// Where they differ (each program keeps what its own description gives it):
+//
+//   difference           cellfit             polarfix            vectora            fpganet
+//   -------------------  ------------------  ------------------  -----------------  -----------------
+//   escape character     "@" (words and      none                "\" (\n \t \r,     none
+//                        comments)                               \digit, \any)
+//   "." in a word        word byte; a net    ends the word, a    ends the word      word byte; member
+//                        member splits at    token of its own                       splits at first
+//                        the first plain "."                                        and last "."
+//   word limit           2047 (longer: an    4095 (longer: "name 255 (the rest is   none
+//                        error with line)    is too long")       dropped)
+//   "/" "\" "%" "^" "~"  edge marks and      word bytes          tokens of their    bad characters
+//   at a token start     tokens of their own                     own (vectora's
+//                                                                lexer)
+//   carriage return      word byte (so a     blank               dropped (and byte  bad character
+//                        CRLF file is a                          26 ends the file)  (reported,
+//                        syntax error)                                              skipped)
+//   keyword case         exact               exact               exact (upper case  exact
+//                                                                "invalid key word")
+//   bad character        none: every other   none                none               written on the
+//                        byte is a word byte                                        error stream with
+//                                                                                   "state <INITIAL>
+//                                                                                   bad character",
+//                                                                                   then skipped
+//   word start           any word byte       any word byte       any word byte      a letter
+//   unknown forms        skipped             skipped             "invalid key word" syntax error
+//   end inside a word    ends the word       an error            ends the word      ends the word
+//   PCD numbers          one rule (tokenizer.h chk_atof) for cellfit and polarfix; vectora and
+//                        fpganet do not read PCD numbers
+//   nesting of forms     at most kMaxFormDepth in every reader that recurses
+//   several modules      one per file        one per file        one per file       several per file
+//
+// vectora reads netlist files with its own command lexer (its scripts and data share it), so its
+// column names what that lexer does; it shares the file reader of this layer.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace velquor::netlist {
+
+enum class KeywordCase : unsigned char {
+  kExact,    // keywords are compared as they stand (lower case)
+  kAnyCase,  // keywords match in either case
+};
+
+enum class BadCharacter : unsigned char {
+  kNone,          // every byte that is no separator belongs to a word
+  kReportAndSkip  // a byte that can start no token is handed to the reader (kTokBad) to report
+};
+
+struct Dialect {
+  const char* program;
+  char escape;              // the escape character, or '\0' for none
+  bool dot_ends_word;       // "." ends a word and is a token of its own (kTokDot)
+  bool edge_marks;          // "/", "\", "%", "^" and "~" at a token start are tokens of their own
+  std::size_t word_limit;   // longest word; a longer one is kTokTooLong (0: no limit)
+  bool cr_is_blank;         // carriage return and form feed separate words
+  bool letter_first;        // a word starts with a letter and holds letters, digits, "_.-<>[]"
+  KeywordCase keyword_case;
+  BadCharacter bad_character;
+  bool end_in_word_is_error;  // the end of the file inside a word is an error
+
+  // True when `word` is the keyword `keyword` in this dialect.
+  bool keyword_is(std::string_view word, std::string_view keyword) const;
+};
+
+inline constexpr Dialect kCellfitDialect{"cellfit", '@', false, true, 2047, false, false,
+                                         KeywordCase::kExact, BadCharacter::kNone, false};
+inline constexpr Dialect kPolarfixDialect{"polarfix", '\0', true, false, 4095, true, false,
+                                          KeywordCase::kExact, BadCharacter::kNone, true};
+inline constexpr Dialect kFpganetDialect{"fpganet", '\0', false, false, 0, false, true,
+                                         KeywordCase::kExact, BadCharacter::kReportAndSkip,
+                                         false};
+
+// The deepest nesting of forms a reader follows; deeper is an error with the file and line.
+inline constexpr int kMaxFormDepth = 1000;
+
+}  // namespace velquor::netlist
