@@ -5,26 +5,20 @@
 #include <string>
 
 #include "test/tpd/tpd_file.h"
+#include "tests/support/temp_files.h"
 
 namespace velquor::tpd {
 namespace {
 
 std::string written(const TpdFile& file, const RunSummary& run) {
-  char* text = nullptr;
-  std::size_t size = 0;
-  std::FILE* out = open_memstream(&text, &size);
+  test_support::TempStream out;
   write_tpd(out, file, run);
-  std::fclose(out);
-  std::string result(text, size);
-  std::free(text);
-  return result;
+  return out.text();
 }
 
 bool read_text(const std::string& text, TpdFile& file, ReadError& error) {
-  std::FILE* in = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
-  bool ok = read_tpd(in, file, error);
-  std::fclose(in);
-  return ok;
+  test_support::TempStream in(text);
+  return read_tpd(in, file, error);
 }
 
 RunSummary c17_run() {

@@ -9,6 +9,7 @@
 
 #include "test/vecjoin/session.h"
 #include "test/vecjoin/vecjoin.h"
+#include "tests/support/temp_files.h"
 
 namespace velquor::vecjoin {
 namespace {
@@ -21,10 +22,7 @@ struct Piece {
 // Every piece of `input` up to the end of the file, and what was said on the error stream.
 std::vector<Piece> pieces(const std::string& input, char comment, std::string* said = nullptr,
                           std::size_t limit = 40000) {
-  std::FILE* in = fmemopen(const_cast<char*>(input.data()), input.size(), "r");
-  char* err_text = nullptr;
-  std::size_t err_size = 0;
-  std::FILE* err = open_memstream(&err_text, &err_size);
+  test_support::TempStream in(input), err;
   FormReader reader(in, err, comment, limit);
   std::vector<Piece> got;
   std::string text;
@@ -38,10 +36,7 @@ std::vector<Piece> pieces(const std::string& input, char comment, std::string* s
   } catch (const Stop& stop) {
     stopped = stop.status;
   }
-  std::fclose(in);
-  std::fclose(err);
-  if (said != nullptr) *said = err_text;
-  std::free(err_text);
+  if (said != nullptr) *said = err.text();
   if (stopped != 0) throw Stop{stopped};
   return got;
 }
@@ -101,7 +96,7 @@ TEST(FormReader, PieceLongerThanTheBufferStops) {
 
 TEST(FormReader, SkipNestedCountsParentheses) {
   std::string input = "(comment: ratio (1/2), t=0(sec)) (next)";
-  std::FILE* in = fmemopen(input.data(), input.size(), "r");
+  test_support::TempStream in(input);
   FormReader reader(in, stderr, 0, 100);
   std::string text;
   EXPECT_EQ(reader.next(text), kPieceHead);
@@ -109,7 +104,6 @@ TEST(FormReader, SkipNestedCountsParentheses) {
   EXPECT_EQ(reader.next(text), kPieceForm);
   EXPECT_EQ(text, "next");
   EXPECT_FALSE(reader.skip_nested(1));
-  std::fclose(in);
 }
 
 TEST(CutStr, LastWordComesWithNoMoreWords) {
@@ -176,17 +170,13 @@ TEST(ChkSwitch, TakesSwitchesAndLeavesWhatItCannotTake) {
        "%Warning:Switch parmeter out of range 0 \n"},
   };
   for (Case& c : cases) {
-    char* text = nullptr;
-    std::size_t size = 0;
-    std::FILE* err = open_memstream(&text, &size);
+    test_support::TempStream err;
     Options options;
     chk_switch(c.words, options, err);
-    std::fclose(err);
     EXPECT_EQ(c.words, c.left);
     EXPECT_EQ(options.short_scan, c.short_scan);
     EXPECT_EQ(options.out_len, c.out_len);
-    EXPECT_EQ(std::string(text), c.said);
-    std::free(text);
+    EXPECT_EQ(err.text(), c.said);
   }
 }
 

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "test/tpd/tpd_file.h"
 #include "test/vecjoin/vecjoin.h"
+#include "tests/support/temp_files.h"
 
 namespace velquor::vecjoin {
 namespace {
@@ -29,21 +29,16 @@ TEST(TpdRoad, ReadsAWrittenFileWithFaultLists) {
   file.patterns.push_back(pattern);
   file.patterns.push_back({std::string(75, '1'), "00", false, {}, {}});
 
-  char* text = nullptr;
-  std::size_t size = 0;
-  std::FILE* out = open_memstream(&text, &size);
+  test_support::TempStream out;
   tpd::RunSummary run{"Thu Jan  1 00:00:00 1970", 97.5, 39, 40, 3};
   tpd::write_tpd(out, file, run);
-  std::fclose(out);
 
-  std::FILE* in = fmemopen(text, size, "r");
+  test_support::TempStream in(out.text());
   Session s;
   s.out = stdout;
   s.err = stderr;
   FormReader reader(in, stderr, 0, 40000);
   read_tpv(s, reader);
-  std::fclose(in);
-  std::free(text);
 
   EXPECT_EQ(s.module, "big");
   ASSERT_EQ(s.controls.size(), 75u);
