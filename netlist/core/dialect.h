@@ -7,6 +7,7 @@
 //   - "(" and ")" are tokens of their own; ";" outside a word starts a comment to the line end;
 //   - the forms def-module, def-pin (name and type), def-comp and def-net, keywords in lower
 //     case and compared exactly; names of letters, digits, "_" and "-";
+//   - a PCD pin's type, note and load in any order (the suite's library gives the note first);
 //   - a file that is a directory, a FIFO or a device is refused with a message naming it, and
 //     so is an empty file (no program reads a module out of nothing);
 //   - every damaged file ends with a message naming the file and a line, never a crash.

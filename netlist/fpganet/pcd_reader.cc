@@ -256,17 +256,26 @@ class Parser : TokenParser<Scanner> {
     return accept(Tok::kRParen);
   }
 
-  // name type DIR [load V [note NAME]] )
+  // name, then type DIR, load V and note NAME in any order, the last of a kind winning; a type
+  // is required. The suite's own cell library writes the note before the load.
   bool pin_def(PcdModule& cell) {
     std::string name;
-    if (!identifier(&name) || !accept(Tok::kType) || look_.kind != Tok::kDirection) return false;
-    const PcdPinType type = look_.direction;
-    advance();
-    if (accept(Tok::kLoad)) {
-      if (!value()) return false;
-      if (accept(Tok::kNote) && !identifier()) return false;
+    if (!identifier(&name)) return false;
+    bool typed = false;
+    PcdPinType type = PcdPinType::kOther;
+    while (!accept(Tok::kRParen)) {
+      if (accept(Tok::kType)) {
+        if (look_.kind != Tok::kDirection) return false;
+        type = look_.direction;
+        typed = true;
+        advance();
+      } else if (accept(Tok::kLoad)) {
+        if (!value()) return false;
+      } else if (!accept(Tok::kNote) || !identifier()) {
+        return false;
+      }
     }
-    if (!accept(Tok::kRParen)) return false;
+    if (!typed) return false;
     cell.pins.push_back(PcdPin{std::move(name), type});
     return true;
   }

@@ -540,7 +540,7 @@ struct CellReader {
         }
         type = w;
       } else if (t->kind == kLoadKey) {
-        prs_skip(s);
+        skip_load_form();
       } else {
         e_claim(s, t, "'attr' key word missing\n");
         return;
@@ -558,6 +558,25 @@ struct CellReader {
     pin->flags |= flags;
     pin->number = counts.pins++;
     pin->pin_class = kClassPlain;
+  }
+
+  // The load form after "load": a parenthesised form, or the words and marks of a bare one,
+  // up to the next attribute or the pin's ")". Attributes after the load are read (the suite's
+  // cell files may give the note last).
+  void skip_load_form() {
+    for (;;) {
+      Token* t = lextok(s, 7);
+      const uint32_t k = t->kind;
+      if (k == ')' || k == kEndOfInput || k == kTypeKey || k == kNoteKey || k == kLoadKey) {
+        ungettok(s, t);
+        return;
+      }
+      if (k == '(') {
+        prs_skip(s);
+        chk_char(s, ')');
+        return;
+      }
+    }
   }
 
   void def_temp() {

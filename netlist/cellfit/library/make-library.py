@@ -19,6 +19,20 @@ def fmt(x):
     return s if s else "0"
 
 
+# How fpganet writes each cell into XNF: the class of the XNF symbol, by the start of the cell
+# name (the first matching row), the symbol named after the cell. The line is one that only
+# fpganet reads (the other readers take it for a comment); it stands last in the cell, so the
+# line numbers of the forms are the same for every reader.
+XNF_CLASSES = [
+    # cell name start  XNF class
+    ("",               "PRIMITIVE"),
+]
+
+
+def xnf_class(name):
+    return next(cls for start, cls in XNF_CLASSES if name.startswith(start))
+
+
 def cell(name, pins, functions, delays, constraints, power, area, gates, logic=()):
     # The attributes come before the first form and the def-logic forms before the
     # def-functions: that is the order every reader of the suite accepts (vectora reads a
@@ -36,7 +50,8 @@ def cell(name, pins, functions, delays, constraints, power, area, gates, logic=(
         lines.append("  (def-delay %s)" % d)
     for c in constraints:
         lines.append("  (def-constraint %s)" % c)
-    lines[-1] += ")"
+    lines.append("  ;!fpganet (def-special xnf-clas %s)" % xnf_class(name))
+    lines.append(")")
     with open(os.path.join(out_dir, name + ".pcd"), "w") as f:
         f.write("\n".join(lines) + "\n")
 

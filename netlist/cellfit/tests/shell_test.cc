@@ -6,23 +6,18 @@
 #include "netlist/cellfit/listings.h"
 #include "netlist/cellfit/shell.h"
 #include "netlist/core/tests/support.h"
+#include "tests/support/temp_files.h"
 
 namespace velquor::cellfit {
 namespace {
 
 using netlist::testing::CapturedModel;
 
-// A stream holding `text`, read like a command file.
-std::FILE* input(const std::string& text) {
-  std::FILE* f = std::tmpfile();
-  std::fputs(text.c_str(), f);
-  std::rewind(f);
-  return f;
-}
+using test_support::stream_holding;
 
 TEST(ShellWords, TokensCommentsAndEscapes) {
   // After "c" the ";" starts a comment: an empty word; a lone "@" at the end is one too.
-  std::FILE* in = input("  move\t/u1 ; comment\n\n@;a@ b@\nc;d\n@");
+  std::FILE* in = stream_holding("  move\t/u1 ; comment\n\n@;a@ b@\nc;d\n@");
   std::string w;
   std::vector<std::string> words;
   for (int i = 0; i < 8; ++i) {
@@ -40,12 +35,12 @@ TEST(ShellWords, RestOfABangLineQuotesDesignNames) {
   ASSERT_EQ(cm.nld("top", "(def-module top (def-comp inv- u1@;rm@ -rf@ x'y))"), 0);
   cm.m.top_module = netlist::install(cm.m, cm.m.search_class(cm.m.atom("top")));
   Shell shell(cm.m, {"cellfit", "top", "my lib", "d"});
-  std::FILE* in = input(" $S/$C:$P$X$@ ;x@\ny\n");
+  std::FILE* in = stream_holding(" $S/$C:$P$X$@ ;x@\ny\n");
   std::string rest = shell.get_rest_line(in, cm.m.top_module->children[0]);
   EXPECT_EQ(rest, " 'u1;rm -rf x'\\''y' /'inv-' :'my lib' 'd' X ;xy");
   EXPECT_EQ(std::fgetc(in), '\n');
   std::fclose(in);
-  in = input("$S.\n");
+  in = stream_holding("$S.\n");
   EXPECT_EQ(shell.get_rest_line(in, cm.m.top_module), " .");
   std::fclose(in);
 }
@@ -86,7 +81,7 @@ TEST(ShellScripts, NestingStopsAtThirtyTwoLevels) {
         ASSERT_EQ(cm.nld("top", "(def-module top)"), 0);
         cm.m.top_module = netlist::install(cm.m, cm.m.search_class(cm.m.atom("top")));
         Shell shell(cm.m, {"cellfit", "top", "d"});
-        std::FILE* in = input(script + "\n");
+        std::FILE* in = stream_holding(script + "\n");
         shell.run_commands(in, cm.m.top_module);
       },
       ::testing::ExitedWithCode(1), "fp stack over flow");

@@ -3,8 +3,8 @@
 of small netlist files, valid and damaged, and checks them against the table of dialects in
 netlist/core/dialect.h:
 
-  - on the common subset every program reads the file (fpganet up to its own cell commands,
-    which the suite's cells do not carry);
+  - on the common subset every program reads the file, over the suite's cell library (its
+    register cells included);
   - where the table says the dialects differ, each program does what its column says;
   - every damaged file ends with a message naming the file (and a line where the program's
     message has one), never a crash, a hang or a silent failure.
@@ -35,6 +35,24 @@ COMMON = (
     "  (def-net u2.nout y))\n"
 )
 
+# A register of the suite's library: its clock pins carry a note before their load.
+REGISTER = (
+    "(def-module top\n"
+    "  (def-pin m_clock type input)\n"
+    "  (def-pin s_clock type input)\n"
+    "  (def-pin p_reset type input)\n"
+    "  (def-pin d type input)\n"
+    "  (def-pin en type input)\n"
+    "  (def-pin q type output)\n"
+    "  (def-comp reg-1 r1)\n"
+    "  (def-net d r1.in)\n"
+    "  (def-net en r1.clk_enb)\n"
+    "  (def-net m_clock r1.m_clock)\n"
+    "  (def-net s_clock r1.s_clock)\n"
+    "  (def-net p_reset r1.p_reset)\n"
+    "  (def-net r1.out q))\n"
+)
+
 DEEP = 100000
 FIFO = object()  # a FIFO in place of the file
 
@@ -50,10 +68,12 @@ def deep_cell():
 CASES = [
     ("common", {"top.nld": COMMON}, dict(cellfit="read", polarfix="read", vectora="read",
                                          fpganet="read")),
+    ("register", {"top.nld": REGISTER}, dict(cellfit="read", polarfix="read", vectora="read",
+                                             fpganet="read")),
     ("crlf", {"top.nld": COMMON.replace("\n", "\r\n")},
-     # Carriage return: a word byte for cellfit and vectora, a blank for polarfix, a bad
+     # Carriage return: a word byte for cellfit, a blank for polarfix, dropped by vectora, a bad
      # character (reported, skipped) for fpganet.
-     dict(cellfit="refuse", polarfix="read", vectora="either", fpganet="read")),
+     dict(cellfit="refuse", polarfix="read", vectora="read", fpganet="read")),
     ("escape", {"top.nld": COMMON.replace("u2", "u@.2")},
      # "@" escapes only in cellfit's dialect; "." ends a word in polarfix's and vectora's and is
      # a word byte in fpganet's, which cannot start a word with "@" (reported and skipped).
@@ -65,7 +85,8 @@ CASES = [
     ("nul", {"top.nld": COMMON.replace("u2", "u\0" + "2")},
      dict(cellfit="either", polarfix="either", vectora="either", fpganet="either")),
     ("huge-word", {"top.nld": COMMON.replace("u2", "u" * 1000000)},
-     dict(cellfit="refuse", polarfix="refuse", vectora="either", fpganet="either")),
+     # vectora keeps the first 255 bytes of a word, alike wherever the name stands.
+     dict(cellfit="refuse", polarfix="refuse", vectora="read", fpganet="either")),
     ("deep-nld", {"top.nld": COMMON.replace("(def-net a u1.in1)",
                                             "(def-x " + "(" * DEEP + ")" * DEEP + ")")},
      # Unknown forms are skipped by cellfit and polarfix, errors for vectora and fpganet.
@@ -110,18 +131,8 @@ def programs(root, lib):
         "vectora": lambda d, env: run([os.path.join(com, "vectora"), "nldread top.nld"], d,
                                       dict(env, PCD=".;" + lib)),
         "fpganet": lambda d, env: run([os.path.join(com, "fpganet"), "-o", "out/top.xnf",
-                                       "top.nld", ".", "fpga"], d, env),
+                                       "top.nld", ".", lib], d, env),
     }
-
-
-# fpganet needs its cell commands, which the suite's cells do not carry: its own copies of the
-# two cells.
-FPGA_CELLS = {
-    "nand--2.pcd": "(def-module nand--2 area 1\n (def-pin in1 type input)\n (def-pin in2 type input)\n"
-                   " (def-pin nout type output)\n (def-special xnf-clas PRIMITIVE))\n",
-    "inv-.pcd": "(def-module inv- area 1\n (def-pin in type input)\n (def-pin nout type output)\n"
-                " (def-special xnf-clas PRIMITIVE))\n",
-}
 
 
 def main():
@@ -136,10 +147,6 @@ def main():
             for program, call in programs(root, lib).items():
                 d = os.path.join(work, name + "-" + program)
                 os.makedirs(os.path.join(d, "out"))
-                os.makedirs(os.path.join(d, "fpga"))
-                for fname, text in FPGA_CELLS.items():
-                    with open(os.path.join(d, "fpga", fname), "w") as f:
-                        f.write(text)
                 for fname, text in files.items():
                     path = os.path.join(d, fname)
                     if text is None:

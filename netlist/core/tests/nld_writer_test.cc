@@ -12,14 +12,9 @@ namespace {
 using testing::CapturedModel;
 
 std::string write(Model& m, const Module* mod, bool keep) {
-  char* buf = nullptr;
-  std::size_t len = 0;
-  std::FILE* f = open_memstream(&buf, &len);
+  test_support::TempStream f;
   EXPECT_EQ(nld_writem(m, mod, f, keep), WriteResult::kWritten);
-  std::fclose(f);
-  std::string s(buf, len);
-  std::free(buf);
-  return s;
+  return f.text();
 }
 
 Module* load(CapturedModel& cm, const std::vector<std::pair<std::string, std::string>>& nlds) {

@@ -1,40 +1,25 @@
 // A model whose output and error streams are captured, with helpers that read files from text.
 #pragma once
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "netlist/core/instance_tree.h"
 #include "netlist/core/model.h"
 #include "netlist/core/readers.h"
+#include "tests/support/temp_files.h"
 
 namespace velquor::netlist::testing {
 
 struct CapturedModel {
+  test_support::TempStream out_stream, err_stream;
   Model m;
-  char* out_buf = nullptr;
-  char* err_buf = nullptr;
-  std::size_t out_len = 0, err_len = 0;
 
   CapturedModel() {
-    m.out = open_memstream(&out_buf, &out_len);
-    m.err = open_memstream(&err_buf, &err_len);
+    m.out = out_stream;
+    m.err = err_stream;
   }
-  ~CapturedModel() {
-    std::fclose(m.out);
-    std::fclose(m.err);
-    std::free(out_buf);
-    std::free(err_buf);
-  }
-  std::string out() {
-    std::fflush(m.out);
-    return std::string(out_buf, out_len);
-  }
-  std::string err() {
-    std::fflush(m.err);
-    return std::string(err_buf, err_len);
-  }
+  std::string out() const { return out_stream.text(); }
+  std::string err() const { return err_stream.text(); }
 
   // Reads a library cell from text as the file <name>.pcd; returns the reader's result.
   int cell(const std::string& name, const std::string& text) {

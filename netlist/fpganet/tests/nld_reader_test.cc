@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "netlist/fpganet/tests/capture.h"
+#include "tests/support/temp_files.h"
 
 namespace velquor::fpganet {
 namespace {
@@ -21,8 +21,8 @@ TEST(NldReader, ReadsModulesWithPinsComponentsNetsAndSpecials) {
       "(def-module second (def-pin q type global))\n";
   std::deque<NldModule> modules;
   NldCounters counters;
-  Capture err;
-  ASSERT_EQ(parse_nldx(text, modules, counters, err.stream()), 2);
+  test_support::TempStream err;
+  ASSERT_EQ(parse_nldx(text, modules, counters, err.get()), 2);
   EXPECT_EQ(err.text(), "");
   const NldModule& top = modules[0];
   EXPECT_EQ(top.name, "top");
@@ -57,26 +57,26 @@ TEST(NldReader, ReadsModulesWithPinsComponentsNetsAndSpecials) {
 TEST(NldReader, CountersRunOnOverFiles) {
   std::deque<NldModule> modules;
   NldCounters counters;
-  Capture err;
+  test_support::TempStream err;
   ASSERT_EQ(parse_nldx("(def-module a (def-pin p) (def-comp c i) (def-net x))", modules, counters,
-                       err.stream()),
+                       err.get()),
             1);
   ASSERT_EQ(parse_nldx("(def-module b (def-pin p) (def-comp c i) (def-net x))", modules, counters,
-                       err.stream()),
+                       err.get()),
             1);
   EXPECT_EQ(modules[1].index, 0);
   EXPECT_EQ(modules[1].pins[0].index, 1);
   EXPECT_EQ(modules[1].comps[0].index, 1);
   EXPECT_EQ(modules[1].nets[0].index, 1);
-  EXPECT_EQ(parse_nldx("; only a comment\n  \n", modules, counters, err.stream()), 0);
+  EXPECT_EQ(parse_nldx("; only a comment\n  \n", modules, counters, err.get()), 0);
 }
 
 TEST(NldReader, BadCharactersAreReportedOnTheErrorStreamAndSkipped) {
   std::deque<NldModule> modules;
   NldCounters counters;
-  Capture err;
+  test_support::TempStream err;
   ASSERT_EQ(parse_nldx("(def-module m (def-comp c 1abc) (def-special x (y))", modules, counters,
-                       err.stream()),
+                       err.get()),
             1);
   EXPECT_EQ(modules[0].comps[0].instance, "abc");
   EXPECT_EQ(modules[0].specials[0], (SpecialForm{"x", "y"}));
@@ -98,8 +98,8 @@ TEST(NldReader, SyntaxErrors) {
   for (const char* text : bad) {
     std::deque<NldModule> modules;
     NldCounters counters;
-    Capture err;
-    EXPECT_EQ(parse_nldx(text, modules, counters, err.stream()), -1) << text;
+    test_support::TempStream err;
+    EXPECT_EQ(parse_nldx(text, modules, counters, err.get()), -1) << text;
     EXPECT_EQ(err.text(), "NLD PARSER ERROR (line:1) : parse error\nparse error\n") << text;
   }
 }
@@ -107,8 +107,8 @@ TEST(NldReader, SyntaxErrors) {
 TEST(NldReader, DiagnosticNamesTheLine) {
   std::deque<NldModule> modules;
   NldCounters counters;
-  Capture err;
-  EXPECT_EQ(parse_nldx("(def-module m\n (def-pin p)\n (def-pin))", modules, counters, err.stream()),
+  test_support::TempStream err;
+  EXPECT_EQ(parse_nldx("(def-module m\n (def-pin p)\n (def-pin))", modules, counters, err.get()),
             -1);
   EXPECT_EQ(err.text(), "NLD PARSER ERROR (line:3) : parse error\nparse error\n");
   EXPECT_EQ(modules.size(), 1u);  // records read before the error stay

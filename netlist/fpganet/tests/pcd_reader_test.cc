@@ -4,14 +4,14 @@
 
 #include <string>
 
-#include "netlist/fpganet/tests/capture.h"
+#include "tests/support/temp_files.h"
 
 namespace velquor::fpganet {
 namespace {
 
 int parse(const std::string& text, std::deque<PcdModule>& cells, std::string* err = nullptr) {
-  Capture e;
-  const int n = parse_pcdx(text, cells, e.stream());
+  test_support::TempStream e;
+  const int n = parse_pcdx(text, cells, e.get());
   if (err != nullptr) *err = e.text();
   return n;
 }
@@ -58,9 +58,11 @@ TEST(PcdReader, ReadsEveryFormAndKeepsPinsAndSpecials) {
 TEST(PcdReader, RefusedForms) {
   const char* bad[] = {
       "(def-module c (def-pin A type input))",              // no attribute
-      "(def-module c area 1 (def-pin A load 1 type input))",  // load before type
       "(def-module c area 1 (def-pin A))",                    // type is required
-      "(def-module c area 1 (def-pin A type input note x))",  // note without load
+      "(def-module c area 1 (def-pin A load 1 note x))",      // type is required
+      "(def-module c area 1 (def-pin A type x))",             // a direction
+      "(def-module c area 1 (def-pin A type input load))",    // load needs a number
+      "(def-module c area 1 (def-pin A type input note))",    // note needs a name
       "(def-module file area 1)",                             // "file" is no name
       "(def-module c area 1 (def-special 16 8))",             // special words are words
       "(def-module c area 1 (def-pin A type input) area 2)",  // attributes come first
@@ -70,6 +72,19 @@ TEST(PcdReader, RefusedForms) {
       "(def-module c area 1",
   };
   for (const char* text : bad) EXPECT_FALSE(parses(text)) << text;
+}
+
+TEST(PcdReader, PinAttributesInAnyOrder) {
+  // The shared library writes "type input note clock load 1": every order reads, the last
+  // type winning.
+  for (const char* text : {"(def-module c area 1 (def-pin A type input note clock load 1))",
+                           "(def-module c area 1 (def-pin A load 1 type input))",
+                           "(def-module c area 1 (def-pin A note x type output type input))"}) {
+    std::deque<PcdModule> cells;
+    ASSERT_EQ(parse(text, cells), 1) << text;
+    ASSERT_EQ(cells[0].pins.size(), 1u);
+    EXPECT_EQ(cells[0].pins[0].type, PcdPinType::kInput) << text;
+  }
 }
 
 TEST(PcdReader, NumbersAndComments) {
