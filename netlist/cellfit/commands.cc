@@ -8,6 +8,9 @@ void register_commands(CommandTable& table) {
   register_session_commands(table);
   register_variable_commands(table);
   register_listing_commands(table);
+  register_library_commands(table);
+  register_timing_commands(table);
+  register_freeze_commands(table);
 }
 
 const CommandTable& standard_commands() {
