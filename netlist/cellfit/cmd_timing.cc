@@ -332,6 +332,7 @@ void register_timing_commands(CommandTable& table) {
 
 void initialize_quill(Model& m) {
   delay_list_root().clear();
+  forget_class_arcs();
   delay_init(m, m.top_module, 0, 0);
   load_calc(m);
 }

@@ -90,6 +90,8 @@ const ClassArcs& class_arcs(const Class* cls) {
   return *slot;
 }
 
+void forget_class_arcs() { arc_tables().clear(); }
+
 std::uint32_t pin_index(const Module* m, const Pin* p) {
   for (std::uint32_t i = 0; i < m->pins.size(); ++i)
     if (m->pins[i] == p) return i;

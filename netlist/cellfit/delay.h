@@ -60,8 +60,10 @@ struct ClassArcs {
   std::vector<std::vector<std::uint32_t>> to_pin;    // per pin index: its arcs as to-pin
 };
 
-// The arcs of a PCD class (built on first use).
+// The arcs of a PCD class (built on first use, kept until forget_class_arcs: classes live as
+// long as their model, and a new model starts with forget_class_arcs).
 const ClassArcs& class_arcs(const Class* cls);
+void forget_class_arcs();
 // The index of a pin among its module's pins.
 std::uint32_t pin_index(const Module* m, const Pin* p);
 
