@@ -19,7 +19,7 @@ void not_yet(CommandContext& c) {
 
 void register_later_commands(CommandTable& table) {
   for (const char* word :
-       {"lcta", "lcts", "lctf", "setp", "max", "min", "maxp", "minp", "reset", "blif", "rm",
+       {"blif", "rm",
        "insg", "opt", "opt_gs", "polarfix", "aoi", "bid_split", "inv", "cp", "trace_b",
        "trace_f", "make", "encc", "encs", "disc", "diss", "flat", "enci", "encid", "encia",
        "dise", "eachn", "eachnr", "eachnre", "eachnrn", "out", "in", "ina", "write",

@@ -11,6 +11,7 @@ void register_commands(CommandTable& table) {
   register_library_commands(table);
   register_timing_commands(table);
   register_freeze_commands(table);
+  register_constraint_commands(table);
 }
 
 const CommandTable& standard_commands() {

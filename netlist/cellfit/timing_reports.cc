@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "netlist/cellfit/constraints.h"
 #include "netlist/cellfit/startup.h"
 
 namespace velquor::cellfit {
@@ -156,9 +157,29 @@ void net_delay_hist(Model& m, int edge, int mode, int n) {
   }
 }
 
-void constraint_hist_all(Model& m, Module*, int) {
-  std::fprintf(m.err, "??error hist lctf command is not available yet in this cellfit\n");
-  ++m.error;
+void constraint_hist(Model& m, int kind, int n) {
+  const char* words = kind == kSpeedUp     ? "speed up"
+                      : kind == kSpeedDown ? "speed down"
+                      : kind == kPowerUp   ? "power up"
+                                           : "power down";
+  std::vector<double> values;
+  for (const Failure& f : failure_list(kind)) values.push_back(f.difference);
+  if (values.empty()) {
+    if (n < 1 || n > 100) return;
+    std::string t = std::string("    --- no failure constraint for ") + words + " ";
+    while (t.size() < 48) t += '-';
+    std::fprintf(m.out, "%s\n\n", t.c_str());
+    return;
+  }
+  print_histogram(m, values, n,
+                  title_line(std::string("failure constraint histogram for ") + words).c_str(),
+                  HistFamily::kFailure, "");
+}
+
+void constraint_hist_all(Model& m, Module* current, int n) {
+  hist_lctf_make(m, current);
+  for (int kind : {kPowerUp, kSpeedUp, kSpeedDown, kPowerDown}) constraint_hist(m, kind, n);
+  hist_lctf_free();
 }
 
 }  // namespace velquor::cellfit
