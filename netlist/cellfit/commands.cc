@@ -12,6 +12,7 @@ void register_commands(CommandTable& table) {
   register_timing_commands(table);
   register_freeze_commands(table);
   register_constraint_commands(table);
+  register_path_commands(table);
 }
 
 const CommandTable& standard_commands() {
