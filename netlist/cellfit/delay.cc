@@ -31,8 +31,10 @@ const char* state_short_name(std::uint16_t state) {
 
 namespace {
 
-std::unordered_map<const Class*, std::unique_ptr<ClassArcs>>& arc_tables() {
-  static std::unordered_map<const Class*, std::unique_ptr<ClassArcs>> tables;
+// By the class's place in the model's class storage: the propagation looks a table up for every
+// pin it passes.
+std::vector<std::unique_ptr<ClassArcs>>& arc_tables() {
+  static std::vector<std::unique_ptr<ClassArcs>> tables;
   return tables;
 }
 
@@ -85,7 +87,9 @@ double variable_value(Model& m, const Variable* v) {
 }  // namespace
 
 const ClassArcs& class_arcs(const Class* cls) {
-  auto& slot = arc_tables()[cls];
+  auto& tables = arc_tables();
+  if (cls->slot >= tables.size()) tables.resize(cls->slot + 1);
+  auto& slot = tables[cls->slot];
   if (!slot) slot = build_arcs(cls);
   return *slot;
 }
