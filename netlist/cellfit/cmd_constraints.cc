@@ -11,18 +11,13 @@
 #include "netlist/cellfit/delay.h"
 #include "netlist/cellfit/shell.h"
 #include "netlist/cellfit/startup.h"
+#include "netlist/cellfit/timing_words.h"
 #include "netlist/core/tokenizer.h"
 
 namespace velquor::cellfit {
 namespace {
 
 using namespace netlist;
-
-std::string token(CommandContext& c) {
-  std::string w;
-  Shell::get_token_in_line(c.in, w);
-  return w;
-}
 
 void syntax(CommandContext& c) {
   std::fprintf(c.m.out, "??error command syntax error\n");
@@ -84,19 +79,29 @@ Pin* top_pin(CommandContext& c, const std::string& name) {
   return a ? c.m.top_module->search_pin(a) : nullptr;
 }
 
-void max_min(CommandContext& c, bool is_max) {
-  std::string sel = token(c);
-  if (sel.empty() || !(edge_index(sel[0]) >= 0 || (is_max && sel[0] == '~'))) return syntax(c);
-  std::vector<Pin*> pins = c.m.top_module->pins;
-  if (sel.size() > 1) {
-    Pin* p = top_pin(c, sel.substr(1));
-    if (!p) {
-      std::fprintf(c.m.out, "??error ext_pin(%s) is not found\n", sel.c_str() + 1);
-      Shell::skip_lf(c.in);
-      return;
-    }
-    pins = {p};
+// The mark and the named top pin (every top pin without a name); false after the message.
+bool top_pins(CommandContext& c, bool load, std::string* sel, std::vector<Pin*>* pins) {
+  *sel = token(c);
+  if (sel->empty() || !(edge_index((*sel)[0]) >= 0 || (load && (*sel)[0] == '~'))) {
+    syntax(c);
+    return false;
   }
+  *pins = c.m.top_module->pins;
+  if (sel->size() == 1) return true;
+  Pin* p = top_pin(c, sel->substr(1));
+  if (!p) {
+    std::fprintf(c.m.out, "??error ext_pin(%s) is not found\n", sel->c_str() + 1);
+    Shell::skip_lf(c.in);
+    return false;
+  }
+  *pins = {p};
+  return true;
+}
+
+void max_min(CommandContext& c, bool is_max) {
+  std::string sel;
+  std::vector<Pin*> pins;
+  if (!top_pins(c, is_max, &sel, &pins)) return;
   double value;
   if (!number(c, token(c), &value)) return;
   std::string name = token(c);
@@ -153,18 +158,9 @@ void remove_external(ModConstraint* k) {
 }
 
 void cmd_reset(CommandContext& c) {
-  std::string sel = token(c);
-  if (sel.empty() || !(edge_index(sel[0]) >= 0 || sel[0] == '~')) return syntax(c);
-  std::vector<Pin*> pins = c.m.top_module->pins;
-  if (sel.size() > 1) {
-    Pin* p = top_pin(c, sel.substr(1));
-    if (!p) {
-      std::fprintf(c.m.out, "??error ext_pin(%s) is not found\n", sel.c_str() + 1);
-      Shell::skip_lf(c.in);
-      return;
-    }
-    pins = {p};
-  }
+  std::string sel;
+  std::vector<Pin*> pins;
+  if (!top_pins(c, true, &sel, &pins)) return;
   for (Pin* p : pins) {
     if (sel[0] == '~') {
       if (ModConstraint* k = find_external(c.m.atom("max"), kTermLoad, true, p, 0)) {
@@ -195,21 +191,7 @@ void cmd_setp(CommandContext& c) {
     if (OPT_quit) break;
     if (!p->dot || regexec(&re, p->name->name.c_str(), 0, nullptr, 0) != 0) continue;
     if (sel[0] == '~' ? !declared_output(p) : !declared_input(p)) continue;
-    Net* n = p->dot->net;
-    std::fprintf(c.m.out, "%s pin ", n->state == kInhibit ? "    inhibit" : n->state == kSink ? "    sink"
-                                   : n->state == kSource ? "    source" : "    normal");
-    print_module_name(c.m, c.m.top_module);
-    std::fprintf(c.m.out, " %s  changed", p->name->name.c_str());
-    if (sel[0] == '~') {
-      set_pin_load(c.m, p, value);
-      std::fprintf(c.m.out, "\n");
-      continue;
-    }
-    int e = edge_index(sel[0]);
-    if (value > latest(n, e)) latest(n, e) = value;
-    if (value < earliest(n, e)) earliest(n, e) = value;
-    n->state = kSource;
-    std::fprintf(c.m.out, " to source pin\n");
+    set_pin_event(c, p, sel[0], value);
   }
   regfree(&re);
   Shell::skip_lf(c.in);

@@ -9,18 +9,13 @@
 #include "netlist/cellfit/shell.h"
 #include "netlist/cellfit/startup.h"
 #include "netlist/cellfit/timing_reports.h"
+#include "netlist/cellfit/timing_words.h"
 #include "netlist/core/tokenizer.h"
 
 namespace velquor::cellfit {
 namespace {
 
 using namespace netlist;
-
-std::string token(CommandContext& c) {
-  std::string w;
-  Shell::get_token_in_line(c.in, w);
-  return w;
-}
 
 void syntax_error(CommandContext& c) { std::fprintf(c.m.err, "    command syntax error\n"); }
 
@@ -40,14 +35,6 @@ Selection select_pins(CommandContext& c, const std::string& name) {
   Atom a = c.m.atoms.find(name);
   if (Pin* p = a ? c.current->search_pin(a) : nullptr) s.pins.push_back(p);
   return s;
-}
-
-void state_word(CommandContext& c, const Net* n) {
-  const char* w = n->state == kInhibit ? "    inhibit"
-                  : n->state == kSink  ? "    sink"
-                  : n->state == kSource ? "    source"
-                                       : "    normal";
-  std::fprintf(c.m.out, "%s", w);
 }
 
 void pin_changed(CommandContext& c, Pin* p) {
@@ -161,19 +148,7 @@ void cmd_set(CommandContext& c) {
   if (!value_of(c, v, &value)) return;
   for (Pin* p : s.pins) {
     if (OPT_quit) break;
-    if (!p->dot) continue;
-    pin_changed(c, p);
-    if (sel[0] == '~') {
-      set_pin_load(c.m, p, value);
-      std::fprintf(c.m.out, "\n");
-      continue;
-    }
-    Net* n = p->dot->net;
-    int e = edge_index(sel[0]);
-    if (value > latest(n, e)) latest(n, e) = value;
-    if (value < earliest(n, e)) earliest(n, e) = value;
-    n->state = kSource;
-    std::fprintf(c.m.out, " to source pin\n");
+    if (p->dot) set_pin_event(c, p, sel[0], value);
   }
 }
 
@@ -211,15 +186,24 @@ void cmd_unset(CommandContext& c) {
 
 const char* const kEdgeWord[] = {"undefined", "rise", "fall"};
 
-void cmd_net(CommandContext& c) {
-  std::string sel = token(c);
+// net and path: the mark and the pins of the rest of the line; false when there are none (the
+// message printed).
+bool report_pins(CommandContext& c, bool load, std::string* sel, Selection* s) {
+  *sel = token(c);
   Shell::skip_lf(c.in);
-  if (sel.empty() || !is_mark(sel[0], true)) return syntax_error(c);
-  Selection s = select_pins(c, sel.substr(1));
-  if (s.pins.empty()) {
-    std::fprintf(c.m.out, "    no pin found\n");
-    return;
+  if (sel->empty() || !is_mark((*sel)[0], load)) {
+    syntax_error(c);
+    return false;
   }
+  *s = select_pins(c, sel->substr(1));
+  if (s->pins.empty()) std::fprintf(c.m.out, "    no pin found\n");
+  return !s->pins.empty();
+}
+
+void cmd_net(CommandContext& c) {
+  std::string sel;
+  Selection s;
+  if (!report_pins(c, true, &sel, &s)) return;
   if (sel[0] == '~')
     std::fprintf(c.m.out, "                 No.   load       max drive   module(class)  pin\n");
   std::fprintf(c.m.out, "    ------------------------------------------------------------------\n");
@@ -244,14 +228,9 @@ void cmd_net(CommandContext& c) {
 }
 
 void cmd_path(CommandContext& c) {
-  std::string sel = token(c);
-  Shell::skip_lf(c.in);
-  if (sel.empty() || !is_mark(sel[0], false)) return syntax_error(c);
-  Selection s = select_pins(c, sel.substr(1));
-  if (s.pins.empty()) {
-    std::fprintf(c.m.out, "    no pin found\n");
-    return;
-  }
+  std::string sel;
+  Selection s;
+  if (!report_pins(c, false, &sel, &s)) return;
   int e = edge_index(sel[0]);
   for (Pin* p : s.pins) {
     if (OPT_quit) break;
