@@ -3,6 +3,7 @@
 // Every directory is a library directory and a design directory. Exit status 0 when the design
 // was read and installed, 1 otherwise.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -22,5 +23,7 @@ int main(int argc, char** argv) {
   Class* top = model.error ? nullptr : read_design(model, argv[1], dirs);
   if (!top) return 1;
   Module* root = install(model, top);
-  return root ? 0 : 1;
+  // The figure is the loading: the model is left to the end of the process, not taken apart.
+  std::fflush(nullptr);
+  std::_Exit(root ? 0 : 1);
 }

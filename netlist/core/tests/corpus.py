@@ -155,6 +155,9 @@ def main():
                 if status is None:
                     failures.append(where + ": no end within %d s" % TIMEOUT)
                     continue
+                if "Sanitizer" in output or "runtime error:" in output:
+                    failures.append(where + ": sanitizer report\n" + output[-1500:])
+                    continue
                 if status < 0 or status >= 128:
                     failures.append(where + ": ended by signal or crash (status %d)" % status)
                     continue
