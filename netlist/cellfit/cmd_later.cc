@@ -19,14 +19,12 @@ void not_yet(CommandContext& c) {
 
 void register_later_commands(CommandTable& table) {
   for (const char* word :
-       {"lcta", "lcts", "lctf", "set", "unset", "setp", "max", "min", "maxp", "minp", "reset",
-        "lib", "sort", "clock", "frzs", "frzc", "frzn", "frznn", "unfrzs", "unfrzc", "unfrzn",
-        "lfrz", "mlts", "mltc", "mltn", "init", "inhi", "lcalc", "dcalc", "net", "path", "hist",
-        "maxn", "blif", "rm", "insg", "opt", "opt_gs", "polarfix", "aoi", "bid_split", "inv",
-        "cp", "trace_b", "trace_f", "make", "encc", "encs", "disc", "diss", "flat", "enci",
-        "encid", "encia", "dise", "eachn", "eachnr", "eachnre", "eachnrn", "out", "in", "ina",
-        "write", "write_org_type", "last", "last_org_type", "writem", "lastm", "edif", "bdnet",
-        "cnn", "scan", "pad", "lpad"})
+       {"blif", "rm",
+       "insg", "opt", "opt_gs", "polarfix", "aoi", "bid_split", "inv", "trace_b",
+       "trace_f", "make", "encc", "encs", "disc", "diss", "flat", "enci", "encid", "encia",
+       "dise", "eachn", "eachnr", "eachnre", "eachnrn", "out", "in", "ina", "write",
+       "write_org_type", "last", "last_org_type", "writem", "lastm", "edif", "bdnet", "cnn",
+       "scan", "pad", "lpad"})
     table.add(word, not_yet);
 }
 

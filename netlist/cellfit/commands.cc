@@ -8,6 +8,11 @@ void register_commands(CommandTable& table) {
   register_session_commands(table);
   register_variable_commands(table);
   register_listing_commands(table);
+  register_library_commands(table);
+  register_timing_commands(table);
+  register_freeze_commands(table);
+  register_constraint_commands(table);
+  register_path_commands(table);
 }
 
 const CommandTable& standard_commands() {

@@ -44,6 +44,15 @@ void register_session_commands(CommandTable& table);   // cmd_session.cc
 void register_variable_commands(CommandTable& table);  // cmd_variables.cc
 void register_listing_commands(CommandTable& table);   // cmd_listings.cc
 void register_later_commands(CommandTable& table);     // cmd_later.cc
+void register_library_commands(CommandTable& table);   // cmd_library.cc
+void register_timing_commands(CommandTable& table);    // cmd_timing.cc
+void register_freeze_commands(CommandTable& table);    // cmd_freeze.cc
+void register_constraint_commands(CommandTable& table);  // cmd_constraints.cc
+void register_path_commands(CommandTable& table);      // cmd_paths.cc
+
+// Prepares the delay analysis once the design is installed: no path, all times unset, every net
+// normal, the loads computed.
+void initialize_quill(netlist::Model& m);
 
 // Every group, in order (the words of later groups stay reserved until their files come).
 void register_commands(CommandTable& table);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "netlist/cellfit/cell_groups.h"
 #include "netlist/cellfit/shell.h"
 #include "netlist/core/design_loader.h"
 #include "netlist/core/instance_tree.h"
@@ -62,11 +63,14 @@ int cellfit_main(const std::vector<std::string>& args) {
   if (args.size() >= 3)
     load_libraries(model, std::vector<std::string>(args.begin() + 2, args.end()));
   if (model.error) error_exit(model);
-  // Cells are grouped by function here once the library classes exist.
+  // Cells are grouped by function once the library classes exist, before the design adds its
+  // own classes.
+  class_classify(model);
   if (args.size() >= 2)
     std::fprintf(model.out, "** install top module (%s) **\n", args[1].c_str());
   Class* top = read_all(model, args);
   model.top_module = install(model, top);
+  initialize_quill(model);
   install_signal_handlers();
   // Every command group registers its words here, once.
   CommandTable commands;

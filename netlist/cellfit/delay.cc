@@ -1,0 +1,480 @@
+#include "netlist/cellfit/delay.h"
+
+#include <cmath>
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "netlist/cellfit/startup.h"
+
+namespace velquor::cellfit {
+
+using namespace netlist;
+
+int edge_index(char edge) {
+  switch (edge) {
+    case '%': return 0;
+    case '/': return 1;
+    case '\\': return 2;
+    default: return -1;
+  }
+}
+
+static char edge_char(int e) { return "%/\\"[e]; }
+
+const char* state_short_name(std::uint16_t state) {
+  static const char* const kNames[] = {"nml", "clc", "src", "ihb", "snk"};
+  return state < 5 ? kNames[state] : "nml";
+}
+
+namespace {
+
+// By the class's place in the model's class storage: the propagation looks a table up for every
+// pin it passes.
+std::vector<std::unique_ptr<ClassArcs>>& arc_tables() {
+  static std::vector<std::unique_ptr<ClassArcs>> tables;
+  return tables;
+}
+
+// Load forms that replaced a pin's own (set ~): they live as long as the pins.
+std::deque<Form>& set_forms() {
+  static std::deque<Form> forms;
+  return forms;
+}
+
+std::unique_ptr<ClassArcs> build_arcs(const Class* cls) {
+  auto ca = std::make_unique<ClassArcs>();
+  // A module's pins run in the reverse of its class's pin list.
+  std::unordered_map<const Pin*, std::uint32_t> index;
+  std::uint32_t n = 0;
+  for (Pin* p = cls->pins; p; p = p->next) ++n;
+  std::uint32_t at = n;
+  for (Pin* p = cls->pins; p; p = p->next) index[p] = --at;
+  ca->from_pin.resize(n);
+  ca->to_pin.resize(n);
+  // The class keeps its delays newest first; a module's copies were taken at the head, which
+  // puts them back in file order. Each copy's terms are reversed the same way.
+  for (auto it = cls->delays.rbegin(); it != cls->delays.rend(); ++it) {
+    const ClassDelay& d = **it;
+    ClassArc a;
+    a.from_edge = d.from_edge;
+    a.to_edge = d.to_edge;
+    a.from = index.at(d.from_pin);
+    a.to = index.at(d.to_pin);
+    for (auto t = d.form.rbegin(); t != d.form.rend(); ++t) {
+      ArcTerm term{t->kind, t->coefficient};
+      if (t->kind == kTermLoad && t->pin) term.pin = index.at(t->pin);
+      term.variable = t->variable;
+      term.constant = t->constant;
+      a.terms.push_back(term);
+    }
+    auto id = static_cast<std::uint32_t>(ca->arcs.size());
+    ca->from_pin[a.from].push_back(id);
+    ca->to_pin[a.to].push_back(id);
+    ca->arcs.push_back(std::move(a));
+  }
+  return ca;
+}
+
+double variable_value(Model& m, const Variable* v) {
+  if (v->state == 2) return v->value;
+  std::fprintf(m.err, "??error variable(%s) has no value\n", v->name->name.c_str());
+  return 0;
+}
+
+}  // namespace
+
+const ClassArcs& class_arcs(const Class* cls) {
+  auto& tables = arc_tables();
+  if (cls->slot >= tables.size()) tables.resize(cls->slot + 1);
+  auto& slot = tables[cls->slot];
+  if (!slot) slot = build_arcs(cls);
+  return *slot;
+}
+
+void forget_class_arcs() { arc_tables().clear(); }
+
+std::uint32_t pin_index(const Module* m, const Pin* p) {
+  for (std::uint32_t i = 0; i < m->pins.size(); ++i)
+    if (m->pins[i] == p) return i;
+  return 0;
+}
+
+static PinArcs pin_arcs(const Pin* p, bool from) {
+  PinArcs r;
+  if (p->kind != kModPin) return r;
+  Module* m = p->owner.module;
+  if (!m || m->kind != kPcdModule || !m->cls || m->cls->delays.empty()) return r;
+  const ClassArcs& ca = class_arcs(m->cls);
+  std::uint32_t i = pin_index(m, p);
+  r.module = m;
+  r.arcs = &ca;
+  r.list = from ? &ca.from_pin[i] : &ca.to_pin[i];
+  return r;
+}
+
+PinArcs arcs_from(const Pin* p) { return pin_arcs(p, true); }
+PinArcs arcs_to(const Pin* p) { return pin_arcs(p, false); }
+
+double form_value(Model& m, const Form* form) {
+  double sum = 0;
+  if (!form) return 0;
+  // A mod pin's form is the reverse of its class pin's list.
+  for (auto t = form->rbegin(); t != form->rend(); ++t) {
+    if (t->kind == kTermVariable) sum += t->coefficient * variable_value(m, t->variable);
+    else if (t->kind == kTermConstant) sum += t->coefficient * t->constant;
+  }
+  return sum;
+}
+
+double pin_load_calc(Model& m, const Pin* p) { return form_value(m, p->load); }
+
+static double net_load(Model& m, const Net* n) {
+  double load = 0;
+  for (Dot* d = n->dots; d; d = d->next) load += pin_load_calc(m, d->pin);
+  return load;
+}
+
+void load_calc(Model& m) {
+  for (Net* n = m.net_root; n && !OPT_quit; n = n->next) n->load = net_load(m, n);
+}
+
+void set_pin_load(Model&, Pin* p, double value) {
+  Form& f = set_forms().emplace_back();
+  FormTerm t{kTermConstant, 1.0};
+  t.constant = value;
+  f.push_back(t);
+  p->load = &f;
+}
+
+double arc_delay(Model& m, const ModArc& a) {
+  double sum = 0;
+  for (const ArcTerm& t : a.arc->terms) {
+    switch (t.kind) {
+      case kTermLoad: {
+        Pin* p = a.module->pins[t.pin];
+        sum += t.coefficient * (p->dot ? p->dot->net->load : pin_load_calc(m, p));
+        break;
+      }
+      case kTermVariable: sum += t.coefficient * variable_value(m, t.variable); break;
+      case kTermConstant: sum += t.coefficient * t.constant; break;
+      default: break;
+    }
+  }
+  return sum;
+}
+
+static void unset_times(Net* n) {
+  for (int e = 0; e < 3; ++e) {
+    n->events[2 * e] = kUnsetLow;
+    n->events[2 * e + 1] = kUnsetHigh;
+  }
+}
+
+static bool net_has_type(const Net* n, std::uint16_t a, std::uint16_t b) {
+  for (Dot* d = n->dots; d; d = d->next)
+    if (d->pin->type == a || d->pin->type == b) return true;
+  return false;
+}
+
+void delay_init(Model& m, Module* module, int mode, double value) {
+  switch (mode) {
+    case 0:
+      for (Net* n = m.net_root; n && !OPT_quit; n = n->next) {
+        n->state = kNormal;
+        n->mark = 0;
+        unset_times(n);
+      }
+      break;
+    case 1:
+      for (Pin* p : module->pins) {
+        if (!p->dot) continue;
+        Net* n = p->dot->net;
+        if (net_has_type(n, kOutput, kTristate)) {
+          n->state = kNormal;
+          continue;
+        }
+        n->state = kSource;
+        latest(n, 0) = kUnsetLow;
+        earliest(n, 0) = kUnsetHigh;
+        for (int e = 1; e < 3; ++e) latest(n, e) = earliest(n, e) = value;
+      }
+      break;
+    case 2:
+      for (Pin* p : module->pins)
+        if (p->dot && net_has_type(p->dot->net, kTristate, kTristate)) p->dot->net->state = kInhibit;
+      break;
+    case 3:
+      for (Net* n = m.net_root; n; n = n->next)
+        if (net_has_type(n, kTristate, kTristate)) n->state = kInhibit;
+      break;
+    default: break;
+  }
+}
+
+static void print_arc_pins(Model& m, char from_edge, const Pin* from, char to_edge, const Pin* to,
+                           const char* after = "  ") {
+  std::fprintf(m.out, "(%c%-8s) to (%c%-8s)%s", from_edge, from->name->name.c_str(), to_edge,
+               to->name->name.c_str(), after);
+}
+
+namespace {
+
+// The propagation is a depth-first relaxation; it runs on an explicit stack so that a long chain
+// of logic cannot exhaust the program's stack, visiting nets, arcs and messages in the same order
+// as the recursive walk it replaces.
+struct Frame {
+  Net* net;
+  int edge;
+  int level;
+  bool was_sink;
+  bool left;
+  Dot* dot;       // the dot whose arcs are being followed
+  PinArcs arcs;   // that dot's arcs
+  std::size_t next_arc;
+};
+
+int loop_report_flag = 0;
+
+class Propagation {
+ public:
+  explicit Propagation(Model& m) : m_(m) {}
+
+  void run(Net* net, int edge) {
+    enter(net, edge, 0);
+    while (!stack_.empty()) step();
+  }
+
+ private:
+  void enter(Net* net, int edge, int level) {
+    if (OPT_quit) return;
+    if (level > net->mark) net->mark = static_cast<std::uint16_t>(level);
+    if (net->state == kInhibit) return;
+    Frame f{net, edge, level, net->state == kSink, false, nullptr, {}, 0};
+    net->state = kInCalc;
+    f.dot = net->dots;
+    if (f.dot) f.arcs = arcs_from(f.dot->pin);
+    stack_.push_back(f);
+  }
+
+  void leave() {
+    Frame& f = stack_.back();
+    f.net->state = f.left && !f.was_sink ? kNormal : kSink;
+    stack_.pop_back();
+  }
+
+  void step() {
+    if (OPT_quit) {
+      stack_.clear();
+      return;
+    }
+    Frame& f = stack_.back();
+    char edge = edge_char(f.edge);
+    while (f.dot) {
+      const std::vector<std::uint32_t>* list = f.arcs.list;
+      while (list && f.next_arc < list->size()) {
+        const ClassArc& arc = f.arcs.arcs->arcs[(*list)[f.next_arc++]];
+        if (arc.from_edge != edge) continue;
+        ModArc a{f.arcs.module, &arc};
+        Pin* to = a.to_pin();
+        if (!to->dot) continue;
+        Net* dest = to->dot->net;
+        if (dest->state == kInCalc) {
+          loop(f, a);
+          return;
+        }
+        if (dest->state == kSource) {
+          std::fprintf(m_.out, "    delay to src net detected !  level%3d  ", f.level);
+          print_arc_pins(m_, arc.from_edge, a.from_pin(), arc.to_edge, to);
+          print_module_name(m_, a.module);
+          std::fprintf(m_.out, "\n");
+          continue;
+        }
+        f.left = true;
+        double d = arc_delay(m_, a);
+        double cand_late = latest(f.net, f.edge) + d;
+        double cand_early = earliest(f.net, f.edge) + d;
+        int te = edge_index(arc.to_edge);
+        bool changed = false;
+        if (cand_late > latest(dest, te)) {
+          latest(dest, te) = cand_late;
+          changed = true;
+        }
+        if (cand_early < earliest(dest, te)) {
+          earliest(dest, te) = cand_early;
+          changed = true;
+        }
+        if (changed) {
+          int level = f.level + 1;
+          enter(dest, te, level);  // may move the stack: f is not used after this
+          return;
+        }
+      }
+      f.dot = f.dot->next;
+      f.next_arc = 0;
+      f.arcs = f.dot ? arcs_from(f.dot->pin) : PinArcs{};
+    }
+    leave();
+  }
+
+  void loop(Frame& f, const ModArc& a) {
+    const ClassArc& arc = *a.arc;
+    std::fprintf(m_.out, "    delay loop detected !  level%3d  ", f.level);
+    print_arc_pins(m_, arc.from_edge, a.from_pin(), arc.to_edge, a.to_pin());
+    print_module_name(m_, a.module);
+    std::fprintf(m_.out, "\n");
+    if (loop_report_flag == 1) {
+      const char* from = a.from_pin()->name->name.c_str();
+      std::fprintf(m_.out, "    maximum delay path to (%c%-8s)\n", arc.from_edge, from);
+      path_search(m_, f.net, f.edge, 1);
+      print_delay_list(m_, 1);
+      std::fprintf(m_.out, "    minimum delay path to (%c%-8s)\n", arc.from_edge, from);
+      path_search(m_, f.net, f.edge, 2);
+      print_delay_list(m_, 2);
+      std::fprintf(m_.out, "    connected pin to (%-8s)\n", a.to_pin()->name->name.c_str());
+      print_net_pins(m_, a.to_pin()->dot->net, a.to_pin());
+      std::fprintf(m_.out, "    pin (%-8s) changed to inhibit pin\n", from);
+      std::fprintf(m_.out, "\n");
+    }
+    f.net->state = kInhibit;
+    stack_.pop_back();
+  }
+
+  Model& m_;
+  std::vector<Frame> stack_;
+};
+
+}  // namespace
+
+void delay_calc(Model& m, int flag) {
+  for (Net* n = m.net_root; n && !OPT_quit; n = n->next) {
+    n->mark = 0;
+    if (n->state != kSource && n->state != kInhibit) n->state = kNormal;
+    if (n->state != kSource) unset_times(n);
+  }
+  loop_report_flag = flag;
+  Propagation prop(m);
+  for (Pin* p : m.top_module->pins) {
+    if (OPT_quit) return;
+    if (!p->dot || p->dot->net->state != kSource) continue;
+    Net* n = p->dot->net;
+    for (int e = 0; e < 3; ++e) {
+      if (!latest_set(n, e) && earliest_set(n, e)) latest(n, e) = earliest(n, e);
+      if (!latest_set(n, e) && !earliest_set(n, e)) continue;
+      if (!earliest_set(n, e)) earliest(n, e) = latest(n, e);
+      prop.run(n, e);
+      n->state = kSource;
+    }
+  }
+}
+
+std::vector<ModArc>& delay_list_root() {
+  static std::vector<ModArc> list;
+  return list;
+}
+
+void path_search(Model& m, Net* net, int edge, int mode) {
+  std::vector<ModArc>& list = delay_list_root();
+  list.clear();
+  double t = mode == 1 ? latest(net, edge) : earliest(net, edge);
+  if (mode == 1 ? !latest_set(net, edge) : !earliest_set(net, edge)) {
+    std::fprintf(m.out, "        no path found\n");
+    return;
+  }
+  std::vector<ModArc> rev;
+  // Arcs of no delay around a loop would explain a time forever: a net and edge met twice
+  // ends the search.
+  std::unordered_set<std::uint64_t> seen;
+  for (;;) {
+    char ch = edge_char(edge);
+    bool found = false;
+    for (Dot* d = net->dots; d && !found; d = d->next) {
+      PinArcs pa = arcs_to(d->pin);
+      if (!pa.list) continue;
+      for (std::uint32_t id : *pa.list) {
+        const ClassArc& arc = pa.arcs->arcs[id];
+        if (arc.to_edge != ch) continue;
+        ModArc a{pa.module, &arc};
+        Pin* from = a.from_pin();
+        if (!from->dot) continue;
+        Net* fn = from->dot->net;
+        int fe = edge_index(arc.from_edge);
+        double s = mode == 1 ? latest(fn, fe) : earliest(fn, fe);
+        if (std::fabs(s + arc_delay(m, a) - t) < std::fabs(t * 1e-13)) {
+          rev.push_back(a);
+          net = fn;
+          t = s;
+          edge = fe;
+          found = true;
+          break;
+        }
+      }
+    }
+    if (!found) break;
+    if (!seen.insert(reinterpret_cast<std::uintptr_t>(net) * 3 + edge).second) break;
+  }
+  list.assign(rev.rbegin(), rev.rend());
+  if (list.empty()) std::fprintf(m.out, "        no path found\n");
+}
+
+void path_recalc(Model& m, int mode) {
+  std::vector<ModArc>& list = delay_list_root();
+  if (list.empty()) return;
+  Net* first = list.front().from_pin()->dot->net;
+  first->load = net_load(m, first);
+  for (const ModArc& a : list) {
+    Net* n = a.to_pin()->dot->net;
+    n->load = net_load(m, n);
+  }
+  for (const ModArc& a : list) {
+    Net* from = a.from_pin()->dot->net;
+    Net* to = a.to_pin()->dot->net;
+    int fe = edge_index(a.arc->from_edge), te = edge_index(a.arc->to_edge);
+    if (mode == 1) latest(to, te) = latest(from, fe) + arc_delay(m, a);
+    else earliest(to, te) = earliest(from, fe) + arc_delay(m, a);
+  }
+}
+
+static void print_net_time(Model& m, Net* n, int e, int mode) {
+  std::fprintf(m.out, "        %s%3d  ", state_short_name(n->state), n->mark);
+  if (mode == 1) std::fprintf(m.out, "max %11.5e  ", latest(n, e));
+  else std::fprintf(m.out, "min %11.5e  ", earliest(n, e));
+}
+
+void print_delay_list(Model& m, int mode) {
+  std::vector<ModArc>& list = delay_list_root();
+  if (list.empty()) return;
+  const ModArc& head = list.front();
+  print_net_time(m, head.from_pin()->dot->net, edge_index(head.arc->from_edge), mode);
+  std::fprintf(m.out, "\n");
+  for (const ModArc& a : list) {
+    if (OPT_quit) break;
+    print_net_time(m, a.to_pin()->dot->net, edge_index(a.arc->to_edge), mode);
+    print_arc_pins(m, a.arc->from_edge, a.from_pin(), a.arc->to_edge, a.to_pin(),
+                   a.module->freeze ? " *" : "  ");
+    print_module_name(m, a.module);
+    std::fprintf(m.out, "\n");
+  }
+}
+
+void print_net_pins(Model& m, Net* net, const Pin* marked) {
+  int i = 1;
+  for (Dot* d = net->dots; d && !OPT_quit; d = d->next, ++i) {
+    const Pin* p = d->pin;
+    std::fprintf(m.out, "%s", p == marked ? "          * " : "            ");
+    std::fprintf(m.out, "pin%3d  %11.5e  ", i, pin_load_calc(m, p));
+    const Module* mod = p->owner_module();
+    if (mod && mod->kind == kPcdModule && (p->type == kOutput || p->type == kTristate))
+      std::fprintf(m.out, "%11.5e  ", p->link ? p->link->max_load : p->max_load);
+    else if (mod && !mod->parent && (p->type == kInput || p->type == kTristate))
+      std::fprintf(m.out, "%11.5e  ", p->max_load);
+    else
+      std::fprintf(m.out, "             ");
+    if (mod) print_module_name(m, mod);
+    std::fprintf(m.out, " %s\n", p->name->name.c_str());
+  }
+}
+
+}  // namespace velquor::cellfit
