@@ -7,6 +7,7 @@
 
 #include "logic/lorin/cleanup.h"
 #include "logic/lorin/cost.h"
+#include "logic/lorin/decompose.h"
 #include "logic/lorin/edit.h"
 #include "logic/lorin/factor.h"
 #include "logic/lorin/files.h"
@@ -126,9 +127,57 @@ CommandResult not_available(Shell& sh, const char* word) {
   end_line(sh);
   std::fflush(stdout);
   std::fprintf(stderr, "[%s Ignored!!]  This command is not available yet.\n", word);
-  if (std::string(word) == "in_pla")
-    std::fprintf(stderr, "        (in_pla1, after 'unveil_expert 2', reads a PLA as a two-level "
-                         "network and prefactors it.)\n");
+  return CommandResult::kDone;
+}
+
+// The synthesis that in_pla and resynthesis run on freshly read functions.
+void decompose_outputs() {
+  sort_func();
+  sort_var();
+  start_decomposition();
+  for (OutRec* r : GL.o) pairing_func(r);
+  if (GL.trace > 2) report_cost("pairing", "1");
+  for (OutRec* r : GL.o) {
+    if (GL.trace > 2 && r->spf)
+      std::printf("#fON is %d, fOF is %d\n", static_cast<int>(r->spf->on.size()),
+                  static_cast<int>(r->spf->off.size()));
+    decom_network(r);
+  }
+  if (GL.trace > 2) report_cost("decomp", "1");
+  if (decomposition_cut_short()) {
+    // The rest of the network was built in direct form; the limit is spent, so the commands
+    // that follow (a write) may still save it.
+    std::printf("#### Time Over !! (%d sec) ####\n", GL.time_limit);
+    GL.no_limit = 1;
+  }
+}
+
+CommandResult resynthesis(Shell& sh) {
+  end_line(sh);
+  if (GL.verbose) std::printf("###### resynthesis ######\n");
+  // The given functions go through a private temporary PLA, never a file in the working
+  // directory.
+  const char* dir = std::getenv("TMPDIR");
+  std::string name = std::string(dir && *dir ? dir : "/tmp") + "/lorin-resyn.XXXXXX";
+  const int fd = mkstemp(name.data());
+  std::FILE* tmp = fd < 0 ? nullptr : fdopen(fd, "w+");
+  if (tmp == nullptr) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "[Error!!]  Can't open file (%s).\n", name.c_str());
+    return CommandResult::kDone;
+  }
+  const std::string module = GL.module;
+  GL.out = tmp;
+  out_pla(module);
+  GL.out = stdout;
+  std::rewind(tmp);
+  initialize();
+  infunc(tmp, name, false);
+  std::fclose(tmp);
+  std::remove(name.c_str());
+  GL.module = module;
+  decompose_outputs();
+  finish_read();
   return CommandResult::kDone;
 }
 
@@ -171,7 +220,10 @@ const std::vector<Command>& table() {
          if (!w.empty()) GL.module = w;
          return CommandResult::kDone;
        }},
-      {"in_pla", 0, not_available},
+      {"in_pla", 0,
+       [](Shell& sh, const char*) {
+         return read_form(sh, "[Error!!]  No pla file (%s).\n", infunc, nullptr, decompose_outputs);
+       }},
       {"in_pla1", 2,
        [](Shell& sh, const char*) {
          return read_form(
@@ -264,7 +316,7 @@ const std::vector<Command>& table() {
          if (GL.verbose) report_delay();
          return CommandResult::kDone;
        }},
-      {"resynthesis", 0, not_available},
+      {"resynthesis", 0, [](Shell& sh, const char*) { return resynthesis(sh); }},
       {"unmap", 0, not_available},
       {"set_quick", 2,
        [](Shell& sh, const char*) {

@@ -1,6 +1,7 @@
 #include "logic/lorin/decompose.h"
 
 #include <cstdio>
+#include <functional>
 
 #include "logic/lorin/edit.h"
 #include "logic/lorin/fatal.h"
@@ -136,6 +137,19 @@ void literals_of(const Cube& c, std::vector<Gate*>& pos, std::vector<Gate*>& neg
   }
 }
 
+// A gate that is 1 exactly on the cube: an input, its inverter, or NOR(NAND(pos), neg...).
+Gate* cube_gate(const Cube& c) {
+  std::vector<Gate*> pos, neg;
+  literals_of(c, pos, neg);
+  if (pos.size() == 1 && neg.empty()) return pos[0];
+  if (neg.size() == 1 && pos.empty()) return new_gate(kNot, {neg[0]});
+  Gate* root = activate_free_gate(kNor);
+  if (!pos.empty()) connect_2gate(new_gate(kNand, pos), root);
+  for (Gate* g : neg) connect_2gate(g, root);
+  cal_gate_output(root);
+  return root;
+}
+
 }  // namespace
 
 Gate* network1_1(const Func& f, const Func& e) {
@@ -152,14 +166,7 @@ Gate* network1_1(const Func& f, const Func& e) {
     if (GL.trace > 2) report_time(plain ? "#terminate at net1_11" : "#terminate at net1_12");
     return plain ? in : new_gate(kNot, {in});
   }
-  if (on_form) {
-    // C = AND(pos) AND NOT(neg) = NOR(NAND(pos), neg...).
-    Gate* root = activate_free_gate(kNor);
-    if (!pos.empty()) connect_2gate(new_gate(kNand, pos), root);
-    for (Gate* g : neg) connect_2gate(g, root);
-    cal_gate_output(root);
-    return root;
-  }
+  if (on_form) return cube_gate(c);
   // NOT C = NAND(pos..., NOR(neg)).
   Gate* root = activate_free_gate(kNand);
   for (Gate* g : pos) connect_2gate(g, root);
@@ -299,6 +306,52 @@ Gate* network2(const Func& f, const Func& e) {
   return root;
 }
 
+namespace {
+
+// Set when the CPU-time limit was reached during a decomposition: what is left is built in
+// direct two-level form, so that the command still ends with a whole, verified network.
+bool cut_short = false;
+
+// The interrupt check of the constructions; true when the time limit has cut them short.
+bool stop_now() {
+  if (!cut_short && time_is_up()) cut_short = true;
+  if (!cut_short || interrupt_flag) interrupt_chk();
+  return cut_short;
+}
+
+// The OR of e's on-set cubes or the NOR of its off-set cubes, each cube one gate.
+Gate* direct_form(const Func& f, const Func& e) {
+  if (Gate* g = network1_1(f, e)) return g;
+  const bool use_on = e.on.size() < e.off.size();
+  std::vector<Gate*> terms;
+  for (const Cube& q : use_on ? e.on : e.off) terms.push_back(cube_gate(q));
+  return new_gate(use_on ? kOr : kNor, terms);
+}
+
+}  // namespace
+
+void start_decomposition() { cut_short = false; }
+
+bool decomposition_stop_now() { return stop_now(); }
+
+bool decomposition_cut_short() { return cut_short; }
+
+void decom_network(OutRec* o) {
+  if (GL.trace > 2) report_time("#enter <decom_network>");
+  if (!o->spf || o->spf->on.empty() || o->spf->off.empty()) {
+    o->gate = nullptr;
+    return;
+  }
+  const int n = GL.ninputs;
+  Func f = *o->spf;
+  minimize(f.on, nullptr, MinMode::kFull, n);
+  minimize(f.off, nullptr, MinMode::kFull, n);
+  FuncPtr e = xpan_func(f, f);
+  o->gate = sub_network(f, *e);
+  o->gate->posi = kExtPos;
+  if (GL.trace > 2) report_time("leave <decom_network>");
+}
+
 Gate* sub_network(const Func& f, Func& e) {
   if (GL.trace > 2) {
     ++GL.debug;
@@ -308,31 +361,301 @@ Gate* sub_network(const Func& f, Func& e) {
   if (f.on.empty() || f.off.empty()) report_error("constant_function_<sub_network>");
   if (intersect(f.on, f.off) || intersect(f.on, e.off) || intersect(e.on, f.off))
     report_error("wrong func <sub_network>");
-  // The constructions that are built so far, in their order; the others are passed over.
+  using Construction = Gate* (*)(const Func&, Func&);
+  static const Construction kOrder[] = {
+      [](const Func& f, Func&) { return network0_0(f); },
+      [](const Func& f, Func& e) {
+        min_support(f, e);
+        return network1_1(f, e);
+      },
+      [](const Func& f, Func& e) { return network1_2(f, e); },
+      [](const Func& f, Func& e) { return network2(f, e); },
+  };
   Gate* g = nullptr;
-  interrupt_chk();
-  g = network0_0(f);
-  if (g == nullptr) {
-    interrupt_chk();
-    min_support(f, e);
-    interrupt_chk();
-    g = network1_1(f, e);
+  for (Construction c : kOrder) {
+    if (stop_now()) {
+      g = direct_form(f, e);
+      break;
+    }
+    g = c(f, e);
+    if (g != nullptr) break;
   }
-  if (g == nullptr) {
-    interrupt_chk();
-    g = network1_2(f, e);
-  }
-  if (g == nullptr) {
-    interrupt_chk();
-    g = network2(f, e);
-  }
-  interrupt_chk();
+  stop_now();
   if (GL.trace > 2) report_time("#leave sub_network");
   if (!realizes(*g->outf, f)) {
     print_gate(g, "11");
     report_error("error gate");
   }
   return g;
+}
+
+}  // namespace velquor::lorin
+
+// Pairing: two variables that the function uses only through one two-input function of them
+// become one signal.
+namespace velquor::lorin {
+namespace {
+
+// The gate that stands for each variable (null once the variable is gone).
+using VarMap = std::vector<Gate*>;
+
+// Drops the variables g can do without, the first input first; their map entries go.
+void reduce_support(VarMap& map, Func& g) {
+  uint32_t m = dont_care(g.on) | dont_care(g.off);
+  for (;;) {
+    uint32_t essential = 0;
+    for (const Cube& a : g.on)
+      for (const Cube& b : g.off) {
+        const uint32_t conflict = ((b.l0 & ~a.l1) | (a.l0 & ~b.l1)) & input_mask();
+        if (conflict == 0) report_error("no sup bit <min_support>");
+        if (__builtin_popcount(conflict) == 1) essential |= conflict;
+      }
+    const uint32_t free_vars = input_mask() & ~essential & ~m;
+    if (free_vars == 0) return;
+    const uint32_t v = free_vars & (~free_vars + 1);
+    drop_variables(g.on, v);
+    drop_variables(g.off, v);
+    map[static_cast<size_t>(__builtin_ctz(v))] = nullptr;
+    m |= v;
+  }
+}
+
+// network1_1 over the map's gates.
+Gate* pair_terminal(const VarMap& map, const Func& e) {
+  if (e.on.empty() || e.off.empty()) report_error("constant function <network1_1>");
+  const bool on_form = e.on.size() == 1;
+  if (!on_form && e.off.size() != 1) return nullptr;
+  const Cube& c = on_form ? e.on[0] : e.off[0];
+  std::vector<Gate*> pos, neg;
+  for (int v = 0; v < GL.ninputs; ++v) {
+    const uint32_t b = bit(v);
+    const bool p = (c.l0 & b) && (c.l1 & b), q = !(c.l0 & b) && !(c.l1 & b);
+    if (!p && !q) continue;
+    Gate* s = map[static_cast<size_t>(v)];
+    if (s == nullptr) report_error("no literal found <pair_terminal>");
+    (p ? pos : neg).push_back(s);
+  }
+  if (pos.size() + neg.size() == 1) {
+    const bool plain = on_form ? pos.size() == 1 : neg.size() == 1;
+    Gate* s = pos.empty() ? neg[0] : pos[0];
+    return plain ? s : new_gate(kNot, {s});
+  }
+  Gate* root = activate_free_gate(on_form ? kNor : kNand);
+  if (on_form) {
+    if (!pos.empty()) connect_2gate(new_gate(kNand, pos), root);
+    for (Gate* s : neg) connect_2gate(s, root);
+  } else {
+    for (Gate* s : pos) connect_2gate(s, root);
+    if (!neg.empty()) connect_2gate(new_gate(kNor, neg), root);
+  }
+  cal_gate_output(root);
+  return root;
+}
+
+void mark_bit(Func& f, int i, char ci, int j, char cj) {
+  auto set = [](Cube& q, int v, char c) {
+    const uint32_t b = bit(v);
+    switch (c) {
+      case '0': q.l0 &= ~b; q.l1 &= ~b; break;
+      case '1': q.l0 |= b; q.l1 |= b; break;
+      case '-': q.l0 &= ~b; q.l1 |= b; break;
+      default: report_error("unknown type <mark_bit in pairing>");
+    }
+  };
+  for (Cover* c : {&f.on, &f.off})
+    for (Cube& q : *c) {
+      set(q, i, ci);
+      set(q, j, cj);
+    }
+}
+
+bool compatible(const Func& a, const Func& b) {
+  return !intersect(a.on, b.off) && !intersect(a.off, b.on);
+}
+
+Func joined(std::initializer_list<const Func*> parts) {
+  Func r;
+  for (const Func* p : parts) {
+    r.on.insert(r.on.end(), p->on.begin(), p->on.end());
+    r.off.insert(r.off.end(), p->off.begin(), p->off.end());
+  }
+  return r;
+}
+
+enum class PairCase { kNor, kNand, kNandNotA, kNandNotB, kXor };
+
+// The new signal for x_i from a = map[i] and b = map[j].
+Gate* pair_gate(PairCase c, Gate* a, Gate* b) {
+  switch (c) {
+    case PairCase::kNor: return new_gate(kNor, {a, b});
+    case PairCase::kNand: return new_gate(kNand, {a, b});
+    case PairCase::kNandNotA:
+    case PairCase::kNandNotB: {
+      Gate* root = activate_free_gate(kNand);
+      const bool not_a = c == PairCase::kNandNotA;
+      Gate* inv = new_gate(kNot, {not_a ? a : b});
+      connect_2gate(not_a ? b : a, root);
+      connect_2gate(inv, root);
+      cal_gate_output(root);
+      return root;
+    }
+    case PairCase::kXor: {
+      Gate* p = activate_free_gate(kNor);
+      Gate* q = activate_free_gate(kAnd);
+      Gate* r = activate_free_gate(kNor);
+      for (Gate* s : {a, b}) {
+        connect_2gate(s, p);
+        connect_2gate(s, q);
+      }
+      cal_gate_output(p);
+      cal_gate_output(q);
+      connect_2gate(p, r);
+      connect_2gate(q, r);
+      cal_gate_output(r);
+      return r;
+    }
+  }
+  return nullptr;
+}
+
+// g rebuilt with `high` under x_i = 1 and `low` under x_i = 0; kept with its pair gate when it
+// lowers the cost of the expansion.
+bool accept_case(VarMap& map, Func& g, Func& e, Func high, Func low, int i, int j, PairCase c) {
+  const int n = GL.ninputs;
+  mark_bit(high, i, '1', j, '-');
+  mark_bit(low, i, '0', j, '-');
+  Func candidate = joined({&high, &low});
+  minimize(candidate.on, nullptr, MinMode::kContain, n);
+  minimize(candidate.off, nullptr, MinMode::kContain, n);
+  const FuncPtr ec = xpan_func(candidate, e);
+  int criterion = 11;
+  if (!net_comp(e, *ec, criterion)) return false;
+  g = std::move(candidate);
+  Gate*& a = map[static_cast<size_t>(i)];
+  Gate*& b = map[static_cast<size_t>(j)];
+  a = pair_gate(c, a, b);
+  b = nullptr;
+  return true;
+}
+
+bool try_pair(VarMap& map, Func& g, Func& e, int i, int j) {
+  const int n = GL.ninputs;
+  Func F[2][2];
+  for (int side = 0; side < 2; ++side)
+    for (const Cube& q : side == 0 ? g.on : g.off)
+      for (int vi = 0; vi < 2; ++vi)
+        for (int vj = 0; vj < 2; ++vj) {
+          const bool ok_i = vi ? (q.l1 & bit(i)) != 0 : (q.l0 & bit(i)) == 0;
+          const bool ok_j = vj ? (q.l1 & bit(j)) != 0 : (q.l0 & bit(j)) == 0;
+          if (!ok_i || !ok_j) continue;
+          Cube c = q;
+          c.l0 &= ~(bit(i) | bit(j));
+          c.l1 |= bit(i) | bit(j);
+          (side == 0 ? F[vi][vj].on : F[vi][vj].off).push_back(c);
+        }
+  for (auto& row : F)
+    for (Func& h : row) {
+      minimize(h.on, nullptr, MinMode::kContain, n);
+      minimize(h.off, nullptr, MinMode::kContain, n);
+    }
+  if (GL.trace > 2) std::printf("pairing: i = %d, j = %d\n", i, j);
+  const Func &f00 = F[0][0], &f01 = F[0][1], &f10 = F[1][0], &f11 = F[1][1];
+  auto all = [](const Func& a, const Func& b, const Func& c) {
+    return compatible(a, b) && compatible(a, c) && compatible(b, c);
+  };
+  struct Try {
+    bool applies;
+    std::function<bool()> run;
+  };
+  const Try cases[] = {
+      {all(f01, f10, f11),
+       [&] { return accept_case(map, g, e, f00, joined({&f01, &f10, &f11}), i, j, PairCase::kNor); }},
+      {all(f00, f01, f10),
+       [&] { return accept_case(map, g, e, joined({&f00, &f01, &f10}), f11, i, j, PairCase::kNand); }},
+      {all(f00, f10, f11),
+       [&] {
+         return accept_case(map, g, e, joined({&f00, &f10, &f11}), f01, i, j, PairCase::kNandNotA);
+       }},
+      {all(f00, f01, f11),
+       [&] {
+         return accept_case(map, g, e, joined({&f00, &f01, &f11}), f10, i, j, PairCase::kNandNotB);
+       }},
+      {compatible(f00, f11) && compatible(f01, f10),
+       [&] { return accept_case(map, g, e, joined({&f01, &f10}), joined({&f00, &f11}), i, j,
+                                PairCase::kXor); }},
+  };
+  for (const Try& t : cases) {
+    if (decomposition_stop_now()) break;
+    if (t.applies && t.run()) return true;
+  }
+  if (GL.trace >= 3) std::printf("#case14\n");
+  return false;
+}
+
+bool sub_pairing(VarMap& map, Func& g, const Func& e) {
+  if (g.on.empty() || g.off.empty()) report_error("NULL function <pairing>");
+  if (e.on.empty() || e.off.empty()) return false;
+  FuncPtr ep = std::make_unique<Func>(e);
+  const uint32_t m0 = dont_care(e.on) & dont_care(e.off);
+  auto used = [&](int v) {
+    for (const Cover* c : {&g.on, &g.off})
+      for (const Cube& q : *c)
+        if (q.literals() & bit(v)) return true;
+    return false;
+  };
+  bool any = false;
+  for (bool replaced = true; replaced;) {
+    replaced = false;
+    uint32_t m = m0;
+    for (int i = 0; i < GL.ninputs; ++i) {
+      for (int j = i + 1; j < GL.ninputs; ++j) {
+        if ((m & bit(i)) || !used(i)) break;
+        if ((m & bit(j)) || !used(j)) continue;
+        if (!try_pair(map, g, *ep, i, j)) continue;
+        replaced = any = true;
+        m |= bit(i) | bit(j);
+        ep = xpan_func(g, g);
+        if (ep->on.size() == 1 || ep->off.size() == 1) return true;
+      }
+      if (decomposition_cut_short()) return any;
+    }
+  }
+  return any;
+}
+
+}  // namespace
+
+void pairing_func(OutRec* o) {
+  if (GL.trace > 2) report_time("#enter pairing");
+  if (!o->spf || o->spf->on.empty() || o->spf->off.empty()) return;
+  const Func& f = *o->spf;
+  for (int k = 0; k < GL.nactive; ++k) {
+    Gate* g = active(k);
+    if (g->outf && realizes(*g->outf, f)) {
+      o->gate = g;
+      g->posi = kExtPos;
+      if (GL.trace > 2) report_time("#leave pairing");
+      return;
+    }
+  }
+  const int n = GL.ninputs;
+  Func g = f;
+  minimize(g.on, nullptr, MinMode::kFull, n);
+  minimize(g.off, nullptr, MinMode::kFull, n);
+  VarMap map(static_cast<size_t>(n), nullptr);
+  for (Gate* in : GL.igates) map[static_cast<size_t>(in->id)] = in;
+  reduce_support(map, g);
+  FuncPtr e = xpan_func(g, g);
+  Gate* r = nullptr;
+  for (;;) {
+    r = pair_terminal(map, *e);
+    if (r != nullptr || !sub_pairing(map, g, *e)) break;
+    reduce_support(map, g);
+    e = xpan_func(g, g);
+  }
+  o->gate = r;
+  if (r != nullptr) r->posi = kExtPos;
+  if (GL.trace > 2) report_time("#leave pairing");
 }
 
 }  // namespace velquor::lorin

@@ -29,6 +29,17 @@ Gate* network1_2(const Func& f, const Func& e);
 // The Shannon split on the cheapest variable: a NAND (on-set split) or NOR (off-set split) of
 // the gates of the two halves. Never fails.
 Gate* network2(const Func& f, const Func& e);
+// The decomposition of one output into its record's gate; no gate for a constant function.
+void decom_network(OutRec* o);
+// Before the outputs of a network are decomposed; afterwards, whether the CPU-time limit cut
+// the decomposition short (the rest then built in direct two-level form).
+void start_decomposition();
+bool decomposition_cut_short();
+// The interrupt check of the constructions; true once the time limit has cut them short.
+bool decomposition_stop_now();
+// Pairs of variables used through one two-input function become one signal; sets the
+// record's gate when that finishes the output.
+void pairing_func(OutRec* o);
 // A gate that realizes f, by the first construction that applies. Built so far: network0_0,
 // the support reduction, network1_1, network1_2 and network2; the constructions over existing
 // gates with residual functions and the unate split are not yet tried.

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Round trip PLA -> lorin (in_pla1, prefact, out_blifs) -> ABC's cec against the PLA itself.
+# Round trip PLA -> lorin -> out_blifs -> ABC's cec against the PLA itself, once per flow:
+# the two-level form (in_pla1, prefact), the decomposition (in_pla) and the decomposition of
+# the functions of a network already built (in_pla, resynthesis).
 #
 #   abc_roundtrip.sh <lorin> <pla>...
 #
@@ -12,12 +14,10 @@ abc=$(command -v berkeley-abc || command -v abc || true)
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/lorin-abc.XXXXXX") || exit 1
 trap 'rm -rf "$tmp"' EXIT
 fail=0
+flows=("unveil_expert 2\nin_pla1 %s.pla\nprefact" "in_pla %s.pla" "in_pla %s.pla\nresynthesis")
 for pla in "$@"; do
   name=$(basename "$pla" .pla)
   cp "$pla" "$tmp/$name.pla"
-  (cd "$tmp" && printf 'verbose off\nunveil_expert 2\nin_pla1 %s.pla\nprefact\nout_blifs %s.blif\nbye\n' \
-    "$name" "$name" | "$lorin" -f /dev/stdin >"$name.log" 2>&1) || {
-    echo "$name: lorin failed"; cat "$tmp/$name.log"; fail=1; continue; }
   # cec pairs inputs and outputs by name: a PLA without .ilb/.ob gets the names lorin gives
   # such signals (X1.. and F1..), in a copy that only ABC reads. ABC reads a row on one line:
   # rows that the file wraps over several lines are joined in that copy.
@@ -33,11 +33,18 @@ for pla in "$@"; do
        { t = $0; gsub(/[ \t|]/, "", t); row = row t
          if (length(row) >= ni + no) { print substr(row, 1, ni) " " substr(row, ni + 1, no); row = "" } }' \
     "$tmp/$name.pla" "$tmp/$name.pla" >"$tmp/$name.named.pla"
-  out=$(cd "$tmp" && "$abc" -c "cec $name.named.pla $name.blif" 2>&1)
-  if grep -q "Networks are equivalent" <<<"$out"; then
-    echo "$name: equivalent"
-  else
-    echo "$name: NOT equivalent"; echo "$out"; fail=1
-  fi
+  for flow in "${flows[@]}"; do
+    label=$(printf "$flow" x | tr '\n' ' ' | sed 's/ x\.pla//g')
+    # shellcheck disable=SC2059
+    (cd "$tmp" && printf "verbose off\n$flow\nout_blifs %s.blif\nbye\n" "$name" "$name" |
+      "$lorin" -f /dev/stdin >"$name.log" 2>&1) || {
+      echo "$name ($label): lorin failed"; cat "$tmp/$name.log"; fail=1; continue; }
+    out=$(cd "$tmp" && "$abc" -c "cec $name.named.pla $name.blif" 2>&1)
+    if grep -q "Networks are equivalent" <<<"$out"; then
+      echo "$name ($label): equivalent"
+    else
+      echo "$name ($label): NOT equivalent"; echo "$out"; fail=1
+    fi
+  done
 done
 exit $fail
