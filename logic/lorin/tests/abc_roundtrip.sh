@@ -21,18 +21,7 @@ for pla in "$@"; do
   # cec pairs inputs and outputs by name: a PLA without .ilb/.ob gets the names lorin gives
   # such signals (X1.. and F1..), in a copy that only ABC reads. ABC reads a row on one line:
   # rows that the file wraps over several lines are joined in that copy.
-  awk 'NR == FNR { if ($0 ~ /^\.ilb/) hi = 1; if ($0 ~ /^\.ob/) ho = 1; next }
-       /^\.i[ \t]/ { ni = $2 } /^\.o[ \t]/ { no = $2 }
-       /^#/ || /^[ \t]*$/ { next }
-       /^\./ { print
-                if ($0 ~ /^\.o[ \t]/) {
-                  if (!hi) { s = ".ilb"; for (j = 1; j <= ni; j++) s = s " X" j; print s }
-                  if (!ho) { s = ".ob"; for (j = 1; j <= no; j++) s = s " F" j; print s }
-                }
-                next }
-       { t = $0; gsub(/[ \t|]/, "", t); row = row t
-         if (length(row) >= ni + no) { print substr(row, 1, ni) " " substr(row, ni + 1, no); row = "" } }' \
-    "$tmp/$name.pla" "$tmp/$name.pla" >"$tmp/$name.named.pla"
+  awk -f "$(dirname "$0")/pla_for_abc.awk" "$tmp/$name.pla" "$tmp/$name.pla" >"$tmp/$name.named.pla"
   for flow in "${flows[@]}"; do
     label=$(printf "$flow" x | tr '\n' ' ' | sed 's/ x\.pla//g')
     # shellcheck disable=SC2059
