@@ -1,5 +1,6 @@
 #include "logic/lorin/decompose.h"
 
+#include <array>
 #include <cstdio>
 #include <functional>
 
@@ -251,6 +252,142 @@ Gate* network1_2(const Func& f, const Func& e) {
   return root;
 }
 
+namespace {
+
+// f's cover times a gate's cover, minimized.
+Cover times(const Cover& a, const Cover& b) {
+  Cover c = fAND(a, b);
+  minimize(c, nullptr, MinMode::kFull, GL.ninputs);
+  return c;
+}
+
+// The expansion of a residual h: its covers with the variables of m raised, each minimized
+// against h's opposite cover.
+FuncPtr raised(const Func& h, uint32_t m) {
+  auto x = std::make_unique<Func>(Func{without(h.on, m), without(h.off, m)});
+  minimize(x->on, &h.off, MinMode::kFull, GL.ninputs);
+  minimize(x->off, &h.on, MinMode::kFull, GL.ninputs);
+  return x;
+}
+
+// The residual of the two-input forms of network0_2 for gate output g, or false when the form
+// does not apply (or leaves a constant residual, which the direct forms cover).
+bool two_input_residual(const Func& f, const Func& g, int form, Func& h) {
+  switch (form) {
+    case 1:
+      if (!intersect(g.off, f.on) || intersect(g.off, f.off)) return false;
+      h = Func{f.off, times(f.on, g.on)};
+      break;
+    case 2:
+      if (!intersect(g.on, f.on) || intersect(g.on, f.off)) return false;
+      h = Func{f.off, times(f.on, g.off)};
+      break;
+    case 3:
+      if (!intersect(g.on, f.off) || intersect(g.on, f.on)) return false;
+      h = Func{times(f.off, g.off), f.on};
+      break;
+    default:
+      if (!intersect(g.off, f.off) || intersect(g.off, f.on)) return false;
+      h = Func{times(f.off, g.on), f.on};
+      break;
+  }
+  return !h.on.empty() && !h.off.empty();
+}
+
+}  // namespace
+
+Gate* network0_2(const Func& f, Func& e) {
+  const uint32_t m = dont_care(e.on) | dont_care(e.off);
+  const size_t entry_cost = cover_cost(e);
+  int criterion = 5;
+  Gate* best = nullptr;
+  int best_form = 0;
+  Func best_h;
+  auto visit = [&](Gate* g, int form) {
+    if (!g->outf) return;
+    Func h;
+    if (!two_input_residual(f, *g->outf, form, h)) return;
+    FuncPtr x = raised(h, m);
+    if (!net_comp(e, *x, criterion)) return;
+    best = g;
+    best_form = form;
+    best_h = std::move(h);
+    e = std::move(*x);
+  };
+  for (int form = 1; form <= 4; ++form)
+    for (Gate* g : GL.igates) visit(g, form);
+  const int nactive = GL.nactive;
+  for (int form = 1; form <= 4; ++form)
+    for (int i = 0; i < nactive; ++i) visit(active(i), form);
+  if (best == nullptr) return nullptr;
+  if (GL.trace > 2)
+    std::printf("#M1: Efff(%d), gcost(%d), new Efff(%d)\n", static_cast<int>(entry_cost),
+                best->ncube, static_cast<int>(cover_cost(e)));
+  Gate* h = sub_network(best_h, e);
+  Gate* side = best_form == 2 || best_form == 4 ? new_gate(kNot, {best}) : best;
+  Gate* root = activate_free_gate(best_form <= 2 ? kNand : kNor);
+  connect_2gate(h, root);
+  connect_2gate(side, root);
+  cal_gate_output(root);
+  return root;
+}
+
+Gate* network1_3(const Func& f, const Func& e) {
+  if (f.on.empty() || f.off.empty()) report_error("constant function <network1_3>");
+  const uint32_t m = dont_care(e.on) & dont_care(e.off);
+  auto polarities = [m](const Cover& c, uint32_t& pos, uint32_t& neg) {
+    pos = neg = m;
+    for (const Cube& q : c) {
+      pos |= q.l0 & q.l1;
+      neg |= ~q.l0 & ~q.l1;
+    }
+  };
+  uint32_t bn1, bn0, bf1, bf0;
+  polarities(e.on, bn1, bn0);
+  polarities(e.off, bf1, bf0);
+  if ((bn0 & bn1 & bf0 & bf1) == kAllOnes) return nullptr;
+  if (GL.trace > 2) {
+    report_time("#enter network1_3");
+    std::printf("#bn0 %04x, bn1 %04x, bf0 %04x, and bf1 %04x\n", bn0 & 0xFFFF, bn1 & 0xFFFF,
+                bf0 & 0xFFFF, bf1 & 0xFFFF);
+  }
+  const std::array<uint32_t, 2> on_sets{bn1 & ~bn0, bn0 & ~bn1};
+  const std::array<uint32_t, 2> off_sets{bf1 & ~bf0, bf0 & ~bf1};
+  const bool on_first = e.on.size() < e.off.size();
+  uint32_t chosen = 0;
+  bool on_side = false;
+  for (int pass = 0; pass < 2 && chosen == 0; ++pass) {
+    const bool side = (pass == 0) == on_first;
+    for (uint32_t set : side ? on_sets : off_sets)
+      if (chosen == 0 && set != 0) {
+        chosen = set;
+        on_side = side;
+      }
+  }
+  if (chosen == 0) return nullptr;
+  const int x = __builtin_ctz(chosen);
+  if (GL.trace > 2) std::printf("#Unate bit %d\n", x);
+  Cover s0, s1;
+  for (const Cube& q : on_side ? e.on : e.off) ((q.literals() & bit(x)) ? s1 : s0).push_back(q);
+  auto half = [&](const Cover& s) {
+    return on_side ? Func{f.off, times(f.on, s)} : Func{times(f.off, s), f.on};
+  };
+  const Func f1 = half(s0), f2 = half(s1);
+  // A half whose part of f is empty adds no input (the other half then covers f alone).
+  auto build = [&](const Func& h) -> Gate* {
+    if (h.on.empty() || h.off.empty()) return nullptr;
+    const FuncPtr eh = xpan_func(h, e);
+    return sub_network(h, *eh);
+  };
+  Gate* g1 = build(f1);
+  Gate* g2 = build(f2);
+  if (g1 == nullptr && g2 == nullptr) report_error("NULL function <network1_3, case1>");
+  std::vector<Gate*> ins;
+  for (Gate* g : {g1, g2})
+    if (g != nullptr) ins.push_back(g);
+  return new_gate(on_side ? kNand : kNor, ins);
+}
+
 Gate* network2(const Func& f, const Func& e) {
   if (GL.trace > 2) report_time("#enter netowrk2");
   const uint32_t m = dont_care(e.on) & dont_care(e.off);
@@ -369,6 +506,8 @@ Gate* sub_network(const Func& f, Func& e) {
         return network1_1(f, e);
       },
       [](const Func& f, Func& e) { return network1_2(f, e); },
+      [](const Func& f, Func& e) { return network0_2(f, e); },
+      [](const Func& f, Func& e) { return network1_3(f, e); },
       [](const Func& f, Func& e) { return network2(f, e); },
   };
   Gate* g = nullptr;

@@ -26,6 +26,13 @@ Gate* network1_1(const Func& f, const Func& e);
 // A cube common to every cube of the on-set (or of the off-set) taken out: f = C AND NOT r
 // (or NOT (C AND r)) with the residual r built by sub_network; null when there is none.
 Gate* network1_2(const Func& f, const Func& e);
+// A two-input NAND or NOR of an existing gate (or its inverter) and a residual built by
+// sub_network; may replace e's covers by the residual's expansion. Null when no candidate
+// lowers the cover cost by at least 2.
+Gate* network0_2(const Func& f, Func& e);
+// The split of the expanded on-set (or off-set) by a unate variable into the cubes without and
+// with it; null when every variable occurs in both polarities on both sides.
+Gate* network1_3(const Func& f, const Func& e);
 // The Shannon split on the cheapest variable: a NAND (on-set split) or NOR (off-set split) of
 // the gates of the two halves. Never fails.
 Gate* network2(const Func& f, const Func& e);
