@@ -7,6 +7,7 @@
 
 #include "logic/lorin/cleanup.h"
 #include "logic/lorin/cost.h"
+#include "logic/lorin/cspf.h"
 #include "logic/lorin/decompose.h"
 #include "logic/lorin/edit.h"
 #include "logic/lorin/factor.h"
@@ -120,6 +121,27 @@ CommandResult listing_form(Shell& sh, const std::function<void(int)>& list) {
   const int number = arg.empty() ? -1 : std::atoi(arg.c_str());
   ensure_functions();
   list(number);
+  return CommandResult::kDone;
+}
+
+// Refuses a command that needs permissible functions while a constant gate exists.
+bool refused_for_constant(const char* word) {
+  if (!GL.const_gate) return false;
+  std::fflush(stdout);
+  std::fprintf(stderr, "[%s Ignored!!]  Constant gate exists.\n", word);
+  return true;
+}
+
+CommandResult cspf_listing(Shell& sh, const char* word, Form form) {
+  const std::string arg = read_word(sh);
+  end_line(sh);
+  if (GL.func_state != 2) {
+    if (refused_for_constant(word)) return CommandResult::kDone;
+    forward();
+    cal_cspf();
+    GL.func_state = 2;
+  }
+  print_spf(arg.empty() ? -1 : std::atoi(arg.c_str()), form);
   return CommandResult::kDone;
 }
 
@@ -386,14 +408,22 @@ const std::vector<Command>& table() {
            GL.func_state = 1;
          });
        }},
-      {"cal_cspf", 2, not_available},
+      {"cal_cspf", 2,
+       [](Shell& sh, const char* w) {
+         end_line(sh);
+         if (refused_for_constant(w)) return CommandResult::kDone;
+         forward();
+         cal_cspf();
+         GL.func_state = 2;
+         return CommandResult::kDone;
+       }},
       {"cal_mspf", 2, not_available},
       {"print_func", 0, [](Shell& sh, const char*) { return listing_form(sh, [](int n) { print_func(n, Form::kLiteral); }); }},
       {"print_func_cube", 0, [](Shell& sh, const char*) { return listing_form(sh, [](int n) { print_func(n, Form::kCube); }); }},
       {"print_func_data", 2, [](Shell& sh, const char*) { return listing_form(sh, [](int n) { print_func(n, Form::kData); }); }},
-      {"print_cspf", 0, not_available},
-      {"print_cspf_cube", 0, not_available},
-      {"print_cspf_data", 2, not_available},
+      {"print_cspf", 0, [](Shell& sh, const char* w) { return cspf_listing(sh, w, Form::kLiteral); }},
+      {"print_cspf_cube", 0, [](Shell& sh, const char* w) { return cspf_listing(sh, w, Form::kCube); }},
+      {"print_cspf_data", 2, [](Shell& sh, const char* w) { return cspf_listing(sh, w, Form::kData); }},
       {"print_outf", 0, [](Shell& sh, const char*) { return listing_form(sh, [](int n) { print_outf(n, Form::kLiteral); }); }},
       {"print_outf_cube", 0, [](Shell& sh, const char*) { return listing_form(sh, [](int n) { print_outf(n, Form::kCube); }); }},
       {"print_givenf", 0,

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "logic/lorin/cspf.h"
 #include "logic/lorin/edit.h"
 #include "logic/lorin/fatal.h"
 #include "logic/lorin/iog.h"
@@ -388,6 +389,38 @@ Gate* network1_3(const Func& f, const Func& e) {
   return new_gate(on_side ? kNand : kNor, ins);
 }
 
+Gate* network0_1(const Func& f, const Func& e) {
+  if (e.on.size() == 1 || e.off.size() == 1 || GL.nactive == 0) return nullptr;
+  const int existing = GL.nactive;
+  Gate* g = activate_free_gate(kNand);
+  g->spf = std::make_unique<Func>(f);
+  // NAND: the gates that are 1 wherever f is 0 and 0 somewhere f is 1; NOR the dual.
+  for (int type : {kNand, kNor}) {
+    g->type = type;
+    auto candidate = [&](const Gate* h) {
+      if (!h->outf) return false;
+      const Cover& zero = type == kNand ? h->outf->off : h->outf->on;
+      return !intersect(zero, type == kNand ? f.off : f.on) &&
+             intersect(zero, type == kNand ? f.on : f.off);
+    };
+    for (int i = 0; i < existing; ++i)
+      if (candidate(active(i))) connect_2gate(active(i), g);
+    for (Gate* in : GL.igates)
+      if (candidate(in)) connect_2gate(in, g);
+    if (g->fanin.empty()) continue;
+    cal_iCSPF(g);
+    prune_const_in(g);
+    if (!g->fanin.empty()) {
+      cal_gate_output(g);
+      break;
+    }
+  }
+  g->spf.reset();
+  if (!g->fanin.empty()) return g;
+  free_gate(g);
+  return nullptr;
+}
+
 Gate* network2(const Func& f, const Func& e) {
   if (GL.trace > 2) report_time("#enter netowrk2");
   const uint32_t m = dont_care(e.on) & dont_care(e.off);
@@ -501,6 +534,7 @@ Gate* sub_network(const Func& f, Func& e) {
   using Construction = Gate* (*)(const Func&, Func&);
   static const Construction kOrder[] = {
       [](const Func& f, Func&) { return network0_0(f); },
+      [](const Func& f, Func& e) { return network0_1(f, e); },
       [](const Func& f, Func& e) {
         min_support(f, e);
         return network1_1(f, e);

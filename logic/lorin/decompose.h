@@ -21,6 +21,9 @@ bool realizes_complement(const Func& out, const Func& f);
 // An existing gate or input that realizes f, or a new inverter of one that realizes its
 // complement; null when there is none.
 Gate* network0_0(const Func& f);
+// A NAND (else NOR) gate over the existing gates that can give f, each connection kept only
+// where its compatible set of permissible functions needs it; null when there is none.
+Gate* network0_1(const Func& f, const Func& e);
 // A single-cube on-set or off-set as one or two gates; null otherwise.
 Gate* network1_1(const Func& f, const Func& e);
 // A cube common to every cube of the on-set (or of the off-set) taken out: f = C AND NOT r
