@@ -325,7 +325,21 @@ const std::vector<Command>& table() {
       {"condis", 0, not_available},
       {"cpb", 0, not_available},
       {"map", 0, not_available},
-      {"pruning", 0, not_available},
+      {"pruning", 0,
+       [](Shell& sh, const char* w) {
+         end_line(sh);
+         if (GL.verbose) std::printf("###### pruning ######\n");
+         std::fflush(stdout);
+         if (refused_for_constant(w)) return CommandResult::kDone;
+         if (!GL.o.empty()) {
+           mspf_pruning();
+           cleanup();
+           if (GL.trace) report_cost("#pruning  ", "1");
+         }
+         GL.func_state = 0;
+         if (GL.verbose) report_delay();
+         return CommandResult::kDone;
+       }},
       {"constant", 0,
        [](Shell& sh, const char*) {
          end_line(sh);

@@ -5,6 +5,7 @@
 
 #include "logic/lorin/edit.h"
 #include "logic/lorin/fatal.h"
+#include "logic/lorin/forward.h"
 #include "logic/lorin/iog.h"
 #include "logic/lorin/minimize.h"
 #include "logic/lorin/shell.h"
@@ -225,6 +226,167 @@ void cal_cspf() {
     if (g->posi == kExtPos && g->fanout.empty()) sub_cal_cspf(g);
   }
   if (GL.trace > 2) report_time("#leave cal_cspf");
+}
+
+}  // namespace velquor::lorin
+
+// Maximum sets of permissible functions and the pruning of connections by them.
+namespace velquor::lorin {
+namespace {
+
+void mark_branch(Gate* h, uint32_t b) {
+  if (h->branch & b) return;
+  h->branch |= b;
+  for (const Link& l : h->fanout) mark_branch(l.gate, b);
+}
+
+// Marks g's fan-out cone in `branch`, one bit per fan-out branch; true when two branches meet
+// again. A gate with more fan-out branches than bits is taken as reconvergent.
+bool reconvergent(Gate* g) {
+  for (int i = 0; i < GL.nactive; ++i) active(i)->branch = 0;
+  const size_t k = g->fanout.size();
+  for (size_t i = 0; i < k; ++i) mark_branch(g->fanout[i].gate, bit(static_cast<int>(std::min<size_t>(i, 31))));
+  if (k > 32) return true;
+  for (int i = 0; i < GL.nactive; ++i) {
+    const uint32_t b = static_cast<uint32_t>(active(i)->branch);
+    if (b != 0 && (b & (b - 1)) != 0) return true;
+  }
+  return false;
+}
+
+void refresh_all() {
+  for (int i = 0; i < GL.nactive; ++i) refresh_gate(active(i));
+}
+
+// Where forcing g to a constant breaks an output: the cone re-simulated with g = 1 and g = 0.
+void exact_oMSPF(Gate* g) {
+  g->save = std::move(g->outf);
+  std::vector<Gate*> cone;
+  for (int i = 0; i < GL.nactive; ++i) {
+    Gate* h = active(i);
+    if (h->branch == 0) continue;
+    h->save = std::move(h->outf);
+    cone.push_back(h);
+  }
+  std::vector<std::pair<Gate*, const Func*>> outputs;
+  for (const OutRec* r : GL.o)
+    if (r->gate != nullptr && r->gate->branch != 0 && r->spf) outputs.emplace_back(r->gate, r->spf.get());
+  Func s;
+  if (g->posi == kExtPos)
+    for (const OutRec* r : GL.o)
+      if (r->gate == g && r->spf) {
+        s = *r->spf;
+        break;
+      }
+  auto wrong = [&](Cover& acc) {
+    for (const auto& [h, given] : outputs) {
+      acc = fOR(acc, fAND(given->on, h->outf->off));
+      acc = fOR(acc, fAND(given->off, h->outf->on));
+    }
+    minimize_contain(acc);
+    minimize_full(acc);
+  };
+  g->outf = std::make_unique<Func>(Func{{Cube{}}, {}});
+  refresh_all();
+  wrong(s.off);
+  g->outf = std::make_unique<Func>(Func{{}, {Cube{}}});
+  for (Gate* h : cone) h->outf.reset();
+  refresh_all();
+  wrong(s.on);
+  for (Gate* h : cone) h->outf = std::move(h->save);
+  g->outf = std::move(g->save);
+  g->spf = std::make_unique<Func>(std::move(s));
+}
+
+void cal_oMSPF(Gate* g) {
+  if (reconvergent(g)) exact_oMSPF(g);
+  else cal_oCSPF(g);
+}
+
+void cal_iMSPF(Gate* g) {
+  for (const Link& l : g->fanin)
+    if (!l.gate->outf) report_error("no outf at inputs <cal_iMSPF>");
+  if (!g->spf) report_error("no oMSPF at output <cal_iMSPF>");
+  const Func& s = *g->spf;
+  for (Link& l : g->fanin) l.spf = std::make_unique<Func>();
+  switch (g->type) {
+    case kAnd: case kNand: case kOr: case kNor: {
+      // An input is needed at its controlling value exactly where the output needs its
+      // controlled value and every other input is at its non-controlling value.
+      const bool ands = g->type == kAnd || g->type == kNand;
+      const bool on_all = g->type == kAnd || g->type == kNor;
+      const Cover& all = on_all ? s.on : s.off;  // every input at its non-controlling value
+      const Cover& some = on_all ? s.off : s.on;
+      for (size_t i = 0; i < g->fanin.size(); ++i) {
+        Cover p{Cube{}};
+        for (size_t k = 0; k < g->fanin.size(); ++k) {
+          if (k == i) continue;
+          const Func& o = *g->fanin[k].gate->outf;
+          p = fAND(p, ands ? o.on : o.off);
+          minimize_contain(p);
+        }
+        Cover need = fAND(p, some);
+        minimize_full(need);
+        *g->fanin[i].spf = ands ? Func{all, std::move(need)} : Func{std::move(need), all};
+      }
+      return;
+    }
+    case kNot:
+      for (Link& l : g->fanin) *l.spf = Func{s.off, s.on};
+      return;
+    case kXor: case kXnr: {
+      Cover care = fOR(s.on, s.off);
+      minimize_contain(care);
+      for (Link& l : g->fanin) {
+        *l.spf = Func{fAND(l.gate->outf->on, care), fAND(l.gate->outf->off, care)};
+        minimize_full(l.spf->on);
+        minimize_full(l.spf->off);
+      }
+      return;
+    }
+    default: report_error("Unknow gate in <cal_iMSPF>");
+  }
+}
+
+bool prune_cone(Gate* g) {
+  if (g->is_input() || g->spf) return false;
+  for (const Link& out : g->fanout) {
+    const Link* in = link_from(out.gate, g);
+    if (in == nullptr || !in->spf) return false;
+  }
+  interrupt_chk();
+  cal_oMSPF(g);
+  cal_iMSPF(g);
+  // A gate that may be constant keeps its inputs: the clean-up, not the pruning, decides it.
+  if (!g->spf->on.empty() && !g->spf->off.empty())
+    for (const Link& l : g->fanin)
+      if (l.spf->on.empty() || l.spf->off.empty()) {
+        if (GL.trace >= 2) std::printf("#dis %d and %d\n", l.gate->id, g->id);
+        disconnect_2gate(l.gate, g);
+        return true;
+      }
+  std::vector<Gate*> ins;
+  for (const Link& l : g->fanin) ins.push_back(l.gate);
+  for (Gate* h : ins)
+    if (prune_cone(h)) return true;
+  return false;
+}
+
+}  // namespace
+
+void mspf_pruning() {
+  if (GL.trace > 2) report_time("enter mspf_pruning0");
+  for (bool removed = true; removed;) {
+    removed = false;
+    for (int i = 0; i < GL.nactive; ++i) clean_gate(active(i));
+    clean_network();
+    forward();
+    for (int i = 0; i < GL.nactive && !removed; ++i) {
+      Gate* g = active(i);
+      if (g->posi == kExtPos && g->fanout.empty()) removed = prune_cone(g);
+    }
+  }
+  if (GL.trace > 2) report_time("leave mspf_pruning0");
 }
 
 }  // namespace velquor::lorin

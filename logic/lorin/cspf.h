@@ -18,4 +18,8 @@ bool cal_iCSPF(Gate* g);
 // Removes the fan-in connections whose set is missing or has an empty on- or off-set.
 void prune_const_in(Gate* g);
 
+// Removes, one at a time and on freshly computed maximum sets, every connection that its
+// destination does not need.
+void mspf_pruning();
+
 }  // namespace velquor::lorin
