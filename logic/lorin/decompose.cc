@@ -421,6 +421,58 @@ Gate* network0_1(const Func& f, const Func& e) {
   return nullptr;
 }
 
+Gate* network0_3(const Func& f, const Func& e) {
+  if (GL.nactive == 0) return nullptr;
+  const size_t k = cover_cost(e);
+  const int existing = GL.nactive;
+  Gate* g = activate_free_gate(kNand);
+  g->spf = std::make_unique<Func>(f);
+  for (int type : {kNand, kNor}) {
+    g->type = type;
+    const bool nand = type == kNand;
+    auto candidate = [&](const Gate* h) {
+      if (!h->outf) return false;
+      const Cover& zero = nand ? h->outf->off : h->outf->on;
+      return !intersect(zero, nand ? f.off : f.on) && intersect(zero, nand ? f.on : f.off);
+    };
+    for (int i = 0; i < existing; ++i)
+      if (candidate(active(i))) connect_2gate(active(i), g);
+    for (Gate* in : GL.igates)
+      if (candidate(in)) connect_2gate(in, g);
+    if (g->fanin.empty()) continue;
+    // The residual input covers what the existing gates leave of f.
+    Func r{f.off, f.on};
+    Cover& left = nand ? r.off : r.on;
+    for (const Link& l : g->fanin) {
+      left = fAND(left, nand ? l.gate->outf->on : l.gate->outf->off);
+      minimize(left, nullptr, MinMode::kContain, GL.ninputs);
+    }
+    bool sets = left.empty();
+    if (!left.empty()) {
+      minimize(left, nullptr, MinMode::kFull, GL.ninputs);
+      FuncPtr er = xpan_func(r, e);
+      int criterion = 4;
+      if (net_comp(e, *er, criterion)) {
+        connect_2gate(sub_network(r, *er), g);
+        sets = true;
+        if (GL.trace > 2) std::printf("#M2: Enew(%d), ", static_cast<int>(cover_cost(*er)));
+      }
+    }
+    if (sets) cal_iCSPF(g);
+    prune_const_in(g);
+    if (!g->fanin.empty()) {
+      cal_gate_output(g);
+      break;
+    }
+  }
+  g->spf.reset();
+  if (GL.trace >= 3 && !g->fanin.empty())
+    std::printf("#Efff(%d), %d inputs\n", static_cast<int>(k), static_cast<int>(g->fanin.size()));
+  if (!g->fanin.empty()) return g;
+  free_gate(g);
+  return nullptr;
+}
+
 Gate* network2(const Func& f, const Func& e) {
   if (GL.trace > 2) report_time("#enter netowrk2");
   const uint32_t m = dont_care(e.on) & dont_care(e.off);
@@ -541,6 +593,7 @@ Gate* sub_network(const Func& f, Func& e) {
       },
       [](const Func& f, Func& e) { return network1_2(f, e); },
       [](const Func& f, Func& e) { return network0_2(f, e); },
+      [](const Func& f, Func& e) { return network0_3(f, e); },
       [](const Func& f, Func& e) { return network1_3(f, e); },
       [](const Func& f, Func& e) { return network2(f, e); },
   };

@@ -33,6 +33,9 @@ Gate* network1_2(const Func& f, const Func& e);
 // sub_network; may replace e's covers by the residual's expansion. Null when no candidate
 // lowers the cover cost by at least 2.
 Gate* network0_2(const Func& f, Func& e);
+// A NAND (else NOR) of existing gates and one residual input for what they leave of f, each
+// connection kept only where its compatible set needs it; null when there is none.
+Gate* network0_3(const Func& f, const Func& e);
 // The split of the expanded on-set (or off-set) by a unate variable into the cubes without and
 // with it; null when every variable occurs in both polarities on both sides.
 Gate* network1_3(const Func& f, const Func& e);
