@@ -130,51 +130,53 @@ Gate* network0_0(const Func& f) {
 
 namespace {
 
-// Variables of a cube by polarity, in input-list order.
-void literals_of(const Cube& c, std::vector<Gate*>& pos, std::vector<Gate*>& neg) {
-  for (Gate* g : GL.igates) {
-    const uint32_t b = bit(g->id);
-    if ((c.l0 & b) && (c.l1 & b)) pos.push_back(g);
-    if (!(c.l0 & b) && !(c.l1 & b)) neg.push_back(g);
-  }
+std::vector<std::pair<int, Gate*>> input_signals() {
+  std::vector<std::pair<int, Gate*>> inputs;
+  for (Gate* g : GL.igates) inputs.emplace_back(g->id, g);
+  return inputs;
 }
 
-// A gate that is 1 exactly on the cube: an input, its inverter, or NOR(NAND(pos), neg...).
-Gate* cube_gate(const Cube& c) {
-  std::vector<Gate*> pos, neg;
-  literals_of(c, pos, neg);
-  if (pos.size() == 1 && neg.empty()) return pos[0];
-  if (neg.size() == 1 && pos.empty()) return new_gate(kNot, {neg[0]});
-  Gate* root = activate_free_gate(kNor);
-  if (!pos.empty()) connect_2gate(new_gate(kNand, pos), root);
-  for (Gate* g : neg) connect_2gate(g, root);
-  cal_gate_output(root);
-  return root;
-}
+Gate* cube_gate(const Cube& c) { return single_cube_form(c, true, input_signals()); }
 
 }  // namespace
 
-Gate* network1_1(const Func& f, const Func& e) {
-  if (f.on.empty() || f.off.empty()) report_error("constant function <network1_1>");
-  const bool on_form = e.on.size() == 1;
-  if (!on_form && e.off.size() != 1) return nullptr;
-  const Cube& c = on_form ? e.on[0] : e.off[0];
+// A single-cube on-set C gives C's gate, a single-cube off-set C the gate of NOT C; each
+// variable stands for the gate that `signals` pairs with it, taken in that list's order.
+Gate* single_cube_form(const Cube& c, bool on_form,
+                       const std::vector<std::pair<int, Gate*>>& signals) {
   std::vector<Gate*> pos, neg;
-  literals_of(c, pos, neg);
+  for (const auto& [v, s] : signals) {
+    const uint32_t b = bit(v);
+    const bool p = (c.l0 & b) && (c.l1 & b), q = !(c.l0 & b) && !(c.l1 & b);
+    if (!p && !q) continue;
+    if (s == nullptr) report_error("no literal found <sub_net 1> from <network1>");
+    (p ? pos : neg).push_back(s);
+  }
   if (pos.size() + neg.size() == 1) {
-    // A single literal: the input itself or its inverter.
+    // A single literal: the signal itself or its inverter.
     const bool plain = on_form ? pos.size() == 1 : neg.size() == 1;
     Gate* in = pos.empty() ? neg[0] : pos[0];
     if (GL.trace > 2) report_time(plain ? "#terminate at net1_11" : "#terminate at net1_12");
     return plain ? in : new_gate(kNot, {in});
   }
-  if (on_form) return cube_gate(c);
-  // NOT C = NAND(pos..., NOR(neg)).
-  Gate* root = activate_free_gate(kNand);
-  for (Gate* g : pos) connect_2gate(g, root);
-  if (!neg.empty()) connect_2gate(new_gate(kNor, neg), root);
+  // C = NOR(NAND(pos), neg...); NOT C = NAND(pos..., NOR(neg)).
+  Gate* root = activate_free_gate(on_form ? kNor : kNand);
+  if (on_form) {
+    if (!pos.empty()) connect_2gate(new_gate(kNand, pos), root);
+    for (Gate* g : neg) connect_2gate(g, root);
+  } else {
+    for (Gate* g : pos) connect_2gate(g, root);
+    if (!neg.empty()) connect_2gate(new_gate(kNor, neg), root);
+  }
   cal_gate_output(root);
   return root;
+}
+
+Gate* network1_1(const Func& f, const Func& e) {
+  if (f.on.empty() || f.off.empty()) report_error("constant function <network1_1>");
+  const bool on_form = e.on.size() == 1;
+  if (!on_form && e.off.size() != 1) return nullptr;
+  return single_cube_form(on_form ? e.on[0] : e.off[0], on_form, input_signals());
 }
 
 }  // namespace velquor::lorin
@@ -389,6 +391,25 @@ Gate* network1_3(const Func& f, const Func& e) {
   return new_gate(on_side ? kNand : kNor, ins);
 }
 
+namespace {
+
+// Connects to a NAND gate g every existing gate (the first `existing` active ones, then the
+// inputs) that is 1 wherever f is 0 and 0 somewhere f is 1; to a NOR gate the dual ones.
+void connect_candidates(Gate* g, const Func& f, int existing) {
+  const bool nand = g->type == kNand;
+  auto candidate = [&](const Gate* h) {
+    if (!h->outf) return false;
+    const Cover& zero = nand ? h->outf->off : h->outf->on;
+    return !intersect(zero, nand ? f.off : f.on) && intersect(zero, nand ? f.on : f.off);
+  };
+  for (int i = 0; i < existing; ++i)
+    if (candidate(active(i))) connect_2gate(active(i), g);
+  for (Gate* in : GL.igates)
+    if (candidate(in)) connect_2gate(in, g);
+}
+
+}  // namespace
+
 Gate* network0_1(const Func& f, const Func& e) {
   if (e.on.size() == 1 || e.off.size() == 1 || GL.nactive == 0) return nullptr;
   const int existing = GL.nactive;
@@ -397,16 +418,7 @@ Gate* network0_1(const Func& f, const Func& e) {
   // NAND: the gates that are 1 wherever f is 0 and 0 somewhere f is 1; NOR the dual.
   for (int type : {kNand, kNor}) {
     g->type = type;
-    auto candidate = [&](const Gate* h) {
-      if (!h->outf) return false;
-      const Cover& zero = type == kNand ? h->outf->off : h->outf->on;
-      return !intersect(zero, type == kNand ? f.off : f.on) &&
-             intersect(zero, type == kNand ? f.on : f.off);
-    };
-    for (int i = 0; i < existing; ++i)
-      if (candidate(active(i))) connect_2gate(active(i), g);
-    for (Gate* in : GL.igates)
-      if (candidate(in)) connect_2gate(in, g);
+    connect_candidates(g, f, existing);
     if (g->fanin.empty()) continue;
     cal_iCSPF(g);
     prune_const_in(g);
@@ -430,15 +442,7 @@ Gate* network0_3(const Func& f, const Func& e) {
   for (int type : {kNand, kNor}) {
     g->type = type;
     const bool nand = type == kNand;
-    auto candidate = [&](const Gate* h) {
-      if (!h->outf) return false;
-      const Cover& zero = nand ? h->outf->off : h->outf->on;
-      return !intersect(zero, nand ? f.off : f.on) && intersect(zero, nand ? f.on : f.off);
-    };
-    for (int i = 0; i < existing; ++i)
-      if (candidate(active(i))) connect_2gate(active(i), g);
-    for (Gate* in : GL.igates)
-      if (candidate(in)) connect_2gate(in, g);
+    connect_candidates(g, f, existing);
     if (g->fanin.empty()) continue;
     // The residual input covers what the existing gates leave of f.
     Func r{f.off, f.on};
@@ -651,31 +655,9 @@ Gate* pair_terminal(const VarMap& map, const Func& e) {
   if (e.on.empty() || e.off.empty()) report_error("constant function <network1_1>");
   const bool on_form = e.on.size() == 1;
   if (!on_form && e.off.size() != 1) return nullptr;
-  const Cube& c = on_form ? e.on[0] : e.off[0];
-  std::vector<Gate*> pos, neg;
-  for (int v = 0; v < GL.ninputs; ++v) {
-    const uint32_t b = bit(v);
-    const bool p = (c.l0 & b) && (c.l1 & b), q = !(c.l0 & b) && !(c.l1 & b);
-    if (!p && !q) continue;
-    Gate* s = map[static_cast<size_t>(v)];
-    if (s == nullptr) report_error("no literal found <pair_terminal>");
-    (p ? pos : neg).push_back(s);
-  }
-  if (pos.size() + neg.size() == 1) {
-    const bool plain = on_form ? pos.size() == 1 : neg.size() == 1;
-    Gate* s = pos.empty() ? neg[0] : pos[0];
-    return plain ? s : new_gate(kNot, {s});
-  }
-  Gate* root = activate_free_gate(on_form ? kNor : kNand);
-  if (on_form) {
-    if (!pos.empty()) connect_2gate(new_gate(kNand, pos), root);
-    for (Gate* s : neg) connect_2gate(s, root);
-  } else {
-    for (Gate* s : pos) connect_2gate(s, root);
-    if (!neg.empty()) connect_2gate(new_gate(kNor, neg), root);
-  }
-  cal_gate_output(root);
-  return root;
+  std::vector<std::pair<int, Gate*>> signals;
+  for (int v = 0; v < GL.ninputs; ++v) signals.emplace_back(v, map[static_cast<size_t>(v)]);
+  return single_cube_form(on_form ? e.on[0] : e.off[0], on_form, signals);
 }
 
 void mark_bit(Func& f, int i, char ci, int j, char cj) {

@@ -25,6 +25,8 @@ Gate* network0_0(const Func& f);
 // where its compatible set of permissible functions needs it; null when there is none.
 Gate* network0_1(const Func& f, const Func& e);
 // A single-cube on-set or off-set as one or two gates; null otherwise.
+Gate* single_cube_form(const Cube& c, bool on_form,
+                       const std::vector<std::pair<int, Gate*>>& signals);
 Gate* network1_1(const Func& f, const Func& e);
 // A cube common to every cube of the on-set (or of the off-set) taken out: f = C AND NOT r
 // (or NOT (C AND r)) with the residual r built by sub_network; null when there is none.
