@@ -31,7 +31,7 @@ for f in "$data"/*.pla; do
   rm -f "$tmp/out.blif"
   { time "$lorin" -t "$limit" -f "$tmp/s.scr" >"$tmp/out" 2>"$tmp/err"; } 2>"$tmp/time"
   if [ $? -ne 0 ] || [ ! -s "$tmp/out.blif" ]; then
-    printf '%-10s refused: %s\n' "$name" "$(grep -v '^\[Warning\|^Supervisor' "$tmp/err" "$tmp/out" | tail -2 | tr -s '\n' ' ' | cut -c1-70)"
+    printf '%-10s refused: %s\n' "$name" "$(grep -hv '^\[Warning\|^Supervisor' "$tmp/err" "$tmp/out" | tail -2 | tr -s '\n' ' ' | cut -c1-70)"
     continue
   fi
   lt=$(cat "$tmp/time")

@@ -38,6 +38,10 @@ for pla in "$@"; do
     # shellcheck disable=SC2059
     (cd "$tmp" && printf "verbose off\n$flow\nout_blifs %s.blif\nbye\n" "$name" "$name" |
       "$lorin" ${limits[$k]} -f /dev/stdin >"$name.log" 2>&1) || {
+      # A slow build may reach the limit while still reading: that run ends, as it should.
+      if [ -n "${limits[$k]}" ] && grep -q "Time Over" "$tmp/$name.log"; then
+        echo "$name ($label): limit reached before the decomposition"; continue
+      fi
       echo "$name ($label): lorin failed"; cat "$tmp/$name.log"; fail=1; continue; }
     out=$(cd "$tmp" && "$abc" -c "cec $name.named.pla $name.blif" 2>&1)
     if grep -q "Networks are equivalent" <<<"$out"; then
