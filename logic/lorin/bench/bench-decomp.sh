@@ -9,6 +9,8 @@
 # refactor -z, rewrite -z, balance: the aliases need an abc.rc), and both user CPU times. lorin comes from
 # $VELQUOR/com (default: the repository's install/), ABC is berkeley-abc or abc. Files that
 # lorin refuses are marked with its message; the last line sums the files that both finished.
+# ABC does not take a "-" in the output part of a row as a don't-care, so on PLAs that have
+# such rows it builds a different, fully specified function: those lines do not compare alike.
 [ -n "$BASH_VERSION" ] || exec bash "$0" "$@"
 set -u
 [ $# -ge 1 ] || { echo "usage: bench-decomp.sh <pla-dir> [cpu-limit-seconds]" >&2; exit 2; }
