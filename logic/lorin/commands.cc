@@ -7,6 +7,8 @@
 
 #include "logic/lorin/cleanup.h"
 #include "logic/lorin/cost.h"
+#include "logic/lorin/cspf.h"
+#include "logic/lorin/decompose.h"
 #include "logic/lorin/edit.h"
 #include "logic/lorin/factor.h"
 #include "logic/lorin/files.h"
@@ -122,13 +124,82 @@ CommandResult listing_form(Shell& sh, const std::function<void(int)>& list) {
   return CommandResult::kDone;
 }
 
+// Refuses a command that needs permissible functions while a constant gate exists.
+bool refused_for_constant(const char* word) {
+  if (!GL.const_gate) return false;
+  std::fflush(stdout);
+  std::fprintf(stderr, "[%s Ignored!!]  Constant gate exists.\n", word);
+  return true;
+}
+
+CommandResult cspf_listing(Shell& sh, const char* word, Form form) {
+  const std::string arg = read_word(sh);
+  end_line(sh);
+  if (GL.func_state != 2) {
+    if (refused_for_constant(word)) return CommandResult::kDone;
+    forward();
+    cal_cspf();
+    GL.func_state = 2;
+  }
+  print_spf(arg.empty() ? -1 : std::atoi(arg.c_str()), form);
+  return CommandResult::kDone;
+}
+
 CommandResult not_available(Shell& sh, const char* word) {
   end_line(sh);
   std::fflush(stdout);
   std::fprintf(stderr, "[%s Ignored!!]  This command is not available yet.\n", word);
-  if (std::string(word) == "in_pla")
-    std::fprintf(stderr, "        (in_pla1, after 'unveil_expert 2', reads a PLA as a two-level "
-                         "network and prefactors it.)\n");
+  return CommandResult::kDone;
+}
+
+// The synthesis that in_pla and resynthesis run on freshly read functions.
+void decompose_outputs() {
+  sort_func();
+  sort_var();
+  start_decomposition();
+  for (OutRec* r : GL.o) pairing_func(r);
+  if (GL.trace > 2) report_cost("pairing", "1");
+  for (OutRec* r : GL.o) {
+    if (GL.trace > 2 && r->spf)
+      std::printf("#fON is %d, fOF is %d\n", static_cast<int>(r->spf->on.size()),
+                  static_cast<int>(r->spf->off.size()));
+    decom_network(r);
+  }
+  if (GL.trace > 2) report_cost("decomp", "1");
+  if (decomposition_cut_short()) {
+    // The rest of the network was built in direct form; the limit is spent, so the commands
+    // that follow (a write) may still save it.
+    std::printf("#### Time Over !! (%d sec) ####\n", GL.time_limit);
+    GL.no_limit = 1;
+  }
+}
+
+CommandResult resynthesis(Shell& sh) {
+  end_line(sh);
+  if (GL.verbose) std::printf("###### resynthesis ######\n");
+  // The given functions go through a private temporary PLA, never a file in the working
+  // directory.
+  const char* dir = std::getenv("TMPDIR");
+  std::string name = std::string(dir && *dir ? dir : "/tmp") + "/lorin-resyn.XXXXXX";
+  const int fd = mkstemp(name.data());
+  std::FILE* tmp = fd < 0 ? nullptr : fdopen(fd, "w+");
+  if (tmp == nullptr) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "[Error!!]  Can't open file (%s).\n", name.c_str());
+    return CommandResult::kDone;
+  }
+  const std::string module = GL.module;
+  GL.out = tmp;
+  out_pla(module);
+  GL.out = stdout;
+  std::rewind(tmp);
+  initialize();
+  infunc(tmp, name, false);
+  std::fclose(tmp);
+  std::remove(name.c_str());
+  GL.module = module;
+  decompose_outputs();
+  finish_read();
   return CommandResult::kDone;
 }
 
@@ -171,7 +242,10 @@ const std::vector<Command>& table() {
          if (!w.empty()) GL.module = w;
          return CommandResult::kDone;
        }},
-      {"in_pla", 0, not_available},
+      {"in_pla", 0,
+       [](Shell& sh, const char*) {
+         return read_form(sh, "[Error!!]  No pla file (%s).\n", infunc, nullptr, decompose_outputs);
+       }},
       {"in_pla1", 2,
        [](Shell& sh, const char*) {
          return read_form(
@@ -251,7 +325,21 @@ const std::vector<Command>& table() {
       {"condis", 0, not_available},
       {"cpb", 0, not_available},
       {"map", 0, not_available},
-      {"pruning", 0, not_available},
+      {"pruning", 0,
+       [](Shell& sh, const char* w) {
+         end_line(sh);
+         if (GL.verbose) std::printf("###### pruning ######\n");
+         std::fflush(stdout);
+         if (refused_for_constant(w)) return CommandResult::kDone;
+         if (!GL.o.empty()) {
+           mspf_pruning();
+           cleanup();
+           if (GL.trace) report_cost("#pruning  ", "1");
+         }
+         GL.func_state = 0;
+         if (GL.verbose) report_delay();
+         return CommandResult::kDone;
+       }},
       {"constant", 0,
        [](Shell& sh, const char*) {
          end_line(sh);
@@ -264,7 +352,7 @@ const std::vector<Command>& table() {
          if (GL.verbose) report_delay();
          return CommandResult::kDone;
        }},
-      {"resynthesis", 0, not_available},
+      {"resynthesis", 0, [](Shell& sh, const char*) { return resynthesis(sh); }},
       {"unmap", 0, not_available},
       {"set_quick", 2,
        [](Shell& sh, const char*) {
@@ -334,14 +422,22 @@ const std::vector<Command>& table() {
            GL.func_state = 1;
          });
        }},
-      {"cal_cspf", 2, not_available},
+      {"cal_cspf", 2,
+       [](Shell& sh, const char* w) {
+         end_line(sh);
+         if (refused_for_constant(w)) return CommandResult::kDone;
+         forward();
+         cal_cspf();
+         GL.func_state = 2;
+         return CommandResult::kDone;
+       }},
       {"cal_mspf", 2, not_available},
       {"print_func", 0, [](Shell& sh, const char*) { return listing_form(sh, [](int n) { print_func(n, Form::kLiteral); }); }},
       {"print_func_cube", 0, [](Shell& sh, const char*) { return listing_form(sh, [](int n) { print_func(n, Form::kCube); }); }},
       {"print_func_data", 2, [](Shell& sh, const char*) { return listing_form(sh, [](int n) { print_func(n, Form::kData); }); }},
-      {"print_cspf", 0, not_available},
-      {"print_cspf_cube", 0, not_available},
-      {"print_cspf_data", 2, not_available},
+      {"print_cspf", 0, [](Shell& sh, const char* w) { return cspf_listing(sh, w, Form::kLiteral); }},
+      {"print_cspf_cube", 0, [](Shell& sh, const char* w) { return cspf_listing(sh, w, Form::kCube); }},
+      {"print_cspf_data", 2, [](Shell& sh, const char* w) { return cspf_listing(sh, w, Form::kData); }},
       {"print_outf", 0, [](Shell& sh, const char*) { return listing_form(sh, [](int n) { print_outf(n, Form::kLiteral); }); }},
       {"print_outf_cube", 0, [](Shell& sh, const char*) { return listing_form(sh, [](int n) { print_outf(n, Form::kCube); }); }},
       {"print_givenf", 0,

@@ -21,14 +21,40 @@ bool realizes_complement(const Func& out, const Func& f);
 // An existing gate or input that realizes f, or a new inverter of one that realizes its
 // complement; null when there is none.
 Gate* network0_0(const Func& f);
+// A NAND (else NOR) gate over the existing gates that can give f, each connection kept only
+// where its compatible set of permissible functions needs it; null when there is none.
+Gate* network0_1(const Func& f, const Func& e);
 // A single-cube on-set or off-set as one or two gates; null otherwise.
+Gate* single_cube_form(const Cube& c, bool on_form,
+                       const std::vector<std::pair<int, Gate*>>& signals);
 Gate* network1_1(const Func& f, const Func& e);
 // A cube common to every cube of the on-set (or of the off-set) taken out: f = C AND NOT r
 // (or NOT (C AND r)) with the residual r built by sub_network; null when there is none.
 Gate* network1_2(const Func& f, const Func& e);
+// A two-input NAND or NOR of an existing gate (or its inverter) and a residual built by
+// sub_network; may replace e's covers by the residual's expansion. Null when no candidate
+// lowers the cover cost by at least 2.
+Gate* network0_2(const Func& f, Func& e);
+// A NAND (else NOR) of existing gates and one residual input for what they leave of f, each
+// connection kept only where its compatible set needs it; null when there is none.
+Gate* network0_3(const Func& f, const Func& e);
+// The split of the expanded on-set (or off-set) by a unate variable into the cubes without and
+// with it; null when every variable occurs in both polarities on both sides.
+Gate* network1_3(const Func& f, const Func& e);
 // The Shannon split on the cheapest variable: a NAND (on-set split) or NOR (off-set split) of
 // the gates of the two halves. Never fails.
 Gate* network2(const Func& f, const Func& e);
+// The decomposition of one output into its record's gate; no gate for a constant function.
+void decom_network(OutRec* o);
+// Before the outputs of a network are decomposed; afterwards, whether the CPU-time limit cut
+// the decomposition short (the rest then built in direct two-level form).
+void start_decomposition();
+bool decomposition_cut_short();
+// The interrupt check of the constructions; true once the time limit has cut them short.
+bool decomposition_stop_now();
+// Pairs of variables used through one two-input function become one signal; sets the
+// record's gate when that finishes the output.
+void pairing_func(OutRec* o);
 // A gate that realizes f, by the first construction that applies. Built so far: network0_0,
 // the support reduction, network1_1, network1_2 and network2; the constructions over existing
 // gates with residual functions and the unate split are not yet tried.

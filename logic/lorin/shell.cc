@@ -139,6 +139,10 @@ void interrupt_chk() {
   }
 }
 
+bool time_is_up() {
+  return !GL.no_limit && static_cast<long>(user_seconds()) >= GL.time_limit;
+}
+
 namespace {
 
 // Scripts nest as deep as this; a script that runs itself stops there with a message instead

@@ -30,6 +30,8 @@ void help_command(const std::string& word, int level);
 void report_time(const char* label);
 // Ends the program on an interrupt or when the CPU-time limit is reached.
 void interrupt_chk();
+// True once the CPU-time limit is reached; ends nothing.
+bool time_is_up();
 
 int lorin_main(int argc, char** argv);
 

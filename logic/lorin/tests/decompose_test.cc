@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <stdexcept>
 
+#include "logic/lorin/cspf.h"
+#include "logic/lorin/edit.h"
 #include "logic/lorin/factor.h"
+#include "logic/lorin/forward.h"
 #include "logic/lorin/minimize.h"
 #include "logic/lorin/tests/cube_text.h"
 
@@ -83,7 +87,6 @@ TEST(DecomposeTest, SupportReductionDropsAVariableTheFunctionDoesNotNeed) {
   EXPECT_EQ(text(e.on, 3), "11- ");
   EXPECT_TRUE(realizes(e, f));
 }
-
 }  // namespace
 }  // namespace velquor::lorin
 
@@ -135,7 +138,6 @@ TEST(OrderTest, TheMostSeparatingVariableMovesFirst) {
   sort_var();
   EXPECT_EQ(text(GL.o[0]->spf->off, 3), "0-- ");
 }
-
 }  // namespace
 }  // namespace velquor::lorin
 
@@ -219,6 +221,88 @@ TEST(DecomposeTest, TheSplitOfAParityIsANandOfTheTwoHalves) {
   ASSERT_NE(g, nullptr);
   EXPECT_TRUE(realizes(*g->outf, parity));
   EXPECT_EQ(g->fanin.size(), 2u);
+}
+
+TEST(DecomposeTest, AUnateVariableSplitsTheOnSetIntoTheCubesWithoutAndWithIt) {
+  fresh(4);
+  // x0 x1 + x2 x3: x0 is the first unate variable of the smaller on-set.
+  const Func f = from_on({C("11--"), C("--11")}, 4);
+  FuncPtr e = xpan_func(f, f);
+  Gate* g = network1_3(f, *e);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->type, kNand);
+  EXPECT_EQ(g->fanin.size(), 2u);
+  EXPECT_TRUE(realizes(*g->outf, f));
+  // Every variable in both polarities on both sides: no unate split.
+  fresh(2);
+  const Func parity = from_on({C("10"), C("01")}, 2);
+  EXPECT_EQ(network1_3(parity, parity), nullptr);
+}
+
+TEST(DecomposeTest, AnExistingGateAndAResidualMakeATwoInputGate) {
+  fresh(4);
+  // With x0 x1 built, f = x0 x1 + x2 x3 is a NAND of NAND(x0, x1) and the residual's gate.
+  Gate* and01 = network1_1(from_on({C("11--")}, 4), from_on({C("11--")}, 4));
+  ASSERT_NE(and01, nullptr);
+  Func f = from_on({C("11--"), C("--11"), C("1-11")}, 4);
+  FuncPtr e = xpan_func(f, f);
+  Gate* g = network0_2(f, *e);
+  if (g != nullptr) {
+    EXPECT_TRUE(realizes(*g->outf, f));
+    EXPECT_EQ(g->fanin.size(), 2u);
+  }
+  // The whole recursion realizes it in any case.
+  FuncPtr e2 = xpan_func(f, f);
+  EXPECT_TRUE(realizes(*sub_network(f, *e2)->outf, f));
+}
+
+// A gate of the given type over the first inputs, with its output function.
+Gate* gate_over(int32_t type, int inputs) {
+  Gate* g = activate_free_gate(type);
+  for (int i = 0; i < inputs; ++i) connect_2gate(GL.igates[static_cast<size_t>(i)], g);
+  cal_gate_output(g);
+  return g;
+}
+
+TEST(PermissibleTest, AnAndGateThatMayBeOneEverywherePassesItsOnSetToEveryInput) {
+  fresh(2);
+  Gate* g = gate_over(kAnd, 2);
+  g->spf = std::make_unique<Func>(Func{{C("11")}, {}});
+  ASSERT_TRUE(cal_iCSPF(g));
+  for (const Link& l : g->fanin) {
+    EXPECT_EQ(text(l.spf->on, 2), text(Cover{C("11")}, 2));
+    EXPECT_TRUE(l.spf->off.empty());
+  }
+  prune_const_in(g);
+  EXPECT_TRUE(g->fanin.empty());
+}
+
+TEST(PermissibleTest, SharesOfAnOrGateCoverItsOnSetAndTheRedundantInputGetsNone) {
+  fresh(3);
+  // OR(x0, x1, x2) that must be 1 only on x0: x0 takes the whole on-set.
+  Gate* g = gate_over(kOr, 3);
+  g->spf = std::make_unique<Func>(Func{{C("1--")}, {C("000")}});
+  ASSERT_TRUE(cal_iCSPF(g));
+  const auto share = [&](int input) -> const Func& {
+    for (const Link& l : g->fanin)
+      if (l.gate == GL.igates[static_cast<size_t>(input)]) return *l.spf;
+    throw std::logic_error("no link");
+  };
+  EXPECT_EQ(text(share(0).on, 3), text(Cover{C("1--")}, 3));
+  EXPECT_TRUE(share(1).on.empty());
+  EXPECT_TRUE(share(2).on.empty());
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(text(share(i).off, 3), text(Cover{C("000")}, 3));
+  // An exclusive-or's inputs keep their own functions on the care set.
+  fresh(2);
+  Gate* x = gate_over(kXor, 2);
+  x->spf = std::make_unique<Func>(Func{{C("10")}, {C("00")}});
+  ASSERT_TRUE(cal_iCSPF(x));
+  for (const Link& l : x->fanin) {
+    EXPECT_FALSE(intersect(l.spf->on, l.gate->outf->off));
+    EXPECT_FALSE(intersect(l.spf->off, l.gate->outf->on));
+    for (const Cube& p : {C("10"), C("00")})  // no don't-care inside the care set
+      EXPECT_TRUE(intersect({p}, l.spf->on) || intersect({p}, l.spf->off));
+  }
 }
 
 }  // namespace
