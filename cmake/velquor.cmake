@@ -13,6 +13,8 @@ function(velquor_test name)
   add_executable(${name} ${T_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${T_LIBS} velquor_test_support GTest::gtest
     GTest::gtest_main)
+  # Tests that run the engine consult its builtin declarations straight from the source tree.
+  target_compile_definitions(${name} PRIVATE VELQUOR_PROLOG_DIR="${PROJECT_SOURCE_DIR}/prolog")
   # GoogleTest's macros make optimizing a test file cost twice its reading, and the tests buy
   # nothing with it: the code under test keeps the build's own optimization.
   if(VELQUOR_SANITIZE)

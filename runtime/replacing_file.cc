@@ -16,6 +16,9 @@ ReplacingFile::ReplacingFile(std::string path) : path_(std::move(path)), tmp_(pa
   mode_t mode;
   if (lstat(path_.c_str(), &target) == 0) {
     if (!S_ISREG(target.st_mode) || target.st_nlink != 1) return;
+    // A file the user may not write is refused, as a plain open would refuse it: the rename
+    // needs only the directory's permission.
+    if (access(path_.c_str(), W_OK) != 0) return;
     mode = target.st_mode & 07777;
   } else if (errno == ENOENT) {
     // mkstemp makes the file private; give a new file the mode a plain create would.

@@ -17,8 +17,10 @@ class ReplacingFile {
   ReplacingFile& operator=(const ReplacingFile&) = delete;
 
   // The open temporary file, or null when it could not be made or the target is not a regular
-  // file of one name (a device, FIFO, directory, symbolic link or hard-linked file is refused).
+  // file of one name that the user may write (a device, FIFO, directory, symbolic link,
+  // hard-linked or write-protected file is refused).
   std::FILE* get() const { return fp_; }
+  const std::string& path() const { return path_; }
   // Closes the file and renames it over the target; false when the data did not all reach the
   // disk or the rename failed (the target is then left as it was).
   bool commit();

@@ -16,4 +16,13 @@ std::time_t stamp_time() {
   return static_cast<std::time_t>(v);
 }
 
+std::string stamp_text(const char* format) {
+  const std::time_t now = stamp_time();
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[128];
+  const std::size_t n = std::strftime(text, sizeof text, format, &local);
+  return std::string(text, n);
+}
+
 }  // namespace velquor::runtime

@@ -3,10 +3,15 @@
 #pragma once
 
 #include <ctime>
+#include <string>
 
 namespace velquor::runtime {
 
 // SOURCE_DATE_EPOCH (decimal seconds since 1970, nothing else in it) or the present time.
 std::time_t stamp_time();
+
+// stamp_time() as local time, formatted by strftime with `format` (in the C locale, which the
+// programs that write stamps keep).
+std::string stamp_text(const char* format);
 
 }  // namespace velquor::runtime

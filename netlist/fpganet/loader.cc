@@ -5,6 +5,7 @@
 #include "netlist/fpganet/nld_reader.h"
 #include "netlist/fpganet/pcd_reader.h"
 #include "netlist/fpganet/special_decoder.h"
+#include "runtime/safe_name.h"
 
 namespace velquor::fpganet {
 namespace {
@@ -25,8 +26,9 @@ void convert_pin_names(Module& module) {
 
 // Looks for the class in one directory: its cell file first, then its module file. True when
 // the directory defines it.
-bool find_class(const std::string& dir, const std::string& class_name, Design& d,
-                std::vector<std::unique_ptr<PendingFile>>& outputs, Messages& msg) {
+bool find_class(const std::string& dir, const std::string& class_name, const std::string& mem_dir,
+                Design& d, std::vector<std::unique_ptr<runtime::ReplacingFile>>& outputs,
+                Messages& msg) {
   const std::string base = (dir.empty() ? std::string(".") : dir) + "/" + class_name;
 
   const std::string pcd_path = base + ".pcd";
@@ -39,7 +41,7 @@ bool find_class(const std::string& dir, const std::string& class_name, Design& d
       convert_pin_names(*cell);
       d.class_def[class_name] = ClassDef{nullptr, cell};
       const std::optional<XnfClass> code =
-          decode_spf(cell->specials, class_name, d.xnf_name, outputs, msg.stream());
+          decode_spf(cell->specials, class_name, mem_dir, d.xnf_name, outputs, msg.stream());
       if (!code) Messages::stop(1);
       d.xnf_class[class_name] = *code;
       return true;
@@ -99,8 +101,14 @@ void convert_name(std::string& name) {
   }
 }
 
+std::string directory_of(const std::string& file) {
+  const std::size_t slash = file.rfind('/');
+  return slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
+}
+
 void load_design(const std::string& top_file, const std::vector<std::string>& search_dirs,
-                 Design& d, std::vector<std::unique_ptr<PendingFile>>& outputs, Messages& msg) {
+                 const std::string& mem_dir, Design& d,
+                 std::vector<std::unique_ptr<runtime::ReplacingFile>>& outputs, Messages& msg) {
   d.top_file = top_file;
   const std::optional<std::string> text = read_file(top_file);
   if (!text) msg.error("cannot open " + top_file);
@@ -116,9 +124,9 @@ void load_design(const std::string& top_file, const std::vector<std::string>& se
   // The first directory that defines a class wins, so each class is read and decoded once.
   for (const std::string& class_name : d.class_set.keys()) {
     bool found = false;
-    if (!unsafe_file_name(class_name)) {
+    if (runtime::name_is_safe(class_name)) {
       for (const std::string& dir : search_dirs) {
-        if (find_class(dir, class_name, d, outputs, msg)) {
+        if (find_class(dir, class_name, mem_dir, d, outputs, msg)) {
           found = true;
           break;
         }

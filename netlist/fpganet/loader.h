@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "netlist/fpganet/messages.h"
-#include "netlist/fpganet/output_file.h"
 #include "netlist/fpganet/records.h"
+#include "runtime/replacing_file.h"
 
 namespace velquor::fpganet {
 
@@ -26,10 +26,15 @@ std::optional<std::string> read_file(const std::string& path);
 void convert_name(std::string& name);
 
 // Reads the top module file and the class definitions into `design` and fills its tables.
-// Memory-definition files that cells ask for are added to `outputs`. Ends the run on a file
-// that cannot be read or parsed and on a class that no directory defines.
+// Memory-definition files that cells ask for are made in `mem_dir` (a directory with its
+// closing "/", or empty for the working directory) and added to `outputs`. Ends the run on a
+// file that cannot be read or parsed and on a class that no directory defines.
 void load_design(const std::string& top_file, const std::vector<std::string>& search_dirs,
-                 Design& design, std::vector<std::unique_ptr<PendingFile>>& outputs,
-                 Messages& msg);
+                 const std::string& mem_dir, Design& design,
+                 std::vector<std::unique_ptr<runtime::ReplacingFile>>& outputs, Messages& msg);
+
+// The directory of an output file, with its closing "/": where the files that go with it are
+// written. Empty for a file named without a directory, and for standard output.
+std::string directory_of(const std::string& file);
 
 }  // namespace velquor::fpganet

@@ -9,8 +9,8 @@ namespace {
 
 constexpr const char* kSeriesOnly = "                              (for xc4000 series only)";
 
-// Printed exactly as users of the original tool know it, stale default part and speed marks
-// included.
+// The defaults it names are those the checks apply: part 3042PG132, and the speed each family
+// is forced to from the default 125.
 constexpr const char* kUsage[] = {
     "usage: fpganet [-d <part_type>][-s <speed>][-e <pin_prefix>][-i <clock>]",
     "               [-o <output_file>][-x <xrf_file>][-l <FF insert side>]",
@@ -18,10 +18,10 @@ constexpr const char* kUsage[] = {
     "               topmodule.nld  nld/pcdfiles.dirs ..",
     "   options :",
     "             -d <part_type> : select target device",
-    "                              (default = 3040PG132)",
+    "                              (default = 3042PG132)",
     "             -s <speed>     : select device speed",
-    "                              speed = 70, 100*, 125, 150 (xc3000)",
-    "                              speed = 3*, 4, 5           (xc3100)",
+    "                              speed = 70, 100, 125*, 150 (xc3000)",
+    "                              speed = 3, 4, 5*           (xc3100)",
     "                              speed = 2, 5*, 6           (xc4000)",
     "                              * means default speed for each device",
     "             -e <pin_prefix>: set io_pin name prefix",

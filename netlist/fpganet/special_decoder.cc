@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "runtime/safe_name.h"
+
 namespace velquor::fpganet {
 namespace {
 
@@ -23,13 +25,13 @@ void cell_error(std::FILE* err, const char* text, std::string_view name) {
 }  // namespace
 
 std::optional<XnfClass> decode_spf(const std::vector<SpecialForm>& specials, std::string_view name,
-                                   AssocArray<std::string>& xnf_name,
-                                   std::vector<std::unique_ptr<PendingFile>>& outputs,
+                                   const std::string& mem_dir, AssocArray<std::string>& xnf_name,
+                                   std::vector<std::unique_ptr<runtime::ReplacingFile>>& outputs,
                                    std::FILE* err) {
   XnfClass code = XnfClass::kPrimitive;
   bool command = false;
   std::string base(name);  // the memory file's base name until an xnf-name form is read
-  PendingFile* mem = nullptr;
+  std::FILE* mem = nullptr;
 
   for (const SpecialForm& form : specials) {
     int position = 1;
@@ -61,18 +63,19 @@ std::optional<XnfClass> decode_spf(const std::vector<SpecialForm>& specials, std
         position = 3;
       } else if (kind == FormKind::kMemdef && position >= 2) {
         if (mem == nullptr) {
-          const std::string file = base + ".mem";
-          auto pending = unsafe_file_name(base) ? nullptr : std::make_unique<PendingFile>(file);
-          if (pending == nullptr || !pending->ok()) {
+          // Beside the XNF file, not wherever the run was started.
+          const std::string file = mem_dir + base + ".mem";
+          auto pending = runtime::name_is_safe(base) ? std::make_unique<runtime::ReplacingFile>(file)
+                                                     : nullptr;
+          if (pending == nullptr || pending->get() == nullptr) {
             std::fputs("Error : cannot create mem file\n", err);
             return std::nullopt;
           }
           std::fprintf(err, "fpganet : write memory definition file %s\n", file.c_str());
-          mem = pending.get();
+          mem = pending->get();
           outputs.push_back(std::move(pending));
         }
-        mem->write(word);
-        mem->write(" ");
+        std::fprintf(mem, "%s ", word.c_str());
         command = true;
         ++position;
       } else {
@@ -80,7 +83,7 @@ std::optional<XnfClass> decode_spf(const std::vector<SpecialForm>& specials, std
         return std::nullopt;
       }
     }
-    if (mem != nullptr) mem->write("\n");
+    if (mem != nullptr) std::fputc('\n', mem);
   }
   if (!command) {
     cell_error(err, "xnf command is not defined in ", name);

@@ -64,6 +64,9 @@ struct Nets {
   int clock = 0;
   int power = 0;
   int ground = 0;
+  // The next number that no net of the design carries: a component output on no net gets one
+  // of its own, as sharing NET__0 would short all such outputs together.
+  int spare = 0;
 };
 
 // Checks the m_clock pin when I/O flip-flops need a clock; returns the clock net.
@@ -168,8 +171,8 @@ void input_pin(Out& o, const std::string& instance, const std::string& pin, int 
   else o << net(net_number) << "\n";
 }
 
-void component_symbol(Out& o, const NldComp& comp, Design& d, const Nets& nets,
-                      bool record_dirs, Messages& msg) {
+void component_symbol(Out& o, const NldComp& comp, Design& d, Nets& nets, bool record_dirs,
+                      Messages& msg) {
   const std::string& type =
       d.xnf_name.contains(comp.class_name) ? d.xnf_name[comp.class_name] : comp.class_name;
   o << "SYM, " << comp.instance << ", " << type;
@@ -192,7 +195,7 @@ void component_symbol(Out& o, const NldComp& comp, Design& d, const Nets& nets,
     }
     if (dir == PcdPinType::kInput) input_pin(o, comp.instance, pin, number, nets, msg);
     else if (dir == PcdPinType::kOutput || dir == PcdPinType::kTristate)
-      o << "PIN, " << pin << ", O, " << net(number) << "\n";
+      o << "PIN, " << pin << ", O, " << net(number != 0 ? number : nets.spare++) << "\n";
   };
   if (def.pcd != nullptr) {
     for (const PcdPin& pin : def.pcd->pins) {
@@ -313,6 +316,7 @@ std::string write_xnf(const Settings& s, Design& d, const std::string& date, boo
   if (s.readback) write_jt(text, s.reset_net);
 
   Nets nets;
+  nets.spare = d.counters.nets + 1;
   nets.clock = check_clock(s, d, msg);
   // By index: an m_clock pin may have been appended, and the walk must see it.
   for (std::size_t i = 0; i < d.top->pins.size(); ++i) pad_symbol(o, s, d.top->pins[i], d, nets, msg);

@@ -25,7 +25,7 @@ class DriverTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fs::create_directories(root_ / "com");
-    fs::copy_file(fs::path(__FILE__).parent_path().parent_path() / "prg_blt.pl",
+    fs::copy_file(fs::path(VELQUOR_PROLOG_DIR) / "prg_blt.pl",
                   root_ / "com" / "prg_blt.pl", fs::copy_options::overwrite_existing);
     write("com/vorn_trns.pl", "show(N) :- atom_value_read(N, V), display(V), nl.\n");
     ::setenv("VELQUOR", root_.c_str(), 1);

@@ -21,8 +21,7 @@ class EngineSession {
   explicit EngineSession(int model = 3) {
     release_mem();
     EXPECT_EQ(init_mem(model, 1), 0);
-    std::filesystem::path decl = std::filesystem::path(__FILE__).parent_path().parent_path() /
-                                 "prg_blt.pl";
+    std::filesystem::path decl = std::filesystem::path(VELQUOR_PROLOG_DIR) / "prg_blt.pl";
     std::FILE* fp = std::fopen(decl.c_str(), "r");
     EXPECT_NE(fp, nullptr) << decl;
     if (fp == nullptr) return;

@@ -18,8 +18,7 @@ namespace velquor::prolog {
 namespace {
 
 std::string source_dir() {
-  const std::string here = __FILE__;
-  return here.substr(0, here.rfind("/tests/"));
+  return VELQUOR_PROLOG_DIR;
 }
 
 std::uint32_t consult_text(const std::string& text, int mode = 0) {

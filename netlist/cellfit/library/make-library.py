@@ -4,7 +4,9 @@
 The cells are the primitive cells of the suite's naming rule, with functions, delays and
 constraints that cellfit recognises by function: gates of every listed fan-in, inverter and
 buffers, tie cells, registers and scan registers, the tristate buffer, the gate cell and pads.
-Run it again after a change and commit the files it writes.
+The script is the library's one description: the build writes the library from it and
+installs that. The copy of its output kept beside it (which tests read in place) is checked
+against it by a test; run the script on this directory after a change to refresh the copy.
 """
 import os
 import sys
@@ -111,7 +113,26 @@ cell("ts_buf-", ["in type input load 1", "nenb type input load 1", "out type tri
 gate("bgate--2", ["enb", "clock"], "nout", "^nout (and enb clock)", True)
 
 
-def register(name, data, scan, op):
+# The registers, each described once: the operator cellfit knows it by, its data pins, whether
+# it is a scan register and what p_reset does to it. Its pins, its def-function forms (for
+# cellfit) and its def-logic forms (the behaviour vectora simulates) are all written from this
+# one entry.
+REGISTERS = [
+    # name       operator  data pins          scan   p_reset at 0
+    ("reg-1",    "reg",    ["in", "clk_enb"], False, "clears"),
+    ("regr-1",   "regr",   ["in", "clk_enb"], False, "clears"),
+    ("regs-1",   "regs",   ["in", "clk_enb"], False, "sets"),
+    ("reg--1",   "rege",   ["in", "clk_enb"], False, "clears"),
+    ("reg---1",  "regsr",  ["set", "reset"],  False, "clears"),
+    ("sreg-1",   "sreg",   ["in", "clk_enb"], True,  "clears"),
+    ("srgr-1",   "srgr",   ["in", "clk_enb"], True,  "clears"),
+    ("srgs-1",   "srgs",   ["in", "clk_enb"], True,  "sets"),
+    ("sreg--1",  "srege",  ["in", "clk_enb"], True,  "clears"),
+    ("sreg---1", "sregsr", ["set", "reset"],  True,  "clears"),
+]
+
+
+def register(name, op, data, scan, on_reset):
     clocks = ["m_clock", "s_clock"] + (["scan_clock"] if scan else [])
     ins = data + (["scan_in"] if scan else []) + (["scan_enb"] if scan else []) + ["p_reset"]
     pins = []
@@ -140,17 +161,17 @@ def register(name, data, scan, op):
         constraints.append("hold_%s (- /%s /m_clock 0.2) type hold" % (d, d))
     n = len(ins)
     cell(name, pins, functions, delays, constraints, 4 + n / 2.0, 6 + n, 6,
-         register_logic(data, scan, op))
+         register_logic(data, scan, on_reset))
 
 
-def register_logic(data, scan, op):
+def register_logic(data, scan, on_reset):
     """The registers' behaviour in the storage form vectora reads.
 
     Clocks and p_reset are active low, as in the suite's clock sequences: the register takes its
     data while m_clock (or, on a scan register, scan_clock) is 0; with clk_enb at 0 it keeps
     its value; a scan register in scan mode (scan_enb 1) takes scan_in; set and reset (active
     high, set first) replace in and clk_enb on the set-reset registers. p_reset at 0 clears the
-    register, or sets it on regs-1 and srgs-1.
+    register, or sets it where the entry says so.
     """
     enable = "(or ^m_clock%s ^p_reset)" % (" ^scan_clock" if scan else "")
     if data == ["set", "reset"]:
@@ -158,20 +179,15 @@ def register_logic(data, scan, op):
     else:
         normal = "(or (and clk_enb in) (and ^clk_enb out))"
     nxt = "(or (and scan_enb scan_in) (and ^scan_enb %s))" % normal if scan else normal
-    if op in ("regs", "srgs"):
+    if on_reset == "sets":
         value = "(or ^p_reset %s)" % nxt
     else:
         value = "(and p_reset %s)" % nxt
     return ["out (reg_out %s %s)" % (enable, value), "nout (reg_out %s ^%s)" % (enable, value)]
 
 
-for name, op in [("reg-1", "reg"), ("regr-1", "regr"), ("regs-1", "regs"), ("reg--1", "rege")]:
-    register(name, ["in", "clk_enb"], False, op)
-register("reg---1", ["set", "reset"], False, "regsr")
-for name, op in [("sreg-1", "sreg"), ("srgr-1", "srgr"), ("srgs-1", "srgs"),
-                 ("sreg--1", "srege")]:
-    register(name, ["in", "clk_enb"], True, op)
-register("sreg---1", ["set", "reset"], True, "sregsr")
+for entry in REGISTERS:
+    register(*entry)
 
 # Pads: input, output, tristate, bidirectional, clock and reset.
 pad_form = "(+ 2 (* 0.25 ~%s))"

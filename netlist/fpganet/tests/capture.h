@@ -1,31 +1,16 @@
-// A temporary stream whose text a test reads back.
+// The stream the reader tests capture messages in: the shared test-support stream under the
+// name those tests use.
 #pragma once
 
 #include <cstdio>
-#include <string>
+
+#include "tests/support/temp_files.h"
 
 namespace velquor::fpganet {
 
-class Capture {
+class Capture : public test_support::TempStream {
  public:
-  Capture() : fp_(std::tmpfile()) {}
-  ~Capture() { std::fclose(fp_); }
-  Capture(const Capture&) = delete;
-  Capture& operator=(const Capture&) = delete;
-
-  std::FILE* stream() { return fp_; }
-  std::string text() {
-    std::fflush(fp_);
-    std::rewind(fp_);
-    std::string s;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, fp_)) > 0) s.append(buf, n);
-    return s;
-  }
-
- private:
-  std::FILE* fp_;
+  std::FILE* stream() const { return get(); }
 };
 
 }  // namespace velquor::fpganet

@@ -21,5 +21,12 @@ TEST(ConvertName, BracketsBecomeAngles) {
   EXPECT_EQ(name, "d<0><x>");
 }
 
+TEST(DirectoryOf, WhereTheFilesBesideAnOutputGo) {
+  EXPECT_EQ(directory_of(""), "");
+  EXPECT_EQ(directory_of("top.xnf"), "");
+  EXPECT_EQ(directory_of("out/top.xnf"), "out/");
+  EXPECT_EQ(directory_of("/tmp/a/top.xnf"), "/tmp/a/");
+}
+
 }  // namespace
 }  // namespace velquor::fpganet

@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
+
+#include "tests/support/temp_files.h"
 
 namespace velquor::fpganet {
 namespace {
@@ -20,7 +21,7 @@ struct Outcome {
 Outcome read(std::vector<const char*> args) {
   args.insert(args.begin(), "fpganet");
   Outcome r;
-  std::FILE* err = std::tmpfile();
+  test_support::TempStream err;
   Messages msg(err);
   try {
     r.words = read_options(static_cast<int>(args.size()), args.data(), r.s, msg);
@@ -28,11 +29,7 @@ Outcome read(std::vector<const char*> args) {
   } catch (const Halt& h) {
     r.halted = h.status;
   }
-  std::rewind(err);
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, err)) > 0) r.err.append(buf, n);
-  std::fclose(err);
+  r.err = err.text();
   return r;
 }
 

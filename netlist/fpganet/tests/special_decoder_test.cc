@@ -1,48 +1,29 @@
 #include "netlist/fpganet/special_decoder.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
-#include "netlist/fpganet/tests/capture.h"
+#include "tests/support/temp_files.h"
 
 namespace velquor::fpganet {
 namespace {
 
-// Runs in a fresh working directory, where memory files land.
+using test_support::TempDir;
+using test_support::TempStream;
+
+// Memory files land in a scratch directory, named as the XNF file's directory would be.
 class SpecialDecoder : public ::testing::Test {
  protected:
-  void SetUp() override {
-    old_ = std::filesystem::current_path();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("fpganet-spf-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-    std::filesystem::current_path(dir_);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(old_);
-    std::filesystem::remove_all(dir_);
-  }
-
   std::optional<XnfClass> decode(const std::vector<SpecialForm>& forms) {
-    return decode_spf(forms, "ram", names_, outputs_, err_.stream());
-  }
-  static std::string file(const std::string& name) {
-    std::ifstream in(name);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return decode_spf(forms, "ram", mem_dir_, names_, outputs_, err_);
   }
 
+  TempDir dir_{"fpganet-spf"};
+  const std::string mem_dir_ = dir_.str() + "/";
   AssocArray<std::string> names_;
-  std::vector<std::unique_ptr<PendingFile>> outputs_;
-  Capture err_;
-  std::filesystem::path old_, dir_;
+  std::vector<std::unique_ptr<runtime::ReplacingFile>> outputs_;
+  TempStream err_;
 };
 
 TEST_F(SpecialDecoder, ClassNameAndMemoryDefinition) {
@@ -50,11 +31,11 @@ TEST_F(SpecialDecoder, ClassNameAndMemoryDefinition) {
                             {"xnf-memdef", "D0", "D1", "D2"}});
   ASSERT_EQ(code, XnfClass::kMemModule);
   EXPECT_EQ(names_.lookup("ram"), "RAM16");
-  EXPECT_EQ(err_.text(), "fpganet : write memory definition file RAM16.mem\n");
+  EXPECT_EQ(err_.text(), "fpganet : write memory definition file " + mem_dir_ + "RAM16.mem\n");
   ASSERT_EQ(outputs_.size(), 1u);
-  EXPECT_FALSE(std::filesystem::exists("RAM16.mem"));  // written only when the run succeeds
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "RAM16.mem"));  // written only when the run succeeds
   ASSERT_TRUE(outputs_[0]->commit());
-  EXPECT_EQ(file("RAM16.mem"), "D0 D1 D2 \n");
+  EXPECT_EQ(dir_.read("RAM16.mem"), "D0 D1 D2 \n");
 }
 
 TEST_F(SpecialDecoder, MemdefFirstNamesTheFileAfterTheClass) {
@@ -62,7 +43,7 @@ TEST_F(SpecialDecoder, MemdefFirstNamesTheFileAfterTheClass) {
                             {"xnf-clas", "SOFT_MACRO"}, {"xnf-name", "R"}});
   ASSERT_EQ(code, XnfClass::kSoftMacro);  // a later class form wins
   ASSERT_TRUE(outputs_.at(0)->commit());
-  EXPECT_EQ(file("ram.mem"), "xnf-clas A \n\n\n\n");
+  EXPECT_EQ(dir_.read("ram.mem"), "xnf-clas A \n\n\n\n");
 }
 
 TEST_F(SpecialDecoder, Errors) {
@@ -77,10 +58,11 @@ TEST_F(SpecialDecoder, Errors) {
       {{{"xnf-clas", "MACRO"}}, "Error : xnf-clas is not defined in ram.pcd\n"},
       {{{"xnf-clas", "HARD_MACRO", "extra"}}, "Error : Illegal def-spec field in ram.pcd\n"},
       {{{"other", "x"}}, "Error : Illegal def-spec field in ram.pcd\n"},
+      {{{"xnf-name", ".."}, {"xnf-memdef", "D0"}}, "Error : cannot create mem file\n"},
   };
   for (const Case& c : cases) {
-    Capture err;
-    EXPECT_FALSE(decode_spf(c.forms, "ram", names_, outputs_, err.stream()));
+    TempStream err;
+    EXPECT_FALSE(decode_spf(c.forms, "ram", mem_dir_, names_, outputs_, err));
     EXPECT_EQ(err.text(), c.err);
   }
 }

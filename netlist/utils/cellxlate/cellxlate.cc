@@ -14,6 +14,7 @@
 #include "netlist/utils/objlib/clock.h"
 #include "netlist/utils/objlib/memory.h"
 #include "runtime/banner.h"
+#include "runtime/replacing_file.h"
 
 namespace velquor::cellxlate {
 namespace {
@@ -71,21 +72,24 @@ int cellxlate_main(int argc, char** argv) {
   objlib::Object* modules = hsl_make(e);
   bool failed_file = false;
   for (const objlib::Object* cell = modules; cell; cell = cdr(cell)) {
-    auto* m = static_cast<Module*>(car(cell));
+    Module* m = module_of(car(cell));
     std::string path = std::string(dir) + "/" + m->name->text() + ".nld";
-    std::FILE* out = std::fopen(path.c_str(), "w");
-    if (!out) {
+    // A module file that cannot be written whole leaves the old one as it was.
+    runtime::ReplacingFile out(path);
+    if (out.get() == nullptr) {
       std::fprintf(stderr, "Failed to open %s\n", path.c_str());
       failed_file = true;
       continue;
     }
-    print_nld(m, out);
-    if (std::fclose(out) != 0) {
+    print_nld(m, out.get());
+    if (!out.commit()) {
       std::fprintf(stderr, "Failed to write %s\n", path.c_str());
       failed_file = true;
     }
   }
   report("after write NLDs");
+  // The modules are not released one by one: the run ends here and gives all of it back at
+  // once, while purging 10^5 instances would take most of the run's time again.
   return e.sorrel_error != 0 || failed_file ? 1 : 0;
 }
 

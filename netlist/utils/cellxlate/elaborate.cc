@@ -203,6 +203,31 @@ class CellBuilder {
   std::unordered_map<std::string_view, std::vector<ol::String*>> type_pins_;
 };
 
+std::size_t cell_record_size(const ol::Object*) { return sizeof(CellRecord); }
+
+void cell_record_purge(ol::Object* o) {
+  Module* m = static_cast<CellRecord*>(o)->module;
+  ol::obj_free(o);
+  ol::obj_unref(m);
+}
+
+// A new record holding the module, which the caller hands over with its temporary count.
+CellRecord* cell_record(Module* m) {
+  static const bool registered = [] {
+    ol::obj_size_cat(kCellRecord, cell_record_size);
+    ol::obj_purge_cat(kCellRecord, cell_record_purge);
+    return true;
+  }();
+  (void)registered;
+  auto* r = ol::obj_new<CellRecord>(kCellRecord);
+  if (r) {
+    r->module = m;
+    ol::obj_ref(m);
+  }
+  ol::obj_release(m);
+  return r;
+}
+
 const char* type_word(PortType t) {
   switch (t) {
     case PortType::kInput: return "\ttype input";
@@ -223,9 +248,9 @@ ol::Object* hsl_make(Elaboration& e) {
   ol::Object* modules = nullptr;
   ol::Cons* last = nullptr;
   for (auto cell = cells.rbegin(); cell != cells.rend(); ++cell) {
-    Module* m = CellBuilder(*cell, e).build();
-    ol::Cons* c = ol::cons_make(m, nullptr);
-    ol::obj_release(m);
+    CellRecord* r = cell_record(CellBuilder(*cell, e).build());
+    ol::Cons* c = ol::cons_make(r, nullptr);
+    ol::obj_release(r);
     if (!last) {
       modules = c;
     } else {
@@ -236,6 +261,8 @@ ol::Object* hsl_make(Elaboration& e) {
     last = c;
   }
   ol::obj_release(result);
+  // The modules hold the names they use; the tree can go.
+  hsl_end(nullptr);
   return modules;
 }
 
@@ -292,6 +319,8 @@ void print_nld(Module* module, std::FILE* out) {
     std::fputs(line.c_str(), out);
   }
   std::fputs(")\n", out);
+  // The context would otherwise hold the module past its release.
+  ol::named_set_viewpoint(ol::Top_of_the_World());
 }
 
 }  // namespace velquor::cellxlate

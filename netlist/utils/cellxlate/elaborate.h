@@ -16,9 +16,20 @@ struct Elaboration {
   int sorrel_error = 0;
 };
 
-// The list of modules, one per cell of the stored parse result (hsl_end), in the reverse order
-// of the cells; the caller holds the list by one temporary count.
+// What hsl_make hands out per cell: the cell's module, which the record holds.
+inline constexpr objlib::TypeCode kCellRecord = 271;
+struct CellRecord : objlib::Object {
+  Module* module;
+};
+
+// The list of cell records, one per cell of the stored parse result (hsl_end), in the reverse
+// order of the cells; the caller holds the list by one temporary count, and releasing it
+// releases every module. The parse result is let go once the modules are built.
 objlib::Object* hsl_make(Elaboration& e);
+// The module of a cell record of that list.
+inline Module* module_of(const objlib::Object* record) {
+  return static_cast<const CellRecord*>(record)->module;
+}
 
 // Writes one module as an NLD module file. Path names are printed relative to the module with
 // the delimiters "/" and ".", which it sets.

@@ -13,11 +13,44 @@ std::size_t port_or_net_size(const ol::Object* o) {
   return o->kind & kNetFlag ? sizeof(Net) : sizeof(Port);
 }
 
+// A module holds its nets and, through its children table, its ports and component instances;
+// a net's members and a port's net are plain links. So a cell module is released whole from
+// its top.
+void module_purge(ol::Object* o) {
+  auto* m = static_cast<Module*>(o);
+  for (Net* n = m->nets; n;) {
+    Net* next = n->next;
+    ol::obj_unref(n);
+    n = next;
+  }
+  m->nets = nullptr;
+  m->instances = nullptr;
+  ol::directory_release(m);
+  ol::obj_unref(m->type_name);
+  ol::obj_free(m);
+}
+
+void port_or_net_purge(ol::Object* o) {
+  if (!(o->kind & kNetFlag)) ol::named_release(static_cast<Port*>(o));
+  ol::obj_free(o);
+}
+
 bool registered = [] {
   ol::obj_size_cat(kModuleType, module_size);
+  ol::obj_purge_cat(kModuleType, module_purge);
   ol::obj_size_cat(kPortOrNet, port_or_net_size);
+  ol::obj_purge_cat(kPortOrNet, port_or_net_purge);
   return true;
 }();
+
+// Enters a new child in its parent, which then holds it alone; the new object is purged when
+// it cannot be entered.
+template <typename T>
+T* adopt(T* child, ol::String* name, Module* parent) {
+  const bool entered = ol::named_cat(child, name, parent) != nullptr;
+  ol::obj_release(child);
+  return entered ? child : nullptr;
+}
 
 Module* new_module() {
   auto* m = ol::obj_new<Module>(kModuleType);
@@ -42,7 +75,10 @@ ol::Named* find_child(Module* module, const char* name, ol::TypeCode type) {
 
 Module* inst_make_cell(ol::String* name) {
   Module* m = new_module();
-  if (m && !ol::named_cat(m, name, nullptr)) return nullptr;
+  if (m && !ol::named_cat(m, name, nullptr)) {
+    ol::obj_release(m);
+    return nullptr;
+  }
   return m;
 }
 
@@ -53,7 +89,7 @@ Module* inst_find_mod(const char* name, Module* parent) {
 Module* inst_make_mod(ol::String* name, Module* parent) {
   if (Module* m = inst_find_mod(name->text(), parent)) return m;
   Module* m = new_module();
-  if (!m || !ol::named_cat(m, name, parent)) return nullptr;
+  if (!m || !adopt(m, name, parent)) return nullptr;
   m->next_instance = parent->instances;
   parent->instances = m;
   return m;
@@ -73,7 +109,7 @@ Port* inst_make_port(ol::String* name, Module* owner, bool* made) {
   p->flags = 0;
   p->net = nullptr;
   p->next_member = nullptr;
-  if (!ol::named_cat(p, name, owner)) return nullptr;
+  if (!adopt(p, name, owner)) return nullptr;
   if (made) *made = true;
   return p;
 }
@@ -90,6 +126,8 @@ Net* inst_make_net(Module* module) {
   n->forward = nullptr;
   n->next = module->nets;
   module->nets = n;
+  ol::obj_ref(n);  // the module's list holds it
+  ol::obj_release(n);
   return n;
 }
 

@@ -8,7 +8,9 @@
 // left empty and marked merged. Members are kept as a linked list and a merged net forwards to
 // the net that took its members, so a merge costs the same whatever the size of the nets.
 //
-// The model lives until the program ends: nothing in it is ever released.
+// A cell module holds everything in it: its children table holds its ports and component
+// instances, its list its nets. The objects the model operations return are borrowed from their
+// module; releasing the cell module releases the whole model of the cell.
 #pragma once
 
 #include <cstdint>
@@ -74,7 +76,8 @@ struct Module : objlib::Directory {
 
 inline Module* Port::owner() const { return static_cast<Module*>(parent); }
 
-// A cell module: no parent. Null when memory runs out.
+// A cell module: no parent; the caller holds it by one temporary count. Null when memory runs
+// out.
 Module* inst_make_cell(objlib::String* name);
 // The parent's component instance of that name, made (at the head of the parent's instances)
 // when missing.

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <string_view>
 
+#include "runtime/replacing_file.h"
+
 namespace velquor::netimport {
 namespace {
 
@@ -16,21 +18,17 @@ std::string path_of(const Output& out, const std::string& file) {
   return out.directory.empty() ? file : out.directory + "/" + file;
 }
 
-// Opens a file for writing, reporting a failure.
-std::FILE* create(Output& out, const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "w");
-  if (!f) {
-    std::fprintf(out.err, "ERROR[netimport]: cannot write %s.\n", path.c_str());
-    out.failed = true;
+// Writes one file through `body`; a file that cannot be written whole is reported and leaves
+// what was there before.
+template <typename Body>
+void write_file(Output& out, const std::string& path, Body body) {
+  runtime::ReplacingFile file(path);
+  if (file.get() != nullptr) {
+    body(file.get());
+    if (file.commit()) return;
   }
-  return f;
-}
-
-void finish(Output& out, std::FILE* f, const std::string& path) {
-  if (std::fclose(f) != 0) {
-    std::fprintf(out.err, "ERROR[netimport]: cannot write %s.\n", path.c_str());
-    out.failed = true;
-  }
+  std::fprintf(out.err, "ERROR[netimport]: cannot write %s.\n", path.c_str());
+  out.failed = true;
 }
 
 const char* direction_word(Direction d) {
@@ -39,6 +37,27 @@ const char* direction_word(Direction d) {
     case Direction::kOutput: return "output";
     default: return "bidirect";
   }
+}
+
+// One complex cell as an NLD module; bus bits get their brackets back on the way.
+void write_module(EdifCell& c, std::FILE* f) {
+  std::fprintf(f, "(def-module %s\n", c.name.c_str());
+  for (auto p = c.ports.rbegin(); p != c.ports.rend(); ++p) {
+    portNameC(p->name);
+    std::fprintf(f, "\t(def-pin \t%s \ttype \t%s)\n", p->name.c_str(),
+                 direction_word(p->direction));
+  }
+  for (auto i = c.instances.rbegin(); i != c.instances.rend(); ++i)
+    std::fprintf(f, "\t(def-comp \t%s \t%s)\n", i->cell.c_str(), i->name.c_str());
+  for (auto n = c.nets.rbegin(); n != c.nets.rend(); ++n) {
+    std::fputs("\t(def-net", f);
+    for (auto r = n->rbegin(); r != n->rend(); ++r) {
+      portNameC(*r);
+      std::fprintf(f, "\t%s", r->c_str());
+    }
+    std::fputs("\t)\n", f);
+  }
+  std::fputs(")\n", f);
 }
 
 }  // namespace
@@ -80,11 +99,10 @@ bool writeExternalCell(const std::string& library, CellList& list, Output& out) 
   // The library name becomes part of a file name: it must not lead out of the directory.
   if (!nldWC(library, out.err)) return false;
   std::string path = path_of(out, "external." + library + ".list");
-  if (std::FILE* f = create(out, path)) {
+  write_file(out, path, [&](std::FILE* f) {
     for (auto c = list.cells.rbegin(); c != list.cells.rend(); ++c)
       std::fprintf(f, "%s\n", c->name.c_str());
-    finish(out, f, path);
-  }
+  });
   list.initData();
   return true;
 }
@@ -100,27 +118,7 @@ bool writeLibrary(CellList& list, Output& out) {
   }
   for (auto c = list.cells.rbegin(); c != list.cells.rend(); ++c) {
     if (!c->complex) continue;
-    std::string path = path_of(out, c->name + ".nld");
-    std::FILE* f = create(out, path);
-    if (!f) continue;
-    std::fprintf(f, "(def-module %s\n", c->name.c_str());
-    for (auto p = c->ports.rbegin(); p != c->ports.rend(); ++p) {
-      portNameC(p->name);
-      std::fprintf(f, "\t(def-pin \t%s \ttype \t%s)\n", p->name.c_str(),
-                   direction_word(p->direction));
-    }
-    for (auto i = c->instances.rbegin(); i != c->instances.rend(); ++i)
-      std::fprintf(f, "\t(def-comp \t%s \t%s)\n", i->cell.c_str(), i->name.c_str());
-    for (auto n = c->nets.rbegin(); n != c->nets.rend(); ++n) {
-      std::fputs("\t(def-net", f);
-      for (auto r = n->rbegin(); r != n->rend(); ++r) {
-        portNameC(*r);
-        std::fprintf(f, "\t%s", r->c_str());
-      }
-      std::fputs("\t)\n", f);
-    }
-    std::fputs(")\n", f);
-    finish(out, f, path);
+    write_file(out, path_of(out, c->name + ".nld"), [&](std::FILE* f) { write_module(*c, f); });
   }
   list.initData();
   return true;

@@ -100,6 +100,29 @@ void directory_clear(Directory* d) {
   d->children = 0;
 }
 
+void named_release(Named* n) {
+  obj_unref(n->name);
+  named_clear(n);
+}
+
+void directory_release(Directory* d) {
+  if (HashTable* t = d->table) {
+    // A child's purge never touches this table, so the walk by slot stays valid.
+    const std::size_t slots = hash_inq_hashsize(t);
+    for (std::size_t i = 0; i < slots; ++i) obj_unref(hash_ptr<Named>(hash_get_obj(t, i)));
+    hash_clear(t);
+  }
+  for (Named* c = d->recent; c;) {
+    Named* next = c->next_sibling;
+    obj_unref(c);
+    c = next;
+  }
+  d->table = nullptr;
+  d->recent = nullptr;
+  d->children = 0;
+  named_release(d);
+}
+
 Directory* Top_of_the_World() {
   static Directory* root = [] {
     obj_size_cat(kRootDirectory, root_size);

@@ -35,6 +35,13 @@ inline bool is_directory(const Object* o) { return (o->type() & 0xF0) == 0x20; }
 void named_clear(Named* n);
 void directory_clear(Directory* d);
 
+// What the purge of a named object releases of its own: its name. A child is purged with its
+// directory (or before it is entered in one); it is never taken out of a live directory.
+void named_release(Named* n);
+// What the purge of a directory releases of its own: every child (each loses the reference the
+// directory held), the children table and its name.
+void directory_release(Directory* d);
+
 // The root directory, immortal.
 Directory* Top_of_the_World();
 

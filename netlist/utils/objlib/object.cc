@@ -1,7 +1,30 @@
 #include "netlist/utils/objlib/object.h"
 
+#include <unordered_map>
+
 namespace velquor::objlib {
 namespace {
+
+// Counts beyond kCountedAside, by object; an entry goes when both of its parts are 0.
+struct Aside {
+  std::uint32_t refs = 0;
+  std::uint32_t temps = 0;
+};
+
+std::unordered_map<const Object*, Aside>& aside() {
+  static std::unordered_map<const Object*, Aside> table;
+  return table;
+}
+
+// Takes one from the side table's part of a count; false when that part is 0 (the header's
+// count is then the one to lower).
+bool lower_aside(const Object* o, std::uint32_t Aside::*part) {
+  auto& table = aside();
+  auto it = table.find(o);
+  if (it == table.end() || it->second.*part == 0) return false;
+  if (--(it->second.*part) == 0 && it->second.refs == 0 && it->second.temps == 0) table.erase(it);
+  return true;
+}
 
 constexpr std::size_t kTypes = std::size_t{kTypeBits} + 1;
 
@@ -26,13 +49,18 @@ Op exchange(Op* table, TypeCode type, Op op) {
 
 }  // namespace
 
+void obj_hold_aside(Object* o) { ++aside()[o].temps; }
+void obj_ref_aside(Object* o) { ++aside()[o].refs; }
+
 void obj_release(Object* o) {
   if (!o || o->temps == kPermanent || o->temps == 0) return;
+  if (o->temps == kCountedAside && lower_aside(o, &Aside::temps)) return;
   if (--o->temps == 0 && o->refs == 0) obj_purge(o);
 }
 
 void obj_unref(Object* o) {
   if (!o || o->refs == kPermanent || o->refs == 0) return;
+  if (o->refs == kCountedAside && lower_aside(o, &Aside::refs)) return;
   if (--o->refs == 0 && o->temps == 0) obj_purge(o);
 }
 

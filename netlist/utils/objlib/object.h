@@ -3,7 +3,9 @@
 // Every object starts with a 4-byte header: its kind (the low 12 bits are the type code, the
 // high 4 bits flags), a reference count (references held by other objects) and a temporary
 // count (references held by running code). A count of 255 is permanent: it never changes and
-// the object is never purged (immortal objects, and counts that saturated).
+// the object is never purged (immortal objects). A count of 254 goes on in a side table, so
+// that an object held by many others (a pin name shared by every instance) is counted exactly
+// and purged when the last holder lets it go.
 //
 // Release rule: storing an object in another adds a reference (obj_ref) and removing it takes
 // one away (obj_unref); handing an object to a caller adds a temporary count (obj_hold) that the
@@ -40,6 +42,7 @@ enum Type : TypeCode {
 inline constexpr TypeCode kTypeBits = 0x0FFF;
 inline constexpr TypeCode kFlagBits = 0xF000;
 inline constexpr std::uint8_t kPermanent = 255;
+inline constexpr std::uint8_t kCountedAside = 254;  // the rest of the count is in the side table
 
 struct Object {
   std::uint16_t kind;
@@ -50,12 +53,20 @@ struct Object {
 };
 static_assert(sizeof(Object) == 4);
 
-// Adds a temporary count / a reference; a count that reaches 255 stays there. Null is ignored.
+// The side table's part of the counts, for counts at kCountedAside.
+void obj_hold_aside(Object* o);
+void obj_ref_aside(Object* o);
+
+// Adds a temporary count / a reference; a permanent count stays. Null is ignored.
 inline void obj_hold(Object* o) {
-  if (o && o->temps != kPermanent) ++o->temps;
+  if (!o || o->temps == kPermanent) return;
+  if (o->temps < kCountedAside) ++o->temps;
+  else obj_hold_aside(o);
 }
 inline void obj_ref(Object* o) {
-  if (o && o->refs != kPermanent) ++o->refs;
+  if (!o || o->refs == kPermanent) return;
+  if (o->refs < kCountedAside) ++o->refs;
+  else obj_ref_aside(o);
 }
 // Takes a temporary count / a reference away and purges the object when both are then 0.
 void obj_release(Object* o);

@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "netlist/utils/cellxlate/hsl_parser.h"
+#include "netlist/utils/objlib/memory.h"
+#include "tests/support/temp_files.h"
 
 namespace velquor::cellxlate {
 namespace {
@@ -21,22 +20,13 @@ struct Written {
 Written translate(const std::string& hsl) {
   hsl_init();
   EXPECT_EQ(parse_hsl(hsl, stderr), kParsed);
-  char* ebuf = nullptr;
-  std::size_t esize = 0;
+  test_support::TempStream err, out;
   Elaboration e;
-  e.err = open_memstream(&ebuf, &esize);
+  e.err = err;
   objlib::Object* modules = hsl_make(e);
-  std::fclose(e.err);
-  char* buf = nullptr;
-  std::size_t size = 0;
-  std::FILE* out = open_memstream(&buf, &size);
-  for_each(modules, [&](objlib::Object* m) { print_nld(static_cast<Module*>(m), out); });
+  for_each(modules, [&](objlib::Object* r) { print_nld(module_of(r), out); });
   objlib::obj_release(modules);
-  std::fclose(out);
-  Written w{std::string(buf, size), std::string(ebuf, esize), e.sorrel_error};
-  std::free(buf);
-  std::free(ebuf);
-  return w;
+  return Written{out.text(), err.text(), e.sorrel_error};
 }
 
 // The lines of an NLD text that start with the given word.
@@ -112,6 +102,26 @@ TEST(Elaborate, ModulesComeInReverseOrderOfTheCells) {
   Written w = translate("name: a; ext: X; end; name: b; ext: X; end; name: c; ext: X; end;");
   EXPECT_EQ(w.nld.find("(def-module\tc"), 0u);
   EXPECT_LT(w.nld.find("(def-module\tb"), w.nld.find("(def-module\ta"));
+}
+
+TEST(Elaborate, ReleasingTheModulesReleasesEveryObject) {
+  // 300 instances share each pin name, far past what the header's count byte holds.
+  const std::string hsl =
+      "name: c; ext: A, Y;\n"
+      "types: t(zq_in #inputs, zq_out #outputs); t: u<0:299>; end-types;\n"
+      "net-section; = (.A) to( u<0:299>.zq_in ); = from( u<0:299>.zq_out ) to( .Y );\n"
+      "end-section; end;";
+  translate(hsl);  // the first run grows the shared tables once
+  const std::size_t used = objlib::mem_inq_used();
+  Written w = translate(hsl);
+  EXPECT_NE(lines_with(w.nld, "def-comp").find("\tu[299])"), std::string::npos);
+  EXPECT_EQ(objlib::mem_inq_used(), used);
+  for (const char* name : {"zq_in", "zq_out", "u[299]"}) {
+    objlib::String* s = objlib::string_make(name);
+    EXPECT_EQ(s->refs, 0) << name;  // no holder is left
+    EXPECT_EQ(s->temps, 1) << name;
+    objlib::obj_release(s);
+  }
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
+
+#include "tests/support/temp_files.h"
 
 namespace velquor::cellxlate {
 namespace {
@@ -15,13 +15,9 @@ namespace ol = velquor::objlib;
 ParseResult parse(const std::string& text, std::string& errors) {
   hsl_init();
   hsl_end(nullptr);
-  char* buffer = nullptr;
-  std::size_t size = 0;
-  std::FILE* err = open_memstream(&buffer, &size);
+  test_support::TempStream err;
   ParseResult r = parse_hsl(text, err);
-  std::fclose(err);
-  errors.assign(buffer, size);
-  std::free(buffer);
+  errors = err.text();
   return r;
 }
 

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "netlist/utils/netimport/cell_list.h"
 #include "netlist/utils/netimport/edif_reader.h"
+#include "tests/support/temp_files.h"
 
 namespace velquor::netimport {
 namespace {
@@ -13,14 +13,9 @@ namespace {
 // Runs f with an error stream and returns what it wrote there.
 template <typename F>
 std::string errors_of(F f) {
-  char* buf = nullptr;
-  std::size_t size = 0;
-  std::FILE* err = open_memstream(&buf, &size);
-  f(err);
-  std::fclose(err);
-  std::string s(buf, size);
-  std::free(buf);
-  return s;
+  test_support::TempStream err;
+  f(err.get());
+  return err.text();
 }
 
 TEST(NameCheck, LettersDigitsDashAndUnderscore) {

@@ -144,13 +144,17 @@ TEST(Objects, PurgedWhenBothCountsReachZero) {
   for (int i = 0; i < 10; ++i) obj_unref(forever);
   EXPECT_EQ(purged, 1);
 
-  // A count that saturates stays: the object is never purged.
+  // Counts far past the header's byte are kept exactly: the object goes with its last holder.
   Object* busy = counted();
-  for (int i = 0; i < 300; ++i) obj_ref(busy);
-  EXPECT_EQ(busy->refs, kPermanent);
-  for (int i = 0; i < 300; ++i) obj_unref(busy);
-  obj_release(busy);
+  for (int i = 0; i < 100000; ++i) obj_ref(busy);
+  for (int i = 0; i < 1000; ++i) obj_hold(busy);
+  EXPECT_NE(busy->refs, kPermanent);
+  for (int i = 0; i < 1000; ++i) obj_release(busy);
+  for (int i = 0; i < 99999; ++i) obj_unref(busy);
+  obj_release(busy);  // the maker's count
   EXPECT_EQ(purged, 1);
+  obj_unref(busy);
+  EXPECT_EQ(purged, 2);
 }
 
 TEST(Objects, OperationsAreRegisteredPerType) {
@@ -329,6 +333,58 @@ TEST(Named, ChildrenAreFoundByNameBeforeAndAfterTheTable) {
     if (x) {
       EXPECT_STREQ(x->name->text(), y->name->text());
     }
+  }
+}
+
+// Released trees of this test: a directory type and a leaf type whose purges release what the
+// library's named objects hold.
+constexpr TypeCode kTreeBox = 0x125;
+constexpr TypeCode kTreePin = 0x11C;
+
+TEST(Named, ADirectoryReleasesItsChildrenWithIt) {
+  static int boxes = 0, pins = 0;
+  obj_size_cat(kTreeBox, [](const Object*) -> std::size_t { return sizeof(Directory); });
+  obj_size_cat(kTreePin, [](const Object*) -> std::size_t { return sizeof(Named); });
+  obj_purge_cat(kTreeBox, [](Object* o) {
+    ++boxes;
+    directory_release(static_cast<Directory*>(o));
+    obj_free(o);
+  });
+  obj_purge_cat(kTreePin, [](Object* o) {
+    ++pins;
+    named_release(static_cast<Named*>(o));
+    obj_free(o);
+  });
+  auto child = [](auto* o, const std::string& name, Directory* parent) {
+    String* s = string_make(name);
+    named_cat(o, s, parent);
+    obj_release(s);
+    if (parent) obj_release(o);  // the parent holds it alone
+    return o;
+  };
+  auto box_of = [&](const std::string& name, Directory* parent) {
+    auto* d = obj_new<Directory>(kTreeBox);
+    directory_clear(d);
+    return child(d, name, parent);
+  };
+  auto pin_of = [&](const std::string& name, Directory* parent) {
+    auto* n = obj_new<Named>(kTreePin);
+    named_clear(n);
+    return child(n, name, parent);
+  };
+  // Once to grow the intern table, then measured: a cell with a few children kept in a list and
+  // one with enough to need its table.
+  for (int round = 0; round < 2; ++round) {
+    const std::size_t used = mem_inq_used();
+    boxes = pins = 0;
+    Directory* cell = box_of("tree-cell", nullptr);
+    for (const char* n : {"A", "B"}) pin_of(n, cell);
+    Directory* inner = box_of("tree-inner", cell);
+    for (int i = 0; i < 40; ++i) pin_of("tree-p" + std::to_string(i), inner);
+    obj_release(cell);
+    EXPECT_EQ(boxes, 2);
+    EXPECT_EQ(pins, 42);
+    if (round == 1) EXPECT_EQ(mem_inq_used(), used);
   }
 }
 
