@@ -48,8 +48,7 @@ InstallResources installed_resources() {
 namespace {
 
 model::PathRoots shell_roots() {
-  return {TOP_module, const_cast<FACILITY*>(Environment.position),
-          const_cast<FACILITY*>(Environment.mark)};
+  return {TOP_module, Environment.position, Environment.mark};
 }
 
 void installed(FACILITY* instance) {
@@ -126,7 +125,7 @@ int install(const std::string& class_name, const std::string& path, FACILITY** c
 
 // Installs every declared submodule below an instance, and below each new instance.
 int install_auto(FACILITY* m) {
-  const FACILITY* saved = Environment.position;
+  FACILITY* saved = Environment.position;
   Environment.position = m;
   int highest = 0;
   const FACILITY* cls = m->class_of;
@@ -164,7 +163,7 @@ int cmd_autoinstall(Tokens& t) {
       return error_print("I00", 200, "No Current position.\n");
     if (!is_instance(Environment.position))
       return error_print("I11", 200, "Current position is not a module.\n");
-    return install_auto(const_cast<FACILITY*>(Environment.position));
+    return install_auto(Environment.position);
   }
   FACILITY* copy = nullptr;
   int status;
