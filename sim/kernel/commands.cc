@@ -12,6 +12,7 @@
 #include "sim/kernel/macros.h"
 #include "sim/kernel/messages.h"
 #include "sim/kernel/output_streams.h"
+#include "sim/kernel/program_identity.h"
 #include "sim/kernel/settings.h"
 #include "sim/kernel/shell_state.h"
 #include "sim/kernel/small_commands.h"
@@ -146,7 +147,7 @@ int cmd_which(Tokens& t) {
   for (size_t i = 1; i < t.size(); ++i) {
     const std::string& w = t[i];
     if (find_command(w) != nullptr) {
-      std::fprintf(speaking, "%s: KAIRO2 builtin.\n", w.c_str());
+      std::fprintf(speaking, "%s: %s builtin.\n", w.c_str(), program_identity().banner);
       continue;
     }
     std::string found;

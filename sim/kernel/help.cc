@@ -13,6 +13,7 @@
 #include "runtime/install_tree.h"
 #include "sim/kernel/input_levels.h"
 #include "sim/kernel/messages.h"
+#include "sim/kernel/program_identity.h"
 #include "sim/kernel/shell_state.h"
 #include "sim/kernel/variables.h"
 
@@ -25,7 +26,7 @@ constexpr const char* kSuffix = ".hlp";
 
 std::string data_help_dir() {
   std::string path;
-  runtime::install_path(path, runtime::velquor_datadir, "doc/kairo2");
+  runtime::install_path(path, runtime::velquor_datadir, program_identity().help_folder);
   return path;
 }
 
@@ -33,7 +34,7 @@ std::string data_help_dir() {
 std::string help_file_path(const std::string& file) {
   std::string v;
   if (get_var("KAIROMAN", v)) return v + "/" + file;
-  if (get_var("VELQUOR", v)) return v + "/doc/kairo2/" + file;
+  if (get_var("VELQUOR", v)) return v + "/" + program_identity().help_folder + "/" + file;
   if (get_var("KAIROPATH", v)) return path_get("KAIROPATH", file);
   const std::string dir = data_help_dir();
   return dir.empty() ? std::string() : dir + "/" + file;
@@ -71,7 +72,7 @@ int help_index() {
   if (get_var("KAIROMAN", v))
     dirs.push_back(v);
   else if (get_var("VELQUOR", v))
-    dirs.push_back(v + "/doc/kairo2");
+    dirs.push_back(v + "/" + program_identity().help_folder);
   dirs.push_back(data_help_dir());
   if (get_var("KAIROPATH", v)) {
     size_t start = 0;
@@ -116,13 +117,14 @@ int cmd_help(Tokens& t) {
     error_print_cont(
         "\tHelp command shows a file <dir>/<item>.hlp, where <dir> is\n"
         "\t 1. $KAIROMAN (if KAIROMAN is set).\n"
-        "\t 2. $VELQUOR/doc/kairo2 (if VELQUOR is set).\n"
+        "\t 2. $VELQUOR/%s (if VELQUOR is set).\n"
         "\t 3. directories specified in KAIROPATH (if KAIROPATH is set).\n"
-        "\t 4. <velquor_data_dir>/doc/kairo2\n"
+        "\t 4. <velquor_data_dir>/%s\n"
         "\t    (where <velquor_data_dir> is a default data directory,\n"
         "\t    which can be identified with 'velwhere -d'.)\n"
         "\t 5. current working directory (if KAIROPATH is not set).\n"
-        "\tIn the KAIROPATH, directories should be delimited by ':'.\n");
+        "\tIn the KAIROPATH, directories should be delimited by ':'.\n",
+        program_identity().help_folder, program_identity().help_folder);
   return status;
 }
 

@@ -16,6 +16,7 @@
 #include "sim/kernel/messages.h"
 #include "sim/kernel/output_streams.h"
 #include "sim/kernel/pipes.h"
+#include "sim/kernel/program_identity.h"
 #include "sim/kernel/shell_state.h"
 #include "sim/kernel/tokenizer.h"
 #include "sim/kernel/variables.h"
@@ -196,7 +197,7 @@ std::string home_directory() {
 }
 
 std::string base_name(const char* argv0) {
-  std::string s = argv0 != nullptr ? argv0 : "kairo2";
+  std::string s = argv0 != nullptr ? argv0 : program_identity().name;
   const size_t slash = s.rfind('/');
   return slash == std::string::npos ? s : s.substr(slash + 1);
 }
@@ -320,8 +321,9 @@ int32_t listen_script(const Tokens& t, size_t first, bool replace) {
     if (p.empty()) {
       // A script directory too long for its 1024-byte path: the name is tried as it is.
       std::string dir;
-      p = runtime::install_path(dir, runtime::velquor_datadir, "lib/kairo2", 1024) ? dir + "/" + f
-                                                                                  : f;
+      p = runtime::install_path(dir, runtime::velquor_datadir, program_identity().script_folder, 1024)
+          ? dir + "/" + f
+          : f;
     }
     stream = in_open(p, &child);
     if (!stream) return error_print("X01", 200, "Failed to open '%s'.\n", p.c_str());
@@ -387,7 +389,7 @@ int32_t listen_init(int argc, char** argv) {
   sigaction(SIGPIPE, &sa, nullptr);
 
   Tokens program_args(argv, argv + argc);
-  if (program_args.empty()) program_args.emplace_back("kairo2");
+  if (program_args.empty()) program_args.emplace_back(program_identity().name);
   listen_reset();
   streams_init();
   push_stack(std::nullopt, program_args, -1, nullptr, false);

@@ -11,6 +11,7 @@
 #include "sim/kernel/commands.h"
 #include "sim/kernel/messages.h"
 #include "sim/kernel/monitors.h"
+#include "sim/kernel/program_identity.h"
 #include "sim/kernel/report_commands.h"
 #include "sim/kernel/shell_state.h"
 #include "sim/kernel/sim_kernel.h"
@@ -47,8 +48,7 @@ InstallResources installed_resources() {
 namespace {
 
 model::PathRoots shell_roots() {
-  return {TOP_module, const_cast<FACILITY*>(Environment.position),
-          const_cast<FACILITY*>(Environment.mark)};
+  return {TOP_module, Environment.position, Environment.mark};
 }
 
 void installed(FACILITY* instance) {
@@ -125,7 +125,7 @@ int install(const std::string& class_name, const std::string& path, FACILITY** c
 
 // Installs every declared submodule below an instance, and below each new instance.
 int install_auto(FACILITY* m) {
-  const FACILITY* saved = Environment.position;
+  FACILITY* saved = Environment.position;
   Environment.position = m;
   int highest = 0;
   const FACILITY* cls = m->class_of;
@@ -163,7 +163,7 @@ int cmd_autoinstall(Tokens& t) {
       return error_print("I00", 200, "No Current position.\n");
     if (!is_instance(Environment.position))
       return error_print("I11", 200, "Current position is not a module.\n");
-    return install_auto(const_cast<FACILITY*>(Environment.position));
+    return install_auto(Environment.position);
   }
   FACILITY* copy = nullptr;
   int status;
@@ -206,7 +206,7 @@ int cmd_vornsave(Tokens& t) {
   std::FILE* out = target.get();
   if (out == nullptr) return error_print("X01", 200, "Failed to open file '%s'.\n", file.c_str());
   bool ok = model::model_write_header(
-      out, t.size() == 3 ? model::ModelRelease::R1_1 : model::ModelRelease::R1_2);
+      out, t.size() == 3 ? model::ModelRelease::R1_1 : program_identity().model_release);
   for (FACILITY* c : classes) ok = model::model_write_class(out, c) && ok;
   if (!ok || !target.commit())
     return error_print("X02", 200, "Failed to write file '%s'.\n", file.c_str());
@@ -217,7 +217,11 @@ int cmd_vornload(Tokens& t) {
   if (t.size() < 2) return error_print("U00", 200, "Usage: %s <module-class>'\n", Command.c_str());
   std::FILE* in = std::fopen(t[1].c_str(), "rb");
   if (in == nullptr) return error_print("X01", 200, "Failed to open file '%s'.\n", t[1].c_str());
-  const int status = model::model_load(in, t[1].c_str());
+  // Every release up to the program's own is read.
+  std::vector<model::ModelRelease> accepted{model::ModelRelease::R1_1};
+  if (program_identity().model_release != model::ModelRelease::R1_1)
+    accepted.push_back(program_identity().model_release);
+  const int status = model::model_load(in, t[1].c_str(), accepted);
   std::fclose(in);
   return status;
 }

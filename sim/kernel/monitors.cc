@@ -31,7 +31,7 @@ int refresh() { return Refresh != nullptr ? Refresh() : 0; }
 void follow_links(model::EXPR_NODE* n) {
   if (n == nullptr) return;
   if (n->facility != nullptr) {
-    auto* f = const_cast<model::FACILITY*>(n->facility);
+    const model::FACILITY* f = n->facility;
     if (model::code_is_terminal_family(f->type)) n->facility = model::ablt_target(f);
   }
   for (auto& o : n->operands) follow_links(o.get());

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "sim/model/classes.h"
 #include "sim/model/literals.h"
 #include "sim/kernel/expr_host.h"
 #include "sim/kernel/messages.h"
@@ -160,7 +161,7 @@ int cmd_stop(Tokens& t) {
 }
 
 int cmd_move(Tokens& t) {
-  const model::FACILITY*& record = t[0] == "marker" ? Environment.mark : Environment.position;
+  model::FACILITY*& record = t[0] == "marker" ? Environment.mark : Environment.position;
   if (t.size() < 2) {
     model::DesignView* design = shell_hooks().design_view();
     if (record != nullptr && design != nullptr)
@@ -173,7 +174,8 @@ int cmd_move(Tokens& t) {
   model::DesignView* design = shell_hooks().design_view();
   if (Environment.position == nullptr || design == nullptr)
     return error_print("I00", 200, "Yet no space dimension.\n");
-  const model::FACILITY* found = design->lookup(t[1]);
+  // The position is where install writes: the record is looked up as a writable one.
+  model::FACILITY* found = model::vorn_get(t[1], nullptr);
   if (found == nullptr) return error_print("I01", 200, "'%s' is unknown node.\n", t[1].c_str());
   record = found;
   return 0;

@@ -28,8 +28,8 @@ struct ScheduleList;
 
 // The sixteen settings words shared by the shell and the simulator.
 struct EnvironmentRecord {
-  const model::FACILITY* position = nullptr;  // word 0: current instance (move)
-  const model::FACILITY* mark = nullptr;      // word 1: remembered instance (marker)
+  model::FACILITY* position = nullptr;        // word 0: current instance (move)
+  model::FACILITY* mark = nullptr;            // word 1: remembered instance (marker)
   ReportList* reports = nullptr;              // word 2
   RequestList* requests = nullptr;            // word 3
   MonitorList* monitors = nullptr;            // word 4

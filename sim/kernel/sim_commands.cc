@@ -42,9 +42,8 @@ void interrupt(int) { Sim_interrupt = 1; }
 class KernelView final : public model::ModelView {
  public:
   void refresh() override { sim_refresh_if_needed(); }
-  model::ExprValue next(const FACILITY* cf) override {
+  model::ExprValue next(const FACILITY* f) override {
     refresh();
-    FACILITY* f = const_cast<FACILITY*>(cf);
     model::ExprValue r;
     if (model::code_is_state_kind(f->type)) {
       r.record = pending_state(f);
@@ -60,23 +59,21 @@ class KernelView final : public model::ModelView {
     const VALUE* v = pending_value(f, scratch);
     if (v == nullptr) v = f->value;
     if (v != nullptr) {
-      r.value = model::value_cpy(v, nullptr);
-      r.owned = true;
+      r.owned = model::value_cpy(v, nullptr);
+      r.value = r.owned;
     }
     return r;
   }
-  bool writing(const FACILITY* cf) override {
+  bool writing(const FACILITY* f) override {
     refresh();
-    FACILITY* f = const_cast<FACILITY*>(cf);
     if (model::code_is_task(f->type)) return (f->flags & (kFGenerate | kFTerminate)) != 0;
     if (model::code_is_terminal_family(f->type)) return (model::ablt_target(f)->flags & kFWritten) != 0;
     if (f->type == model::kCodeState) return false;
     return write_pending(f);
   }
-  bool staying(const FACILITY* cf, bool after_step) override {
+  bool staying(const FACILITY* f, bool after_step) override {
     if (after_step) refresh();
-    FACILITY* f = const_cast<FACILITY*>(cf);
-    FACILITY* stage = f->type == model::kCodeSegment ? f->parent : f;
+    const FACILITY* stage = f->type == model::kCodeSegment ? f->parent : f;
     const FACILITY* s = after_step ? pending_state(stage) : stage->state;
     if (f->type == model::kCodeSegment) return s != nullptr && s->parent == f;
     return s == nullptr || s->parent == stage;
@@ -96,13 +93,13 @@ class KernelView final : public model::ModelView {
   VALUE* mem_next(const FACILITY* f, std::uint32_t address) override {
     refresh();
     VALUE scratch;
-    if (const VALUE* v = pending_word(const_cast<FACILITY*>(f), address, scratch))
+    if (const VALUE* v = pending_word(f, address, scratch))
       return model::value_cpy(v, nullptr);
     return ModelView::mem_next(f, address);
   }
   bool mwriting(const FACILITY* f, const VALUE* pattern) override {
     refresh();
-    return address_pending(const_cast<FACILITY*>(f), pattern);
+    return address_pending(f, pattern);
   }
 
  private:

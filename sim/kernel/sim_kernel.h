@@ -80,15 +80,15 @@ int error_report(FACILITY* instance);
 
 // What the catalogue holds for this step (expressions ask it).
 // The state a stage or segment takes at commit (its current state when nothing is pending).
-FACILITY* pending_state(FACILITY* f);
+const FACILITY* pending_state(const FACILITY* f);
 // The accepted value written to a register this step, cut to its width, or null.
-const VALUE* pending_value(FACILITY* f, VALUE& scratch);
+const VALUE* pending_value(const FACILITY* f, VALUE& scratch);
 // The accepted word written to a memory address this step, cut to the width, or null.
-const VALUE* pending_word(FACILITY* memory, std::uint32_t address, VALUE& scratch);
+const VALUE* pending_word(const FACILITY* memory, std::uint32_t address, VALUE& scratch);
 // True when a write of the record is catalogued this step.
-bool write_pending(FACILITY* f);
+bool write_pending(const FACILITY* f);
 // True when a pending write's address matches the pattern.
-bool address_pending(FACILITY* memory, const VALUE* pattern);
+bool address_pending(const FACILITY* memory, const VALUE* pattern);
 
 // ---- forces.cc
 

@@ -11,6 +11,7 @@
 #include "runtime/block_alloc.h"
 #include "sim/kernel/commands.h"
 #include "sim/kernel/messages.h"
+#include "sim/kernel/program_identity.h"
 #include "sim/kernel/shell_state.h"
 #include "sim/model/classes.h"
 #include "sim/model/design.h"
@@ -193,16 +194,17 @@ int cmd_resource(Tokens& t) {
 }
 
 int cmd_thanks(Tokens&) {
-  std::fputs(
-      "kairo2 is part of the velquor suite of design tools.\n"
+  std::fprintf(
+      speaking,
+      "%s is part of the velquor suite of design tools.\n"
       "Thanks to everyone who reported problems, sent test designs and suggested\n"
       "improvements: the velquor developers are grateful for your help.\n",
-      speaking);
+      program_identity().name);
   return 0;
 }
 
 int cmd_author(Tokens&) {
-  std::fputs("kairo2 was written by the velquor developers.\n", speaking);
+  std::fprintf(speaking, "%s was written by the velquor developers.\n", program_identity().name);
   return 0;
 }
 

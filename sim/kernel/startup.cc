@@ -19,6 +19,7 @@
 #include "sim/kernel/sim_commands.h"
 #include "sim/kernel/monitors.h"
 #include "sim/kernel/output_streams.h"
+#include "sim/kernel/program_identity.h"
 #include "sim/kernel/random_stimuli.h"
 #include "sim/kernel/schedules.h"
 #include "sim/kernel/shell_state.h"
@@ -49,7 +50,10 @@ void write_line(const runtime::SafeText& line) {
 void abort_by_signal(int sig) {
   char buf[512];
   runtime::SafeText l(buf, sizeof buf);
-  fatal_header(l, "X00").put("Sorry, kairo2 aborts by SIGNAL ").put(std::int64_t{sig}).put("!.\n");
+  fatal_header(l, "X00")
+      .put("Sorry, ")
+      .put(program_identity().name)
+      .put(" aborts by SIGNAL ").put(std::int64_t{sig}).put("!.\n");
   write_line(l);
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
@@ -100,7 +104,7 @@ void farewel(int32_t status) {
                stderr);
   streams_finish();
   if (status < lost_output_status()) status = lost_output_status();
-  status = runtime::finish_standard_output("kairo2", status);
+  status = runtime::finish_standard_output(program_identity().name, status);
   std::fflush(nullptr);
   std::exit(status > 255 ? 255 : status);
 }
@@ -108,7 +112,7 @@ void farewel(int32_t status) {
 void startup(int argc, char** argv) {
   runtime::mem_init();
   messages_attach();
-  if (interactive()) runtime::velherald(stderr, "KAIRO2", nullptr, nullptr);
+  if (interactive()) runtime::velherald(stderr, program_identity().banner, nullptr, nullptr);
   ux_init();
   env_init();
   install_signal_handlers();

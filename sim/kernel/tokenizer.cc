@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "sim/kernel/output_streams.h"
+#include "sim/kernel/program_identity.h"
 #include "sim/kernel/shell_state.h"
 #include "sim/kernel/variables.h"
 
@@ -204,7 +205,7 @@ class Reader {
 }  // namespace
 
 std::string command_prompt() {
-  if (If_nest == 0) return "KAIRO2> ";
+  if (If_nest == 0) return program_identity().prompt;
   char buf[32];
   if (If_nest > 0)
     std::snprintf(buf, sizeof buf, "(%d)THEN> ", If_nest);

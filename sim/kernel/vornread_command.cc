@@ -13,6 +13,7 @@
 #include "prolog/toplevel.h"
 #include "runtime/block_alloc.h"
 #include "sim/kernel/messages.h"
+#include "sim/kernel/program_identity.h"
 #include "sim/kernel/shell_state.h"
 #include "sim/model/classes.h"
 
@@ -49,30 +50,6 @@ void free_nodes(RecordNode* list) {
 
 }  // namespace
 
-const char* ___kairo2_image_file_path(int model) {
-  switch (model) {
-    case prolog::kModelM:
-    case prolog::kModel8:
-      return "com/kai2_m.img";
-    case prolog::kModelL:
-      return "com/kai2_l.img";
-    case prolog::kModelN:
-      return "com/kai2_n.img";
-    case prolog::kModelS:
-      return "com/kai2_s.img";
-    case prolog::kModelSS:
-      return "com/kai2_ss.img";
-    case prolog::kModelSSS:
-      return "com/kai2_sss.img";
-    case prolog::kModelLL:
-      return "com/kai2_ll.img";
-    case prolog::kModelLLL:
-      return "com/kai2_lll.img";
-    default:
-      return "";
-  }
-}
-
 int cmd_vornread(Tokens& t) {
   if (t.size() < 2) return usage();
   const std::string source = t[1];
@@ -105,7 +82,7 @@ int cmd_vornread(Tokens& t) {
   sigaction(SIGINT, &stop, &old_int);
   sigaction(SIGQUIT, &stop, &old_quit);
 
-  prolog::___image_file_path = ___kairo2_image_file_path;
+  prolog::___image_file_path = image_file_path;
   prolog::set_trans_claim(claim_text);
   std::fflush(stdout);
   int result;

@@ -6,9 +6,6 @@
 
 namespace velquor::kernel {
 
-// Library-relative name of the translator image of a memory model ("" for none).
-const char* ___kairo2_image_file_path(int model);
-
 int cmd_vornread(Tokens& t);
 
 }  // namespace velquor::kernel

@@ -579,7 +579,7 @@ void proc_event(FACILITY* instance, bool commit) {
       proc_event(n->record->instance, commit);
 }
 
-FACILITY* pending_state(FACILITY* f) {
+const FACILITY* pending_state(const FACILITY* f) {
   if (f->type == model::kCodeState) return f;
   const SimRecord* rec = f->sim;
   if (rec == nullptr || rec->writes.empty() || (rec->writes.front().status & kRejected) || (f->flags & kFHeld))
@@ -588,14 +588,14 @@ FACILITY* pending_state(FACILITY* f) {
                                       : return_state(rec->writes.front().source);
 }
 
-const VALUE* pending_value(FACILITY* f, VALUE& scratch) {
+const VALUE* pending_value(const FACILITY* f, VALUE& scratch) {
   const SimRecord* rec = f->sim;
   if (rec == nullptr || rec->writes.empty() || (rec->writes.front().status & kRejected) || (f->flags & kFHeld))
     return nullptr;
   return at_width(source_value(rec->writes.front()), f->width, scratch);
 }
 
-const VALUE* pending_word(FACILITY* m, std::uint32_t address, VALUE& scratch) {
+const VALUE* pending_word(const FACILITY* m, std::uint32_t address, VALUE& scratch) {
   const SimRecord* rec = m->sim;
   if (rec == nullptr || (m->flags & kFHeld)) return nullptr;
   for (std::size_t i = 0; i < rec->naddresses; ++i) {
@@ -606,12 +606,12 @@ const VALUE* pending_word(FACILITY* m, std::uint32_t address, VALUE& scratch) {
   return nullptr;
 }
 
-bool write_pending(FACILITY* f) {
+bool write_pending(const FACILITY* f) {
   const SimRecord* rec = f->sim;
   return rec != nullptr && (!rec->writes.empty() || rec->naddresses > 0);
 }
 
-bool address_pending(FACILITY* m, const VALUE* pattern) {
+bool address_pending(const FACILITY* m, const VALUE* pattern) {
   const SimRecord* rec = m->sim;
   if (rec == nullptr) return false;
   for (std::size_t i = 0; i < rec->naddresses; ++i) {

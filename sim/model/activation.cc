@@ -94,6 +94,10 @@ FACILITY* ablt_target(FACILITY* f) {
   return (f->flags & kFlagLinked) && f->link != nullptr ? f->link : f;
 }
 
+const FACILITY* ablt_target(const FACILITY* f) {
+  return (f->flags & kFlagLinked) && f->link != nullptr ? f->link : f;
+}
+
 void ablt_make(FACILITY* record) {
   ListBuilder lists;
   make_lists(lists, record);

@@ -40,5 +40,6 @@ int ablt_dec(const ABLT* list, int mode);
 ABLT* ablt_free(ABLT* list);
 // The record whose count a write to `f` changes: the link record of a linked terminal.
 FACILITY* ablt_target(FACILITY* f);
+const FACILITY* ablt_target(const FACILITY* f);
 
 }  // namespace velquor::model

@@ -27,7 +27,9 @@ std::uint32_t handle_of(const void* p) { return p != nullptr ? runtime::arena_ha
 // The argument array of a record: an instruction terminal's or a task's.
 ArgArray* const* args_slot(const FACILITY* f) { return &f->args; }
 
-FACILITY** single_slot(FACILITY* f, Attr a) {
+// The slot of a one-record attribute; through a const record, a slot that can only be read.
+template <typename Record>
+auto single_slot(Record* f, Attr a) -> decltype(&f->pair) {
   switch (a) {
     case Attr::InitVal: return is_stage_or_segment(f) ? &f->init_state : nullptr;
     case Attr::Default: return f->type == kCodeSegment ? &f->default_state : nullptr;
@@ -193,7 +195,7 @@ std::uint32_t attr_get(const FACILITY* f, int number, std::uint32_t index) {
     }
     default: break;
   }
-  FACILITY** slot = single_slot(const_cast<FACILITY*>(f), static_cast<Attr>(number));
+  FACILITY* const* slot = single_slot(f, static_cast<Attr>(number));
   return slot != nullptr ? handle_of(*slot) : 0;
 }
 

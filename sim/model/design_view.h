@@ -46,7 +46,7 @@ inline constexpr std::uint16_t kFlagLinked = 0x0800;
 struct ExprValue {
   const VALUE* value = nullptr;      // null: no value
   const FACILITY* record = nullptr;  // a state result
-  bool owned = false;                // the caller frees `value`
+  VALUE* owned = nullptr;            // `value` when the caller frees it
 };
 
 class DesignView {

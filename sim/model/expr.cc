@@ -205,7 +205,7 @@ class Parser {
     auto n = std::make_unique<EXPR_NODE>();
     n->code = F_CONST;
     n->kind = kExprValue;
-    n->value = v;
+    n->value = n->owned = v;
     n->width = static_cast<std::uint16_t>(v->width);
     return n;
   }
@@ -440,7 +440,7 @@ bool Parser::finish_form(EXPR_NODE* n, const char* name) {
     ops.clear();
     n->code = F_CONST;
     n->kind = kExprValue;
-    n->value = v;
+    n->value = n->owned = v;
     n->width = static_cast<std::uint16_t>(v->width);
   };
   auto parse_int = [&](EXPR_NODE* op, std::uint32_t* out) {
@@ -582,8 +582,7 @@ class Evaluator {
     status = std::max(status, host_.message(id, 200, text));
   }
   void set_owned(EXPR_NODE* n, VALUE* v) {
-    n->value = v;
-    n->borrowed = false;
+    n->value = n->owned = v;
   }
   void set_int(EXPR_NODE* n, std::uint32_t v) { set_owned(n, value_make(v, nullptr)); }
   void set_bit(EXPR_NODE* n, bool b) { set_owned(n, b ? VALUE_one : VALUE_zero); }
@@ -662,13 +661,11 @@ void Evaluator::ref(EXPR_NODE* n) {
     }
     if (!(settled && (fl & kFlagWritten))) {
       const VALUE* def = (fl & kFlagDefaults) ? d_->default_value(f) : nullptr;
-      n->value = const_cast<VALUE*>(def);
-      n->borrowed = true;
+      n->value = def;
       return;
     }
   }
-  n->value = const_cast<VALUE*>(d_->value(f));
-  n->borrowed = true;
+  n->value = d_->value(f);
 }
 
 void Evaluator::eval(EXPR_NODE* n) {
@@ -687,9 +684,7 @@ void Evaluator::eval(EXPR_NODE* n) {
     } else if (chosen->kind == kExprRecord) {
       n->record = chosen->record;
     } else if (chosen->value != nullptr) {
-      set_owned(n, chosen->value->width == n->width
-                       ? value_cpy(chosen->value, nullptr)
-                       : value_resize(const_cast<VALUE*>(chosen->value), n->width));
+      set_owned(n, value_resized_copy(chosen->value, n->width));
     }
     return;
   }
@@ -729,10 +724,8 @@ void Evaluator::eval(EXPR_NODE* n) {
     case F_PARITY:
       return set_owned(n, func_rxor(v(0), nullptr));
     case F_HAS0: {
-      const VALUE* r = func_rand(v(0), nullptr);
-      return set_owned(n, r == VALUE_zero  ? VALUE_one
-                          : r == VALUE_one ? VALUE_zero
-                                           : const_cast<VALUE*>(r));
+      VALUE* r = func_rand(v(0), nullptr);
+      return set_owned(n, r == VALUE_zero ? VALUE_one : r == VALUE_one ? VALUE_zero : r);
     }
     case F_HAS1:
       return set_owned(n, func_ror(v(0), nullptr));
@@ -835,8 +828,8 @@ void Evaluator::eval(EXPR_NODE* n) {
       if (n->kind == kExprRecord) {
         n->record = r.record;
       } else {
-        n->value = const_cast<VALUE*>(r.value);
-        n->borrowed = !r.owned;
+        n->value = r.value;
+        n->owned = r.owned;
       }
       return;
     }
@@ -882,13 +875,8 @@ void Evaluator::eval(EXPR_NODE* n) {
 EXPR_NODE::~EXPR_NODE() { clear_result(); }
 
 void EXPR_NODE::clear_result() {
-  if (code == F_CONST) {
-    value_free(value);
-  } else if (!borrowed) {
-    value_free(value);
-  }
-  value = nullptr;
-  borrowed = false;
+  value_free(owned);
+  value = owned = nullptr;
   if (code != F_STRING) {
     text.clear();
     has_text = false;

@@ -44,9 +44,10 @@ struct EXPR_NODE {
   std::uint16_t width = 0;  // result width; 0 for a state; the length of a string
   ExprKind kind = kExprValue;
   std::uint16_t code = 0;  // functor code
-  // The result: a value (owned unless borrowed), a string, or a record.
-  VALUE* value = nullptr;
-  bool borrowed = false;
+  // The result: a value, a string, or a record. `owned` is the value when this node frees it
+  // (null for a value borrowed from the design).
+  const VALUE* value = nullptr;
+  VALUE* owned = nullptr;
   bool has_text = false;
   std::string text;
   const FACILITY* record = nullptr;

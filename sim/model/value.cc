@@ -169,8 +169,13 @@ VALUE* value_set_unknown(VALUE* v) { return fill(v, 0xFFFF0000u); }
 VALUE* value_set_pseudo(VALUE* v) { return fill(v, 0xFFFFFFFFu); }
 
 VALUE* value_resize(VALUE* v, int width) {
+  if (v == nullptr || v->width == width) return v;
+  return value_resized_copy(v, width);
+}
+
+VALUE* value_resized_copy(const VALUE* v, int width) {
   if (v == nullptr) return nullptr;
-  if (v->width == width) return v;
+  if (v->width == width) return value_cpy(v, nullptr);
   if (width > v->width) {
     VALUE* r = value_alloc(width);
     std::uint32_t* w = r->words();

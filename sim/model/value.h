@@ -130,6 +130,8 @@ VALUE* value_set_unknown(VALUE* v);
 VALUE* value_set_pseudo(VALUE* v);
 // The value itself when the width is equal, else a new value (the input is not freed).
 VALUE* value_resize(VALUE* v, int width);
+// A new value of the width: the input cut or zero-extended (a plain copy when equal).
+VALUE* value_resized_copy(const VALUE* v, int width);
 VALUE* value_merge(VALUE* destination, const VALUE* source);
 int value_match(const VALUE* a, const VALUE* b);
 VALUE* value_cmp(const VALUE* a, const VALUE* b);

@@ -142,8 +142,9 @@ class StepView : public ModelView {
  public:
   explicit StepView(const ViewDesign& d) : d_(d) {}
   ExprValue next(const FACILITY* f) override {
-    if (code_is_state_kind(f->type)) return {nullptr, d_.s0, false};
-    return {value_cpy(f->value, nullptr), nullptr, true};
+    if (code_is_state_kind(f->type)) return {nullptr, d_.s0, nullptr};
+    VALUE* copy = value_cpy(f->value, nullptr);
+    return {copy, nullptr, copy};
   }
   bool writing(const FACILITY* f) override { return f == d_.r; }
   bool staying(const FACILITY* f, bool after_step) override { return f == d_.t && !after_step; }
