@@ -1,6 +1,7 @@
 #include "synth/multilevel/candidates.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace velquor::multilevel {
 
@@ -23,6 +24,19 @@ std::list<Candidate> candidate_list(KernelSet& set, int min_cokernel,
   }
   list.sort([](const Candidate& a, const Candidate& b) { return a.score > b.score; });
   return list;
+}
+
+bool apply_candidates(const std::list<Candidate>& list, double threshold, Removed& removed,
+                      const std::function<void(const Candidate&)>& apply) {
+  bool changed = false;
+  for (const Candidate& e : list) {
+    if (static_cast<double>(e.score) < threshold) break;
+    if (removed.names_one(e)) continue;
+    changed = true;
+    apply(e);
+    if (trace_on()) std::printf("\n");
+  }
+  return changed;
 }
 
 bool Removed::names_one(const Candidate& c) const {

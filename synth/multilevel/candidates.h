@@ -28,12 +28,19 @@ std::list<Candidate> candidate_list(KernelSet& set, int min_cokernel,
 class Removed {
  public:
   bool names_one(const Candidate& c) const;
+  bool has(const Gate* g) const { return gates_.count(g) != 0; }
   // Removes g from the network (readers and all, unless keep_readers) and remembers it.
   void remove(Network& n, Gate* g, bool keep_readers = false);
 
  private:
   std::unordered_set<const Gate*> gates_;
 };
+
+// Applies the candidates best first while their score reaches `threshold`, skipping each that
+// names a gate removed before it; `apply` removes what it replaces through `removed`, and prints
+// the pass's closing newline when tracing. Returns whether one was applied.
+bool apply_candidates(const std::list<Candidate>& list, double threshold, Removed& removed,
+                      const std::function<void(const Candidate&)>& apply);
 
 // Connects g to the signal of every column holding 'P' or 'N' in `literals` (with `only`, just
 // the columns where `only` holds '#'), in column order.

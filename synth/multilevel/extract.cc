@@ -59,10 +59,7 @@ bool and_and(Network& n) {
   if (set.L > 0) {
     const std::vector<LiteralEntry> table = literal_table(n, set.L);
     Removed removed;
-    for (const Candidate& e : extraction_candidates(set)) {
-      if (static_cast<double>(e.score) < n.level_factor + 1.0) break;
-      if (removed.names_one(e)) continue;
-      changed = true;
+    changed = apply_candidates(extraction_candidates(set), n.level_factor + 1.0, removed, [&](const Candidate& e) {
       const Kernel& k = *e.kernel;
       Gate* X = allocate_gate(n, kAnd, "new gate");
       const KTerm& first = k.terms.front();
@@ -78,8 +75,7 @@ bool and_and(Network& n) {
         connect_literals(n, Z, t.literals, table);
       }
       for (const KTerm& t : k.terms) removed.remove(n, t.gate);
-      if (trace_on()) std::printf("\n");
-    }
+    });
   }
   gate_char_free(n.and_root);
   return changed;
@@ -93,10 +89,7 @@ bool or_or(Network& n) {
   if (set.L > 0) {
     const std::vector<LiteralEntry> table = and_table(n, set.L);
     Removed removed;
-    for (const Candidate& e : extraction_candidates(set)) {
-      if (static_cast<double>(e.score) < n.level_factor + 1.0) break;
-      if (removed.names_one(e)) continue;
-      changed = true;
+    changed = apply_candidates(extraction_candidates(set), n.level_factor + 1.0, removed, [&](const Candidate& e) {
       const Kernel& k = *e.kernel;
       Gate* X = allocate_gate(n, kExtractedOr, "new gate");
       const KTerm& first = k.terms.front();
@@ -123,8 +116,7 @@ bool or_or(Network& n) {
         connect_literals(n, Z, positive, table);
       }
       for (const KTerm& t : k.terms) removed.remove(n, t.gate, true);
-      if (trace_on()) std::printf("\n");
-    }
+    });
   }
   gate_char_free(n.or_root);
   return changed;

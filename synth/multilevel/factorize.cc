@@ -43,18 +43,13 @@ float score_of(const Kernel& k, const KGroup& g, int L) {
 
 bool factorize_kernels(Network& n, KernelSet& set, double level_factor) {
   if (trace_on()) std::printf("++ into factorize ++\n");
-  bool changed = false;
   const int L = set.L;
   if (L == 0) return false;
   const std::vector<LiteralEntry> table = literal_table(n, L);
   std::list<Candidate> list =
       candidate_list(set, 1, [L](const Kernel& k, const KGroup& g) { return score_of(k, g, L); });
   Removed removed;
-  for (const Candidate& e : list) {
-    if (static_cast<double>(e.score) < level_factor + 0.3) break;
-    // A candidate that names a gate an earlier one removed is gone from the list.
-    if (removed.names_one(e)) continue;
-    changed = true;
+  const bool changed = apply_candidates(list, level_factor + 0.3, removed, [&](const Candidate& e) {
     const Kernel& k = *e.kernel;
     bool zero = false;
     for (const KTerm& t : k.terms) zero |= t.literal_num == 0;
@@ -78,8 +73,7 @@ bool factorize_kernels(Network& n, KernelSet& set, double level_factor) {
     const KTerm& first = k.terms.front();
     if (const KTerm* whole = org_term(*e.group, first.gate)) connect_literals(n, M, whole->literals, table, &first.literals);
     for (const KTerm& t : k.terms) removed.remove(n, t.gate);
-    if (trace_on()) std::printf("\n");
-  }
+  });
   gate_char_free(n.and_root);
   return changed;
 }

@@ -1,6 +1,7 @@
 // The restructuring passes of the driver's middle part: weak division, factorization, AND and
 // OR extraction. Each works on the vectors that the driver built for it, returns whether it
-// changed the network, and releases its vectors.
+// changed the network, and releases its vectors. A pass whose score does not reach its
+// threshold changes nothing, so the driver's loops end.
 #pragma once
 
 #include "synth/multilevel/kernels.h"

@@ -45,8 +45,14 @@
 // reverse order of its outputs; a node without fan-ins means "no don't-care". Modes 0 and 1
 // run the don't-care optimization through the prime and negate programs of the install tree;
 // a failed child ends the process with "!!!! crash in netcube !!!!" and status 255. An output
-// that is constant false comes back as an OR gate without fan-ins; a constant-true product as
-// an AND gate reading pin 0-1.
+// that is constant false comes back as an OR gate without fan-ins; a constant-true product of
+// modes 0 and 1 reads pin 0-1 (an AND gate without fan-ins is constant true as well). Gates of
+// one fan-in are gone from the result, so an OR gate or the result may read an input, a NOT or
+// an AND gate directly.
+//
+// The walk commands want the anonymous variable "_" where the table says so; the engine reads
+// "_" as anonymous in a clause body (in a directive it is a named variable), so the read-back
+// belongs in clauses.
 //
 // Calling protocol of the two-level builtins (one problem loaded at a time; every wrong
 // argument kind fails without a message):

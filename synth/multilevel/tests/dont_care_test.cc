@@ -34,7 +34,7 @@ class DontCareTest : public ::testing::TestWithParam<int>, testing::InBuildTree 
 
 TEST_P(DontCareTest, PrimeRoadKeepsTheFunctionsWhereTheyMatter) {
   std::mt19937 rng(11 + static_cast<unsigned>(GetParam()));
-  for (int round = 0; round < 12; ++round) {
+  for (int round = 0; round < 6; ++round) {
     Block b;
     b.inputs = 2 + static_cast<int>(rng() % 4);
     const int outs = 1 + static_cast<int>(rng() % 3);

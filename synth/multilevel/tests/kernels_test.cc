@@ -8,6 +8,7 @@
 
 #include "synth/multilevel/gate_char.h"
 #include "synth/multilevel/stat.h"
+#include "synth/multilevel/tests/networks.h"
 #include "synth/multilevel/tidy.h"
 
 namespace velquor::multilevel {
@@ -15,33 +16,9 @@ namespace {
 
 // One output, the OR of `terms`; a literal is +k or -k for input pin k + 1 (k = 1 is a).
 void build_cover(Network& n, int inputs, const std::vector<std::vector<int>>& terms) {
-  network_reset(n);
-  std::vector<Pin*> in(static_cast<std::size_t>(inputs) + 2);
-  for (int i = 1; i <= inputs + 1; ++i) in[static_cast<std::size_t>(i)] = make_input_pin(n, i);
-  n.const_high_pin = in[1];
-  std::vector<Gate*> nots(in.size());
-  Gate* o = make_gate(n, kOr, 1);
-  int id = 0;
-  for (const auto& t : terms) {
-    Gate* a = make_gate(n, kAnd, ++id);
-    for (int l : t) {
-      const std::size_t x = static_cast<std::size_t>(l > 0 ? l : -l) + 1;
-      if (l > 0) {
-        connect(n, a, in[x]);
-      } else {
-        if (!nots[x]) {
-          nots[x] = make_gate(n, kNot, static_cast<int>(x));
-          connect(n, nots[x], in[x]);
-        }
-        connect(n, a, nots[x]->fout);
-      }
-    }
-    connect(n, o, a->fout);
-  }
-  Gate* r = make_gate(n, kResult, 1);
-  connect(n, r, o->fout);
-  gate_classify(n);
-  nums_set(n);
+  std::vector<int> all;
+  for (std::size_t t = 0; t < terms.size(); ++t) all.push_back(static_cast<int>(t));
+  testing::build_outputs(n, inputs, terms, {all});
   insert_and(n);
   insert_or(n);
   gate_char_set(n);
