@@ -56,6 +56,28 @@ vs_error(Words) :- vt_error(Words).
 % A global value compared with a constant (the builtin only binds a variable).
 vs_flag(A, V) :- atom_value_read(A, X), vt_same(X, V).
 
+% ---------------------------------------------------------------- loops
+
+% vs_loop(Kind, Items, A0, A): vs_do(Kind, Item, A0, A1) for each item in turn, threading A.
+% The collector compacts only what was made since the clause doing a cut was entered, and only
+% once that is large; it walks everything still reachable, old or new. A plain recursion cuts
+% after each item, where little was made, and never gives back what the items before it left
+% behind. So the items go in chunks with a cut after each: a chunk is an eighth of the items
+% done so far (so that the walks of the live terms cost about as much as the items themselves),
+% at least 16 items and at most 256 (so that what a chunk leaves behind stays small beside the
+% stack).
+vs_loop(K, L, A0, A) :- vs_loop_from(L, 0, K, A0, A).
+vs_loop_from([], _, _, A, A) :- !.
+vs_loop_from(L, D, K, A0, A) :- divide(D, 8, M0), vs_max2(M0, 16, M1), vs_min(M1, 256, M),
+    vs_run(M, K, L, R, A0, A1), !, plus(D, M, D1), vs_loop_from(R, D1, K, A1, A).
+
+vs_run(0, _, L, L, A, A) :- !.
+vs_run(_, _, [], [], A, A) :- !.
+vs_run(M, K, [X|L], R, A0, A) :- vs_do(K, X, A0, A1), !, minus(M, 1, M1), vs_run(M1, K, L, R, A1, A).
+
+vs_do(st(C, Env), S, s(T0, G0), s(T, G)) :- !, vs_stmt(S, C, Env, T0, T, G0, G).
+vs_do(tg(Env, T, Pre, Done), D, I0, I) :- vs_target(D, Env, T, Pre, Done, I0, I).
+
 % ---------------------------------------------------------------- nets and instance numbers
 
 vs_new(N) :- atom_value_read(vs_net, N), plus(N, 1, M), atom_value_set(vs_net, M).
@@ -161,12 +183,21 @@ vs_e(n(_, s(n(_, k([Hi])), n(_, k([Lo])), A)), Env, Bits, G0, G) :- !,
     vs_take(N, L1, Bits).
 
 vs_read(H, Env, Bits) :- vs_get(H, Env, Bits), !.
-vs_read(sp(U, P), _, _) :- !,
+vs_read(sp(h(_, U), P), _, _) :- !,
     vs_error(['a submodule is read through its inputs and outputs only; ', U, '.', P,
               ' is internal to it (synthesize with -flat)']).
 
-vs_get(K, [e(K, B)|_], B) :- !.
-vs_get(K, [_|L], B) :- vs_get(K, L, B).
+% The value of a key (a declaration's handle h(Number, Name), or sp(Handle, Port) for a
+% submodule's port) that unifies with B: a register has two, its bits and reg(Bits).
+vs_get(K, Env, B) :- vs_key_number(K, I), vs_braun_get(I, Env, Es), vs_get_in(K, Es, B).
+vs_get_in(K, [e(K, B)|_], B) :- !.
+vs_get_in(K, [_|L], B) :- vs_get_in(K, L, B).
+vs_key_number(h(I, _), I) :- !.
+vs_key_number(sp(h(I, _), _), I).
+
+% A key's name, for messages.
+vs_key_say(h(_, N), [N]) :- !.
+vs_key_say(sp(h(_, U), P), [U, '.', P]).
 
 % A literal's 16-bit chunks, lowest first, as W bits.
 vs_lit(0, _, []) :- !.
@@ -383,20 +414,17 @@ vs_ml_result_nets([S|Ss], A, L, Y0, Y) :- vs_ml_net(S, A, L, N), vs_ml_result_ne
 
 % vs_stmts(Stmts, Ctx, Env, T0, T, G0, G): Ctx names the stage whose state the statements
 % stand in (none outside a stage).
-vs_stmts([], _, _, T, T, G, G) :- !.
-vs_stmts([S|Ss], C, Env, T0, T, G0, G) :- vs_stmt(S, C, Env, T0, T1, G0, G1), !,
-    vs_stmts(Ss, C, Env, T1, T, G1, G).
+vs_stmts(Ss, C, Env, T0, T, G0, G) :- vs_loop(st(C, Env), Ss, s(T0, G0), s(T, G)).
 
-vs_stmt(wr(_, H, E), C, Env, T0, T, G0, G) :- !, vs_e(E, Env, B, G0, G), vs_set(H, B, T0, T),
-    vs_eager(C, H, Env, B).
-vs_stmt(wp(_, PH, E), C, Env, T0, T, G0, G) :- !, vs_e(E, Env, B, G0, G), vs_set(PH, B, T0, T),
-    vs_eager(C, PH, Env, B).
+vs_stmt(wr(_, H, E), C, Env, T0, T, G0, G) :- !, vs_e(E, Env, B, G0, G), vs_write(C, H, B, Env, T0, T).
+vs_stmt(wp(_, PH, E), C, Env, T0, T, G0, G) :- !, vs_e(E, Env, B, G0, G),
+    vs_write(C, PH, B, Env, T0, T).
 vs_stmt(wm(H, A, E), _, Env, T0, T, G0, G) :- !, vs_e(A, Env, Ab, G0, G1),
     vs_e(E, Env, B, G1, G2), vs_get(H, Env, ram(_, Words)),
     vs_ram_write(Words, 0, H, Ab, B, Env, T0, T, G2, G).
 vs_stmt(par(B), C, Env, T0, T, G0, G) :- !, vs_stmts(B, C, Env, T0, T, G0, G).
 vs_stmt(alt(41846, Cs, E), C, Env, T0, T, G0, G) :- !, vs_if(Cs, E, C, Env, T0, D, G0, G),
-    vs_apply(D, T0, T), vs_eager_all(C, D, Env, T).
+    vs_commit(D, C, Env, T0, T).
 vs_stmt(alt(42102, Cs, E), C, Env, T0, T, G0, G) :- !,
     vs_any(Cs, C, Env, T0, T1, 0, Some, G0, G1), vs_any_else(E, Some, C, Env, T1, T, G1, G),
     vs_eager_all(C, T, Env, T).
@@ -437,8 +465,16 @@ vs_high_part(J, 0, J) :- !.
 vs_high_part(0, _, 0) :- !.
 vs_high_part(J, W, R) :- divide(J, 2, K), minus(W, 1, V), vs_high_part(K, V, R).
 
-% An unconditional write of a terminal at the top of a module binds its nets at once, so that
-% the statements after it read known nets and their cells are written as they are made.
+% A write of a terminal at the top of a module (unconditional, or the join of a conditional
+% statement) binds its nets at once, so that the statements after it read known nets and their
+% cells are written as they are made; the table keeps only what registers, ram words, stage
+% state and the writes under a condition need. Two writes of one terminal in a step conflict.
+vs_write(top, H, B, Env, T, T) :- vs_terminal(H, Env), !, vs_get(H, Env, Bits), vs_bind_bits(Bits, B, H).
+vs_write(_, H, B, _, T0, T) :- vs_set(H, B, T0, T).
+
+vs_commit([], _, _, T, T) :- !.
+vs_commit([t(K, B)|L], C, Env, T0, T) :- vs_write(C, K, B, Env, T0, T1), vs_commit(L, C, Env, T1, T).
+
 vs_eager(top, H, Env, B) :- vs_terminal(H, Env), !, vs_get(H, Env, Bits), vs_bind_bits(Bits, B, H).
 vs_eager(_, _, _, _).
 % After a conditional statement at the top, every target it wrote takes its latest value (a
@@ -454,8 +490,8 @@ vs_inner(top, none) :- !.
 vs_inner(C, C).
 
 vs_bind_bits(B, D, _) :- vt_same(B, D), !.
-vs_bind_bits(_, _, sp(U, P)) :- !, vs_error([U, '.', P, ' is driven by more than one statement']).
-vs_bind_bits(_, _, N) :- vs_error([N, ' is driven by more than one statement']).
+vs_bind_bits(_, _, K) :- vs_key_say(K, W), vt_append(W, [' is driven by more than one statement'], M),
+    vs_error(M).
 
 % The table of targets: the latest write of a target comes first and hides the earlier ones
 % (two writes of one target in one step conflict in simulation); a write costs one cell.
@@ -513,14 +549,16 @@ vs_module(mod(Name, Decls, Stmts), Done, mod(Name, Decls, syn(Stmts, Clocked))) 
     vs_write_tail(Ports, Clocked, I0),
     atom_value_set(vs_top, Name), !.
 
-% Handles: a declaration's handle is its name; a state's handle its stage and number; a task's
-% its stage; a submodule port's the submodule and the port.
-vs_bind([]) :- !.
-vs_bind([D|Ds]) :- vs_bind_decl(D), !, vs_bind(Ds).
-vs_bind_decl(d(stage, N, _, stage(Tasks, States, _), N)) :- !, vs_bind_tasks(Tasks, N),
-    vs_bind_states(States, N, 0).
-vs_bind_decl(d(sub, N, _, sub(_, Ports), N)) :- !, vs_bind_ports(Ports, N).
-vs_bind_decl(d(_, N, _, _, N)).
+% Handles: a declaration's handle is h(Number, Name), its number in the module's declarations
+% (the key of the environment); a state's handle its stage and number; a task's its stage; a
+% submodule port's the submodule and the port.
+vs_bind(Decls) :- vs_bind_from(Decls, 0).
+vs_bind_from([], _) :- !.
+vs_bind_from([D|Ds], I) :- vs_bind_decl(D, I), !, plus(I, 1, J), vs_bind_from(Ds, J).
+vs_bind_decl(d(stage, N, _, stage(Tasks, States, _), h(I, N)), I) :- !,
+    vs_bind_tasks(Tasks, h(I, N)), vs_bind_states(States, h(I, N), 0).
+vs_bind_decl(d(sub, N, _, sub(_, Ports), h(I, N)), I) :- !, vs_bind_ports(Ports, h(I, N)).
+vs_bind_decl(d(_, N, _, _, h(I, N)), I).
 vs_bind_tasks([], _) :- !.
 vs_bind_tasks([t(_, _, tk(G))|L], G) :- vs_bind_tasks(L, G).
 vs_bind_states([], _, _) :- !.
@@ -540,23 +578,38 @@ vs_clocked([_|Ds], Done, C) :- vs_clocked(Ds, Done, C).
 % names. Mode cell: inputs are fresh nets (the cell's pins); Mode inline: inputs are variables
 % that the instantiating module drives. Ports collects pt(Name, Dir, Bits) in declaration order;
 % the items of flattened submodules are made later, in vs_body.
-vs_env([], _, _, _, [], P, P, I, I) :- !.
-vs_env([D|Ds], M, Pre, Done, Env, P0, P, I0, I) :- vs_env_decl(D, M, Pre, Done, Env, Env1, P0, P1),
-    !, vs_env(Ds, M, Pre, Done, Env1, P1, P, I0, I).
+vs_env(Decls, M, Pre, Done, Env, P0, P, I0, I) :- vs_env_list(Decls, M, Pre, Done, L, P0, P, I0, I),
+    vs_braun(L, Env).
+vs_env_list([], _, _, _, [], P, P, I, I) :- !.
+vs_env_list([D|Ds], M, Pre, Done, [Es|L], P0, P, I0, I) :-
+    vs_env_decl(D, M, Pre, Done, Es, [], P0, P1), !, vs_env_list(Ds, M, Pre, Done, L, P1, P, I0, I).
 
-vs_env_decl(d(input, N, W, _, _), cell, _, _, [e(N, B)|E], E, [pt(N, in, B)|P], P) :- !,
+% The environment is a Braun tree of the declarations' entry lists, by declaration number: the
+% root holds number 0, odd numbers go left and even ones right, so that a name is found in a
+% number of steps that grows with the logarithm of the declarations.
+vs_braun([], nil) :- !.
+vs_braun([X|Xs], t(X, L, R)) :- vs_deal(Xs, Os, Es), vs_braun(Os, L), vs_braun(Es, R).
+vs_deal([], [], []) :- !.
+vs_deal([X|Xs], [X|Os], Es) :- vs_deal(Xs, Es, Os).
+
+vs_braun_get(0, t(X, _, _), X) :- !.
+vs_braun_get(I, t(_, L, R), X) :- mod(I, 2, B), divide(I, 2, J), vs_braun_side(B, J, L, R, X).
+vs_braun_side(1, J, L, _, X) :- !, vs_braun_get(J, L, X).
+vs_braun_side(0, J, _, R, X) :- minus(J, 1, K), vs_braun_get(K, R, X).
+
+vs_env_decl(d(input, N, W, _, H), cell, _, _, [e(H, B)|E], E, [pt(N, in, B)|P], P) :- !,
     vs_fresh(W, B).
-vs_env_decl(d(input, N, W, _, _), inline, _, _, [e(N, B)|E], E, [pt(N, in, B)|P], P) :- !,
+vs_env_decl(d(input, N, W, _, H), inline, _, _, [e(H, B)|E], E, [pt(N, in, B)|P], P) :- !,
     vs_vars(W, B).
-vs_env_decl(d(output, N, W, _, _), _, _, _, [e(N, B)|E], E, [pt(N, out, B)|P], P) :- !,
+vs_env_decl(d(output, N, W, _, H), _, _, _, [e(H, B)|E], E, [pt(N, out, B)|P], P) :- !,
     vs_vars(W, B).
-vs_env_decl(d(wire, N, W, _, _), _, _, _, [e(N, B)|E], E, P, P) :- !, vs_vars(W, B).
-vs_env_decl(d(reg, N, W, _, _), _, _, _, [e(N, B), e(N, reg(B))|E], E, P, P) :- !, vs_fresh(W, B).
-vs_env_decl(d(ram, N, W, Len, _), _, _, _, [e(N, ram(W, Words))|E], E, P, P) :- !,
+vs_env_decl(d(wire, _, W, _, H), _, _, _, [e(H, B)|E], E, P, P) :- !, vs_vars(W, B).
+vs_env_decl(d(reg, _, W, _, H), _, _, _, [e(H, B), e(H, reg(B))|E], E, P, P) :- !, vs_fresh(W, B).
+vs_env_decl(d(ram, _, W, Len, H), _, _, _, [e(H, ram(W, Words))|E], E, P, P) :- !,
     vs_words(Len, W, Words).
-vs_env_decl(d(stage, N, _, stage(_, States, _), _), _, _, _, [e(N, stage(S, A, States))|E], E, P, P) :-
+vs_env_decl(d(stage, _, _, stage(_, States, _), H), _, _, _, [e(H, stage(S, A, States))|E], E, P, P) :-
     !, vs_length(States, 0, K), minus(K, 1, K1), vs_bits_for(K1, 0, W), vs_fresh(W, S), vs_new(A).
-vs_env_decl(d(sub, U, _, sub(C, Ports), _), M, Pre, Done, E0, E, P, P) :- !,
+vs_env_decl(d(sub, _, _, sub(C, Ports), U), M, Pre, Done, E0, E, P, P) :- !,
     vt_find_mod(C, Done, mod(_, CDecls, _)), vs_sub_env(Ports, CDecls, U, M, Pre, E0, E).
 
 vs_words(0, _, []) :- !.
@@ -588,7 +641,7 @@ vs_body(Decls, Stmts, Env, Pre, Done, I0, I) :-
     vs_targets(Decls, Env, T, Pre, Done, I2, I).
 
 vs_stages([], _, T, T, G, G) :- !.
-vs_stages([d(stage, N, _, stage(_, States, _), _)|Ds], Env, T0, T, G0, G) :- !,
+vs_stages([d(stage, _, _, stage(_, States, _), N)|Ds], Env, T0, T, G0, G) :- !,
     vs_get(N, Env, stage(S, A, _)), vs_states(States, N, S, A, Env, T0, T1, G0, G1),
     vs_stages(Ds, Env, T1, T, G1, G).
 vs_stages([_|Ds], Env, T0, T, G0, G) :- vs_stages(Ds, Env, T0, T, G0, G).
@@ -601,32 +654,32 @@ vs_states([st(_, B, si(_, I))|L], N, S, A, Env, T0, T, G0, G) :-
     vs_merge(Run, Db, [], T0, Env, D, G3, G4), vs_apply(D, T0, T1),
     vs_states(L, N, S, A, Env, T1, T, G4, G).
 
-vs_targets([], _, _, _, _, I, I) :- !.
-vs_targets([D|Ds], Env, T, Pre, Done, I0, I) :- vs_target(D, Env, T, Pre, Done, I0, I1), !,
-    vs_targets(Ds, Env, T, Pre, Done, I1, I).
+vs_targets(Decls, Env, T, Pre, Done, I0, I) :- vs_loop(tg(Env, T, Pre, Done), Decls, I0, I).
 
-vs_target(d(output, N, W, _, _), Env, T, _, _, I, I) :- !, vs_drive(N, W, Env, T).
-vs_target(d(wire, N, W, _, _), Env, T, _, _, I, I) :- !, vs_drive(N, W, Env, T).
-vs_target(d(reg, N, _, Init, _), Env, T, Pre, _, I0, I) :- !, vs_get(N, Env, reg(Q)),
-    vs_value(N, Q, T, D), vs_init_bits(Init, Q, Ib), vs_name2(Pre, N, Base),
+vs_target(d(output, _, _, _, H), Env, T, _, _, I, I) :- !, vs_drive(H, Env, T).
+vs_target(d(wire, _, _, _, H), Env, T, _, _, I, I) :- !, vs_drive(H, Env, T).
+vs_target(d(reg, N, _, Init, H), Env, T, Pre, _, I0, I) :- !, vs_get(H, Env, reg(Q)),
+    vs_value(H, Q, T, D), vs_init_bits(Init, Q, Ib), vs_name2(Pre, N, Base),
     vs_regs(D, Q, Ib, Base, 0, I0, I).
-vs_target(d(ram, N, _, _, _), Env, T, Pre, _, I0, I) :- !, vs_get(N, Env, ram(_, Words)),
-    vs_name2(Pre, N, Base), vs_ram_regs(Words, 0, N, Base, T, I0, I).
-vs_target(d(stage, N, _, _, _), Env, T, Pre, _, I0, I) :- !, vs_get(N, Env, stage(S, A, _)),
-    vs_value(sn(N), S, T, Sd), vs_value(sa(N), [A], T, Ad), vs_name2(Pre, N, Base),
+vs_target(d(ram, N, _, _, H), Env, T, Pre, _, I0, I) :- !, vs_get(H, Env, ram(_, Words)),
+    vs_name2(Pre, N, Base), vs_ram_regs(Words, 0, H, Base, T, I0, I).
+vs_target(d(stage, N, _, _, H), Env, T, Pre, _, I0, I) :- !, vs_get(H, Env, stage(S, A, _)),
+    vs_value(sn(H), S, T, Sd), vs_value(sa(H), [A], T, Ad), vs_name2(Pre, N, Base),
     sdispf3('%s-state', Base, Sn), sdispf3('%s-active', Base, An),
     vs_zeros_of(S, Z), vs_regs(Sd, S, Z, Sn, 0, I0, I1), vs_regs(Ad, [A], [0], An, 0, I1, I).
-vs_target(d(sub, U, _, sub(C, Ports), _), Env, T, Pre, Done, I0, I) :- !,
+vs_target(d(sub, _, _, sub(C, Ports), U), Env, T, Pre, Done, I0, I) :- !,
     vs_connect(Ports, U, Env, T),
     atom_value_read(vs_flat, F), vs_sub(F, U, C, Ports, Env, Pre, Done, I0, I).
 vs_target(_, _, _, _, _, I, I).
 
-% A terminal's bits take its driver's nets; one that nothing drives is tied low.
-vs_drive(N, W, Env, T) :- vs_get(N, Env, B), vs_zeros(W, Z), vs_value(N, Z, T, D),
-    vs_bind_bits(B, D, N).
+% A terminal written in the table (in a stage's state, or in an any) takes its driver's nets
+% now; the others were bound at their write, and one that nothing drives is tied low with the
+% cell's other loose nets.
+vs_drive(K, Env, T) :- vs_find(K, T, D), !, vs_get(K, Env, B), vs_bind_bits(B, D, K).
+vs_drive(_, _, _).
 
 vs_connect([], _, _, _) :- !.
-vs_connect([p(input, P, W, _)|L], U, Env, T) :- !, vs_drive(sp(U, P), W, Env, T),
+vs_connect([p(input, P, _, _)|L], U, Env, T) :- !, vs_drive(sp(U, P), Env, T),
     vs_connect(L, U, Env, T).
 vs_connect([_|L], U, Env, T) :- vs_connect(L, U, Env, T).
 
@@ -660,20 +713,25 @@ vs_name2(Pre, N, X) :- sdispf4('%s%s', Pre, N, X).
 % synthesized in place, under names that carry the instance's.
 vs_sub(flat, U, C, Ports, Env, Pre, Done, I0, I) :- !,
     vt_find_mod(C, Done, mod(_, CDecls, syn(CStmts, _))),
-    vs_name2(Pre, U, P1), sdispf3('%s-', P1, Pre2),
+    vs_handle_name(U, Un), vs_name2(Pre, Un, P1), sdispf3('%s-', P1, Pre2),
     vs_env(CDecls, inline, Pre2, Done, CEnv, _, [], _, _),
-    vs_join_ports(Ports, U, Env, CEnv),
+    vs_join_ports(Ports, U, Env, CDecls, CEnv),
     vs_body(CDecls, CStmts, CEnv, Pre2, Done, I0, I).
 vs_sub(_, U, C, Ports, Env, Pre, Done, [s(C, Name, Nets)|I], I) :-
-    vs_name2(Pre, U, Name),
+    vs_handle_name(U, Un), vs_name2(Pre, Un, Name),
     vt_find_mod(C, Done, mod(_, CDecls, syn(_, Clocked))),
     vs_sub_nets(CDecls, U, Ports, Env, Nets0), vs_clock_nets(Clocked, Ck),
     vt_append(Nets0, Ck, Nets).
 
-vs_join_ports([], _, _, _) :- !.
-vs_join_ports([p(K, P, _, _)|L], U, Env, CEnv) :- vs_port_kind(K), !, vs_get(sp(U, P), Env, B),
-    vs_get(P, CEnv, B), vs_join_ports(L, U, Env, CEnv).
-vs_join_ports([_|L], U, Env, CEnv) :- vs_join_ports(L, U, Env, CEnv).
+vs_handle_name(h(_, N), N).
+
+vs_join_ports([], _, _, _, _) :- !.
+vs_join_ports([p(K, P, _, _)|L], U, Env, CD, CEnv) :- vs_port_kind(K), !, vs_get(sp(U, P), Env, B),
+    vs_decl_handle(P, CD, H), vs_get(H, CEnv, B), vs_join_ports(L, U, Env, CD, CEnv).
+vs_join_ports([_|L], U, Env, CD, CEnv) :- vs_join_ports(L, U, Env, CD, CEnv).
+
+vs_decl_handle(N, [d(_, N, _, _, H)|_], H) :- !.
+vs_decl_handle(N, [_|L], H) :- vs_decl_handle(N, L, H).
 
 vs_port_kind(input).
 vs_port_kind(output).

@@ -20,32 +20,41 @@ MEM = ["-mem", os.environ["BENCH_MEM"]] if os.environ.get("BENCH_MEM") else []
 
 
 def design(n):
+    """Statements of two operations each (so that 10^4 operations fit the token area of the
+    largest memory model), every tenth a compare selecting through if/else."""
     vorn = ["module bench;", "  input a, b, c, d : 16;", "  output y : 16;"]
     ver = ["module bench(input clk, input [15:0] a, b, c, d, output [15:0] y);"]
-    decl_v, body_v, body, regs = [], [], [], []
+    decl_v, body_v, body, regs, wires = [], [], [], [], []
     prev, srcs = "a", ["a", "b", "c", "d"]
-    for k in range(n):
-        w = "w%d" % k
-        src = srcs[k % 4]
-        if k % 10 == 9:
+    k = j = 0
+    while k < n:
+        w = "w%d" % j
+        src, src2 = srcs[j % 4], srcs[(j + 1) % 4]
+        if j % 10 == 9 or k + 1 == n:
             body.append("  if %s < %s then %s := %s; else %s := %s; end" % (prev, src, w, src, w, prev))
             body_v.append("  assign %s = (%s < %s) ? %s : %s;" % (w, prev, src, src, prev))
-        elif k % 10 == 7:
-            body.append("  %s := %s << 3;" % (w, prev))
-            body_v.append("  assign %s = %s << 3;" % (w, prev))
+            k += 1
+        elif j % 10 == 7:
+            op = OPS[j % len(OPS)]
+            body.append("  %s := (%s << 3) %s %s;" % (w, prev, op, src))
+            body_v.append("  assign %s = (%s << 3) %s %s;" % (w, prev, op, src))
+            k += 2
         else:
-            op = OPS[k % len(OPS)]
-            body.append("  %s := %s %s %s;" % (w, prev, op, src))
-            body_v.append("  assign %s = %s %s %s;" % (w, prev, op, src))
+            op, op2 = OPS[j % len(OPS)], OPS[(j + 2) % len(OPS)]
+            body.append("  %s := (%s %s %s) %s %s;" % (w, prev, op, src, op2, src2))
+            body_v.append("  assign %s = (%s %s %s) %s %s;" % (w, prev, op, src, op2, src2))
+            k += 2
+        wires.append(w)
         decl_v.append("  wire [15:0] %s;" % w)
-        if k % 25 == 24:
-            r = "r%d" % k
+        if j % 12 == 11:
+            r = "r%d" % j
             regs.append(r)
             body.append("  %s := %s;" % (r, w))
             body_v.append("  always @(posedge clk) %s <= %s;" % (r, w))
-            srcs[k % 4] = r
+            srcs[j % 4] = r
         prev = w
-    vorn += ["  wire %s : 16;" % ", ".join("w%d" % k for k in range(n))]
+        j += 1
+    vorn += ["  wire %s : 16;" % ", ".join(wires)]
     if regs:
         vorn.append("  reg %s : 16 = 0;" % ", ".join(regs))
         decl_v += ["  reg [15:0] %s = 0;" % r for r in regs]

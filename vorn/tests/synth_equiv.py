@@ -10,7 +10,9 @@ value; registers start at their initial values on both sides. Designs alternate 
 (submodules as cells of their own) and -flat.
 
 Usage: synth_equiv.py ROOT [--seed N] [--count N] [--depth N] [--jobs N] [--keep DIR]
-ROOT is the install root. Exit status 0 when every design is proven equal, 1 when one is not
+                         [--switches="SW ..."]
+ROOT is the install root; the switches go to every scanwright run (for example -multi or
+-nopost, the optimizer's other post-processing modes, or -nodc). Exit status 0 when every design is proven equal, 1 when one is not
 (its files are kept and named), 77 when yosys or berkeley-abc is missing.
 """
 
@@ -63,7 +65,7 @@ def run(cmd, cwd, env=None):
                           text=True, timeout=600)
 
 
-def check(root, seed, index, depth, keep):
+def check(root, seed, index, depth, keep, switches=()):
     rng = random.Random(seed * 100003 + index)
     d = Design(rng, index, depth)
     flat = index % 2 == 1
@@ -77,7 +79,7 @@ def check(root, seed, index, depth, keep):
         com = os.path.join(root, "com")
         steps = [
             [os.path.join(com, "scanwright"), d.name + ".vorn", d.name + ".hsl"] +
-            (["-flat"] if flat else []),
+            (["-flat"] if flat else []) + list(switches),
             [os.path.join(com, "cellxlate"), d.name + ".hsl", "."],
             [sys.executable, TO_BLIF, ".", d.name, "ours.blif", "--observe"],
             # The memory passes one by one: this Yosys crashes in memory_share on some designs.
@@ -127,13 +129,14 @@ def main():
     ap.add_argument("--depth", type=int, default=3)
     ap.add_argument("--jobs", type=int, default=2)
     ap.add_argument("--keep", default=None)
+    ap.add_argument("--switches", default="")
     a = ap.parse_args()
     if not shutil.which("yosys") or not shutil.which("berkeley-abc"):
         print("yosys or berkeley-abc is missing")
         return 77
     with ThreadPoolExecutor(a.jobs) as pool:
         results = list(pool.map(lambda i: check(os.path.abspath(a.root), a.seed, i, a.depth,
-                                                a.keep), range(a.count)))
+                                                a.keep, a.switches.split()), range(a.count)))
     failures = [r for r in results if r]
     for r in failures:
         print(r)
