@@ -40,7 +40,6 @@ TEST(PcdReader, PinAttributesAfterALoadAreRead) {
     const Token* clock = cell_pin(s, "C");
     ASSERT_NE(clock, nullptr) << pin;
     EXPECT_TRUE(clock->flags & kFlagClock) << pin;
-    std::fclose(s.claimfp);
   }
 }
 
