@@ -36,6 +36,9 @@ How the languages differ, and how the Verilog side is written so that both mean 
   the bits above the low 32 count on both sides.
 
 Usage: icarus_diff.py ROOT [--seed N] [--count N] [--cycles N] [--depth N] [--jobs N] [--keep DIR]
+                        [--wires N] [--mem MODEL]
+--wires gives each top module N internal wires (10^4 for a design of real size, traced by a
+sample), --mem the memory model kairo2 translates it with.
 ROOT is the install root (it holds com/kairo2). Exit status 0 when every trace agrees, 1 on a
 disagreement (the design's files are kept and named), 77 when iverilog or vvp is missing.
 """
@@ -66,9 +69,11 @@ class Node:
 
 
 class Design:
-    def __init__(self, rng, index, depth=3, child=False):
+    def __init__(self, rng, index, depth=3, child=False, wires=None):
         self.rng = rng
         self.depth = depth
+        self.wire_count = wires   # internal wires of the top module (None: a few at random)
+        self.mem = None           # the memory model kairo2 translates with (None: its default)
         self.is_child = child
         self.name = "d{}{}".format(index, "c" if child else "")
         self.index = index
@@ -341,9 +346,10 @@ class Design:
         self.readable = [(n, w) for n, w in self.inputs] + [(n, w) for n, w, _ in self.regs]
         if not self.is_child and rng.random() < 0.3:
             self.add_child()
-        for k in range(rng.randint(0, 3)):
+        many = self.wire_count is not None and not self.is_child
+        for k in range(self.wire_count if many else rng.randint(0, 3)):
             name, w = "w{}".format(k), width()
-            lines, text = self.comb_tree(name, w, rng.choice([0, 1, 2]), "  ")
+            lines, text = self.comb_tree(name, w, 0 if many else rng.choice([0, 1, 2]), "  ")
             self.vorn_stmts.extend(lines)
             self.v_comb.append("  assign {} = {};".format(name, text))
             self.wires.append((name, w))
@@ -369,7 +375,11 @@ class Design:
 
     def watched(self):
         """The values traced, as (kairo2 facility, Verilog expression, width)."""
-        out = [(n, n, w) for n, w in self.outputs + self.wires]
+        wires = self.wires
+        if len(wires) > 40:
+            # A design of many names traces a sample of its wires; the outputs read the rest.
+            wires = wires[::len(wires) // 20]
+        out = [(n, n, w) for n, w in self.outputs + wires]
         out += [(n, n, w) for n, w, _ in self.regs]
         for n, length, w, _ in self.rams:
             out += [("{}@{}".format(n, a), "{}[{}]".format(n, a), w) for a in range(length)]
@@ -415,7 +425,8 @@ class Design:
         return "\n".join(lines) + "\n"
 
     def kairo2_script(self, stimuli):
-        lines = ["abort 300", "vornread {}.vorn".format(self.name)]
+        lines = ["abort 300", "vornread {}.vorn{}".format(
+            self.name, " -mem " + self.mem if self.mem else "")]
         # A hierarchy is installed with the classes of its submodules.
         lines += ["autoinstall {}".format(self.name), "install"] if self.child else \
                  ["install {} /".format(self.name)]
@@ -514,9 +525,10 @@ def compare(design, k2, iv):
     return None
 
 
-def run_one(root, seed, index, cycles, depth, workdir):
+def run_one(root, seed, index, cycles, depth, workdir, wires=None, mem=None):
     rng = random.Random("{}:{}".format(seed, index))
-    design = Design(rng, index, depth)
+    design = Design(rng, index, depth, wires=wires)
+    design.mem = mem
     stimuli = [[rng.getrandbits(w) for _, w in design.inputs] for _ in range(cycles)]
     d = os.path.join(workdir, design.name)
     os.makedirs(os.path.join(d, "home"), exist_ok=True)
@@ -560,6 +572,9 @@ def main():
     parser.add_argument("--jobs", type=int, default=2)
     parser.add_argument("--depth", type=int, default=3, help="the deepest expression tree")
     parser.add_argument("--keep", help="keep every design's files in this directory")
+    parser.add_argument("--wires", type=int,
+                        help="internal wires of each top module (default: a few at random)")
+    parser.add_argument("--mem", help="the memory model kairo2 translates with (vornread -mem)")
     args = parser.parse_args()
     if not shutil.which("iverilog") or not shutil.which("vvp"):
         print("SKIP: iverilog and vvp (Icarus Verilog) are not installed; "
@@ -573,7 +588,8 @@ def main():
     os.makedirs(workdir, exist_ok=True)
     failures = []
     with ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        results = pool.map(lambda i: run_one(root, args.seed, i, args.cycles, args.depth, workdir),
+        results = pool.map(lambda i: run_one(root, args.seed, i, args.cycles, args.depth, workdir,
+                                             args.wires, args.mem),
                            range(args.count))
         for name, d, problem in results:
             if problem:
