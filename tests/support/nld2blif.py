@@ -2,7 +2,7 @@
 """Writes an NLD design as one flat BLIF model, so that an independent checker (ABC's cec) can
 compare the logic functions of two netlists.
 
-  nld2blif.py [-L LIBDIR]... [-s SEP] [-o OUT] [-c] TOP DIR...
+  nld2blif.py [-L LIBDIR]... [-s SEP] [-o OUT] [-c] [--latches [--observe]] TOP DIR...
 
 TOP is the top module's name; it and every module it instantiates are looked up as
 DIR/NAME.pcd, then DIR/NAME.nld in the DIRs in order, then as LIBDIR/NAME.pcd in the cell
@@ -30,14 +30,29 @@ What the BLIF holds:
   input of a bus inverts the bus), or the input of a bidirect top pin on the net.
 - A cell without def-function forms is a black box: its output pins are pseudo-inputs
   PATH.PIN and its other connected pins pseudo-outputs PATH.PIN.
-- Classes named by the primitive cell rule (and--N, nand--N, or--N, nor--N, inv-, ninv-)
-  that no file describes are built from the rule.
+- Classes named by the primitive cell rule (and--N, nand--N, or--N, nor--N, eor--N, enor--N,
+  inv-, ninv-, high-, low-) that no file describes are built from the rule.
 - A net that nothing drives reads as 0; an unconnected cell input reads as 0.
 Every cut operation and black-box output pin is a pseudo-input whether anything reads it or
 not; an operand or black-box input pin is a pseudo-output when it is connected.
+
+With --latches the registers reg-1, regr-1 and regs-1 are not cut but become BLIF latches on
+one clock, for a sequential check: the next value is `in` where `clk_enb` is 1 and the
+register's own value elsewhere; regr-1 starts at 0, regs-1 at 1 and reg-1 (no initial value)
+at 0, so a reference design must start its uninitialized state at 0 as well. The pins
+m_clock, s_clock and p_reset are no inputs then (a cell reading one reads 0, the reset held
+inactive); the latches take the one clock, the input "clk". With --observe as well the
+registers of the top module are outputs too, so that a check sees every register, even one
+that no output reads: the register bits NAME-regK as obs_NAME[K] and the ram words'
+NAME-WORD-regK as obs_NAME_WORD[K] (the index left out for one bit).
 """
 import os
+import re
 import sys
+
+CLOCK_PINS = ("m_clock", "s_clock", "p_reset")
+REGISTERS = {"reg-1": "0", "regr-1": "0", "regs-1": "1"}  # class -> initial value
+OBSERVED = re.compile(r"^([A-Za-z]\w*)-(?:(\d+)-)?reg(\d+)$")
 
 
 class Word(str):
@@ -182,20 +197,23 @@ INTERPRETED = {"and", "or", "eor", "buffer", "not", "true", "false"}
 
 def primitive(name):
     """A Module for a gate named by the primitive cell rule, or None."""
-    fam = {"inv-": ("not", "nout"), "ninv-": ("buffer", "out")}
+    fam = {"inv-": (("in",), "not", "nout"), "ninv-": (("in",), "buffer", "out"),
+           "high-": ((), "true", "out"), "low-": ((), "false", "nout")}
     if name in fam:
-        op, out = fam[name]
-        return ("in",), out, op, False
+        ins, op, out = fam[name]
+        return ins, out, op, False
     for prefix, op, out, inv in (("and--", "and", "out", False), ("nand--", "and", "nout", True),
-                                 ("or--", "or", "out", False), ("nor--", "or", "nout", True)):
+                                 ("or--", "or", "out", False), ("nor--", "or", "nout", True),
+                                 ("eor--", "eor", "out", False), ("enor--", "eor", "nout", True)):
         if name.startswith(prefix) and name[len(prefix):].isdigit():
             return None, out, op, inv
     return None
 
 
 class Design:
-    def __init__(self, dirs, libs, sep):
+    def __init__(self, dirs, libs, sep, latches=False):
         self.dirs, self.libs, self.sep = dirs, libs, sep
+        self.latches = latches
         self.cache = {}
         self.parent = []  # union-find over nets
         self.cells = []  # (path, module or primitive description, class, {pin: net})
@@ -282,6 +300,11 @@ class Design:
         for cls, inst in m.comps:
             conns = inner.get(inst, {})
             p = path + [inst]
+            if self.latches and cls in REGISTERS:
+                # A top-level register keeps its instance name, for --observe.
+                top = inst if not path else None
+                self.cells.append((self.sep.join(p), ("register", REGISTERS[cls], top), cls, conns))
+                continue
             sub = self.load(cls)
             if sub is not None and not sub.leaf:
                 self.expand(sub, p, conns, depth + 1)
@@ -308,6 +331,8 @@ class Design:
             base = typ.replace("-connected", "")
             if p in ("VDD", "VSS") and typ in ("undefined", "input"):
                 continue
+            if self.latches and p in CLOCK_PINS:
+                continue
             if base in ("input", "undefined", "clock", "static") or note == "clock":
                 self.inputs[p] = pins[p]
             elif base in ("output", "tristate"):
@@ -322,7 +347,7 @@ class Writer:
     def __init__(self, design):
         self.d = design
         self.lines = []
-        taken = set(design.inputs) | {n for n, _ in design.outputs}
+        taken = set(design.inputs) | {n for n, _ in design.outputs} | {"clk"}
         self.prefix = "w"
         while any(t.startswith(self.prefix) for t in taken):
             self.prefix = "_" + self.prefix
@@ -371,8 +396,10 @@ class Writer:
         return s
 
 
-def convert(d, out):
+def convert(d, out, observe=False):
     w = Writer(d)
+    latches = []  # (q, {pin: net}, initial value) of the registers with --latches
+    observed = {}  # obs_ base name -> {bit: q}
     sig = {}  # root net -> signal name
     drivers = {}  # root net -> [(key, kind, payload)]
     readers = set()  # root nets something reads
@@ -387,6 +414,23 @@ def convert(d, out):
     cells = []
     for path, body, cls, conns in d.cells:
         conns = {p: d.find(n) for p, n in conns.items()}
+        if isinstance(body, tuple) and body[0] == "register":
+            for p in conns:
+                if p not in ("in", "clk_enb", "out", "nout") + CLOCK_PINS:
+                    fail("cell %s has no pin %s (instance %s)" % (cls, p, path))
+            q = w.fresh()
+            latches.append((q, conns, body[1]))
+            for p in ("in", "clk_enb"):
+                if p in conns:
+                    readers.add(conns[p])
+            for p, inv in (("out", False), ("nout", True)):
+                if p in conns:
+                    drivers.setdefault(conns[p], []).append((path + "." + p, "latch", (q, inv)))
+            m = OBSERVED.match(body[2] or "")
+            if m:
+                base = "obs_" + m.group(1) + ("_" + m.group(2) if m.group(2) else "")
+                observed.setdefault(base, {})[int(m.group(3))] = q
+            continue
         if isinstance(body, Module):
             functions = body.functions
             types = {p: t for p, (t, _) in body.pins.items()}
@@ -404,7 +448,8 @@ def convert(d, out):
                 continue
         else:
             fixed_ins, outp, op, inv = body
-            ins = fixed_ins or tuple(p for p in sorted(conns) if p != outp)
+            ins = fixed_ins if fixed_ins is not None else \
+                tuple(p for p in sorted(conns) if p != outp)
             functions = [(outp, inv, (op,) + ins)]
             types = {p: "input" for p in ins}
             types[outp] = "output"
@@ -513,6 +558,9 @@ def convert(d, out):
             key, kind, payload = plain[0]
             if kind == "const":
                 return w.const(1 if payload else 0)
+            if kind == "latch":
+                q, inv = payload
+                return w.gate("not", [q]) if inv else q
             if kind == "box":
                 if payload not in used_cuts:
                     used_cuts.add(payload)
@@ -542,8 +590,12 @@ def convert(d, out):
         else:
             s = net_signal(net)
         outputs.append((name, s))
+    if observe:
+        for base, bits in sorted(observed.items()):
+            for b, q in sorted(bits.items()):
+                outputs.append((base if len(bits) == 1 else "%s[%d]" % (base, b), q))
     k = 0
-    while k < len(w.pseudo_out) or operand_outputs:
+    while k < len(w.pseudo_out) or operand_outputs or latches:
         while k < len(w.pseudo_out):
             name, n = w.pseudo_out[k]
             if n is not None:
@@ -552,11 +604,16 @@ def convert(d, out):
         while operand_outputs:
             name, path, conns, a = operand_outputs.pop(0)
             outputs.append((name, value(path, conns, a)))
+        while latches:
+            q, conns, init = latches.pop(0)
+            pins = [net_signal(conns[p]) if p in conns else w.const(0) for p in ("clk_enb", "in")]
+            nxt = w.gate("mux", pins + [q])
+            w.lines.append(".latch %s %s re clk %s" % (nxt, q, init))
 
     # Cuts feeding no net that anything reads stay out.
     lines = w.lines
     head = [".model %s" % "design"]
-    ins = [n for n in d.inputs] + w.pseudo_in
+    ins = (["clk"] if d.latches else []) + [n for n in d.inputs] + w.pseudo_in
     head.append(".inputs %s" % " ".join(ins) if ins else ".inputs")
     seen, outs = set(), []
     for name, s in outputs:
@@ -580,6 +637,8 @@ def collect_cuts(e, ops):
 
 def main(argv):
     libs, sep, out, rest, counts = [], "_", None, [], False
+    latches, observe = "--latches" in argv, "--observe" in argv
+    argv = [a for a in argv if a not in ("--latches", "--observe")]
     k = 0
     while k < len(argv):
         a = argv[k]
@@ -600,7 +659,10 @@ def main(argv):
     if len(rest) < 2:
         sys.stderr.write(__doc__.split("\n\n")[1] + "\n")
         return 2
-    d = Design(rest[1:], libs, sep)
+    if observe and not latches:
+        sys.stderr.write("nld2blif: --observe needs --latches\n")
+        return 2
+    d = Design(rest[1:], libs, sep, latches)
     d.build(rest[0])
     if counts:
         tally = {}
@@ -614,9 +676,9 @@ def main(argv):
             sys.stdout.write(text)
     elif out:
         with open(out, "w") as f:
-            convert(d, f)
+            convert(d, f, observe)
     else:
-        convert(d, sys.stdout)
+        convert(d, sys.stdout, observe)
     return 0
 
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Proof that synthesis keeps the design: random designs written as vorn and as Verilog (the
 generator of icarus_diff.py) are synthesized by scanwright, translated by cellxlate, written as
-BLIF (tests/support/nld_to_blif.py) and proven sequentially equivalent to the Verilog twin as
+BLIF (tests/support/nld2blif.py --latches) and proven sequentially equivalent to the Verilog twin as
 Yosys reads it, by ABC (a sequential miter proven by dprove, or cec where no register is
 left).
 
@@ -29,7 +29,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from icarus_diff import Design  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-TO_BLIF = os.path.join(HERE, "..", "..", "tests", "support", "nld_to_blif.py")
+TO_BLIF = os.path.join(HERE, "..", "..", "tests", "support", "nld2blif.py")
 
 
 def twin(design):
@@ -81,7 +81,7 @@ def check(root, seed, index, depth, keep, switches=()):
             [os.path.join(com, "scanwright"), d.name + ".vorn", d.name + ".hsl"] +
             (["-flat"] if flat else []) + list(switches),
             [os.path.join(com, "cellxlate"), d.name + ".hsl", "."],
-            [sys.executable, TO_BLIF, ".", d.name, "ours.blif", "--observe"],
+            [sys.executable, TO_BLIF, "--latches", "--observe", "-o", "ours.blif", d.name, "."],
             # The memory passes one by one: this Yosys crashes in memory_share on some designs.
             ["yosys", "-q", "-p", "read_verilog twin.v; hierarchy -top {}; proc; flatten; "
              "opt_clean; memory_dff; memory_collect; memory_map; opt_clean; techmap; opt -fast; "
