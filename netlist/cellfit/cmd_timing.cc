@@ -200,6 +200,16 @@ bool report_pins(CommandContext& c, bool load, std::string* sel, Selection* s) {
   return !s->pins.empty();
 }
 
+// The heading of one selected pin in a net or path report: its net's state and its name.
+// Null for a pin on no net, which the reports pass over.
+Net* pin_heading(CommandContext& c, Pin* p) {
+  if (!p->dot) return nullptr;
+  Net* n = p->dot->net;
+  state_word(c, n);
+  std::fprintf(c.m.out, " pin  %s\n", p->name->name.c_str());
+  return n;
+}
+
 void cmd_net(CommandContext& c) {
   std::string sel;
   Selection s;
@@ -209,10 +219,8 @@ void cmd_net(CommandContext& c) {
   std::fprintf(c.m.out, "    ------------------------------------------------------------------\n");
   for (Pin* p : s.pins) {
     if (OPT_quit) break;
-    if (!p->dot) continue;
-    Net* n = p->dot->net;
-    state_word(c, n);
-    std::fprintf(c.m.out, " pin  %s\n", p->name->name.c_str());
+    Net* n = pin_heading(c, p);
+    if (!n) continue;
     if (sel[0] == '~') {
       std::fprintf(c.m.out, "            net     %11.5e\n", n->load);
       print_net_pins(c.m, n, p);
@@ -234,10 +242,8 @@ void cmd_path(CommandContext& c) {
   int e = edge_index(sel[0]);
   for (Pin* p : s.pins) {
     if (OPT_quit) break;
-    if (!p->dot) continue;
-    Net* n = p->dot->net;
-    state_word(c, n);
-    std::fprintf(c.m.out, " pin  %s\n", p->name->name.c_str());
+    Net* n = pin_heading(c, p);
+    if (!n) continue;
     std::fprintf(c.m.out, "      maximum %s delay path\n", kEdgeWord[e]);
     path_search(c.m, n, e, 1);
     print_delay_list(c.m, 1);
