@@ -514,8 +514,18 @@ vs_hold(K, Env, B) :- vs_get(K, Env, reg(B)).
 % The join of two branches under S: every target either writes, as S ? A : B, where a branch
 % that leaves a target alone gives the value of the table it started from, else the held
 % value, else (a terminal) the other branch's value.
-vs_merge(S, Ta, Tb, Base, Env, D, G0, G) :- vs_merge_a(Ta, S, Tb, Base, Env, D, D1, G0, G1),
+% A branch's table may hold a target more than once (an any inside it has one entry per
+% clause); only its latest write counts, so each side is cut to that first.
+vs_merge(S, Ta0, Tb0, Base, Env, D, G0, G) :- vs_latest(Ta0, [], Ta), vs_latest(Tb0, [], Tb),
+    vs_merge_a(Ta, S, Tb, Base, Env, D, D1, G0, G1),
     vs_merge_b(Tb, S, Ta, Base, Env, D1, [], G1, G).
+
+vs_latest([], _, []) :- !.
+vs_latest([t(K, _)|L], Seen, U) :- vs_key_in(K, Seen), !, vs_latest(L, Seen, U).
+vs_latest([t(K, B)|L], Seen, [t(K, B)|U]) :- vs_latest(L, [K|Seen], U).
+
+vs_key_in(K, [K|_]) :- !.
+vs_key_in(K, [_|L]) :- vs_key_in(K, L).
 
 vs_merge_a([], _, _, _, _, D, D, G, G) :- !.
 vs_merge_a([t(K, A)|L], S, Tb, Base, Env, [t(K, Y)|D], D1, G0, G) :-

@@ -10,7 +10,7 @@ value; registers start at their initial values on both sides. Designs alternate 
 (submodules as cells of their own) and -flat.
 
 Usage: synth_equiv.py ROOT [--seed N] [--count N] [--depth N] [--jobs N] [--keep DIR]
-                         [--switches="SW ..."]
+                         [--switches="SW ..."] [--pairs DIR]
 ROOT is the install root; the switches go to every scanwright run (for example -multi or
 -nopost, the optimizer's other post-processing modes, or -nodc). Exit status 0 when every design is proven equal, 1 when one is not
 (its files are kept and named), 77 when yosys or berkeley-abc is missing.
@@ -75,50 +75,73 @@ def check(root, seed, index, depth, keep, switches=()):
             f.write(d.vorn())
         with open(os.path.join(work, "twin.v"), "w") as f:
             f.write(twin(d))
-        env = dict(os.environ, VELQUOR=root)
-        com = os.path.join(root, "com")
-        steps = [
-            [os.path.join(com, "scanwright"), d.name + ".vorn", d.name + ".hsl"] +
-            (["-flat"] if flat else []) + list(switches),
-            [os.path.join(com, "cellxlate"), d.name + ".hsl", "."],
-            [sys.executable, TO_BLIF, "--latches", "--observe", "-o", "ours.blif", d.name, "."],
-            # The memory passes one by one: this Yosys crashes in memory_share on some designs.
-            ["yosys", "-q", "-p", "read_verilog twin.v; hierarchy -top {}; proc; flatten; "
-             "opt_clean; memory_dff; memory_collect; memory_map; opt_clean; techmap; opt -fast; "
-             "dffunmap; opt_clean; write_blif twin.blif"
-             .format(d.name)],
-        ]
-        for cmd in steps:
-            r = run(cmd, work, env)
-            if r.returncode != 0:
-                return fail(d, work, keep, "{} failed:\n{}".format(os.path.basename(cmd[0]),
-                                                                   r.stdout[-3000:]))
-        # Registers that no output sees are dropped on both sides first (Yosys has dropped its
-        # own already); what is left is compared sequentially, or combinationally when no
-        # register is left.
-        for side in ("ours", "twin"):
-            r = run(["berkeley-abc", "-c", "read {0}.blif; strash; scleanup; write_blif {0}_c.blif"
-                     .format(side)], work)
-        latches = sum(open(os.path.join(work, s + "_c.blif")).read().count(".latch")
-                      for s in ("ours", "twin"))
-        # dsec refuses a pair where one side has no register left: its miter and dprove do not.
-        r = run(["berkeley-abc", "-c", "miter ours_c.blif twin_c.blif; dprove" if latches
-                 else "cec ours_c.blif twin_c.blif"], work)
-        if "Networks are equivalent" not in r.stdout:
-            return fail(d, work, keep, "not proven equal:\n" + r.stdout[-3000:])
-        return None
+        why = prove(root, work, d.name, (["-flat"] if flat else []) + list(switches))
+        return fail(d.name, work, keep, why) if why else None
     finally:
         if os.path.isdir(work):
             shutil.rmtree(work)
 
 
-def fail(d, work, keep, why):
+def check_pair(root, vorn, keep, switches=()):
+    """A hand-written design NAME.vorn beside its twin NAME.v (top module NAME, the clock
+    "clk", every register and ram word an obs_ output as the generated twins have them),
+    proven with -hie and with -flat."""
+    name = os.path.splitext(os.path.basename(vorn))[0]
+    for flat in (False, True):
+        work = tempfile.mkdtemp(prefix="synth_equiv")
+        try:
+            shutil.copy(vorn, os.path.join(work, name + ".vorn"))
+            shutil.copy(os.path.splitext(vorn)[0] + ".v", os.path.join(work, "twin.v"))
+            why = prove(root, work, name, (["-flat"] if flat else []) + list(switches))
+            if why:
+                return fail(name, work, keep, why)
+        finally:
+            if os.path.isdir(work):
+                shutil.rmtree(work)
+    return None
+
+
+def prove(root, work, name, switches):
+    """Synthesizes NAME.vorn in WORK and proves it equal to twin.v; the reason when not."""
+    env = dict(os.environ, VELQUOR=root)
+    com = os.path.join(root, "com")
+    steps = [
+        [os.path.join(com, "scanwright"), name + ".vorn", name + ".hsl"] + switches,
+        [os.path.join(com, "cellxlate"), name + ".hsl", "."],
+        [sys.executable, TO_BLIF, "--latches", "--observe", "-o", "ours.blif", name, "."],
+        # The memory passes one by one: this Yosys crashes in memory_share on some designs.
+        ["yosys", "-q", "-p", "read_verilog twin.v; hierarchy -top {}; proc; flatten; "
+         "opt_clean; memory_dff; memory_collect; memory_map; opt_clean; techmap; opt -fast; "
+         "dffunmap; opt_clean; write_blif twin.blif"
+         .format(name)],
+    ]
+    for cmd in steps:
+        r = run(cmd, work, env)
+        if r.returncode != 0:
+            return "{} failed:\n{}".format(os.path.basename(cmd[0]), r.stdout[-3000:])
+    # Registers that no output sees are dropped on both sides first (Yosys has dropped its
+    # own already); what is left is compared sequentially, or combinationally when no
+    # register is left.
+    for side in ("ours", "twin"):
+        r = run(["berkeley-abc", "-c", "read {0}.blif; strash; scleanup; write_blif {0}_c.blif"
+                 .format(side)], work)
+    latches = sum(open(os.path.join(work, s + "_c.blif")).read().count(".latch")
+                  for s in ("ours", "twin"))
+    # dsec refuses a pair where one side has no register left: its miter and dprove do not.
+    r = run(["berkeley-abc", "-c", "miter ours_c.blif twin_c.blif; dprove" if latches
+             else "cec ours_c.blif twin_c.blif"], work)
+    if "Networks are equivalent" not in r.stdout:
+        return "not proven equal:\n" + r.stdout[-3000:]
+    return None
+
+
+def fail(name, work, keep, why):
     where = work
     if keep:
-        where = os.path.join(keep, d.name)
+        where = os.path.join(keep, name)
         shutil.rmtree(where, ignore_errors=True)
         shutil.copytree(work, where)
-    return "{}: {} (files in {})".format(d.name, why, where)
+    return "{}: {} (files in {})".format(name, why, where)
 
 
 def main():
@@ -130,6 +153,8 @@ def main():
     ap.add_argument("--jobs", type=int, default=2)
     ap.add_argument("--keep", default=None)
     ap.add_argument("--switches", default="")
+    ap.add_argument("--pairs", default=None,
+                    help="a folder of hand-written NAME.vorn and NAME.v pairs, proven as well")
     a = ap.parse_args()
     if not shutil.which("yosys") or not shutil.which("berkeley-abc"):
         print("yosys or berkeley-abc is missing")
@@ -137,10 +162,15 @@ def main():
     with ThreadPoolExecutor(a.jobs) as pool:
         results = list(pool.map(lambda i: check(os.path.abspath(a.root), a.seed, i, a.depth,
                                                 a.keep, a.switches.split()), range(a.count)))
+        pairs = sorted(os.path.join(a.pairs, f) for f in os.listdir(a.pairs)
+                       if f.endswith(".vorn")) if a.pairs else []
+        results += list(pool.map(lambda v: check_pair(os.path.abspath(a.root), v, a.keep,
+                                                      a.switches.split()), pairs))
     failures = [r for r in results if r]
     for r in failures:
         print(r)
-    print("{} designs, {} proven equal".format(a.count, a.count - len(failures)))
+    total = a.count + len(pairs)
+    print("{} designs, {} proven equal".format(total, total - len(failures)))
     return 1 if failures else 0
 
 
