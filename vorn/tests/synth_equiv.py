@@ -105,10 +105,20 @@ def prove(root, work, name, switches):
     """Synthesizes NAME.vorn in WORK and proves it equal to twin.v; the reason when not."""
     env = dict(os.environ, VELQUOR=root)
     com = os.path.join(root, "com")
+    for cmd in ([os.path.join(com, "scanwright"), name + ".vorn", name + ".hsl"] + switches,
+                [os.path.join(com, "cellxlate"), name + ".hsl", "."]):
+        r = run(cmd, work, env)
+        if r.returncode != 0:
+            return "{} failed:\n{}".format(os.path.basename(cmd[0]), r.stdout[-3000:])
+    return equal_to_twin(work, name, ["."], os.path.join(root, "pcd"))
+
+
+def equal_to_twin(work, name, dirs, lib):
+    """Proves the NLD design NAME (its modules in DIRS, relative to WORK, over the cell library
+    LIB) equal to WORK/twin.v, registers as latches; the reason when not."""
     steps = [
-        [os.path.join(com, "scanwright"), name + ".vorn", name + ".hsl"] + switches,
-        [os.path.join(com, "cellxlate"), name + ".hsl", "."],
-        [sys.executable, TO_BLIF, "--latches", "--observe", "-o", "ours.blif", name, "."],
+        [sys.executable, TO_BLIF, "-L", lib, "--latches", "--observe", "-o", "ours.blif", name]
+        + dirs,
         # The memory passes one by one: this Yosys crashes in memory_share on some designs.
         ["yosys", "-q", "-p", "read_verilog twin.v; hierarchy -top {}; proc; flatten; "
          "opt_clean; memory_dff; memory_collect; memory_map; opt_clean; techmap; opt -fast; "
@@ -116,7 +126,7 @@ def prove(root, work, name, switches):
          .format(name)],
     ]
     for cmd in steps:
-        r = run(cmd, work, env)
+        r = run(cmd, work)
         if r.returncode != 0:
             return "{} failed:\n{}".format(os.path.basename(cmd[0]), r.stdout[-3000:])
     # Registers that no output sees are dropped on both sides first (Yosys has dropped its
