@@ -154,6 +154,9 @@ int op_level(int T, int m) {
     if (f == nullptr) continue;
     const Link* l = fanin_link(g, f);
     if (!l->spf) report_error("CSPF unk <op_level>");
+    // A connection whose set is constant is redundant: there is nothing to rebuild it from, and
+    // pruning, not this step, takes it away.
+    if (l->spf->on.empty() || l->spf->off.empty()) continue;
     FuncPtr F = xpan_func(*l->spf, *l->spf);
     if (F->on.empty() || F->off.empty()) report_error("an redundant connection <proc_cur_level>");
     const size_t smaller = std::min(F->on.size(), F->off.size());
