@@ -224,6 +224,12 @@ CommandResult unmap(Shell& sh) {
   end_line(sh);
   if (GL.verbose) std::printf("###### unmap ######\n");
   const bool mapped = GL.mapped != 0;
+  if (GL.o.empty()) {
+    // Nothing was read: there is no network to write and read back.
+    GL.mapped = 0;
+    if (GL.verbose) report_delay();
+    return CommandResult::kDone;
+  }
   std::string name;
   std::FILE* tmp = private_temp(mapped ? "unmap-nlif" : "unmap-blif", name);
   if (tmp == nullptr) return CommandResult::kDone;
