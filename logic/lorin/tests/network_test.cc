@@ -279,7 +279,9 @@ TEST(NetworkTest, MappingKeepsEveryFunctionAndItsNlifReadsBack) {
     map_network();
     check_against(p);
     for (int i = 0; i < GL.nactive; ++i) {
-      if (active(i)->type != kAnd && active(i)->type != kOr) EXPECT_NE(this_gate_is(active(i)), kNoCell);
+      if (active(i)->type != kAnd && active(i)->type != kOr) {
+        EXPECT_NE(this_gate_is(active(i)), kNoCell);
+      }
     }
     const std::string nlif = nlif_of_network();
     initialize();
