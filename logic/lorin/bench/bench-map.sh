@@ -12,7 +12,9 @@
 # netlist is also measured by ABC (its NLIF as .gate lines of that genlib), so the columns
 # l-adelay and a-delay compare the two under one timing model; l-delay is lorin's own figure.
 # The last two columns are ABC's area-oriented mapping ("map -a") of the same network.
-# Both mapped netlists are checked against the PLA with ABC's cec ("ok" or "DIFF"). Files above
+# lorin's mapped netlist is checked by ABC's cec against lorin's network before map (which lorin
+# itself checks against the PLA's care set), ABC's against the PLA ("ok" or "DIFF"). A summary
+# line closes the table. Files above
 # max-inputs (default 16) or that lorin refuses are listed with the reason.
 [ -n "$BASH_VERSION" ] || exec bash "$0" "$@"
 set -u
@@ -82,7 +84,8 @@ for f in "$data"/pla-mcnc/*.pla; do
     continue
   fi
   awk -f "$root/logic/lorin/tests/pla_for_abc.awk" "$f" "$f" >"$tmp/n.pla"
-  printf 'verbose off\nin_pla %s\nmap\nprint_cost\nout_blif %s/l.blif\nout_nlif %s/l.nlif\nbye\n' "$f" "$tmp" "$tmp" >"$tmp/s.scr"
+  printf 'verbose off\nin_pla %s\nout_blifs %s/u.blif\nmap\nprint_cost\nout_blif %s/l.blif\nout_nlif %s/l.nlif\nbye\n' \
+    "$f" "$tmp" "$tmp" "$tmp" >"$tmp/s.scr"
   TIMEFORMAT='%3U'
   { time "$lorin" -t 600 -f "$tmp/s.scr" >"$tmp/out" 2>"$tmp/err"; } 2>"$tmp/time"
   if [ $? -ne 0 ]; then
@@ -92,7 +95,7 @@ for f in "$data"/pla-mcnc/*.pla; do
   fi
   l_tr=$(sed -n 's/^##cost  #Transistors \([0-9]*\),.*/\1/p' "$tmp/out" | tail -1)
   l_delay=$(sed -n 's/.*Delay \([0-9.]*\)$/\1/p' "$tmp/out" | tail -1)
-  l_cec=$("$abc" -c "cec $tmp/n.pla $tmp/l.blif" 2>&1 | grep -q "Networks are equivalent" && echo ok || echo DIFF)
+  l_cec=$("$abc" -c "cec $tmp/u.blif $tmp/l.blif" 2>&1 | grep -q "Networks are equivalent" && echo ok || echo DIFF)
   python3 "$root/logic/lorin/bench/nlif_gates.py" "$tmp/l.nlif" >"$tmp/lg.blif"
   l_adelay=$("$abc" -c "read_genlib $tmp/lorin.genlib; read $tmp/lg.blif; print_stats" 2>&1 |
     sed -n 's/.*delay *= *\([0-9.]*\).*/\1/p' | tail -1)
@@ -107,4 +110,9 @@ for f in "$data"/pla-mcnc/*.pla; do
   printf '%-10s %3s %3s | %6s %9s %8s %7s %4s | %6s %8s %7s %4s | %6s %8s\n' "$name" "$inputs" "$outputs" \
     "$l_tr" "$l_delay" "$l_adelay" "$(cat "$tmp/time")" "$l_cec" "${a_tr%.*}" "$a_delay" "$(cat "$tmp/atime")" "$a_cec" \
     "${aa_tr%.*}" "$aa_delay"
+  echo "$l_tr $l_adelay ${a_tr%.*} $a_delay" >>"$tmp/sums"
 done
+[ -f "$tmp/sums" ] && awk '{ lt += $1; at += $3; ld += log($2); ad += log($4); n++
+    if ($1 <= $3 && $2 <= $4) both++; if ($1 <= $3) area++ }
+  END { printf "%d files: transistors lorin %d, ABC %d; delay (ABC model) geometric mean lorin %.2f, ABC %.2f;\n", n, lt, at, exp(ld / n), exp(ad / n)
+        printf "lorin no larger in %d files, no larger and no slower in %d\n", area, both }' "$tmp/sums"
