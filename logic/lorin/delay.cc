@@ -9,6 +9,7 @@
 #include "logic/lorin/cspf.h"
 #include "logic/lorin/decompose.h"
 #include "logic/lorin/edit.h"
+#include "logic/lorin/factor.h"
 #include "logic/lorin/fatal.h"
 #include "logic/lorin/forward.h"
 #include "logic/lorin/levels.h"
@@ -93,15 +94,12 @@ Gate* built_gate(int32_t type) {
 }
 
 Gate* inverter_of(Gate* x) {
-  for (int i = 0; i < GL.nactive; ++i) {
-    Gate* g = active(i);
-    if (g->type == kNot && !g->fanin.empty() && g->fanin[0].gate == x) return g;
+  Gate* inv = get_inverter(x);
+  if (!inv->outf) {  // made just now
+    inv->C1 = 6;
+    inv->C0 = 4;
+    cal_gate_output(inv);
   }
-  Gate* inv = new_map_gate(kNot);
-  connect_2gate(x, inv);
-  inv->C1 = 6;
-  inv->C0 = 4;
-  cal_gate_output(inv);
   return inv;
 }
 

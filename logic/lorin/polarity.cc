@@ -348,7 +348,7 @@ void split_towards(Gate* x, Gate* y) {
         if (low == nullptr || l.gate->L1 < low->L1) low = l.gate;
       move_input(low, x, w);
     }
-    connect_flag(w, y, 1);
+    connect_with(w, y, 1);
   }
 }
 
@@ -381,10 +381,10 @@ void large_gate_tree(Gate* g) {
   for (const Link& l : g->fanin) inputs.emplace_back(l.gate, l.flag == 1);
   for (auto it = inputs.rbegin(); it != inputs.rend(); ++it) {
     unlink_2gate(it->first, g);
-    connect_flag(it->first, it->second == (d != 2) ? t1 : t2, 1);
+    connect_with(it->first, it->second == (d != 2) ? t1 : t2, 1);
   }
-  connect_flag(t2, t1, 1);
-  connect_flag(t1, g, 1);
+  connect_with(t2, t1, 1);
+  connect_with(t1, g, 1);
   label_gate_level();
   split_towards(t2, t1);
   label_gate_level();
@@ -401,19 +401,19 @@ void large_gate_tree(Gate* g) {
   free_if_empty(t1);
   if (t1 != nullptr && t2 != nullptr && t1->fanin.size() == 1 && t2->fanin.size() == 1 &&
       t1->fanin[0].gate == t2) {
-    connect_flag(t2->fanin[0].gate, g, 1);
+    connect_with(t2->fanin[0].gate, g, 1);
     new_delete_gate(t2);
     new_delete_gate(t1);
     return;
   }
   if (t1 != nullptr && t1->fanin.size() == 1) {
-    connect_flag(t1->fanin[0].gate, g, 0);
+    connect_with(t1->fanin[0].gate, g, 0);
     new_delete_gate(t1);
     t1 = nullptr;
   }
   if (t2 != nullptr && t2->fanin.size() == 1 && !t2->fanout.empty()) {
     Gate* user = t2->fanout[0].gate;
-    connect_flag(t2->fanin[0].gate, user, 0);
+    connect_with(t2->fanin[0].gate, user, 0);
     new_delete_gate(t2);
   }
 }

@@ -13,23 +13,11 @@
 
 namespace velquor::lorin {
 
-Link* fanin_link(Gate* dst, const Gate* src) {
-  for (Link& l : dst->fanin)
-    if (l.gate == src) return &l;
-  return nullptr;
-}
-
-void connect_flag(Gate* src, Gate* dst, int32_t flag) {
-  if (has_fanin_from(dst, src)) return;
-  connect_2gate(src, dst);
-  dst->fanin.front().flag = flag;
-}
-
 void move_input(Gate* src, Gate* from, Gate* to) {
   const Link* l = fanin_link(from, src);
   const int32_t flag = l != nullptr ? l->flag : 1;
   unlink_2gate(src, from);
-  connect_flag(src, to, flag);
+  connect_with(src, to, flag);
 }
 
 Gate* new_map_gate(int32_t type) {
@@ -83,11 +71,11 @@ bool xor_pair_under(Gate* g) {
       Gate* x = g;
       if (!g->fanin.empty()) {
         x = new_map_gate(type);
-        connect_flag(x, g, 1);
+        connect_with(x, g, 1);
       }
       x->type = type;
-      connect_flag(second, x, 1);
-      connect_flag(first, x, 1);
+      connect_with(second, x, 1);
+      connect_with(first, x, 1);
       return true;
     }
     for (const Link& la : a->fanin) la.gate->mark = 0;
@@ -138,7 +126,7 @@ void split_member(Gate* m, size_t s) {
     if (pick == nullptr) pick = m->fanin.front().gate;
     move_input(pick, m, x);
   }
-  connect_flag(x, m, 1);
+  connect_with(x, m, 1);
 }
 
 void fill_root(Gate* h, Gate* g, size_t r) {
@@ -169,7 +157,7 @@ void build_cell(Gate* g, const std::vector<Gate*>& members, size_t s, size_t r) 
   Gate* h = new_map_gate(g->type);
   for (Gate* m : members) move_input(m, g, h);
   if (h->fanin.size() != r) fill_root(h, g, r);
-  connect_flag(h, g, 1);
+  connect_with(h, g, 1);
   h->mark = cell;
 }
 
@@ -294,14 +282,14 @@ void absorb_copy(Gate* g, Gate* s, Absorb how) {
   Gate* target = s;
   if (how == Absorb::kMember) {
     Gate* m = new_map_gate(s->type == kAnd ? kOr : kAnd);
-    connect_flag(m, s, 1);
+    connect_with(m, s, 1);
     if (s->mark != 0) m->mark = s->mark;
     else m->mark = s->mark = counter;
     target = m;
   }
   const bool invert = how == Absorb::kMember ? same : !same;
   for (auto it = g->fanin.rbegin(); it != g->fanin.rend(); ++it)
-    connect_flag(it->gate, target, invert ? (it->flag ? 0 : 1) : it->flag);
+    connect_with(it->gate, target, invert ? (it->flag ? 0 : 1) : it->flag);
 }
 
 void duplicate_shared() {
@@ -352,7 +340,7 @@ void repair_member(Gate* g) {
     n->posi = kExtPos;
     g->posi = kInt;
   }
-  connect_flag(g, n, 1);
+  connect_with(g, n, 1);
   g->type = g->type == kAnd ? kNand : kNor;
   n->outf = std::move(g->outf);
 }

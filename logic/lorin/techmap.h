@@ -24,9 +24,6 @@ void newlastfact();
 // Small editing helpers of the mapping steps.
 inline bool is_and_or(const Gate* g) { return g->type == kAnd || g->type == kOr; }
 inline bool is_xor_xnr(const Gate* g) { return g->type == kXor || g->type == kXnr; }
-Link* fanin_link(Gate* dst, const Gate* src);
-// Connects src to dst (at the head of both lists) with the polarity; nothing when connected.
-void connect_flag(Gate* src, Gate* dst, int32_t flag);
 // Moves the connection from src out of `from` into `to`, keeping its polarity.
 void move_input(Gate* src, Gate* from, Gate* to);
 // The first free gate, made active with the type and a clear mark.
