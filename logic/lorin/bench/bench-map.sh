@@ -2,8 +2,10 @@
 # Maps every PLA of pla-mcnc with lorin (in_pla, map) and with ABC into the same 36 cells, and
 # prints per file lorin's transistors, delay and CPU time beside ABC's.
 #
-#   bench-map.sh [bench-dir] [max-inputs]
+#   bench-map.sh [bench-dir] [max-inputs] [flow]
 #
+# flow is lorin's commands between in_pla and the writers, separated by ";" (default "map";
+# "cpb 3;map" trades some area for delay).
 # bench-dir (or VELQUOR_BENCH) holds pla-mcnc/; the default is ../shared/bench beside the
 # repository. lorin comes from $VELQUOR/com (default: the repository's install/). ABC reads a
 # genlib written from lorin's cell table (area = transistors, block delay = gate delay, fan-out
@@ -21,6 +23,7 @@ set -u
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 data=${1:-${VELQUOR_BENCH:-$root/../shared/bench}}
 max_in=${2:-16}
+flow=$(printf '%s' "${3:-map}" | tr ';' '\n')
 lorin=${VELQUOR:-$root/install}/com/lorin
 abc=$(command -v berkeley-abc || command -v abc || true)
 [ -x "$lorin" ] || { echo "bench-map: $lorin is missing (build and install first)" >&2; exit 1; }
@@ -84,8 +87,8 @@ for f in "$data"/pla-mcnc/*.pla; do
     continue
   fi
   awk -f "$root/logic/lorin/tests/pla_for_abc.awk" "$f" "$f" >"$tmp/n.pla"
-  printf 'verbose off\nin_pla %s\nout_blifs %s/u.blif\nmap\nprint_cost\nout_blif %s/l.blif\nout_nlif %s/l.nlif\nbye\n' \
-    "$f" "$tmp" "$tmp" "$tmp" >"$tmp/s.scr"
+  printf 'verbose off\nin_pla %s\nout_blifs %s/u.blif\n%s\nprint_cost\nout_blif %s/l.blif\nout_nlif %s/l.nlif\nbye\n' \
+    "$f" "$tmp" "$flow" "$tmp" "$tmp" >"$tmp/s.scr"
   TIMEFORMAT='%3U'
   { time "$lorin" -t 600 -f "$tmp/s.scr" >"$tmp/out" 2>"$tmp/err"; } 2>"$tmp/time"
   if [ $? -ne 0 ]; then
