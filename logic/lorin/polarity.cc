@@ -172,13 +172,13 @@ bool force_decision() {
     else if (g->L1 > c->L1 && (g->L1 == g->L0 || c->L1 != c->L0)) c = g;
   }
   if (c == nullptr) return false;
-  const Gate* best = nullptr;
+  Gate* best = nullptr;
   for (const Link& out : c->fanout)
     if (out.gate->mark == kDecided && (best == nullptr || out.gate->L0 < best->L0)) best = out.gate;
   if (best == nullptr) {
     flip_inputs(c);
   } else {
-    const Link* l = fanin_link(const_cast<Gate*>(best), c);
+    const Link* l = fanin_link(best, c);
     if (l->flag == 0) flip_output(c);
     else flip_inputs(c);
   }
@@ -263,10 +263,10 @@ void critical_flips() {
           }
         continue;
       }
-      const Gate* low = nullptr;
+      Gate* low = nullptr;
       for (const Link& out : c->fanout)
         if (low == nullptr || out.gate->C0 < low->C0) low = out.gate;
-      if (low != nullptr && fanin_link(const_cast<Gate*>(low), c)->flag == 0) g = c;
+      if (low != nullptr && fanin_link(low, c)->flag == 0) g = c;
     }
     if (g == nullptr) return;
     const std::vector<Gate*> group = flip_group(g);
