@@ -3,21 +3,27 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "logic/lorin/cleanup.h"
 #include "logic/lorin/cost.h"
 #include "logic/lorin/cspf.h"
 #include "logic/lorin/decompose.h"
+#include "logic/lorin/delay.h"
 #include "logic/lorin/edit.h"
 #include "logic/lorin/factor.h"
 #include "logic/lorin/files.h"
 #include "logic/lorin/forward.h"
 #include "logic/lorin/iog.h"
+#include "logic/lorin/lif.h"
 #include "logic/lorin/listing.h"
 #include "logic/lorin/network.h"
+#include "logic/lorin/techmap.h"
 #include "runtime/child_process.h"
 #include "runtime/replacing_file.h"
+
+#include <unistd.h>
 
 namespace velquor::lorin {
 namespace {
@@ -174,20 +180,96 @@ void decompose_outputs() {
   }
 }
 
+// A temporary file that no other user can reach, open for writing and reading back; null after
+// the message when it cannot be made.
+std::FILE* private_temp(const char* stem, std::string& name) {
+  const char* dir = std::getenv("TMPDIR");
+  name = std::string(dir && *dir ? dir : "/tmp") + "/lorin-" + stem + ".XXXXXX";
+  const int fd = mkstemp(name.data());
+  std::FILE* tmp = fd < 0 ? nullptr : fdopen(fd, "w+");
+  if (tmp == nullptr) {
+    if (fd >= 0) {
+      close(fd);
+      std::remove(name.c_str());
+    }
+    std::fflush(stdout);
+    std::fprintf(stderr, "[Error!!]  Can't open file (%s).\n", name.c_str());
+  }
+  return tmp;
+}
+
+// The optimization form: banner, refusals, the steps, then the cost line and report.
+CommandResult optimize(const char* word, const char* banner, const char* label, bool checks_mapped,
+                       const std::function<void()>& steps) {
+  if (GL.verbose) std::printf("%s", banner);
+  std::fflush(stdout);
+  if (checks_mapped && GL.mapped) {
+    std::fprintf(stderr, "[%s Ignored!!]  Mapped network.\n", word);
+    return CommandResult::kDone;
+  }
+  if (GL.const_gate) {
+    std::fprintf(stderr, "[%s Ignored!!]  Constant gate exists.\n", word);
+    return CommandResult::kDone;
+  }
+  steps();
+  if (GL.trace) report_cost(label, "1");
+  GL.func_state = 0;
+  if (GL.verbose) report_delay();
+  return CommandResult::kDone;
+}
+
+// The network goes out through a private temporary file in the form that keeps it (NLIF for a
+// mapped network) and is read back as a fresh, unmapped network.
+CommandResult unmap(Shell& sh) {
+  end_line(sh);
+  if (GL.verbose) std::printf("###### unmap ######\n");
+  const bool mapped = GL.mapped != 0;
+  if (GL.o.empty()) {
+    // Nothing was read: there is no network to write and read back.
+    GL.mapped = 0;
+    if (GL.verbose) report_delay();
+    return CommandResult::kDone;
+  }
+  std::string name;
+  std::FILE* tmp = private_temp(mapped ? "unmap-nlif" : "unmap-blif", name);
+  if (tmp == nullptr) return CommandResult::kDone;
+  std::string module = GL.module;
+  clean_network();
+  forward();
+  constant_gate();
+  GL.out = tmp;
+  if (mapped) outlif2(module, "n");
+  else outblif(module);
+  GL.out = stdout;
+  const bool written = std::fflush(tmp) == 0 && !std::ferror(tmp);
+  std::rewind(tmp);
+  if (!written) {
+    std::fclose(tmp);
+    std::remove(name.c_str());
+    std::fflush(stdout);
+    std::fprintf(stderr, mapped ? "[Error!!]  No nlif file (%s).\n" : "[Error!!]  No blif file (%s).\n",
+                 name.c_str());
+    if (GL.verbose) report_delay();
+    return CommandResult::kDone;
+  }
+  initialize();
+  if (mapped) inmlif(tmp, name, false);
+  else inblif(tmp, name, false);
+  std::fclose(tmp);
+  std::remove(name.c_str());
+  GL.module = module;
+  finish_read();
+  return CommandResult::kDone;
+}
+
 CommandResult resynthesis(Shell& sh) {
   end_line(sh);
   if (GL.verbose) std::printf("###### resynthesis ######\n");
   // The given functions go through a private temporary PLA, never a file in the working
   // directory.
-  const char* dir = std::getenv("TMPDIR");
-  std::string name = std::string(dir && *dir ? dir : "/tmp") + "/lorin-resyn.XXXXXX";
-  const int fd = mkstemp(name.data());
-  std::FILE* tmp = fd < 0 ? nullptr : fdopen(fd, "w+");
-  if (tmp == nullptr) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "[Error!!]  Can't open file (%s).\n", name.c_str());
-    return CommandResult::kDone;
-  }
+  std::string name;
+  std::FILE* tmp = private_temp("resyn", name);
+  if (tmp == nullptr) return CommandResult::kDone;
   const std::string module = GL.module;
   GL.out = tmp;
   out_pla(module);
@@ -277,17 +359,24 @@ const std::vector<Command>& table() {
        [](Shell& sh, const char*) {
          return read_form(sh, "[Error!!]  No xlif file (%s).\n", Xinput, nullptr, nullptr);
        }},
-      {"out_sylon", 2, [](Shell& sh, const char* w) { return write_form(sh, w, true, [] {}); }},
-      {"out_nlif", 0, [](Shell& sh, const char* w) { return write_form(sh, w, true, [] {}); }},
+      {"out_sylon", 2,
+       [](Shell& sh, const char* w) { return write_form(sh, w, true, [] { outlif2(GL.module, "m"); }); }},
+      {"out_nlif", 0,
+       [](Shell& sh, const char* w) { return write_form(sh, w, true, [] { outlif2(GL.module, "n"); }); }},
       {"out_nld", 0,
-       [](Shell& sh, const char* w) { return write_form(sh, w, false, [] { outnld(GL.module); }); }},
-      {"out_blif", 0, [](Shell& sh, const char* w) { return write_form(sh, w, true, [] {}); }},
+       [](Shell& sh, const char* w) {
+         return write_form(sh, w, false, [] { GL.mapped ? outnld_mapped(GL.module) : outnld(GL.module); });
+       }},
+      {"out_blif", 0,
+       [](Shell& sh, const char* w) { return write_form(sh, w, true, [] { outlif1(GL.module, "b"); }); }},
       {"out_blifs", 0,
        [](Shell& sh, const char* w) {
          return write_form(sh, w, false, [] { outblif(GL.module); });
        }},
-      {"out_lif", 2, [](Shell& sh, const char* w) { return write_form(sh, w, true, [] {}); }},
-      {"out_lif1", 2, [](Shell& sh, const char* w) { return write_form(sh, w, true, [] {}); }},
+      {"out_lif", 2,
+       [](Shell& sh, const char* w) { return write_form(sh, w, true, [] { outlif1(GL.module, "l"); }); }},
+      {"out_lif1", 2,
+       [](Shell& sh, const char* w) { return write_form(sh, w, true, [] { outlif2(GL.module, "l"); }); }},
       {"out_llif", 2,
        [](Shell& sh, const char* w) { return write_form(sh, w, false, [] { Loutput(80); }); }},
       {"out_xlif", 2,
@@ -323,8 +412,24 @@ const std::vector<Command>& table() {
       {"sgsm", 0, not_available},
       {"condisa", 0, not_available},
       {"condis", 0, not_available},
-      {"cpb", 0, not_available},
-      {"map", 0, not_available},
+      {"cpb", 0,
+       [](Shell& sh, const char* w) {
+         const std::string arg = read_word(sh);
+         end_line(sh);
+         GL.cpb_mode = arg.empty() ? 1 : std::atoi(arg.c_str());
+         char banner[64];
+         std::snprintf(banner, sizeof banner, "###### cpb %d ######\n", GL.cpb_mode);
+         return optimize(w, banner, "#cpb      ", true, [] { time_gaterp(GL.cpb_mode); });
+       }},
+      {"map", 0,
+       [](Shell& sh, const char* w) {
+         end_line(sh);
+         return optimize(w, "###### map ######\n", "#map      ", true, [] {
+           newlastfact();
+           group_gate();
+           GL.mapped = 1;
+         });
+       }},
       {"pruning", 0,
        [](Shell& sh, const char* w) {
          end_line(sh);
@@ -353,7 +458,7 @@ const std::vector<Command>& table() {
          return CommandResult::kDone;
        }},
       {"resynthesis", 0, [](Shell& sh, const char*) { return resynthesis(sh); }},
-      {"unmap", 0, not_available},
+      {"unmap", 0, [](Shell& sh, const char*) { return unmap(sh); }},
       {"set_quick", 2,
        [](Shell& sh, const char*) {
          const std::string w = read_word(sh);

@@ -204,6 +204,18 @@ bool has_fanin_from(const Gate* dst, const Gate* src) {
   return false;
 }
 
+Link* fanin_link(Gate* dst, const Gate* src) {
+  for (Link& l : dst->fanin)
+    if (l.gate == src) return &l;
+  return nullptr;
+}
+
+void connect_with(Gate* src, Gate* dst, int32_t flag) {
+  if (has_fanin_from(dst, src)) return;
+  connect_2gate(src, dst);
+  dst->fanin.front().flag = flag;
+}
+
 void connect_2gate(Gate* src, Gate* dst) {
   if (has_fanin_from(dst, src)) return;
   note_change(src);

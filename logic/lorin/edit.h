@@ -36,6 +36,10 @@ void clean_network_near(const std::vector<Gate*>& changed);
 void tran_1stO_2_2ndO(Gate* a, Gate* b);
 
 bool has_fanin_from(const Gate* dst, const Gate* src);
+// The fan-in link of dst from src, or null.
+Link* fanin_link(Gate* dst, const Gate* src);
+// connect_2gate with the polarity of the new link (1 plain, 0 inverted); nothing when connected.
+void connect_with(Gate* src, Gate* dst, int32_t flag);
 
 // While a ChangeLog is open, the editing operations note every gate whose connections, type or
 // position change, and for a type change also the gates that feed it (their view of their

@@ -14,19 +14,6 @@
 namespace velquor::lorin {
 namespace {
 
-Link* fanin_link(Gate* dst, const Gate* src) {
-  for (Link& l : dst->fanin)
-    if (l.gate == src) return &l;
-  return nullptr;
-}
-
-// Connects src to dst with the polarity, when the connection is new.
-void connect_with(Gate* src, Gate* dst, int32_t flag) {
-  if (has_fanin_from(dst, src)) return;
-  connect_2gate(src, dst);
-  fanin_link(dst, src)->flag = flag;
-}
-
 bool is(const Gate* g, int32_t a, int32_t b) { return g->type == a || g->type == b; }
 
 

@@ -20,6 +20,9 @@ bool starts(const std::string& line, const char* prefix) {
 }
 
 // A gate input as read: a signal number of the file, or a member gate that the line made.
+// Output signals of the constant words.
+constexpr int kConst0 = -1, kConst1 = -2;
+
 struct PendingInput {
   int signal = 0;
   Gate* member = nullptr;
@@ -68,7 +71,14 @@ void inmlif(std::FILE* in, const std::string& file, bool listing) {
     } else if (starts(line, ".outputs")) {
       for (int j = 0; j < m; ++j) {
         int f = 0, s = 0;
-        if (!reader.next(line) || std::sscanf(line.c_str(), "f%d %d", &f, &s) != 2)
+        char word[8] = "";
+        if (!reader.next(line)) reader.fail(line, "unknown output terminal");
+        // The writer gives a constant output the word Const0 or Const1 in place of a number.
+        if (std::sscanf(line.c_str(), "f%d %7s", &f, word) == 2 && std::strcmp(word, "Const0") == 0)
+          s = kConst0;
+        else if (std::strcmp(word, "Const1") == 0)
+          s = kConst1;
+        else if (std::sscanf(line.c_str(), "f%d %d", &f, &s) != 2)
           reader.fail(line, "unknown output terminal");
         out_signals.push_back(s);
       }
@@ -167,6 +177,12 @@ void inmlif(std::FILE* in, const std::string& file, bool listing) {
       connect_append(src, p.gate);
     }
   for (OutRec* r : GL.o) {
+    if (r->signal == kConst0 || r->signal == kConst1) {
+      r->gate = nullptr;
+      r->spf = std::make_unique<Func>();
+      (r->signal == kConst1 ? r->spf->on : r->spf->off).push_back(Cube{});
+      continue;
+    }
     Gate* g = find(r->signal);
     if (g == nullptr) {
       std::fflush(stdout);
@@ -181,7 +197,8 @@ void inmlif(std::FILE* in, const std::string& file, bool listing) {
   check_acyclic("the network has a cycle <inmlif>");
   if (listing) print_names(0);
   forward_1st();
-  for (OutRec* r : GL.o) r->spf = copy_func(r->gate->outf.get());
+  for (OutRec* r : GL.o)
+    if (r->gate != nullptr) r->spf = copy_func(r->gate->outf.get());
   remove_read_buffers();
   for (int k = 0; k < GL.ninputs; ++k) GL.order[k] = k;
 }

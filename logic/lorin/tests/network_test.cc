@@ -8,12 +8,16 @@
 #include <sstream>
 #include <string>
 
+#include "logic/lorin/cells.h"
 #include "logic/lorin/cleanup.h"
+#include "logic/lorin/delay.h"
 #include "logic/lorin/edit.h"
 #include "logic/lorin/factor.h"
 #include "logic/lorin/files.h"
 #include "logic/lorin/forward.h"
+#include "logic/lorin/lif.h"
 #include "logic/lorin/network.h"
+#include "logic/lorin/techmap.h"
 #include "tests/support/temp_files.h"
 
 namespace velquor::lorin {
@@ -122,21 +126,24 @@ void check_against(const PlaSpec& p) {
     }
 }
 
+// A network needs at least one gate; PLAs whose outputs are all constant have none.
+bool needs_a_gate(const PlaSpec& p) {
+  for (int j = 0; j < p.m; ++j) {
+    bool one = false, zero = false;
+    for (uint32_t point = 0; point < (1u << p.n); ++point) {
+      const int v = p.expected(static_cast<size_t>(j), point);
+      one = one || v == 1, zero = zero || v == 0;
+    }
+    if (one && zero) return true;
+  }
+  return false;
+}
+
 TEST(NetworkTest, TwoLevelSynthesisAndPrefactoringKeepEveryFunction) {
   std::mt19937 rng(11);
   for (int round = 0; round < 150; ++round) {
     const PlaSpec p = random_pla(rng);
-    // A network needs at least one gate; skip PLAs whose outputs are all constant.
-    bool any_gate = false;
-    for (int j = 0; j < p.m && !any_gate; ++j) {
-      bool one = false, zero = false;
-      for (uint32_t point = 0; point < (1u << p.n); ++point) {
-        const int v = p.expected(static_cast<size_t>(j), point);
-        one = one || v == 1, zero = zero || v == 0;
-      }
-      any_gate = one && zero;
-    }
-    if (!any_gate) continue;
+    if (!needs_a_gate(p)) continue;
     synthesize_two_level(p.text());
     check_against(p);
   }
@@ -247,6 +254,63 @@ TEST(NetworkTest, ConstantOutputsGetSharedConstantGates) {
     EXPECT_EQ(output_value(0, p), p == 3);
     EXPECT_FALSE(output_value(1, p));
   }
+}
+
+std::string nlif_of_network() {
+  test_support::TempStream out;
+  GL.out = out;
+  outlif2(GL.module, "n");
+  GL.out = stdout;
+  return out.text();
+}
+
+void map_network() {
+  newlastfact();
+  group_gate();
+  GL.mapped = 1;
+}
+
+TEST(NetworkTest, MappingKeepsEveryFunctionAndItsNlifReadsBack) {
+  std::mt19937 rng(23);
+  for (int round = 0; round < 150; ++round) {
+    const PlaSpec p = random_pla(rng);
+    if (!needs_a_gate(p)) continue;
+    synthesize_two_level(p.text());
+    map_network();
+    check_against(p);
+    for (int i = 0; i < GL.nactive; ++i) {
+      if (active(i)->type != kAnd && active(i)->type != kOr) {
+        EXPECT_NE(this_gate_is(active(i)), kNoCell);
+      }
+    }
+    const std::string nlif = nlif_of_network();
+    initialize();
+    quiet();
+    {
+      test_support::TempStream in(nlif);
+      inmlif(in, "t.nlif", false);
+    }
+    check_against(p);
+    // The reader builds every cell as it was (an XOR cell comes back as three gates).
+    if (nlif.find("XOR2") != std::string::npos || nlif.find("XNR2") != std::string::npos) continue;
+    GL.mapped = 1;
+    EXPECT_EQ(nlif_of_network(), nlif) << p.text();
+  }
+}
+
+TEST(NetworkTest, DelayOptimizationKeepsEveryFunction) {
+  std::mt19937 rng(31);
+  for (int round = 0; round < 60; ++round) {
+    const PlaSpec p = random_pla(rng);
+    if (!needs_a_gate(p)) continue;
+    synthesize_two_level(p.text());
+    GL.cpb_mode = 2;
+    time_gaterp(2);
+    check_against(p);
+    map_network();
+    check_against(p);
+  }
+  GL.cpb_mode = 1;
 }
 
 }  // namespace
