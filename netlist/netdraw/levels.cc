@@ -1,0 +1,337 @@
+// Columns by signal flow (levels), and the cut of the columns into pages.
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "netlist/netdraw/layout.h"
+
+namespace velquor::netdraw {
+namespace {
+
+int count_members(const ClusterCell* c) {
+  int n = 0;
+  for (const LocateCell* l = c->locates; l; l = l->next) ++n;
+  return n;
+}
+
+void push_locate(ClusterCell* c, LocateCell* l) {
+  l->next = c->locates;
+  c->locates = l;
+}
+
+// The column of a connection's owner; the module's own pins stand in column 4095.
+int owner_column(const DotCell* d, const ModCell* module) {
+  const ModCell* o = d->pin->owner;
+  if (!o || o == module) return 4095;
+  return o->locate->column;
+}
+
+void split_columns(State& st, PageCell* page) {
+  const int extra = static_cast<int>(8.0 / st.draw.pitch);
+  for (ClusterCell* c = page->clusters; c;) {
+    int need = 0;
+    for (LocateCell* l = c->locates; l; l = l->next) need += l->height + 1 + extra;
+    const int k = need / st.draw.draw_height + 1;
+    const int members = count_members(c);
+    ClusterCell* after = c->next;
+    if (k > 1 && members > 1) {
+      const int n_new = std::min(k, members) - 1;
+      std::vector<ClusterCell*> cols{c};
+      ClusterCell* prev = c;
+      for (int i = 0; i < n_new; ++i) {
+        ClusterCell* nc = st.layout.make<ClusterCell>();
+        nc->next = prev->next;
+        prev->next = nc;
+        prev = nc;
+        cols.push_back(nc);
+      }
+      std::vector<LocateCell*> list;
+      for (LocateCell* l = c->locates; l; l = l->next) list.push_back(l);
+      c->locates = nullptr;
+      for (std::size_t i = 0; i < list.size(); ++i) push_locate(cols[i % cols.size()], list[i]);
+      after = prev->next;
+    }
+    c = after;
+  }
+}
+
+void pack_columns(State& st, PageCell* pages) {
+  number_pages(pages);
+  const double limit = 0.2 * st.draw.draw_height;
+  for (PageCell* p = pages; p; p = p->next) {
+    if (p->down != 1) continue;
+    int n = 0;
+    for (ClusterCell* c = p->clusters; c; c = c->next) ++n;
+    if (n <= 4) continue;
+    for (ClusterCell* c = p->clusters; c && c->next;) {
+      ClusterCell* r = c->next;
+      if (c->total_height + r->total_height < limit) {
+        LocateCell** tail = &c->locates;
+        while (*tail) tail = &(*tail)->next;
+        *tail = r->locates;
+        c->total_height += r->total_height;
+        c->next = r->next;
+      } else {
+        c = r;
+      }
+    }
+  }
+}
+
+void count_passing(State& st, PageCell* page, ModCell* module, std::vector<ClusterCell*>& cols,
+                   int hi) {
+  for (ClusterCell* c : cols) c->passing = 0;
+  for (NetCell* n = module->nets; n; n = n->next) n->done = 0;
+  const int lo = 1;
+  auto in_range = [&](int c) { return c >= lo && c <= hi; };
+  for (int j = 0; j < hi; ++j)
+    for (LocateCell* l = cols[j]->locates; l; l = l->next) {
+      if (l->kind != kLocModule) continue;
+      for (PinCell* list : {l->mod->in_pins, l->mod->out_pins})
+        for (PinCell* p = list; p; p = p->next) {
+          if (!p->inst_dot || !p->inst_dot->net) continue;
+          NetCell* net = p->inst_dot->net;
+          if (net->done) continue;
+          net->done = 1;
+          int in = 0, out = 0;
+          for (DotCell* d = net->dots; d; d = d->next) {
+            if (!in_range(owner_column(d, module))) continue;
+            if (d->pin->type < 32) ++in;
+            else ++out;
+          }
+          int from = 65535, to = 0;
+          for (DotCell* d = net->dots; d; d = d->next) {
+            const int c = owner_column(d, module);
+            const bool module_pin = d->pin->owner == module;
+            if (in_range(c) && !module_pin) {
+              if (d->pin->type < 32) {
+                from = std::min(from, c);
+                to = std::max(to, c - 1);
+              } else {
+                from = std::min(from, c + 1);
+                to = std::max(to, c);
+              }
+            } else if ((!module_pin && in > out) || (module_pin && is_input_type(d->pin->type))) {
+              from = lo;
+            } else {
+              to = hi;
+            }
+          }
+          for (ClusterCell* c : cols)
+            if (c->number >= from && c->number <= to) ++c->passing;
+        }
+    }
+  (void)st;
+  (void)page;
+}
+
+// Cuts one page where its columns stop fitting; true when a new page was made behind it.
+bool cut_page(State& st, PageCell* page, ModCell* module) {
+  std::vector<ClusterCell*> cols;
+  for (ClusterCell* c = page->clusters; c; c = c->next) cols.push_back(c);
+  const int d = static_cast<int>(4.0 / std::max(st.draw.pitch, 1.0));
+  for (std::size_t j = 2; j <= cols.size(); ++j) {
+    count_passing(st, page, module, cols, static_cast<int>(j));
+    bool cut = false;
+    for (std::size_t i = 0; i < j && !cut; ++i)
+      if (cols[i]->total_height + cols[i]->passing > st.draw.draw_height) cut = true;
+    if (!cut) {
+      int w = st.draw.passage_line / 2;
+      for (std::size_t i = 0; i + 1 < j; ++i) {
+        int outputs = 0;
+        for (LocateCell* l = cols[i]->locates; l; l = l->next)
+          if (l->kind == kLocModule)
+            for (PinCell* p = l->mod->out_pins; p; p = p->next) ++outputs;
+        w += st.draw.cell_width + (outputs + cols[i]->passing) / d + 2;
+      }
+      if (w > st.draw.draw_width) cut = true;
+    }
+    if (cut) {
+      PageCell* np = st.layout.make<PageCell>();
+      np->clusters = cols[j - 1];
+      cols[j - 2]->next = nullptr;
+      np->next = page->next;
+      page->next = np;
+      // The new page's columns count from 1 again, so that its own cut measures them.
+      int k = 0;
+      for (ClusterCell* c = np->clusters; c; c = c->next) {
+        c->number = ++k;
+        for (LocateCell* l = c->locates; l; l = l->next) l->column = k;
+      }
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+ClusterCell* last_column(PageCell* page) {
+  ClusterCell* c = page->clusters;
+  while (c && c->next) c = c->next;
+  return c;
+}
+
+int number_pages(PageCell* pages) {
+  int n = 0;
+  for (PageCell* p = pages; p; p = p->next) {
+    p->number = ++n;
+    int k = 0;
+    for (ClusterCell* c = p->clusters; c; c = c->next) {
+      c->number = ++k;
+      c->total_height = 0;
+      for (LocateCell* l = c->locates; l; l = l->next) {
+        l->page = n;
+        l->column = k;
+        c->total_height += l->height;
+      }
+    }
+  }
+  return n;
+}
+
+int calc_table(State& st, PageCell** pages, ModCell* module) {
+  if (st.draw.dump) dump_calc(st);
+  int running = 1;
+  for (ModCell** at = &module->insts; *at;) {
+    ModCell* inst = *at;
+    LocateCell* loc = inst->locate;
+    if (loc->height <= st.draw.draw_height) {
+      at = &inst->next;
+      continue;
+    }
+    *at = inst->next;
+    inst->next = nullptr;
+    loc->page = running++;
+    PageCell* p = st.layout.make<PageCell>();
+    p->down = loc->height / st.draw.draw_height + 1;
+    p->height = loc->height;
+    p->clusters = st.layout.make<ClusterCell>();
+    loc->next = nullptr;
+    p->clusters->locates = loc;
+    p->next = *pages;
+    *pages = p;
+  }
+  return 0;
+}
+
+PageCell* logcal_page(State& st, ModCell* module) {
+  if (!module->insts) return nullptr;
+  std::vector<NetCell*> nets;
+  for (NetCell* n = module->nets; n; n = n->next) {
+    n->done = 0;
+    n->inter_page = 0;
+    n->index = static_cast<int32_t>(nets.size());
+    nets.push_back(n);
+  }
+  const std::size_t count = nets.size();
+  if (count >= 2) {
+    // A pass in which no net raised a level leaves every later pass without work too.
+    for (std::size_t r = 0; r < count; ++r) {
+      bool changed = false;
+      for (std::size_t k = 0; k < count; ++k) {
+        NetCell* n = nets[(r + k) % count];
+        int m = 0;
+        for (DotCell* d = n->sources; d; d = d->side_next) {
+          ModCell* o = d->pin->owner;
+          if (o && o != module) m = std::max<int>(m, o->locate->column);
+        }
+        for (DotCell* d = n->sinks; d; d = d->side_next) {
+          ModCell* o = d->pin->owner;
+          if (o && o != module && o->locate->column <= m) {
+            o->locate->column = m + 1;
+            changed = true;
+          }
+        }
+      }
+      if (!changed) break;
+    }
+  }
+  for (ModCell* i = module->insts; i; i = i->next) {
+    if (i->in_pins) continue;
+    int low = 65535;
+    for (PinCell* p = i->out_pins; p; p = p->next) {
+      if (!p->inst_dot || !p->inst_dot->net) continue;
+      for (DotCell* d = p->inst_dot->net->dots; d; d = d->next) {
+        if (d == p->inst_dot) continue;
+        const ModCell* o = d->pin->owner;
+        const int c = o ? o->locate->column : 4095;
+        low = std::min(low, c);
+      }
+    }
+    i->locate->column = low - 1;
+  }
+  module->insts = sort_list(module->insts, &ModCell::next, [](ModCell* a, ModCell* b) {
+    return a->locate->column < b->locate->column;
+  });
+  PageCell* page = st.layout.make<PageCell>();
+  ClusterCell* tail = nullptr;
+  int level = 0, last = -1;
+  for (ModCell* i = module->insts; i; i = i->next) {
+    if (i->locate->column != last || !tail) {
+      last = i->locate->column;
+      ++level;
+      ClusterCell* c = st.layout.make<ClusterCell>();
+      c->number = level;
+      if (tail) tail->next = c;
+      else page->clusters = c;
+      tail = c;
+    }
+    i->locate->column = level;
+    push_locate(tail, i->locate);
+  }
+  for (ClusterCell* c = page->clusters; c && c->next; c = c->next) {
+    int number = 0;
+    for (LocateCell* l = c->locates; l; l = l->next)
+      for (PinCell* p = l->mod->out_pins; p; p = p->next) {
+        p->order = ++number;
+        if (!p->inst_dot || !p->inst_dot->net) continue;
+        for (DotCell* d = p->inst_dot->net->dots; d; d = d->next)
+          if (d->pin->owner) d->pin->owner->locate->key += p->order;
+      }
+    c->locates = sort_list(c->locates, &LocateCell::next,
+                           [](LocateCell* a, LocateCell* b) { return a->key < b->key; });
+    int order = 0;
+    for (LocateCell* l = c->locates; l; l = l->next) l->order = ++order;
+  }
+  if (st.draw.dump) {
+    for (ClusterCell* c = page->clusters; c; c = c->next) {
+      std::fputs("(SIM_LOG ) <<<<<<<<<<<< cluster >>>>>>>>>>>>>>>>\n", st.dump_fp);
+      for (LocateCell* l = c->locates; l; l = l->next)
+        std::fprintf(st.dump_fp, "(SIM_LOG )\tsub name [%s]\n", l->mod->inst_name.c_str());
+    }
+  }
+  return page;
+}
+
+int page_cut(State& st, PageCell** pages, ModCell* module) {
+  for (PageCell* p = *pages; p; p = p->next)
+    for (ClusterCell* c = p->clusters; c; c = c->next)
+      for (LocateCell* l = c->locates; l; l = l->next) l->placed = 0;
+  for (PageCell* p = *pages; p; p = p->next)
+    if (p->down == 1) split_columns(st, p);
+  if (st.pack_cell_flg) pack_columns(st, *pages);
+  number_pages(*pages);
+  PageCell* p = *pages;
+  while (p && p->down != 1) p = p->next;
+  while (p && cut_page(st, p, module)) p = p->next;
+  for (PageCell** at = pages; *at;) {
+    if (!(*at)->clusters) *at = (*at)->next;
+    else at = &(*at)->next;
+  }
+  const int n = number_pages(*pages);
+  if (st.draw.dump) {
+    for (PageCell* q = *pages; q; q = q->next) {
+      std::fputs("(SIM_CUT ) PAGE ==============================\n", st.dump_fp);
+      for (ClusterCell* c = q->clusters; c; c = c->next) {
+        std::fputs("(SIM_CUT ) \t Cluster==============================\n", st.dump_fp);
+        for (LocateCell* l = c->locates; l; l = l->next)
+          std::fprintf(st.dump_fp, "(SIM_CUT ) \t\t locate height [%s](%3d)\n",
+                       l->mod->inst_name.c_str(), l->height);
+      }
+    }
+  }
+  return n;
+}
+
+}  // namespace velquor::netdraw
