@@ -102,7 +102,13 @@ int chk_sub_module(State& st, ModCell* module) {
       d->pin = real;
       d->line_kind = real->line_kind;
     }
-  if (result) return result;
+  return result;
+}
+
+// The rest of binding, once every module of the list has its instances' pins: bus pins, sizes
+// and pin rows. (A module that is also a class gets its bus pins only after every instance of
+// it took over its bit pins.)
+int finish_sub_module(State& st, ModCell* module) {
   make_bus_pin(st, module);
   for (ModCell* inst = module->insts; inst; inst = inst->next) {
     inst->conn_pins = nullptr;
@@ -305,6 +311,11 @@ int chk_tbl(State& st) {
   int result = 0;
   for (ModCell* m = st.mod_cell_root; m; m = m->next) {
     if (chk_sub_module(st, m)) result = -1;
+    if (!st.draw.all) break;
+  }
+  if (result) return result;
+  for (ModCell* m = st.mod_cell_root; m; m = m->next) {
+    if (finish_sub_module(st, m)) result = -1;
     make_net_side(m);
     if (!st.draw.all) break;
   }
