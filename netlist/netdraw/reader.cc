@@ -209,16 +209,21 @@ ModCell* Reader::read_module() {
       break;
     }
     if (t != T::kOpen) continue;
-    ++depth_;
+    const int form = ++depth_;
+    // A failed form is passed over to its closing parenthesis, unless it already read it.
+    auto failed = [&] {
+      if (depth_ >= form) skip_form();
+      error = true;
+    };
     switch (get_keyword(read_name())) {
       case kDefPin:
-        if (!read_def_pin(m)) { skip_form(); error = true; }
+        if (!read_def_pin(m)) failed();
         break;
       case kDefComp:
-        if (!read_def_comp(m)) { skip_form(); error = true; }
+        if (!read_def_comp(m)) failed();
         break;
       case kDefNet:
-        if (!read_def_net(m)) { skip_form(); error = true; }
+        if (!read_def_net(m)) failed();
         break;
       case kDefSymbol: read_def_symbol(m); break;
       case kSymbolMap: read_symbol_map(m); break;
