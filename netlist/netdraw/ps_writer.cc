@@ -82,19 +82,25 @@ void PsWriter::dot(double x, double y, double r) {
 
 void PsWriter::comment(const char* text) { printf("%%----- %s ----- %%\n", text); }
 
+Geometry sheet_geometry(const DrawData& d, int cols, int rows, DocPoint* doc) {
+  const double h = d.paper_height, w = d.paper_width;
+  Geometry g;
+  g.trans_x = h * rows * kPoint;
+  g.trans_y = 0.0;
+  g.left = 25.0;
+  g.bottom = 25.0;
+  g.right = w * cols * kPoint - 25.0;
+  g.top = h * rows * kPoint - 25.0;
+  g.middle = (g.right - g.left) * 0.5 + g.left;
+  doc->x0 = 35;
+  doc->y0 = static_cast<int>(static_cast<int>(h * rows * kPoint - 25.0) - 35.0);
+  doc->lines = static_cast<int>((doc->y0 - 25.0) / 12.0) - 1;
+  doc->second = static_cast<int>(g.right - 25.0) / 2 + 4;
+  return g;
+}
+
 void PsWriter::set_sheet_geometry(int cols, int rows) {
-  const double h = st_.draw.paper_height, w = st_.draw.paper_width;
-  draw_point_.trans_x = h * rows * kPoint;
-  draw_point_.trans_y = 0.0;
-  draw_point_.left = 25.0;
-  draw_point_.bottom = 25.0;
-  draw_point_.right = w * cols * kPoint - 25.0;
-  draw_point_.top = h * rows * kPoint - 25.0;
-  draw_point_.middle = (draw_point_.right - draw_point_.left) * 0.5 + draw_point_.left;
-  doc_point_.x0 = 35;
-  doc_point_.y0 = static_cast<int>(static_cast<int>(h * rows * kPoint - 25.0) - 35.0);
-  doc_point_.lines = static_cast<int>((doc_point_.y0 - 25.0) / 12.0) - 1;
-  doc_point_.second = static_cast<int>(draw_point_.right - 25.0) / 2 + 4;
+  draw_point_ = sheet_geometry(st_.draw, cols, rows, &doc_point_);
 }
 
 void PsWriter::prolog(const std::string& title) {

@@ -29,6 +29,10 @@ struct DocPoint {
   int x0 = 0, y0 = 0, lines = 0, second = 0;
 };
 
+// The geometry of a page of cols sheets across and rows sheets down, in points, and of the
+// listings on it.
+Geometry sheet_geometry(const DrawData& d, int cols, int rows, DocPoint* doc);
+
 class PsWriter {
  public:
   PsWriter(State& st, std::FILE* out) : st_(st), out_(out) {}
@@ -61,13 +65,15 @@ class PsWriter {
 
   int page_total() const { return page_total_; }
 
+  // Draws one placed part (its location holds its position in points).
+  void part_draw(ModCell* part);
+
  private:
   friend class SymbolWriter;
   void set_sheet_geometry(int cols, int rows);
   void registration(ModCell* module, int number, int total);
   void column_nets(ClusterCell* column);
   void term_draw(ClusterCell* column);
-  void part_draw(ModCell* part);
   void include_eps(ModCell* part);
   void docframe();
   void doctitle(const std::string& module, const std::string& page_text, bool external);
