@@ -81,7 +81,7 @@ void pack_columns(State& st, PageCell* pages) {
 void count_passing(State& st, PageCell* page, ModCell* module, std::vector<ClusterCell*>& cols,
                    int hi) {
   for (ClusterCell* c : cols) c->passing = 0;
-  for (NetCell* n = module->nets; n; n = n->next) n->done = 0;
+  std::vector<NetCell*> taken;
   const int lo = 1;
   auto in_range = [&](int c) { return c >= lo && c <= hi; };
   for (int j = 0; j < hi; ++j)
@@ -93,6 +93,7 @@ void count_passing(State& st, PageCell* page, ModCell* module, std::vector<Clust
           NetCell* net = p->inst_dot->net;
           if (net->done) continue;
           net->done = 1;
+          taken.push_back(net);
           int in = 0, out = 0;
           for (DotCell* d = net->dots; d; d = d->next) {
             if (!in_range(owner_column(d, module))) continue;
@@ -121,6 +122,8 @@ void count_passing(State& st, PageCell* page, ModCell* module, std::vector<Clust
             if (c->number >= from && c->number <= to) ++c->passing;
         }
     }
+  // Only the nets marked here are unmarked again: the count stays local to the page.
+  for (NetCell* n : taken) n->done = 0;
   (void)st;
   (void)page;
 }

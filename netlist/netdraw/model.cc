@@ -187,9 +187,22 @@ ModCell* search_class(const State& st, const std::string& name) {
 
 ModCell* search_instance(const ModCell* module, const std::string& name) {
   if (name.empty()) return nullptr;
-  for (ModCell* i = module->insts; i; i = i->next)
-    if (i->inst_name == name) return i;
-  return nullptr;
+  const auto it = module->inst_by_name.find(name);
+  return it == module->inst_by_name.end() ? nullptr : it->second;
+}
+
+void insert_instance(ModCell* module, ModCell* inst) {
+  auto [it, fresh] = module->inst_order.emplace(std::make_pair(inst->class_name, inst->inst_name), inst);
+  (void)fresh;
+  module->inst_by_name.emplace(inst->inst_name, inst);
+  if (it == module->inst_order.begin()) {
+    inst->next = module->insts;
+    module->insts = inst;
+  } else {
+    ModCell* prev = std::prev(it)->second;
+    inst->next = prev->next;
+    prev->next = inst;
+  }
 }
 
 PinCell* search_pin_cell(const ModCell* module, const std::string& name) {

@@ -29,6 +29,9 @@ DotCell* make_pin_dot(Store& store, PinCell* pin, int kind);
 
 ModCell* search_class(const State& st, const std::string& name);
 ModCell* search_instance(const ModCell* module, const std::string& name);
+// Puts a new instance into the definition's list, in ascending order of class name and then
+// instance name.
+void insert_instance(ModCell* module, ModCell* inst);
 PinCell* search_pin_cell(const ModCell* module, const std::string& name);
 PinCell* search_pin_list(const ModCell* instance, const std::string& name);
 int get_pin_cnt(const PinCell* list);

@@ -1,6 +1,7 @@
 // Page nets, the terminals at the page edges, dummy pins where nets pass over columns, and the
 // channel nets between neighbouring columns.
 #include <cstdio>
+#include <map>
 #include <vector>
 
 #include "netlist/netdraw/layout.h"
@@ -64,9 +65,9 @@ PinCell* make_terminal(State& st, const std::string& name, int type, ClusterCell
 }
 
 void make_page_nets(State& st, PageCell* page, ModCell* module, ClusterCell* left,
-                    ClusterCell* right, bool last_page) {
+                    ClusterCell* right, bool last_page, const std::vector<NetCell*>& candidates) {
   NetCell** nets_tail = &page->nets;
-  for (NetCell* n = module->nets; n; n = n->next) {
+  for (NetCell* n : candidates) {
     bool belongs = false, all_module = true;
     int in = 0, out = 0;
     for (DotCell* d = n->dots; d; d = d->next) {
@@ -235,6 +236,23 @@ int module_map(State& st, PageCell* pages, ModCell* module) {
   prepare_nets(st, module);
   PageCell* last = pages;
   while (last && last->next) last = last->next;
+  // The nets each page touches, in net list order: a page looks at its own nets only.
+  std::map<int, std::vector<NetCell*>> by_page;
+  for (NetCell* n = module->nets; n; n = n->next) {
+    bool owned = false;
+    int seen = -1;
+    for (DotCell* d = n->dots; d; d = d->next) {
+      ModCell* o = d->pin->owner;
+      if (o == module) continue;
+      owned = true;
+      const int p = o->locate->page;
+      if (p == seen) continue;
+      std::vector<NetCell*>& list = by_page[p];
+      if (list.empty() || list.back() != n) list.push_back(n);
+      seen = p;
+    }
+    if (!owned && last) by_page[last->number].push_back(n);
+  }
   for (PageCell* page = pages; page; page = page->next) {
     if (!page->clusters) continue;
     ClusterCell* left = st.layout.make<ClusterCell>();
@@ -245,7 +263,7 @@ int module_map(State& st, PageCell* pages, ModCell* module) {
     ClusterCell* tail = last_column(page);
     right->number = tail->number + 1;
     tail->next = right;
-    make_page_nets(st, page, module, left, right, page == last);
+    make_page_nets(st, page, module, left, right, page == last, by_page[page->number]);
     renumber_columns(page);
     std::vector<ClusterCell*> cols;
     for (ClusterCell* c = page->clusters; c; c = c->next) cols.push_back(c);

@@ -312,13 +312,7 @@ bool Reader::read_def_comp(ModCell* m) {
       skip_statement();
       return false;
     }
-    ModCell* i = make_mod_cell(st_, m, cls, inst, 0);
-    ModCell** at = &m->insts;
-    while (*at && ((*at)->class_name < cls ||
-                   ((*at)->class_name == cls && (*at)->inst_name < inst)))
-      at = &(*at)->next;
-    i->next = *at;
-    *at = i;
+    insert_instance(m, make_mod_cell(st_, m, cls, inst, 0));
     any = true;
   }
   if (!any) {

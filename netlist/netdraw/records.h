@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -121,6 +122,10 @@ struct ModCell {
   NetCell* nets = nullptr;
   LocateCell* locate = nullptr;
   ModCell* next = nullptr;
+  // A definition's instances by (class name, instance name), the order of `insts`: finds an
+  // instance, and the place of a new one, without walking the list.
+  std::map<std::pair<std::string, std::string>, ModCell*> inst_order;
+  std::map<std::string, ModCell*> inst_by_name;
 };
 
 struct ChannelCell {
