@@ -1,6 +1,7 @@
 // Columns by signal flow (levels), and the cut of the columns into pages.
 #include <algorithm>
 #include <cstdio>
+#include <unordered_map>
 #include <vector>
 
 #include "netlist/netdraw/layout.h"
@@ -167,6 +168,50 @@ bool cut_page(State& st, PageCell* page, ModCell* module) {
   return false;
 }
 
+// Levels of a module whose instances drive each other without a loop: each instance stands one
+// level behind the latest instance that drives it (those driven only by the module's inputs
+// keep 4095). The net passes reach the same levels, pass after pass; a topological order gets
+// there at once. False, with nothing changed, when the instances form a loop.
+bool levels_without_loops(ModCell* module) {
+  std::unordered_map<ModCell*, std::vector<ModCell*>> loads;
+  std::unordered_map<ModCell*, int> drivers;
+  for (NetCell* n = module->nets; n; n = n->next)
+    for (DotCell* s = n->sources; s; s = s->side_next) {
+      ModCell* from = s->pin->owner;
+      if (!from || from == module) continue;
+      for (DotCell* t = n->sinks; t; t = t->side_next) {
+        ModCell* to = t->pin->owner;
+        if (!to || to == module) continue;
+        loads[from].push_back(to);
+        ++drivers[to];
+      }
+    }
+  std::vector<ModCell*> ready;
+  std::size_t instances = 0;
+  for (ModCell* i = module->insts; i; i = i->next) {
+    ++instances;
+    if (!drivers.count(i)) ready.push_back(i);
+  }
+  std::vector<ModCell*> order;
+  while (!ready.empty()) {
+    ModCell* m = ready.back();
+    ready.pop_back();
+    order.push_back(m);
+    auto it = loads.find(m);
+    if (it == loads.end()) continue;
+    for (ModCell* to : it->second)
+      if (--drivers[to] == 0) ready.push_back(to);
+  }
+  if (order.size() != instances) return false;
+  for (ModCell* m : order) {
+    auto it = loads.find(m);
+    if (it == loads.end()) continue;
+    for (ModCell* to : it->second)
+      to->locate->column = std::max(to->locate->column, m->locate->column + 1);
+  }
+  return true;
+}
+
 }  // namespace
 
 ClusterCell* last_column(PageCell* page) {
@@ -228,7 +273,7 @@ PageCell* logcal_page(State& st, ModCell* module) {
     nets.push_back(n);
   }
   const std::size_t count = nets.size();
-  if (count >= 2) {
+  if (count >= 2 && !levels_without_loops(module)) {
     // A pass in which no net raised a level leaves every later pass without work too.
     for (std::size_t r = 0; r < count; ++r) {
       bool changed = false;

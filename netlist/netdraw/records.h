@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <deque>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -155,15 +154,12 @@ struct PageCell {
 
 // Owns every record made; records live until the store is cleared. Module, pin and net records
 // of the loaded design live for the run; a module's layout records go into a store that is
-// cleared once the module is drawn.
+// cleared once the module is drawn. Records are made in blocks (a deque never moves them).
 class Store {
  public:
   template <class T>
   T* make() {
-    auto p = std::make_unique<T>();
-    T* raw = p.get();
-    holder<T>().push_back(std::move(p));
-    return raw;
+    return &holder<T>().emplace_back();
   }
   void clear() {
     mods_.clear(); pins_.clear(); dots_.clear(); nets_.clear(); locs_.clear();
@@ -171,26 +167,26 @@ class Store {
   }
 
  private:
-  template <class T> std::vector<std::unique_ptr<T>>& holder();
-  std::vector<std::unique_ptr<ModCell>> mods_;
-  std::vector<std::unique_ptr<PinCell>> pins_;
-  std::vector<std::unique_ptr<DotCell>> dots_;
-  std::vector<std::unique_ptr<NetCell>> nets_;
-  std::vector<std::unique_ptr<LocateCell>> locs_;
-  std::vector<std::unique_ptr<ClusterCell>> clusters_;
-  std::vector<std::unique_ptr<PageCell>> pages_;
-  std::vector<std::unique_ptr<ChannelCell>> channels_;
-  std::vector<std::unique_ptr<SymCell>> syms_;
+  template <class T> std::deque<T>& holder();
+  std::deque<ModCell> mods_;
+  std::deque<PinCell> pins_;
+  std::deque<DotCell> dots_;
+  std::deque<NetCell> nets_;
+  std::deque<LocateCell> locs_;
+  std::deque<ClusterCell> clusters_;
+  std::deque<PageCell> pages_;
+  std::deque<ChannelCell> channels_;
+  std::deque<SymCell> syms_;
 };
-template <> inline std::vector<std::unique_ptr<ModCell>>& Store::holder() { return mods_; }
-template <> inline std::vector<std::unique_ptr<PinCell>>& Store::holder() { return pins_; }
-template <> inline std::vector<std::unique_ptr<DotCell>>& Store::holder() { return dots_; }
-template <> inline std::vector<std::unique_ptr<NetCell>>& Store::holder() { return nets_; }
-template <> inline std::vector<std::unique_ptr<LocateCell>>& Store::holder() { return locs_; }
-template <> inline std::vector<std::unique_ptr<ClusterCell>>& Store::holder() { return clusters_; }
-template <> inline std::vector<std::unique_ptr<PageCell>>& Store::holder() { return pages_; }
-template <> inline std::vector<std::unique_ptr<ChannelCell>>& Store::holder() { return channels_; }
-template <> inline std::vector<std::unique_ptr<SymCell>>& Store::holder() { return syms_; }
+template <> inline std::deque<ModCell>& Store::holder() { return mods_; }
+template <> inline std::deque<PinCell>& Store::holder() { return pins_; }
+template <> inline std::deque<DotCell>& Store::holder() { return dots_; }
+template <> inline std::deque<NetCell>& Store::holder() { return nets_; }
+template <> inline std::deque<LocateCell>& Store::holder() { return locs_; }
+template <> inline std::deque<ClusterCell>& Store::holder() { return clusters_; }
+template <> inline std::deque<PageCell>& Store::holder() { return pages_; }
+template <> inline std::deque<ChannelCell>& Store::holder() { return channels_; }
+template <> inline std::deque<SymCell>& Store::holder() { return syms_; }
 
 // Stable sort of a singly linked list through its `next`-type member, by a strict "comes
 // before" test: records with equal keys keep their order.
