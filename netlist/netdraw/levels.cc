@@ -81,7 +81,8 @@ void pack_columns(State& st, PageCell* pages) {
 
 void count_passing(State& st, PageCell* page, ModCell* module, std::vector<ClusterCell*>& cols,
                    int hi) {
-  for (ClusterCell* c : cols) c->passing = 0;
+  // Only the columns of the range are read: only they are counted.
+  for (int j = 0; j < hi; ++j) cols[j]->passing = 0;
   std::vector<NetCell*> taken;
   const int lo = 1;
   auto in_range = [&](int c) { return c >= lo && c <= hi; };
@@ -119,8 +120,7 @@ void count_passing(State& st, PageCell* page, ModCell* module, std::vector<Clust
               to = hi;
             }
           }
-          for (ClusterCell* c : cols)
-            if (c->number >= from && c->number <= to) ++c->passing;
+          for (int k = std::max(from, 1); k <= std::min(to, hi); ++k) ++cols[k - 1]->passing;
         }
     }
   // Only the nets marked here are unmarked again: the count stays local to the page.

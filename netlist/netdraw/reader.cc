@@ -110,6 +110,19 @@ class Reader {
     pending_ = true;
     pending_kind_ = t;
   }
+  // True when t ends the list of a form: the end of the file (left to be read again) or the
+  // form's closing parenthesis.
+  bool list_end(T t) {
+    if (t == T::kEnd) {
+      push_back(t);
+      return true;
+    }
+    if (t == T::kClose) {
+      --depth_;
+      return true;
+    }
+    return false;
+  }
   // A name; a token that cannot start one gives an empty name and is dropped.
   std::string read_name() {
     const T t = next();
@@ -200,14 +213,7 @@ ModCell* Reader::read_module() {
   bool error = false;
   while (depth_ > entry) {
     const T t = next();
-    if (t == T::kEnd) {
-      push_back(t);
-      break;
-    }
-    if (t == T::kClose) {
-      --depth_;
-      break;
-    }
+    if (list_end(t)) break;
     if (t != T::kOpen) continue;
     const int form = ++depth_;
     // A failed form is passed over to its closing parenthesis, unless it already read it.
@@ -247,14 +253,7 @@ bool Reader::read_def_pin(ModCell* m) {
   int code = -1;
   while (depth_ >= entry) {
     const T t = next();
-    if (t == T::kEnd) {
-      push_back(t);
-      break;
-    }
-    if (t == T::kClose) {
-      --depth_;
-      break;
-    }
+    if (list_end(t)) break;
     if (t == T::kOpen) {
       message(st_, 48, file(), line_);
       skip_statement();
@@ -292,14 +291,7 @@ bool Reader::read_def_comp(ModCell* m) {
   bool any = false;
   for (;;) {
     const T t = next();
-    if (t == T::kEnd) {
-      push_back(t);
-      break;
-    }
-    if (t == T::kClose) {
-      --depth_;
-      break;
-    }
+    if (list_end(t)) break;
     if (t == T::kOpen || t == T::kBad) {
       message(st_, t == T::kOpen ? 48 : 53, file(), line_);
       skip_statement();
@@ -327,14 +319,7 @@ bool Reader::read_def_net(ModCell* m) {
   bool failed = false;
   for (;;) {
     const T t = next();
-    if (t == T::kEnd) {
-      push_back(t);
-      break;
-    }
-    if (t == T::kClose) {
-      --depth_;
-      break;
-    }
+    if (list_end(t)) break;
     if (t == T::kOpen) {
       message(st_, 48, file(), line_);
       skip_statement();
@@ -408,14 +393,7 @@ bool Reader::read_def_symbol(ModCell* m) {
   bool failed = false;
   for (;;) {
     t = next();
-    if (t == T::kEnd) {
-      push_back(t);
-      break;
-    }
-    if (t == T::kClose) {
-      --depth_;
-      break;
-    }
+    if (list_end(t)) break;
     if (t != T::kWord) {
       message(st_, 78, file(), line_);
       skip_form();

@@ -104,6 +104,7 @@ class Placer {
   void place_by_candidates(ClusterCell* c, bool inputs);
   void place_others(ClusterCell* c);
   void place_remaining(ClusterCell* c);
+  void place_unplaced(ClusterCell* c);
   void respread(ClusterCell* c);
   void spread(std::vector<LocateCell*>& list, bool instances);
   void clear_marks();
@@ -292,6 +293,18 @@ void Placer::place_remaining(ClusterCell* c) {
     }
 }
 
+// Instances the candidates left unplaced go to free rows, and the other members after them.
+void Placer::place_unplaced(ClusterCell* c) {
+  bool unplaced = false;
+  for (LocateCell* l = c->locates; l; l = l->next)
+    if (is_inst(l) && !l->placed) unplaced = true;
+  if (!unplaced) return;
+  place_remaining(c);
+  for (LocateCell* o = c->locates; o; o = o->next)
+    if (!is_inst(o)) o->placed = 0;
+  place_others(c);
+}
+
 void Placer::forward_sweep() {
   for (std::size_t i = 1; i < cols_.size(); ++i) {
     ClusterCell* c = cols_[i];
@@ -299,15 +312,7 @@ void Placer::forward_sweep() {
     targets(c, true);
     place_others(c);
     place_by_candidates(c, true);
-    bool unplaced = false;
-    for (LocateCell* l = c->locates; l; l = l->next)
-      if (is_inst(l) && !l->placed) unplaced = true;
-    if (unplaced) {
-      place_remaining(c);
-      for (LocateCell* o = c->locates; o; o = o->next)
-        if (!is_inst(o)) o->placed = 0;
-      place_others(c);
-    }
+    place_unplaced(c);
   }
 }
 
@@ -317,15 +322,7 @@ void Placer::backward_sweep() {
     order_members(c, false);
     targets(c, false);
     place_by_candidates(c, false);
-    bool unplaced = false;
-    for (LocateCell* l = c->locates; l; l = l->next)
-      if (is_inst(l) && !l->placed) unplaced = true;
-    if (unplaced) {
-      place_remaining(c);
-      for (LocateCell* o = c->locates; o; o = o->next)
-        if (!is_inst(o)) o->placed = 0;
-      place_others(c);
-    }
+    place_unplaced(c);
     place_others(c);
   }
 }
