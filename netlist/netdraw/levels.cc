@@ -131,10 +131,20 @@ void count_passing(State& st, PageCell* page, ModCell* module, std::vector<Clust
 
 // Cuts one page where its columns stop fitting; true when a new page was made behind it.
 bool cut_page(State& st, PageCell* page, ModCell* module) {
+  // The columns taken so far: a page holds few, while the rest of the module waits behind.
+  // A column is numbered by its place on this page as it is taken; the columns behind it still
+  // carry numbers at least as high as their places, so they count as beyond the range.
   std::vector<ClusterCell*> cols;
-  for (ClusterCell* c = page->clusters; c; c = c->next) cols.push_back(c);
+  auto take = [&](ClusterCell* c) {
+    cols.push_back(c);
+    c->number = static_cast<int32_t>(cols.size());
+    for (LocateCell* l = c->locates; l; l = l->next) l->column = c->number;
+  };
+  if (!page->clusters) return false;
+  take(page->clusters);
   const int d = static_cast<int>(4.0 / std::max(st.draw.pitch, 1.0));
-  for (std::size_t j = 2; j <= cols.size(); ++j) {
+  for (std::size_t j = 2; cols.back()->next; ++j) {
+    take(cols.back()->next);
     count_passing(st, page, module, cols, static_cast<int>(j));
     bool cut = false;
     for (std::size_t i = 0; i < j && !cut; ++i)
@@ -156,12 +166,6 @@ bool cut_page(State& st, PageCell* page, ModCell* module) {
       cols[j - 2]->next = nullptr;
       np->next = page->next;
       page->next = np;
-      // The new page's columns count from 1 again, so that its own cut measures them.
-      int k = 0;
-      for (ClusterCell* c = np->clusters; c; c = c->next) {
-        c->number = ++k;
-        for (LocateCell* l = c->locates; l; l = l->next) l->column = k;
-      }
       return true;
     }
   }
