@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <map>
 #include <string>
 #include <vector>
@@ -152,14 +152,36 @@ struct PageCell {
   PageCell* next = nullptr;
 };
 
+// Records of one type, made in blocks of 4096 that never move.
+template <class T>
+class Pool {
+ public:
+  T* make() {
+    if (used_ == kBlock || blocks_.empty()) {
+      blocks_.push_back(std::make_unique<T[]>(kBlock));
+      used_ = 0;
+    }
+    return &blocks_.back()[used_++];
+  }
+  void clear() {
+    blocks_.clear();
+    used_ = 0;
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 4096;
+  std::vector<std::unique_ptr<T[]>> blocks_;
+  std::size_t used_ = 0;
+};
+
 // Owns every record made; records live until the store is cleared. Module, pin and net records
 // of the loaded design live for the run; a module's layout records go into a store that is
-// cleared once the module is drawn. Records are made in blocks (a deque never moves them).
+// cleared once the module is drawn.
 class Store {
  public:
   template <class T>
   T* make() {
-    return &holder<T>().emplace_back();
+    return pool<T>().make();
   }
   void clear() {
     mods_.clear(); pins_.clear(); dots_.clear(); nets_.clear(); locs_.clear();
@@ -167,26 +189,26 @@ class Store {
   }
 
  private:
-  template <class T> std::deque<T>& holder();
-  std::deque<ModCell> mods_;
-  std::deque<PinCell> pins_;
-  std::deque<DotCell> dots_;
-  std::deque<NetCell> nets_;
-  std::deque<LocateCell> locs_;
-  std::deque<ClusterCell> clusters_;
-  std::deque<PageCell> pages_;
-  std::deque<ChannelCell> channels_;
-  std::deque<SymCell> syms_;
+  template <class T> Pool<T>& pool();
+  Pool<ModCell> mods_;
+  Pool<PinCell> pins_;
+  Pool<DotCell> dots_;
+  Pool<NetCell> nets_;
+  Pool<LocateCell> locs_;
+  Pool<ClusterCell> clusters_;
+  Pool<PageCell> pages_;
+  Pool<ChannelCell> channels_;
+  Pool<SymCell> syms_;
 };
-template <> inline std::deque<ModCell>& Store::holder() { return mods_; }
-template <> inline std::deque<PinCell>& Store::holder() { return pins_; }
-template <> inline std::deque<DotCell>& Store::holder() { return dots_; }
-template <> inline std::deque<NetCell>& Store::holder() { return nets_; }
-template <> inline std::deque<LocateCell>& Store::holder() { return locs_; }
-template <> inline std::deque<ClusterCell>& Store::holder() { return clusters_; }
-template <> inline std::deque<PageCell>& Store::holder() { return pages_; }
-template <> inline std::deque<ChannelCell>& Store::holder() { return channels_; }
-template <> inline std::deque<SymCell>& Store::holder() { return syms_; }
+template <> inline Pool<ModCell>& Store::pool() { return mods_; }
+template <> inline Pool<PinCell>& Store::pool() { return pins_; }
+template <> inline Pool<DotCell>& Store::pool() { return dots_; }
+template <> inline Pool<NetCell>& Store::pool() { return nets_; }
+template <> inline Pool<LocateCell>& Store::pool() { return locs_; }
+template <> inline Pool<ClusterCell>& Store::pool() { return clusters_; }
+template <> inline Pool<PageCell>& Store::pool() { return pages_; }
+template <> inline Pool<ChannelCell>& Store::pool() { return channels_; }
+template <> inline Pool<SymCell>& Store::pool() { return syms_; }
 
 // Stable sort of a singly linked list through its `next`-type member, by a strict "comes
 // before" test: records with equal keys keep their order.
