@@ -74,7 +74,7 @@ const char* symbol_file_refusal(const std::string& name, const std::string& path
     std::size_t end = name.find('/', start);
     if (end == std::string::npos) end = name.size();
     if (name.compare(start, end - start, "..") == 0 && end - start == 2)
-      return "a path outside the netlist's directory";
+      return "a path through '..'";
     start = end + 1;
   }
   std::string text;
