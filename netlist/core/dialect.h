@@ -44,6 +44,11 @@
 //   nesting of forms     at most kMaxFormDepth in every reader that recurses
 //   several modules      one per file        one per file        one per file       several per file
 //
+// netdraw reads with its own character classes: a word is letters, digits and "-./_~[]"; every
+// byte from 0 to 32 and 127 separates words; every other byte starts no token (kTokBad, which
+// netdraw drops or reports by where it stands); keywords are compared after upper-casing; no
+// escape, no word limit, several modules per file (the last one counts).
+//
 // vectora reads netlist files with its own command lexer (its scripts and data share it), so its
 // column names what that lexer does; it shares the file reader of this layer.
 #pragma once
@@ -74,6 +79,9 @@ struct Dialect {
   KeywordCase keyword_case;
   BadCharacter bad_character;
   bool end_in_word_is_error;  // the end of the file inside a word is an error
+  // A word is letters, digits and "-./_~[]" only, every control byte and 127 is blank, and
+  // any other byte is kTokBad (netdraw's character classes).
+  bool name_bytes_only = false;
 
   // True when `word` is the keyword `keyword` in this dialect.
   bool keyword_is(std::string_view word, std::string_view keyword) const;
@@ -86,6 +94,10 @@ inline constexpr Dialect kPolarfixDialect{"polarfix", '\0', true, false, 4095, t
 inline constexpr Dialect kFpganetDialect{"fpganet", '\0', false, false, 0, false, true,
                                          KeywordCase::kExact, BadCharacter::kReportAndSkip,
                                          false};
+
+inline constexpr Dialect kNetdrawDialect{"netdraw", '\0', false, false, 0, true, false,
+                                         KeywordCase::kAnyCase, BadCharacter::kReportAndSkip,
+                                         false, true};
 
 // The deepest nesting of forms a reader follows; deeper is an error with the file and line.
 inline constexpr int kMaxFormDepth = 1000;

@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 
 namespace velquor::netlist {
 
@@ -36,6 +37,10 @@ Tokenizer::Tokenizer(std::string_view text, int& line, const Dialect& dialect)
     CharKind k = kWordByte;
     if (dialect.letter_first && !restricted_word_byte(c)) k = kBad;
     start_ok_[c] = dialect.letter_first ? letter(c) : true;
+    if (dialect.name_bytes_only) {
+      const bool name = letter(c) || (c >= '0' && c <= '9') || std::strchr("-./_~[]", c);
+      k = c <= 32 || c == 127 ? kBlank : name && c ? kWordByte : kBad;
+    }
     kind_[c] = k;
   }
   kind_[static_cast<unsigned char>(' ')] = kBlank;
