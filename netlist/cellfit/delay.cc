@@ -166,6 +166,19 @@ double arc_delay(Model& m, const ModArc& a) {
   return sum;
 }
 
+double arc_delay_at_load(Model& m, const ClassArc& arc, double load) {
+  double sum = 0;
+  for (const ArcTerm& t : arc.terms) {
+    switch (t.kind) {
+      case kTermLoad: sum += t.coefficient * load; break;
+      case kTermVariable: sum += t.coefficient * variable_value(m, t.variable); break;
+      case kTermConstant: sum += t.coefficient * t.constant; break;
+      default: break;
+    }
+  }
+  return sum;
+}
+
 static void unset_times(Net* n) {
   for (int e = 0; e < 3; ++e) {
     n->events[2 * e] = kUnsetLow;
