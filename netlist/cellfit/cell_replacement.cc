@@ -514,7 +514,13 @@ double insert_buffers(Model& m, Pin* driver, double load, int level, bool clock)
   Net* dnet = driver->dot->net;
   std::uint16_t frozen = on_top ? 0 : dmod->freeze;
   std::vector<LoadGroup> groups = load_groups(m, dnet, driver->dot, frozen);
-  std::vector<Dot*> moved;
+  // Every group goes to some buffer: take them all off the driver's net in one walk.
+  std::unordered_set<const Dot*> gone;
+  for (const LoadGroup& g : groups) gone.insert(g.dots.begin(), g.dots.end());
+  for (Dot** at = &dnet->dots; *at;) {
+    if (gone.count(*at)) *at = (*at)->next;
+    else at = &(*at)->next;
+  }
   std::size_t next = 0;
   int j = 0;
   for (; next < groups.size(); ++j) {
@@ -537,16 +543,9 @@ double insert_buffers(Model& m, Pin* driver, double load, int level, bool clock)
       d->next = net->dots;
       net->dots = d;
     }
-    moved.insert(moved.end(), moving.begin(), moving.end());
     std::snprintf(tail, sizeof tail, "b%d-%d", level, j);
     reshape_nld_pin(m, out, top_base, on_top ? std::string(tail) : base + tail);
     m.pin_dot(dnet, in);
-  }
-  // Take the moved dots off the driver's net in one walk.
-  std::unordered_set<const Dot*> gone(moved.begin(), moved.end());
-  for (Dot** at = &dnet->dots; *at;) {
-    if (gone.count(*at)) *at = (*at)->next;
-    else at = &(*at)->next;
   }
   dot_sort(dnet);
   dnet->load = dots_load(m, dnet);

@@ -159,6 +159,8 @@ class ForwardTrace {
     int e = edge_index(node->edge);
     double t0 = sn->state == kSource ? (longest ? latest(sn, e) : earliest(sn, e)) : 0;
     double& total = longest ? node->max_total : node->min_total;
+    // A path without arcs (the driver's net ends at once) has taken no time.
+    if (total == kUnsetLow || total == kUnsetHigh) total = 0;
     total += t0;
     std::fprintf(m_.out, "            %s %11.5e  (total)\n", longest ? "max" : "min", total);
     std::fprintf(m_.out, "%3d %s ", 1, edge_label(node->edge));
