@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "netlist/cellfit/startup.h"
+#include "runtime/open_map.h"
 
 namespace velquor::cellfit {
 
@@ -235,46 +236,117 @@ static void print_arc_pins(Model& m, char from_edge, const Pin* from, char to_ed
 
 namespace {
 
+int loop_report_flag = 0;
+
+// The arcs that leave a net at one edge, in the order the propagation follows them (the net's
+// dots in order, each pin's arcs in module order), with their destinations and delays. Loads
+// and variables do not change while the times are propagated, so each delay is reckoned once;
+// an arc over an unset variable is reckoned at every use, as its message is due each time.
+struct OutArc {
+  std::uint32_t dest;
+  std::uint8_t to_edge;
+  bool dynamic;
+  double delay;
+  ModArc arc;
+};
+
+struct NetPtrHash {
+  std::uint64_t operator()(const Net* n) const {
+    return runtime::fibonacci_mix(reinterpret_cast<std::uintptr_t>(n) >> 4);
+  }
+};
+
+class ArcIndex {
+ public:
+  ArcIndex(Model& m) {
+    std::uint32_t count = 0;
+    for (Net* n = m.net_root; n; n = n->next) ++count;
+    nets_.reserve(count);
+    ids_.reserve(count);
+    for (Net* n = m.net_root; n; n = n->next) {
+      ids_.insert(n, static_cast<std::uint32_t>(nets_.size()) + 1);
+      nets_.push_back(n);
+    }
+    begin_.reserve(3 * static_cast<std::size_t>(count) + 1);
+    begin_.push_back(0);
+    for (Net* n : nets_)
+      for (int e = 0; e < 3; ++e) {
+        char edge = "%/\\"[e];
+        for (Dot* d = n->dots; d; d = d->next) {
+          PinArcs pa = arcs_from(d->pin);
+          if (!pa.list) continue;
+          for (std::uint32_t id : *pa.list) {
+            const ClassArc& arc = pa.arcs->arcs[id];
+            if (arc.from_edge != edge) continue;
+            ModArc a{pa.module, &arc};
+            Pin* to = a.to_pin();
+            if (!to->dot) continue;
+            OutArc o{id_of(to->dot->net), static_cast<std::uint8_t>(edge_index(arc.to_edge)),
+                     has_unset_variable(arc), 0.0, a};
+            if (!o.dynamic) o.delay = arc_delay(m, a);
+            arcs_.push_back(o);
+          }
+        }
+        begin_.push_back(static_cast<std::uint32_t>(arcs_.size()));
+      }
+  }
+
+  std::uint32_t id_of(const Net* n) const { return ids_.get(n) - 1; }
+  Net* net(std::uint32_t id) const { return nets_[id]; }
+  std::uint32_t begin(std::uint32_t id, int e) const { return begin_[3 * id + e]; }
+  std::uint32_t end(std::uint32_t id, int e) const { return begin_[3 * id + e + 1]; }
+  const OutArc& arc(std::uint32_t i) const { return arcs_[i]; }
+
+ private:
+  static bool has_unset_variable(const ClassArc& arc) {
+    for (const ArcTerm& t : arc.terms)
+      if (t.kind == kTermVariable && t.variable->state != 2) return true;
+    return false;
+  }
+
+  std::vector<Net*> nets_;
+  runtime::OpenMap<const Net*, std::uint32_t, NetPtrHash> ids_;
+  std::vector<std::uint32_t> begin_;
+  std::vector<OutArc> arcs_;
+};
+
 // The propagation is a depth-first relaxation; it runs on an explicit stack so that a long chain
 // of logic cannot exhaust the program's stack, visiting nets, arcs and messages in the same order
 // as the recursive walk it replaces.
 struct Frame {
-  Net* net;
-  int edge;
-  int level;
+  std::uint32_t net;
+  std::uint8_t edge;
   bool was_sink;
   bool left;
-  Dot* dot;       // the dot whose arcs are being followed
-  PinArcs arcs;   // that dot's arcs
-  std::size_t next_arc;
+  int level;
+  std::uint32_t next_arc;  // into the index
+  std::uint32_t end_arc;
 };
-
-int loop_report_flag = 0;
 
 class Propagation {
  public:
-  explicit Propagation(Model& m) : m_(m) {}
+  Propagation(Model& m, const ArcIndex& index) : m_(m), index_(index) {}
 
   void run(Net* net, int edge) {
-    enter(net, edge, 0);
+    enter(index_.id_of(net), edge, 0);
     while (!stack_.empty()) step();
   }
 
  private:
-  void enter(Net* net, int edge, int level) {
+  void enter(std::uint32_t id, int edge, int level) {
     if (OPT_quit) return;
+    Net* net = index_.net(id);
     if (level > net->mark) net->mark = static_cast<std::uint16_t>(level);
     if (net->state == kInhibit) return;
-    Frame f{net, edge, level, net->state == kSink, false, nullptr, {}, 0};
+    Frame f{id, static_cast<std::uint8_t>(edge), net->state == kSink, false, level,
+            index_.begin(id, edge), index_.end(id, edge)};
     net->state = kInCalc;
-    f.dot = net->dots;
-    if (f.dot) f.arcs = arcs_from(f.dot->pin);
     stack_.push_back(f);
   }
 
   void leave() {
     Frame& f = stack_.back();
-    f.net->state = f.left && !f.was_sink ? kNormal : kSink;
+    index_.net(f.net)->state = f.left && !f.was_sink ? kNormal : kSink;
     stack_.pop_back();
   }
 
@@ -284,56 +356,46 @@ class Propagation {
       return;
     }
     Frame& f = stack_.back();
-    char edge = edge_char(f.edge);
-    while (f.dot) {
-      const std::vector<std::uint32_t>* list = f.arcs.list;
-      while (list && f.next_arc < list->size()) {
-        const ClassArc& arc = f.arcs.arcs->arcs[(*list)[f.next_arc++]];
-        if (arc.from_edge != edge) continue;
-        ModArc a{f.arcs.module, &arc};
-        Pin* to = a.to_pin();
-        if (!to->dot) continue;
-        Net* dest = to->dot->net;
-        if (dest->state == kInCalc) {
-          loop(f, a);
-          return;
-        }
-        if (dest->state == kSource) {
-          std::fprintf(m_.out, "    delay to src net detected !  level%3d  ", f.level);
-          print_arc_pins(m_, arc.from_edge, a.from_pin(), arc.to_edge, to);
-          print_module_name(m_, a.module);
-          std::fprintf(m_.out, "\n");
-          continue;
-        }
-        f.left = true;
-        double d = arc_delay(m_, a);
-        double cand_late = latest(f.net, f.edge) + d;
-        double cand_early = earliest(f.net, f.edge) + d;
-        int te = edge_index(arc.to_edge);
-        bool changed = false;
-        if (cand_late > latest(dest, te)) {
-          latest(dest, te) = cand_late;
-          changed = true;
-        }
-        if (cand_early < earliest(dest, te)) {
-          earliest(dest, te) = cand_early;
-          changed = true;
-        }
-        if (changed) {
-          int level = f.level + 1;
-          enter(dest, te, level);  // may move the stack: f is not used after this
-          return;
-        }
+    Net* from = index_.net(f.net);
+    while (f.next_arc < f.end_arc) {
+      const OutArc& o = index_.arc(f.next_arc++);
+      Net* dest = index_.net(o.dest);
+      if (dest->state == kInCalc) {
+        loop(f, o.arc);
+        return;
       }
-      f.dot = f.dot->next;
-      f.next_arc = 0;
-      f.arcs = f.dot ? arcs_from(f.dot->pin) : PinArcs{};
+      if (dest->state == kSource) {
+        const ClassArc& arc = *o.arc.arc;
+        std::fprintf(m_.out, "    delay to src net detected !  level%3d  ", f.level);
+        print_arc_pins(m_, arc.from_edge, o.arc.from_pin(), arc.to_edge, o.arc.to_pin());
+        print_module_name(m_, o.arc.module);
+        std::fprintf(m_.out, "\n");
+        continue;
+      }
+      f.left = true;
+      double d = o.dynamic ? arc_delay(m_, o.arc) : o.delay;
+      double cand_late = latest(from, f.edge) + d;
+      double cand_early = earliest(from, f.edge) + d;
+      bool changed = false;
+      if (cand_late > latest(dest, o.to_edge)) {
+        latest(dest, o.to_edge) = cand_late;
+        changed = true;
+      }
+      if (cand_early < earliest(dest, o.to_edge)) {
+        earliest(dest, o.to_edge) = cand_early;
+        changed = true;
+      }
+      if (changed) {
+        enter(o.dest, o.to_edge, f.level + 1);  // may move the stack: f is not used after this
+        return;
+      }
     }
     leave();
   }
 
   void loop(Frame& f, const ModArc& a) {
     const ClassArc& arc = *a.arc;
+    Net* net = index_.net(f.net);
     std::fprintf(m_.out, "    delay loop detected !  level%3d  ", f.level);
     print_arc_pins(m_, arc.from_edge, a.from_pin(), arc.to_edge, a.to_pin());
     print_module_name(m_, a.module);
@@ -341,21 +403,22 @@ class Propagation {
     if (loop_report_flag == 1) {
       const char* from = a.from_pin()->name->name.c_str();
       std::fprintf(m_.out, "    maximum delay path to (%c%-8s)\n", arc.from_edge, from);
-      path_search(m_, f.net, f.edge, 1);
+      path_search(m_, net, f.edge, 1);
       print_delay_list(m_, 1);
       std::fprintf(m_.out, "    minimum delay path to (%c%-8s)\n", arc.from_edge, from);
-      path_search(m_, f.net, f.edge, 2);
+      path_search(m_, net, f.edge, 2);
       print_delay_list(m_, 2);
       std::fprintf(m_.out, "    connected pin to (%-8s)\n", a.to_pin()->name->name.c_str());
       print_net_pins(m_, a.to_pin()->dot->net, a.to_pin());
       std::fprintf(m_.out, "    pin (%-8s) changed to inhibit pin\n", from);
       std::fprintf(m_.out, "\n");
     }
-    f.net->state = kInhibit;
+    net->state = kInhibit;
     stack_.pop_back();
   }
 
   Model& m_;
+  const ArcIndex& index_;
   std::vector<Frame> stack_;
 };
 
@@ -368,7 +431,9 @@ void delay_calc(Model& m, int flag) {
     if (n->state != kSource) unset_times(n);
   }
   loop_report_flag = flag;
-  Propagation prop(m);
+  if (OPT_quit) return;
+  ArcIndex index(m);
+  Propagation prop(m, index);
   for (Pin* p : m.top_module->pins) {
     if (OPT_quit) return;
     if (!p->dot || p->dot->net->state != kSource) continue;
