@@ -3,8 +3,8 @@
 // brought up to date after every pass that changed something.
 #include "netlist/cellfit/optimize.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <unordered_map>
 
 #include "netlist/cellfit/cell_groups.h"
 #include "netlist/cellfit/cell_replacement.h"
@@ -23,13 +23,11 @@ constexpr int kDelayBufferLimit = 1000;
 
 // The pins of a class in the order of its instances' pins (the reverse of its list), where the
 // class's arcs point.
-const std::vector<Pin*>& class_pins_in_module_order(const Class* cls) {
-  static std::unordered_map<const Class*, std::vector<Pin*>> cache;
-  auto [it, fresh] = cache.try_emplace(cls);
-  if (fresh) {
-    for (Pin* p = cls->pins; p; p = p->next) it->second.insert(it->second.begin(), p);
-  }
-  return it->second;
+std::vector<Pin*> class_pins_in_module_order(const Class* cls) {
+  std::vector<Pin*> pins;
+  for (Pin* p = cls->pins; p; p = p->next) pins.push_back(p);
+  std::reverse(pins.begin(), pins.end());
+  return pins;
 }
 
 std::size_t member_index(const std::vector<Class*>& members, const Class* cls) {
@@ -317,7 +315,7 @@ Estimate estimate_swap(Model& m, const std::vector<ModArc>& path, const ModArc& 
   Estimate r;
   const Pin* from = a.from_pin();
   const Pin* to = a.to_pin();
-  const std::vector<Pin*>& pins = class_pins_in_module_order(member);
+  const std::vector<Pin*> pins = class_pins_in_module_order(member);
   const ClassArcs& ca = class_arcs(member);
   const ClassArc* arc = nullptr;
   for (const ClassArc& c : ca.arcs)
