@@ -238,10 +238,11 @@ void check(unsigned seed, const char* opt_word) {
   std::vector<Module*> cells;
   cells_below(r.cm.m.top_module, cells);
   for (Module* c : cells)
-    for (Pin* p : c->pins)
-      if (p->type == kOutput && p->dot)
-        EXPECT_LE(net_load(p->dot->net), p->max_load + 1e-9)
-            << "seed " << seed << " " << instance_name_text(r.cm.m, c) << "\n" << out;
+    for (Pin* p : c->pins) {
+      if (p->type != kOutput || !p->dot) continue;
+      EXPECT_LE(net_load(p->dot->net), p->max_load + 1e-9)
+          << "seed " << seed << " " << instance_name_text(r.cm.m, c) << "\n" << out;
+    }
 
   // Outputs reported repaired meet their targets by the longest paths reckoned here.
   auto late = longest(r);
