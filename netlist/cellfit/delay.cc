@@ -1,5 +1,6 @@
 #include "netlist/cellfit/delay.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <deque>
@@ -250,6 +251,17 @@ struct OutArc {
   ModArc arc;
 };
 
+// A net's times, level and state while they are propagated, with where its arcs start: one
+// cache line per net, laid out by the net's place on the net list, which keeps the nets that a
+// propagation visits together close in memory (a design of a million nets does not fit in the
+// caches, and the nets' own records lie wherever they were made).
+struct alignas(64) NetTimes {
+  double events[6];
+  std::uint16_t mark;
+  std::uint16_t state;
+  std::uint32_t first[3];  // index of the first arc leaving at each edge
+};
+
 struct NetPtrHash {
   std::uint64_t operator()(const Net* n) const {
     return runtime::fibonacci_mix(reinterpret_cast<std::uintptr_t>(n) >> 4);
@@ -258,7 +270,7 @@ struct NetPtrHash {
 
 class ArcIndex {
  public:
-  ArcIndex(Model& m) {
+  explicit ArcIndex(Model& m) {
     std::uint32_t count = 0;
     for (Net* n = m.net_root; n; n = n->next) ++count;
     nets_.reserve(count);
@@ -267,16 +279,21 @@ class ArcIndex {
       ids_.insert(n, static_cast<std::uint32_t>(nets_.size()) + 1);
       nets_.push_back(n);
     }
-    begin_.reserve(3 * static_cast<std::size_t>(count) + 1);
-    begin_.push_back(0);
-    for (Net* n : nets_)
+    times_.resize(count);
+    for (std::uint32_t id = 0; id < count; ++id) {
+      Net* n = nets_[id];
+      NetTimes& t = times_[id];
+      std::copy(n->events, n->events + 6, t.events);
+      t.mark = n->mark;
+      t.state = n->state;
       for (int e = 0; e < 3; ++e) {
+        t.first[e] = static_cast<std::uint32_t>(arcs_.size());
         char edge = "%/\\"[e];
         for (Dot* d = n->dots; d; d = d->next) {
           PinArcs pa = arcs_from(d->pin);
           if (!pa.list) continue;
-          for (std::uint32_t id : *pa.list) {
-            const ClassArc& arc = pa.arcs->arcs[id];
+          for (std::uint32_t id2 : *pa.list) {
+            const ClassArc& arc = pa.arcs->arcs[id2];
             if (arc.from_edge != edge) continue;
             ModArc a{pa.module, &arc};
             Pin* to = a.to_pin();
@@ -287,15 +304,31 @@ class ArcIndex {
             arcs_.push_back(o);
           }
         }
-        begin_.push_back(static_cast<std::uint32_t>(arcs_.size()));
       }
+    }
   }
 
   std::uint32_t id_of(const Net* n) const { return ids_.get(n) - 1; }
   Net* net(std::uint32_t id) const { return nets_[id]; }
-  std::uint32_t begin(std::uint32_t id, int e) const { return begin_[3 * id + e]; }
-  std::uint32_t end(std::uint32_t id, int e) const { return begin_[3 * id + e + 1]; }
+  NetTimes& times(std::uint32_t id) { return times_[id]; }
+  std::uint32_t begin(std::uint32_t id, int e) const { return times_[id].first[e]; }
+  std::uint32_t end(std::uint32_t id, int e) const {
+    if (e < 2) return times_[id].first[e + 1];
+    return id + 1 < times_.size() ? times_[id + 1].first[0]
+                                  : static_cast<std::uint32_t>(arcs_.size());
+  }
   const OutArc& arc(std::uint32_t i) const { return arcs_[i]; }
+
+  // Hands the times, levels and states back to the nets (before anything reads them there).
+  void write_back() const {
+    for (std::size_t id = 0; id < nets_.size(); ++id) {
+      Net* n = nets_[id];
+      const NetTimes& t = times_[id];
+      std::copy(t.events, t.events + 6, n->events);
+      n->mark = t.mark;
+      n->state = t.state;
+    }
+  }
 
  private:
   static bool has_unset_variable(const ClassArc& arc) {
@@ -306,7 +339,7 @@ class ArcIndex {
 
   std::vector<Net*> nets_;
   runtime::OpenMap<const Net*, std::uint32_t, NetPtrHash> ids_;
-  std::vector<std::uint32_t> begin_;
+  std::vector<NetTimes> times_;
   std::vector<OutArc> arcs_;
 };
 
@@ -325,28 +358,28 @@ struct Frame {
 
 class Propagation {
  public:
-  Propagation(Model& m, const ArcIndex& index) : m_(m), index_(index) {}
+  Propagation(Model& m, ArcIndex& index) : m_(m), index_(index) {}
 
-  void run(Net* net, int edge) {
-    enter(index_.id_of(net), edge, 0);
+  void run(std::uint32_t id, int edge) {
+    enter(id, edge, 0);
     while (!stack_.empty()) step();
   }
 
  private:
   void enter(std::uint32_t id, int edge, int level) {
     if (OPT_quit) return;
-    Net* net = index_.net(id);
-    if (level > net->mark) net->mark = static_cast<std::uint16_t>(level);
-    if (net->state == kInhibit) return;
-    Frame f{id, static_cast<std::uint8_t>(edge), net->state == kSink, false, level,
+    NetTimes& net = index_.times(id);
+    if (level > net.mark) net.mark = static_cast<std::uint16_t>(level);
+    if (net.state == kInhibit) return;
+    Frame f{id, static_cast<std::uint8_t>(edge), net.state == kSink, false, level,
             index_.begin(id, edge), index_.end(id, edge)};
-    net->state = kInCalc;
+    net.state = kInCalc;
     stack_.push_back(f);
   }
 
   void leave() {
     Frame& f = stack_.back();
-    index_.net(f.net)->state = f.left && !f.was_sink ? kNormal : kSink;
+    index_.times(f.net).state = f.left && !f.was_sink ? kNormal : kSink;
     stack_.pop_back();
   }
 
@@ -356,15 +389,16 @@ class Propagation {
       return;
     }
     Frame& f = stack_.back();
-    Net* from = index_.net(f.net);
+    const NetTimes& from = index_.times(f.net);
+    const double from_late = from.events[2 * f.edge], from_early = from.events[2 * f.edge + 1];
     while (f.next_arc < f.end_arc) {
       const OutArc& o = index_.arc(f.next_arc++);
-      Net* dest = index_.net(o.dest);
-      if (dest->state == kInCalc) {
+      NetTimes& dest = index_.times(o.dest);
+      if (dest.state == kInCalc) {
         loop(f, o.arc);
         return;
       }
-      if (dest->state == kSource) {
+      if (dest.state == kSource) {
         const ClassArc& arc = *o.arc.arc;
         std::fprintf(m_.out, "    delay to src net detected !  level%3d  ", f.level);
         print_arc_pins(m_, arc.from_edge, o.arc.from_pin(), arc.to_edge, o.arc.to_pin());
@@ -374,15 +408,15 @@ class Propagation {
       }
       f.left = true;
       double d = o.dynamic ? arc_delay(m_, o.arc) : o.delay;
-      double cand_late = latest(from, f.edge) + d;
-      double cand_early = earliest(from, f.edge) + d;
+      double cand_late = from_late + d;
+      double cand_early = from_early + d;
       bool changed = false;
-      if (cand_late > latest(dest, o.to_edge)) {
-        latest(dest, o.to_edge) = cand_late;
+      if (cand_late > dest.events[2 * o.to_edge]) {
+        dest.events[2 * o.to_edge] = cand_late;
         changed = true;
       }
-      if (cand_early < earliest(dest, o.to_edge)) {
-        earliest(dest, o.to_edge) = cand_early;
+      if (cand_early < dest.events[2 * o.to_edge + 1]) {
+        dest.events[2 * o.to_edge + 1] = cand_early;
         changed = true;
       }
       if (changed) {
@@ -395,12 +429,14 @@ class Propagation {
 
   void loop(Frame& f, const ModArc& a) {
     const ClassArc& arc = *a.arc;
-    Net* net = index_.net(f.net);
     std::fprintf(m_.out, "    delay loop detected !  level%3d  ", f.level);
     print_arc_pins(m_, arc.from_edge, a.from_pin(), arc.to_edge, a.to_pin());
     print_module_name(m_, a.module);
     std::fprintf(m_.out, "\n");
     if (loop_report_flag == 1) {
+      // The report reads the nets' own records.
+      index_.write_back();
+      Net* net = index_.net(f.net);
       const char* from = a.from_pin()->name->name.c_str();
       std::fprintf(m_.out, "    maximum delay path to (%c%-8s)\n", arc.from_edge, from);
       path_search(m_, net, f.edge, 1);
@@ -413,12 +449,12 @@ class Propagation {
       std::fprintf(m_.out, "    pin (%-8s) changed to inhibit pin\n", from);
       std::fprintf(m_.out, "\n");
     }
-    net->state = kInhibit;
+    index_.times(f.net).state = kInhibit;
     stack_.pop_back();
   }
 
   Model& m_;
-  const ArcIndex& index_;
+  ArcIndex& index_;
   std::vector<Frame> stack_;
 };
 
@@ -435,17 +471,22 @@ void delay_calc(Model& m, int flag) {
   ArcIndex index(m);
   Propagation prop(m, index);
   for (Pin* p : m.top_module->pins) {
-    if (OPT_quit) return;
-    if (!p->dot || p->dot->net->state != kSource) continue;
-    Net* n = p->dot->net;
+    if (OPT_quit) break;
+    if (!p->dot) continue;
+    std::uint32_t id = index.id_of(p->dot->net);
+    NetTimes& n = index.times(id);
+    if (n.state != kSource) continue;
     for (int e = 0; e < 3; ++e) {
-      if (!latest_set(n, e) && earliest_set(n, e)) latest(n, e) = earliest(n, e);
-      if (!latest_set(n, e) && !earliest_set(n, e)) continue;
-      if (!earliest_set(n, e)) earliest(n, e) = latest(n, e);
-      prop.run(n, e);
-      n->state = kSource;
+      double& late = n.events[2 * e];
+      double& early = n.events[2 * e + 1];
+      if (late == kUnsetLow && early != kUnsetHigh) late = early;
+      if (late == kUnsetLow && early == kUnsetHigh) continue;
+      if (early == kUnsetHigh) early = late;
+      prop.run(id, e);
+      n.state = kSource;
     }
   }
+  index.write_back();
 }
 
 std::vector<ModArc>& delay_list_root() {
