@@ -350,17 +350,22 @@ void reshape_nld_pin(Model& m, Pin* p, const std::string& base, const std::strin
   }
 }
 
-bool replace_cell(Model& m, Pin* p, Class* cls) {
-  Module* old = p->owner_module();
+namespace {
+
+// Puts an instance of `cls` in place of `old`: the dots of old's pins move to the pins of the
+// same numbers, except those of the pins `drop` picks, which are removed. Nothing changes when
+// a pin that would move has no counterpart.
+template <class Drop>
+Module* swap_cell(Model& m, Module* old, Class* cls, Drop drop, const char* mismatch_tail) {
   for (Pin* q : old->pins)
-    if (q->dot && q->number != 0 && !corresponding_class_pin(cls, q->number)) {
-      print_mismatch(m, old, "!");
-      return false;
+    if (q->dot && !drop(q) && !corresponding_class_pin(cls, q->number)) {
+      print_mismatch(m, old, mismatch_tail);
+      return nullptr;
     }
   Module* nu = build_in_place(m, old, cls);
   for (Pin* q : old->pins) {
     if (!q->dot) continue;
-    if (q->number == 0) {
+    if (drop(q)) {
       remove_dot(m, q->dot);
       continue;
     }
@@ -370,31 +375,24 @@ bool replace_cell(Model& m, Pin* p, Class* cls) {
     q->dot = nullptr;
   }
   print_replaced(m, nu, old);
+  return nu;
+}
+
+}  // namespace
+
+bool replace_cell(Model& m, Pin* p, Class* cls) {
+  Module* old = p->owner_module();
+  Module* nu = swap_cell(m, old, cls, [](const Pin* q) { return q->number == 0; }, "!");
+  if (!nu) return false;
   remove_isolated_module(m, old, nu);
   return true;
 }
 
 bool replace_cell(Model& m, ModArc& arc, Class* cls) {
   Module* old = arc.module;
-  for (Pin* q : old->pins)
-    if (q->dot && q->type != kUnused && !corresponding_class_pin(cls, q->number)) {
-      print_mismatch(m, old, "");
-      return false;
-    }
-  Module* nu = build_in_place(m, old, cls);
+  Module* nu = swap_cell(m, old, cls, [](const Pin* q) { return q->type == kUnused; }, "");
+  if (!nu) return false;
   ModArc next = corresponding_arc(nu, arc);
-  for (Pin* q : old->pins) {
-    if (!q->dot) continue;
-    if (q->type == kUnused) {
-      remove_dot(m, q->dot);
-      continue;
-    }
-    Pin* np = corresponding_mod_pin(nu, q->number);
-    np->dot = q->dot;
-    np->dot->pin = np;
-    q->dot = nullptr;
-  }
-  print_replaced(m, nu, old);
   remove_isolated_module(m, old, nu);
   arc = next;
   return true;

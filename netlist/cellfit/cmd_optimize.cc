@@ -14,6 +14,13 @@ namespace {
 
 bool is_edge_mark(char c) { return c == '/' || c == '\\' || c == '%'; }
 
+// The pin path word, the rest of the line passed over; the pin, or null.
+Pin* read_pin(CommandContext& c, std::string& path) {
+  Shell::get_token_in_line(c.in, path);
+  Shell::skip_lf(c.in);
+  return path_and_pinname_to_pin(c.m, c.current, path);
+}
+
 void cmd_opt(CommandContext& c) {
   std::string t;
   Shell::get_token_in_line(c.in, t);
@@ -40,9 +47,7 @@ void cmd_trace_b(CommandContext& c) {
     return;
   }
   std::string path;
-  Shell::get_token_in_line(c.in, path);
-  Shell::skip_lf(c.in);
-  Pin* p = path_and_pinname_to_pin(c.m, c.current, path);
+  Pin* p = read_pin(c, path);
   if (!p) {
     std::fprintf(c.m.out, "pin not found.\n");
     return;
@@ -64,9 +69,7 @@ void cmd_trace_f(CommandContext& c) {
     return;
   }
   std::string path;
-  Shell::get_token_in_line(c.in, path);
-  Shell::skip_lf(c.in);
-  Pin* p = path_and_pinname_to_pin(c.m, c.current, path);
+  Pin* p = read_pin(c, path);
   if (!p) {
     std::fprintf(c.m.out, "    pin: %s is not found\n", path.c_str());
     return;
