@@ -114,18 +114,28 @@ Pin* pin_of_type(const Module* mod, std::uint16_t type) {
   return nullptr;
 }
 
-// The arc of `nu` that corresponds to an arc of another cell of its group: the same edges, its
-// pins of the same numbers.
-ModArc corresponding_arc(Module* nu, const ModArc& a) {
-  std::uint16_t from = a.from_pin()->number, to = a.to_pin()->number;
+// What names an arc among the cells of a group: its edges and its pins' numbers.
+struct ArcKey {
+  char from_edge, to_edge;
+  std::uint16_t from, to;
+};
+
+ArcKey key_of(const ModArc& a) {
+  return {a.arc->from_edge, a.arc->to_edge, a.from_pin()->number, a.to_pin()->number};
+}
+
+// The arc of `nu` with the key (its module null when there is none).
+ModArc arc_by_key(Module* nu, const ArcKey& k) {
   if (!nu->cls || nu->cls->delays.empty()) return {};
   const ClassArcs& ca = class_arcs(nu->cls);
   for (const ClassArc& c : ca.arcs)
-    if (c.from_edge == a.arc->from_edge && c.to_edge == a.arc->to_edge &&
-        nu->pins[c.from]->number == from && nu->pins[c.to]->number == to)
+    if (c.from_edge == k.from_edge && c.to_edge == k.to_edge && nu->pins[c.from]->number == k.from &&
+        nu->pins[c.to]->number == k.to)
       return {nu, &c};
   return {};
 }
+
+ModArc corresponding_arc(Module* nu, const ModArc& a) { return arc_by_key(nu, key_of(a)); }
 
 // Takes a cell that is out of the tree, with its pins' dots moved or removed, off the path list
 // and puts its pins on the garbage list. The module record itself is not reused: failures and
@@ -154,14 +164,30 @@ void remove_isolated_module(Model& m, Module* old, Module* successor) {
   old->parent = nullptr;
 }
 
-// Builds an instance of `cls` named like `old` in old's place among its parent's children.
+// Builds an instance of `cls` named like `old` and exchanges the two records, so that the
+// record at old's address, where the parent's children and its name index point, is the new
+// cell (a module of a million children is not searched for its place); the record returned
+// holds the old cell, out of the tree, for removal. Paths through the old cell go through the
+// new one's arcs of the same edges and pin numbers.
 Module* build_in_place(Model& m, Module* old, Class* cls) {
-  Module* nu = build(m, cls, old->name);
-  Module* parent = old->parent;
-  nu->parent = parent;
-  *std::find(parent->children.begin(), parent->children.end(), old) = nu;
-  parent->reindex_child(nu->name, nu);
-  return nu;
+  Module* retired = build(m, cls, old->name);
+  auto& path = delay_list_root();
+  std::vector<std::pair<std::size_t, ArcKey>> through;
+  for (std::size_t i = 0; i < path.size(); ++i)
+    if (path[i].module == old) through.emplace_back(i, key_of(path[i]));
+  std::swap(*old, *retired);
+  for (Pin* p : old->pins) p->owner.module = old;
+  for (Pin* p : retired->pins) p->owner.module = retired;
+  old->parent = retired->parent;
+  for (auto& [i, key] : through) {
+    ModArc c = arc_by_key(old, key);
+    if (!c.module) {
+      path.clear();
+      break;
+    }
+    path[i] = c;
+  }
+  return retired;
 }
 
 void print_replaced(Model& m, Module* nu, const Module* old) {
@@ -355,6 +381,10 @@ namespace {
 // Puts an instance of `cls` in place of `old`: the dots of old's pins move to the pins of the
 // same numbers, except those of the pins `drop` picks, which are removed. Nothing changes when
 // a pin that would move has no counterpart.
+// Puts an instance of `cls` in place of `old` (the record at old's address becomes the new
+// cell): the dots of old's pins move to the pins of the same numbers, except those of the pins
+// `drop` picks, which are removed. Returns the record of the old cell, out of the tree, or null
+// (with the message) when a pin that would move has no counterpart, and nothing changes then.
 template <class Drop>
 Module* swap_cell(Model& m, Module* old, Class* cls, Drop drop, const char* mismatch_tail) {
   for (Pin* q : old->pins)
@@ -362,39 +392,39 @@ Module* swap_cell(Model& m, Module* old, Class* cls, Drop drop, const char* mism
       print_mismatch(m, old, mismatch_tail);
       return nullptr;
     }
-  Module* nu = build_in_place(m, old, cls);
-  for (Pin* q : old->pins) {
+  Module* retired = build_in_place(m, old, cls);
+  for (Pin* q : retired->pins) {
     if (!q->dot) continue;
     if (drop(q)) {
       remove_dot(m, q->dot);
       continue;
     }
-    Pin* np = corresponding_mod_pin(nu, q->number);
+    Pin* np = corresponding_mod_pin(old, q->number);
     np->dot = q->dot;
     np->dot->pin = np;
     q->dot = nullptr;
   }
-  print_replaced(m, nu, old);
-  return nu;
+  print_replaced(m, old, retired);
+  return retired;
 }
 
 }  // namespace
 
 bool replace_cell(Model& m, Pin* p, Class* cls) {
-  Module* old = p->owner_module();
-  Module* nu = swap_cell(m, old, cls, [](const Pin* q) { return q->number == 0; }, "!");
-  if (!nu) return false;
-  remove_isolated_module(m, old, nu);
+  Module* cell = p->owner_module();
+  Module* retired = swap_cell(m, cell, cls, [](const Pin* q) { return q->number == 0; }, "!");
+  if (!retired) return false;
+  remove_isolated_module(m, retired, cell);
   return true;
 }
 
 bool replace_cell(Model& m, ModArc& arc, Class* cls) {
-  Module* old = arc.module;
-  Module* nu = swap_cell(m, old, cls, [](const Pin* q) { return q->type == kUnused; }, "");
-  if (!nu) return false;
-  ModArc next = corresponding_arc(nu, arc);
-  remove_isolated_module(m, old, nu);
-  arc = next;
+  Module* cell = arc.module;
+  ArcKey key = key_of(arc);
+  Module* retired = swap_cell(m, cell, cls, [](const Pin* q) { return q->type == kUnused; }, "");
+  if (!retired) return false;
+  remove_isolated_module(m, retired, cell);
+  arc = arc_by_key(cell, key);
   return true;
 }
 

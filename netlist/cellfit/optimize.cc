@@ -406,15 +406,17 @@ int delay_improve(Model& m, Pin* pin, double target, char edge, int mode, int de
       return flag;
     }
     path_search(m, pin->dot->net, e, 1);
-    ModArc* on_path = nullptr;
-    for (ModArc& a : path)
-      if (a.module == chosen_module && a.arc == chosen_arc) on_path = &a;
-    if (!on_path) {
+    std::size_t at = path.size();
+    for (std::size_t i = 0; i < path.size(); ++i)
+      if (path[i].module == chosen_module && path[i].arc == chosen_arc) at = i;
+    if (at == path.size()) {
       std::fprintf(m.out, " ?? improve impossible\n");
       return flag;
     }
+    ModArc arc = path[at];
     // A refused swap would be chosen again and again: the path is left as it is.
-    if (!replace_cell(m, *on_path, chosen)) return flag;
+    if (!replace_cell(m, arc, chosen)) return flag;
+    if (at < path.size()) path[at] = arc;
     flag = 1;
   }
   std::fprintf(m.out, flag ? "    replace success\n" : "    already improved\n");
