@@ -9,9 +9,9 @@
 #include "netlist/cellfit/delay.h"
 #include "netlist/cellfit/shell.h"
 #include "netlist/cellfit/startup.h"
+#include "netlist/cellfit/timing_reports.h"
 
 namespace velquor::cellfit {
-namespace {
 
 using namespace netlist;
 
@@ -33,7 +33,7 @@ void boundary_pins(Model& m, const Net* n, bool before) {
   }
 }
 
-double time_at(Net* n, char edge, int mode) {
+static double time_at(Net* n, char edge, int mode) {
   int e = edge_index(edge);
   return mode == 1 ? latest(n, e) : earliest(n, e);
 }
@@ -64,16 +64,14 @@ bool path_listing(Model& m, int mode) {
   return !first;
 }
 
+namespace {
+
 void crt_path(Model& m, int n) {
   hist_lctf_free();
-  constraint_check(m, m.top_module, 4, m.atom("setup"));
+  collect_failures(m, m.top_module, kSpeedUp, "setup");
   std::vector<Failure>& list = failure_list(kSpeedUp);
-  std::vector<Failure*> nodes;
-  for (auto it = list.rbegin(); it != list.rend(); ++it) nodes.push_back(&*it);
-  sort_list(nodes, [](const Failure* a, const Failure* b) {
-    return a->difference > b->difference ? 1 : 2;
-  });
-  for (Failure* f : nodes) {
+  for (Failure& entry : list) {
+    Failure* f = &entry;
     if (OPT_quit) break;
     if (!f->pin->dot) continue;
     Net* net = f->pin->dot->net;

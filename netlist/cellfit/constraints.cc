@@ -149,7 +149,7 @@ void constraint_check(Model& m, Module* module, int mode, Atom opt_type) {
   }
 }
 
-static void collect(Model& m, Module* module, int kind, const char* type) {
+void collect_failures(Model& m, Module* module, int kind, const char* type) {
   std::vector<Failure>& list = failure_list(kind);
   list.clear();
   constraint_check(m, module, 4, m.atom(type));
@@ -165,10 +165,10 @@ static void collect(Model& m, Module* module, int kind, const char* type) {
 }
 
 void hist_lctf_make(Model& m, Module* module) {
-  collect(m, module, kPowerUp, "max");
-  collect(m, module, kSpeedUp, "setup");
-  collect(m, module, kSpeedDown, "hold");
-  collect(m, module, kPowerDown, "min");
+  collect_failures(m, module, kPowerUp, "max");
+  collect_failures(m, module, kSpeedUp, "setup");
+  collect_failures(m, module, kSpeedDown, "hold");
+  collect_failures(m, module, kPowerDown, "min");
 }
 
 void hist_lctf_free() {

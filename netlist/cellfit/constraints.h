@@ -38,6 +38,9 @@ double constraint_value(Model& m, const netlist::Form& form);
 // mode 1 failures with advice, 2 satisfied constraints, 3 the list, 4 collect failures of
 // opt_type without output.
 void constraint_check(Model& m, Module* module, int mode, Atom opt_type);
+// Collects the failures of one opt_type below the module into the list of its kind, sorted
+// worst first.
+void collect_failures(Model& m, Module* module, int kind, const char* type);
 void hist_lctf_make(Model& m, Module* module);
 void hist_lctf_free();
 

@@ -1,5 +1,6 @@
 #include "netlist/cellfit/delay.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <deque>
@@ -8,6 +9,7 @@
 #include <unordered_set>
 
 #include "netlist/cellfit/startup.h"
+#include "runtime/open_map.h"
 
 namespace velquor::cellfit {
 
@@ -166,6 +168,19 @@ double arc_delay(Model& m, const ModArc& a) {
   return sum;
 }
 
+double arc_delay_at_load(Model& m, const ClassArc& arc, double load) {
+  double sum = 0;
+  for (const ArcTerm& t : arc.terms) {
+    switch (t.kind) {
+      case kTermLoad: sum += t.coefficient * load; break;
+      case kTermVariable: sum += t.coefficient * variable_value(m, t.variable); break;
+      case kTermConstant: sum += t.coefficient * t.constant; break;
+      default: break;
+    }
+  }
+  return sum;
+}
+
 static void unset_times(Net* n) {
   for (int e = 0; e < 3; ++e) {
     n->events[2 * e] = kUnsetLow;
@@ -222,46 +237,149 @@ static void print_arc_pins(Model& m, char from_edge, const Pin* from, char to_ed
 
 namespace {
 
+int loop_report_flag = 0;
+
+// The arcs that leave a net at one edge, in the order the propagation follows them (the net's
+// dots in order, each pin's arcs in module order), with their destinations and delays. Loads
+// and variables do not change while the times are propagated, so each delay is reckoned once;
+// an arc over an unset variable is reckoned at every use, as its message is due each time.
+struct OutArc {
+  std::uint32_t dest;
+  std::uint8_t to_edge;
+  bool dynamic;
+  double delay;
+  ModArc arc;
+};
+
+// A net's times, level and state while they are propagated, with where its arcs start: one
+// cache line per net, laid out by the net's place on the net list, which keeps the nets that a
+// propagation visits together close in memory (a design of a million nets does not fit in the
+// caches, and the nets' own records lie wherever they were made).
+struct alignas(64) NetTimes {
+  double events[6];
+  std::uint16_t mark;
+  std::uint16_t state;
+  std::uint32_t first[3];  // index of the first arc leaving at each edge
+};
+
+struct NetPtrHash {
+  std::uint64_t operator()(const Net* n) const {
+    return runtime::fibonacci_mix(reinterpret_cast<std::uintptr_t>(n) >> 4);
+  }
+};
+
+class ArcIndex {
+ public:
+  explicit ArcIndex(Model& m) {
+    std::uint32_t count = 0;
+    for (Net* n = m.net_root; n; n = n->next) ++count;
+    nets_.reserve(count);
+    ids_.reserve(count);
+    for (Net* n = m.net_root; n; n = n->next) {
+      ids_.insert(n, static_cast<std::uint32_t>(nets_.size()) + 1);
+      nets_.push_back(n);
+    }
+    times_.resize(count);
+    for (std::uint32_t id = 0; id < count; ++id) {
+      Net* n = nets_[id];
+      NetTimes& t = times_[id];
+      std::copy(n->events, n->events + 6, t.events);
+      t.mark = n->mark;
+      t.state = n->state;
+      for (int e = 0; e < 3; ++e) {
+        t.first[e] = static_cast<std::uint32_t>(arcs_.size());
+        char edge = "%/\\"[e];
+        for (Dot* d = n->dots; d; d = d->next) {
+          PinArcs pa = arcs_from(d->pin);
+          if (!pa.list) continue;
+          for (std::uint32_t id2 : *pa.list) {
+            const ClassArc& arc = pa.arcs->arcs[id2];
+            if (arc.from_edge != edge) continue;
+            ModArc a{pa.module, &arc};
+            Pin* to = a.to_pin();
+            if (!to->dot) continue;
+            OutArc o{id_of(to->dot->net), static_cast<std::uint8_t>(edge_index(arc.to_edge)),
+                     has_unset_variable(arc), 0.0, a};
+            if (!o.dynamic) o.delay = arc_delay(m, a);
+            arcs_.push_back(o);
+          }
+        }
+      }
+    }
+  }
+
+  std::uint32_t id_of(const Net* n) const { return ids_.get(n) - 1; }
+  Net* net(std::uint32_t id) const { return nets_[id]; }
+  NetTimes& times(std::uint32_t id) { return times_[id]; }
+  std::uint32_t begin(std::uint32_t id, int e) const { return times_[id].first[e]; }
+  std::uint32_t end(std::uint32_t id, int e) const {
+    if (e < 2) return times_[id].first[e + 1];
+    return id + 1 < times_.size() ? times_[id + 1].first[0]
+                                  : static_cast<std::uint32_t>(arcs_.size());
+  }
+  const OutArc& arc(std::uint32_t i) const { return arcs_[i]; }
+
+  // Hands the times, levels and states back to the nets (before anything reads them there).
+  void write_back() const {
+    for (std::size_t id = 0; id < nets_.size(); ++id) {
+      Net* n = nets_[id];
+      const NetTimes& t = times_[id];
+      std::copy(t.events, t.events + 6, n->events);
+      n->mark = t.mark;
+      n->state = t.state;
+    }
+  }
+
+ private:
+  static bool has_unset_variable(const ClassArc& arc) {
+    for (const ArcTerm& t : arc.terms)
+      if (t.kind == kTermVariable && t.variable->state != 2) return true;
+    return false;
+  }
+
+  std::vector<Net*> nets_;
+  runtime::OpenMap<const Net*, std::uint32_t, NetPtrHash> ids_;
+  std::vector<NetTimes> times_;
+  std::vector<OutArc> arcs_;
+};
+
 // The propagation is a depth-first relaxation; it runs on an explicit stack so that a long chain
 // of logic cannot exhaust the program's stack, visiting nets, arcs and messages in the same order
 // as the recursive walk it replaces.
 struct Frame {
-  Net* net;
-  int edge;
-  int level;
+  std::uint32_t net;
+  std::uint8_t edge;
   bool was_sink;
   bool left;
-  Dot* dot;       // the dot whose arcs are being followed
-  PinArcs arcs;   // that dot's arcs
-  std::size_t next_arc;
+  int level;
+  std::uint32_t next_arc;  // into the index
+  std::uint32_t end_arc;
 };
-
-int loop_report_flag = 0;
 
 class Propagation {
  public:
-  explicit Propagation(Model& m) : m_(m) {}
+  Propagation(Model& m, ArcIndex& index) : m_(m), index_(index) {}
 
-  void run(Net* net, int edge) {
-    enter(net, edge, 0);
+  void run(std::uint32_t id, int edge) {
+    enter(id, edge, 0);
     while (!stack_.empty()) step();
   }
 
  private:
-  void enter(Net* net, int edge, int level) {
+  void enter(std::uint32_t id, int edge, int level) {
     if (OPT_quit) return;
-    if (level > net->mark) net->mark = static_cast<std::uint16_t>(level);
-    if (net->state == kInhibit) return;
-    Frame f{net, edge, level, net->state == kSink, false, nullptr, {}, 0};
-    net->state = kInCalc;
-    f.dot = net->dots;
-    if (f.dot) f.arcs = arcs_from(f.dot->pin);
+    NetTimes& net = index_.times(id);
+    if (level > net.mark) net.mark = static_cast<std::uint16_t>(level);
+    if (net.state == kInhibit) return;
+    Frame f{id, static_cast<std::uint8_t>(edge), net.state == kSink, false, level,
+            index_.begin(id, edge), index_.end(id, edge)};
+    net.state = kInCalc;
     stack_.push_back(f);
   }
 
   void leave() {
     Frame& f = stack_.back();
-    f.net->state = f.left && !f.was_sink ? kNormal : kSink;
+    index_.times(f.net).state = f.left && !f.was_sink ? kNormal : kSink;
     stack_.pop_back();
   }
 
@@ -271,50 +389,40 @@ class Propagation {
       return;
     }
     Frame& f = stack_.back();
-    char edge = edge_char(f.edge);
-    while (f.dot) {
-      const std::vector<std::uint32_t>* list = f.arcs.list;
-      while (list && f.next_arc < list->size()) {
-        const ClassArc& arc = f.arcs.arcs->arcs[(*list)[f.next_arc++]];
-        if (arc.from_edge != edge) continue;
-        ModArc a{f.arcs.module, &arc};
-        Pin* to = a.to_pin();
-        if (!to->dot) continue;
-        Net* dest = to->dot->net;
-        if (dest->state == kInCalc) {
-          loop(f, a);
-          return;
-        }
-        if (dest->state == kSource) {
-          std::fprintf(m_.out, "    delay to src net detected !  level%3d  ", f.level);
-          print_arc_pins(m_, arc.from_edge, a.from_pin(), arc.to_edge, to);
-          print_module_name(m_, a.module);
-          std::fprintf(m_.out, "\n");
-          continue;
-        }
-        f.left = true;
-        double d = arc_delay(m_, a);
-        double cand_late = latest(f.net, f.edge) + d;
-        double cand_early = earliest(f.net, f.edge) + d;
-        int te = edge_index(arc.to_edge);
-        bool changed = false;
-        if (cand_late > latest(dest, te)) {
-          latest(dest, te) = cand_late;
-          changed = true;
-        }
-        if (cand_early < earliest(dest, te)) {
-          earliest(dest, te) = cand_early;
-          changed = true;
-        }
-        if (changed) {
-          int level = f.level + 1;
-          enter(dest, te, level);  // may move the stack: f is not used after this
-          return;
-        }
+    const NetTimes& from = index_.times(f.net);
+    const double from_late = from.events[2 * f.edge], from_early = from.events[2 * f.edge + 1];
+    while (f.next_arc < f.end_arc) {
+      const OutArc& o = index_.arc(f.next_arc++);
+      NetTimes& dest = index_.times(o.dest);
+      if (dest.state == kInCalc) {
+        loop(f, o.arc);
+        return;
       }
-      f.dot = f.dot->next;
-      f.next_arc = 0;
-      f.arcs = f.dot ? arcs_from(f.dot->pin) : PinArcs{};
+      if (dest.state == kSource) {
+        const ClassArc& arc = *o.arc.arc;
+        std::fprintf(m_.out, "    delay to src net detected !  level%3d  ", f.level);
+        print_arc_pins(m_, arc.from_edge, o.arc.from_pin(), arc.to_edge, o.arc.to_pin());
+        print_module_name(m_, o.arc.module);
+        std::fprintf(m_.out, "\n");
+        continue;
+      }
+      f.left = true;
+      double d = o.dynamic ? arc_delay(m_, o.arc) : o.delay;
+      double cand_late = from_late + d;
+      double cand_early = from_early + d;
+      bool changed = false;
+      if (cand_late > dest.events[2 * o.to_edge]) {
+        dest.events[2 * o.to_edge] = cand_late;
+        changed = true;
+      }
+      if (cand_early < dest.events[2 * o.to_edge + 1]) {
+        dest.events[2 * o.to_edge + 1] = cand_early;
+        changed = true;
+      }
+      if (changed) {
+        enter(o.dest, o.to_edge, f.level + 1);  // may move the stack: f is not used after this
+        return;
+      }
     }
     leave();
   }
@@ -326,23 +434,27 @@ class Propagation {
     print_module_name(m_, a.module);
     std::fprintf(m_.out, "\n");
     if (loop_report_flag == 1) {
+      // The report reads the nets' own records.
+      index_.write_back();
+      Net* net = index_.net(f.net);
       const char* from = a.from_pin()->name->name.c_str();
       std::fprintf(m_.out, "    maximum delay path to (%c%-8s)\n", arc.from_edge, from);
-      path_search(m_, f.net, f.edge, 1);
+      path_search(m_, net, f.edge, 1);
       print_delay_list(m_, 1);
       std::fprintf(m_.out, "    minimum delay path to (%c%-8s)\n", arc.from_edge, from);
-      path_search(m_, f.net, f.edge, 2);
+      path_search(m_, net, f.edge, 2);
       print_delay_list(m_, 2);
       std::fprintf(m_.out, "    connected pin to (%-8s)\n", a.to_pin()->name->name.c_str());
       print_net_pins(m_, a.to_pin()->dot->net, a.to_pin());
       std::fprintf(m_.out, "    pin (%-8s) changed to inhibit pin\n", from);
       std::fprintf(m_.out, "\n");
     }
-    f.net->state = kInhibit;
+    index_.times(f.net).state = kInhibit;
     stack_.pop_back();
   }
 
   Model& m_;
+  ArcIndex& index_;
   std::vector<Frame> stack_;
 };
 
@@ -355,19 +467,26 @@ void delay_calc(Model& m, int flag) {
     if (n->state != kSource) unset_times(n);
   }
   loop_report_flag = flag;
-  Propagation prop(m);
+  if (OPT_quit) return;
+  ArcIndex index(m);
+  Propagation prop(m, index);
   for (Pin* p : m.top_module->pins) {
-    if (OPT_quit) return;
-    if (!p->dot || p->dot->net->state != kSource) continue;
-    Net* n = p->dot->net;
+    if (OPT_quit) break;
+    if (!p->dot) continue;
+    std::uint32_t id = index.id_of(p->dot->net);
+    NetTimes& n = index.times(id);
+    if (n.state != kSource) continue;
     for (int e = 0; e < 3; ++e) {
-      if (!latest_set(n, e) && earliest_set(n, e)) latest(n, e) = earliest(n, e);
-      if (!latest_set(n, e) && !earliest_set(n, e)) continue;
-      if (!earliest_set(n, e)) earliest(n, e) = latest(n, e);
-      prop.run(n, e);
-      n->state = kSource;
+      double& late = n.events[2 * e];
+      double& early = n.events[2 * e + 1];
+      if (late == kUnsetLow && early != kUnsetHigh) late = early;
+      if (late == kUnsetLow && early == kUnsetHigh) continue;
+      if (early == kUnsetHigh) early = late;
+      prop.run(id, e);
+      n.state = kSource;
     }
   }
+  index.write_back();
 }
 
 std::vector<ModArc>& delay_list_root() {

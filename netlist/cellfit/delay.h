@@ -89,6 +89,8 @@ double pin_load_calc(Model& m, const Pin* p);
 void load_calc(Model& m);
 void set_pin_load(Model& m, Pin* p, double value);
 double arc_delay(Model& m, const ModArc& a);
+// The delay of a class arc with every load term taking `load` (the estimate of a cell swap).
+double arc_delay_at_load(Model& m, const ClassArc& arc, double load);
 void delay_init(Model& m, Module* module, int mode, double value);
 void delay_calc(Model& m, int flag);
 

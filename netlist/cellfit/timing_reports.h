@@ -24,6 +24,13 @@ void delay_path_hist(Model& m, int edge, int mode, int n);
 // listing.
 void net_delay_hist(Model& m, int edge, int mode, int n);
 
+// Path listings of cp and trace_b: "[RISE]", "[FALL]" or "[UNDF]" for an edge; the NLD pins of
+// a net (where it crosses the hierarchy), before or after a pin; the listing of delay_list_root
+// with the latest (mode 1) or earliest times, false when it is empty.
+const char* edge_label(char e);
+void boundary_pins(Model& m, const Net* n, bool before);
+bool path_listing(Model& m, int mode);
+
 // hist lctf: the failure histograms of the current module's constraints.
 void constraint_hist_all(Model& m, Module* current, int n);
 

@@ -96,6 +96,16 @@ void Module::index_children() {
   for (Module* c : children) child_index_->insert(c->name, c);
 }
 
+void Module::reindex_pin(Atom n, Pin* p) {
+  if (pin_index_) pin_index_->set(n, p);
+  else if (pins.size() >= kIndexFrom) index_pins();
+}
+
+void Module::reindex_child(Atom n, Module* c) {
+  if (child_index_) child_index_->set(n, c);
+  else if (children.size() >= kIndexFrom) index_children();
+}
+
 Pin* Module::search_pin(Atom n) const {
   if (pin_index_) return pin_index_->get(n);
   for (Pin* p : pins)

@@ -325,6 +325,10 @@ struct Module {
   Module* search_child(Atom name) const;
   void index_pins();
   void index_children();
+  // Keep the name indexes current after a pin or child was put in, or in place of another of
+  // the same name; a null record drops the name.
+  void reindex_pin(Atom name, Pin* p);
+  void reindex_child(Atom name, Module* c);
 
  private:
   std::unique_ptr<AtomMap<Pin>> pin_index_;

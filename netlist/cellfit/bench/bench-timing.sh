@@ -1,9 +1,12 @@
 #!/bin/sh
 # Times cellfit's delay analysis (init pin, dcalc and one path report) on generated netlists of
-# 10^4, 10^5 and 10^6 cells, flat and hierarchical: a run that only starts up is timed beside one
-# that also analyses, and the difference is the analysis. Prints cells per second and the peak
-# memory of the analysing run.
-#   VELQUOR=<install root> sh bench-timing.sh [sizes...]
+# 10^4, 10^5 and 10^6 cells, in logic of bounded depth (levels), deep flat logic and a deep
+# hierarchy: a run that only starts up is timed beside one that also analyses, and the difference
+# is the analysis. Prints cells per second and the peak memory of the analysing run.
+# The propagation follows every improvement of a time down the logic after it, so its work grows
+# with the number of cells times the logic depth: the deep shapes (about cells/100 gates deep)
+# grow with the square of their size, and SHAPES can leave them out of big runs.
+#   VELQUOR=<install root> [SHAPES="levels flat hier"] sh bench-timing.sh [sizes...]
 set -e
 : "${VELQUOR:?set VELQUOR to the install root}"
 here=$(cd "$(dirname "$0")" && pwd)
@@ -12,7 +15,7 @@ trap 'rm -rf "$tmp"' EXIT
 printf 'bye\n' >"$tmp/startup"
 printf 'init pin\ndcalc\nmaxn / 1\nbye\n' >"$tmp/analysis"
 for n in ${*:-10000 100000 1000000}; do
-  for shape in flat hier; do
+  for shape in ${SHAPES:-levels flat hier}; do
     python3 "$here/gen-netlist.py" "$n" "$tmp/$shape$n" "$shape"
     for run in startup analysis; do
       /usr/bin/time -f "%U %S %M" -o "$tmp/$run.usage" "$VELQUOR/com/cellfit" top \

@@ -116,6 +116,22 @@ for shape in ["21", "22", "31", "32", "33", "211", "221", "222"]:
     gate("aoi--" + shape, ins, "nout", "^nout (or %s)" % " ".join(terms_and), True)
     gate("oai--" + shape, ins, "nout", "^nout (and %s)" % " ".join(terms_or), True)
 
+# Weak and strong versions of the common gates, buffers and clock buffers: the members of a
+# group that the timing optimization swaps a cell for ("x05" half, "x2" and "x4" double and
+# four times the drive of the plain cell).
+gate("inv-x05", ["in"], "nout", "nout ^in", True, 0.5)
+gate("buf-x05", ["in"], "out", "out (buffer in)", False, 0.5)
+gate("clkbuf-x1", ["in"], "out", "out (clock_buf in)", False, 1.0)
+gate("clkbuf-x4", ["in"], "out", "out (clock_buf in)", False, 4.0)
+for n in (2, 3):
+    ins = ["in%d" % i for i in range(1, n + 1)]
+    args = " ".join(ins)
+    for suffix, size in (("x05", 0.5), ("x2", 2.0)):
+        gate("and--%d%s" % (n, suffix), ins, "out", "out (and %s)" % args, False, size)
+        gate("nand--%d%s" % (n, suffix), ins, "nout", "^nout (and %s)" % args, True, size)
+        gate("or--%d%s" % (n, suffix), ins, "out", "out (or %s)" % args, False, size)
+        gate("nor--%d%s" % (n, suffix), ins, "nout", "^nout (or %s)" % args, True, size)
+
 # Tie cells: constants need no delay.
 cell("high-", ["out type output"], ["out (true)"], [], [], 0.5, 1, 0)
 cell("low-", ["nout type output"], ["^nout (true)"], [], [], 0.5, 1, 0)
