@@ -23,6 +23,7 @@
 #include "sim/model/model_file.h"
 #include "sim/model/operations.h"
 #include "sim/model/names.h"
+#include "sim/model/value_ops.h"
 #include "sim/model/value_print.h"
 
 namespace velquor::kairo {
@@ -240,6 +241,7 @@ void model_init() {
   d.blank_type_names = true;
   d.link_failure = link_failure;
   model::set_model_dialect(d);
+  model::set_equality_rule(model::EqualityRule::KnownOnes);
   model::set_top_slot(&TOP_module);
   model::set_path_roots(shell_roots);
   model::set_install_observer(installed);
