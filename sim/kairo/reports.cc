@@ -356,7 +356,7 @@ int do_schedule() {
   Schedule.erase(Schedule.begin());
   for (Entry& e : entries) {
     const void* base = eval_tokens(std::move(e.command));
-    if (do_cmd(base) == kQuit) return kQuit;
+    if (base != nullptr && do_cmd(base) == kQuit) return kQuit;
   }
   return 0;
 }

@@ -36,6 +36,16 @@ const int Stdin_identity = 0;
 
 Frame* top() { return Frames.empty() ? nullptr : Frames.back().get(); }
 
+// Scripts and strings nested this deep are a runaway recursion: the next one is refused, so
+// that the stack unwinds with a message instead of exhausting memory or file descriptors.
+constexpr std::size_t kMaxNesting = 256;
+
+bool too_deep(const char* command) {
+  if (Frames.size() < kMaxNesting) return false;
+  std::fprintf(claiming, "ERROR: (%s)Scripts are nested too deeply.\n", command);
+  return true;
+}
+
 void push_stack(Tokens&& args, bool eval, std::FILE* file) {
   if (Frame* f = top()) f->saved_state = LISTEN_state;
   else Root_state = LISTEN_state;
@@ -54,6 +64,7 @@ int listen(Tokens& t) {
     std::fputs("ERROR: (listen)File name missing.\n", claiming);
     return -1;
   }
+  if (too_deep("listen")) return -1;
   std::FILE* in = std::fopen(t[1].c_str(), "r");
   // A directory opens for reading but yields nothing: it is no script.
   if (in != nullptr && std::fgetc(in) == EOF && std::ferror(in)) {
@@ -79,6 +90,7 @@ int eval(Tokens& t) {
     std::fputs("ERROR: (eval)string to be evaled  missing.\n", claiming);
     return -1;
   }
+  if (too_deep("eval")) return -1;
   Tokens args(std::make_move_iterator(t.begin() + 1), std::make_move_iterator(t.end()));
   t.resize(1);
   eval_tokens(std::move(args));
@@ -145,6 +157,7 @@ void listen_init(int argc, char** argv) {
 }
 
 const void* eval_tokens(Tokens&& t) {
+  if (too_deep("eval")) return nullptr;
   push_stack(std::move(t), true, nullptr);
   return top();
 }

@@ -60,7 +60,7 @@ extern int LISTEN_state;
 void listen_init(int argc, char** argv);
 int leave(Tokens* t);
 // Starts evaluating `t` (the string first, then its arguments); the frame is the base of a
-// nested command loop.
+// nested command loop. Null when the scripts are nested too deeply (after the message).
 const void* eval_tokens(Tokens&& t);
 // Positional arguments of the current frame.
 const std::string* get_arg(std::size_t n);
