@@ -86,7 +86,17 @@ bool segment_bits(char base, long width, const std::string& digits, std::string*
   return true;
 }
 
-FACILITY* lookup_named(const std::string& name) { return lookup(name); }
+// The facility named by a command's first argument, or null after the usage message (fewer
+// than `need` words) or the unknown-facility message.
+FACILITY* facility_arg(const Tokens& t, std::size_t need, const char* cmd, const char* usage_text) {
+  if (t.size() < need) {
+    std::fputs(usage_text, claiming);
+    return nullptr;
+  }
+  FACILITY* f = lookup(t[1]);
+  if (f == nullptr) std::fprintf(claiming, "Error :(%s)'%s' is unknown vorn facility.\n", cmd, t[1].c_str());
+  return f;
+}
 
 bool is_module_level(std::uint16_t c) { return c >= 0x9000 && c <= 0x9FFF; }
 
@@ -343,12 +353,8 @@ std::optional<std::string> print_value(const FACILITY* f, std::uint32_t address,
 }
 
 int set(Tokens& t) {
-  if (t.size() < 3) return usage("Error :(set)Usage 'set <facility> <value>'.\n");
-  FACILITY* f = lookup_named(t[1]);
-  if (f == nullptr) {
-    std::fprintf(claiming, "Error :(set)'%s' is unknown vorn facility.\n", t[1].c_str());
-    return -1;
-  }
+  FACILITY* f = facility_arg(t, 3, "set", "Error :(set)Usage 'set <facility> <value>'.\n");
+  if (f == nullptr) return -1;
   if (!model::code_is_facility(f->type) || is_module_level(f->type) || f->type == model::kCodeState) {
     std::fprintf(claiming, "Error :(set)'%s' cannot be set value.\n", t[1].c_str());
     return -1;
@@ -358,7 +364,7 @@ int set(Tokens& t) {
     return -1;
   }
   if (f->type == model::kCodeStage || f->type == model::kCodeSegment) {
-    FACILITY* s = lookup_named(t[2]);
+    FACILITY* s = lookup(t[2]);
     if (s == nullptr) {
       std::fprintf(claiming, "Error :(set)'%s' is unknown state.\n", t[2].c_str());
       return -1;
@@ -383,12 +389,8 @@ int set(Tokens& t) {
 }
 
 int hold(Tokens& t) {
-  if (t.size() < 2) return usage("Error :(hold)Usage 'hold <facility>'.\n");
-  FACILITY* f = lookup_named(t[1]);
-  if (f == nullptr) {
-    std::fprintf(claiming, "Error :(hold)'%s' is unknown vorn facility.\n", t[1].c_str());
-    return -1;
-  }
+  FACILITY* f = facility_arg(t, 2, "hold", "Error :(hold)Usage 'hold <facility>'.\n");
+  if (f == nullptr) return -1;
   if (!model::code_is_facility(f->type) || is_module_level(f->type)) {
     std::fprintf(claiming, "Error :(hold)'%s' is illegal for hold command.\n", t[1].c_str());
     return -1;
@@ -398,12 +400,8 @@ int hold(Tokens& t) {
 }
 
 int release(Tokens& t) {
-  if (t.size() < 2) return usage("Error :(release)Usage 'release <facility>'.\n");
-  FACILITY* f = lookup_named(t[1]);
-  if (f == nullptr) {
-    std::fprintf(claiming, "Error :(release)'%s' is unknown vorn facility.\n", t[1].c_str());
-    return -1;
-  }
+  FACILITY* f = facility_arg(t, 2, "release", "Error :(release)Usage 'release <facility>'.\n");
+  if (f == nullptr) return -1;
   vorn_release(f);
   mark_inconsistent();
   return 0;
