@@ -43,6 +43,9 @@ Handler find_command(const std::string& word) {
 
 int do_cmd(const void* base) {
   for (;;) {
+    // A string that left its own frame has ended this loop: the sources below it belong to
+    // the loops that called it.
+    if (!on_stack(base)) return 0;
     Tokens t = get_cmd();
     if (!t.empty()) {
       if (Environment.verbose) {

@@ -151,6 +151,13 @@ const void* listening() {
 
 bool evaluating() { return top() != nullptr && top()->eval; }
 
+bool on_stack(const void* source) {
+  if (source == &Stdin_identity) return true;
+  for (const auto& f : Frames)
+    if (f.get() == source) return true;
+  return false;
+}
+
 void listen_init(int argc, char** argv) {
   Tokens args(argv, argv + argc);
   push_stack(std::move(args), false, stdin);

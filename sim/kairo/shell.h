@@ -56,6 +56,8 @@ int do_cmd(const void* base);
 const void* listening();
 const void* stdin_source();
 bool evaluating();
+// False once a source's frame was left (a string that ran "leave" itself).
+bool on_stack(const void* source);
 extern int LISTEN_state;
 void listen_init(int argc, char** argv);
 int leave(Tokens* t);
