@@ -7,6 +7,12 @@ namespace velquor::kairo {
 
 namespace {
 
+struct Command {
+  const char* word;
+  Handler handler;
+};
+
+// Searched in this order, the word compared exactly.
 const std::vector<Command> kCommands = {
     {"listen", listen},       {"eval", eval},           {"leave", cmd_leave},
     {"speak", speak},         {"speaka", speaka},       {"claim", claim},
@@ -32,8 +38,6 @@ const std::vector<Command> kCommands = {
     {"setuz", setUzChars},    {"set01", setBoolChars}};
 
 }  // namespace
-
-const std::vector<Command>& command_table() { return kCommands; }
 
 Handler find_command(const std::string& word) {
   for (const Command& c : kCommands)

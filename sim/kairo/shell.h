@@ -91,11 +91,4 @@ std::string print_vorn(const FACILITY* f);
 // Looks a path up from the position node; null when not found.
 FACILITY* lookup(const std::string& path);
 
-// Registration of each command group's handlers.
-struct Command {
-  const char* word;
-  Handler handler;
-};
-const std::vector<Command>& command_table();
-
 }  // namespace velquor::kairo
