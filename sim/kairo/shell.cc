@@ -73,7 +73,8 @@ int run(int argc, char** argv) {
     std::fputs("\n******************************\n*  Good bye, see you later.  *\n******************************\n\n",
                stderr);
   std::fflush(nullptr);
-  return 0;
+  // A session whose last command failed fails, so that a script run in batch reports it.
+  return Environment.last_status != 0 && Environment.last_status != kQuit ? 1 : 0;
 }
 
 }  // namespace velquor::kairo

@@ -4,10 +4,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <ctime>
+#include <string>
+#include <vector>
 
 #include "runtime/block_alloc.h"
 #include "sim/kairo/commands.h"
@@ -32,17 +35,21 @@ int on_off(Tokens& t, int& word, const char* show, const char* usage) {
   return 0;
 }
 
+// Entries in name order (bytewise), so that a listing is the same on every file system.
 void list_directory(const char* path, const char* prefix) {
   DIR* d = opendir(path);
   if (d == nullptr) {
     std::fprintf(claiming, "Error :(ldir) %s is illegal directory name\n", path);
     return;
   }
-  while (dirent* e = readdir(d)) {
-    if (prefix != nullptr) std::fprintf(speaking, "  %s/%s\n", prefix, e->d_name);
-    else std::fprintf(speaking, "  %s\n", e->d_name);
-  }
+  std::vector<std::string> names;
+  while (dirent* e = readdir(d)) names.emplace_back(e->d_name);
   closedir(d);
+  std::sort(names.begin(), names.end());
+  for (const std::string& n : names) {
+    if (prefix != nullptr) std::fprintf(speaking, "  %s/%s\n", prefix, n.c_str());
+    else std::fprintf(speaking, "  %s\n", n.c_str());
+  }
 }
 
 void resource_block(const std::string& what) {
