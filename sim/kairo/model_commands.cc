@@ -9,7 +9,6 @@
 #include "prolog/machine.h"
 #include "prolog/memory.h"
 #include "prolog/toplevel.h"
-#include "runtime/binary_field.h"
 #include "sim/kairo/commands.h"
 #include "sim/kairo/driver.h"
 #include "sim/kairo/program.h"
