@@ -2,7 +2,8 @@
 # Simulation speed of kairo beside kairo2 on one generated design of 10,000 32-bit operations
 # (a chain fed back through a register, so every step evaluates all of them): each program
 # translates it, installs it and runs STEPS steps; the time of the same session with no step
-# is taken off, so the figures are the steps alone. Target: kairo at least as fast as kairo2.
+# is taken off, so the figures are the steps alone (CPU time, best of three). Target: kairo at
+# least as fast as kairo2.
 set -e
 : "${VELQUOR:?VELQUOR must name the install root}"
 steps=${STEPS:-200}
@@ -25,11 +26,17 @@ session() { # program, step command, steps
   printf 'vornread flat.vorn -mem ll\ninstall flat /\nreport off\nset b X9abcdef0\nhold b\n%s%s\nprint "y=%%X\\n" y\n' \
     "$2" "$3"
 }
+# CPU seconds (user and system) of one session: steady under a loaded machine, unlike the
+# wall clock. The best of three runs counts.
 seconds() { # program, script
-  start=$(date +%s.%N)
-  HOME="$tmp" "$VELQUOR/com/$1" <"$2" >"$2.out" 2>"$2.err" || { cat "$2.err"; exit 1; }
-  end=$(date +%s.%N)
-  awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", e - s }'
+  best=""
+  for run in 1 2 3; do
+    HOME="$tmp" /usr/bin/time -f '%U %S' -o "$2.time" "$VELQUOR/com/$1" <"$2" >"$2.out" 2>"$2.err" ||
+      { cat "$2.err"; exit 1; }
+    t=$(awk '{ printf "%.3f", $1 + $2 }' "$2.time")
+    best=$(awk -v a="$best" -v b="$t" 'BEGIN { print (a == "" || b < a) ? b : a }')
+  done
+  echo "$best"
 }
 for p in kairo kairo2; do
   [ $p = kairo ] && cmd='forward +' || cmd='fwd +'
