@@ -130,34 +130,26 @@ FACILITY* memory_named(const std::string& name, const char* cmd, bool* ok) {
   return m;
 }
 
-int set_words(Tokens& t, const char* cmd, bool high_first) {
-  if (t.size() < 3) {
-    std::fprintf(claiming, "Error :(%s)Usage '%s <units> <memory> <start> {<value>}*'.\n", cmd, cmd);
-    return -1;
-  }
-  const std::uint32_t* u = get_int(t[1]);
-  if (u == nullptr || *u == 0 || *u > 4096) {
-    std::fprintf(claiming, "Error :(%s)'%s' is illegal units specification.\n", cmd, t[1].c_str());
-    return -1;
-  }
-  const std::uint32_t units = *u;
+// Writes the values from token `at` + 2 on into consecutive words of the memory named by
+// token `at`, from the address of token `at` + 1; each value spans `units` words, the most
+// significant first when `high_first`. The status counts the words past the memory and the
+// illegal values.
+int write_words(const Tokens& t, std::size_t at, std::uint32_t units, const char* cmd, bool high_first,
+                const std::string& usage_text) {
   bool ok;
-  FACILITY* m = memory_named(t[2], cmd, &ok);
+  FACILITY* m = memory_named(t[at], cmd, &ok);
   if (!ok) return -1;
-  if (t.size() < 4) {
-    std::fprintf(claiming, "Error :(%s)Usage '%s <units> <memory> <start> {<value>}*'.\n", cmd, cmd);
-    return -1;
-  }
-  const long start = address_of(t[3]);
+  if (t.size() < at + 2) return usage(usage_text.c_str());
+  const long start = address_of(t[at + 1]);
   if (start < 0) {
-    std::fprintf(claiming, "Error :(%s)'%s' is illegal address specification.\n", cmd, t[3].c_str());
+    std::fprintf(claiming, "Error :(%s)'%s' is illegal address specification.\n", cmd, t[at + 1].c_str());
     return -1;
   }
   if (static_cast<std::uint32_t>(start) >= m->length) {
-    std::fprintf(claiming, "Error :(%s)'%s' is out of address space.\n", cmd, t[3].c_str());
+    std::fprintf(claiming, "Error :(%s)'%s' is out of address space.\n", cmd, t[at + 1].c_str());
     return -1;
   }
-  const std::size_t n = t.size() - 4;
+  const std::size_t n = t.size() - at - 2;
   if (n == 0) return 0;
   const std::uint64_t end = static_cast<std::uint64_t>(start) + n * units;
   int status = 0;
@@ -171,9 +163,10 @@ int set_words(Tokens& t, const char* cmd, bool high_first) {
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint64_t first = static_cast<std::uint64_t>(start) + i * units;
     if (first >= m->length) break;
-    VALUE* v = get_bits(t[4 + i]);
+    const std::string& text = t[at + 2 + i];
+    VALUE* v = get_bits(text);
     if (v == nullptr) {
-      std::fprintf(claiming, "Error :(%s)'%s' to (%d) is illegal value.\n", cmd, t[4 + i].c_str(),
+      std::fprintf(claiming, "Error :(%s)'%s' to (%d) is illegal value.\n", cmd, text.c_str(),
                    static_cast<int>(first));
       ++status;
       continue;
@@ -193,6 +186,18 @@ int set_words(Tokens& t, const char* cmd, bool high_first) {
     mark_inconsistent();
   }
   return status;
+}
+
+int set_words(Tokens& t, const char* cmd, bool high_first) {
+  const std::string usage_text =
+      std::string("Error :(") + cmd + ")Usage '" + cmd + " <units> <memory> <start> {<value>}*'.\n";
+  if (t.size() < 3) return usage(usage_text.c_str());
+  const std::uint32_t* u = get_int(t[1]);
+  if (u == nullptr || *u == 0 || *u > 4096) {
+    std::fprintf(claiming, "Error :(%s)'%s' is illegal units specification.\n", cmd, t[1].c_str());
+    return -1;
+  }
+  return write_words(t, 2, *u, cmd, high_first, usage_text);
 }
 
 int set_chars(Tokens& t, int from, const char* show, const char* a, const char* b) {
@@ -408,47 +413,9 @@ int release(Tokens& t) {
 }
 
 int setmem(Tokens& t) {
-  if (t.size() < 3) return usage("Error :(setmem)Usage 'setmem <memory> <start> {<value>}*'.\n");
-  bool ok;
-  FACILITY* m = memory_named(t[1], "setmem", &ok);
-  if (!ok) return -1;
-  const long start = address_of(t[2]);
-  if (start < 0) {
-    std::fprintf(claiming, "Error :(setmem)'%s' is illegal address specification.\n", t[2].c_str());
-    return -1;
-  }
-  if (static_cast<std::uint32_t>(start) >= m->length) {
-    std::fprintf(claiming, "Error :(setmem)'%s' is out of address space.\n", t[2].c_str());
-    return -1;
-  }
-  const std::size_t n = t.size() - 3;
-  if (n == 0) return 0;
-  int status = 0;
-  std::size_t usable = n;
-  if (static_cast<std::uint64_t>(start) + n > m->length) {
-    usable = m->length - static_cast<std::size_t>(start);
-    const int e = static_cast<int>(n - usable);
-    std::fprintf(claiming, "Error :(setmem)Last %d values are out of address space.\n", e);
-    status = e;
-  }
-  model::mem_allocate(m, static_cast<std::uint32_t>(start),
-                      static_cast<std::uint32_t>(start + static_cast<long>(usable) - 1));
-  for (std::size_t i = 0; i < usable; ++i) {
-    const std::uint32_t a = static_cast<std::uint32_t>(start) + static_cast<std::uint32_t>(i);
-    VALUE* v = get_bits(t[3 + i]);
-    if (v == nullptr) {
-      std::fprintf(claiming, "Error :(setmem)'%s' to (%d) is illegal value.\n", t[3 + i].c_str(),
-                   static_cast<int>(a));
-      ++status;
-      continue;
-    }
-    VALUE* w = word_of(v, m->width);
-    model::value_free(v);
-    model::mem_update(m, a, w);
-    model::value_free(w);
-    mark_inconsistent();
-  }
-  return status;
+  const char* usage_text = "Error :(setmem)Usage 'setmem <memory> <start> {<value>}*'.\n";
+  if (t.size() < 3) return usage(usage_text);
+  return write_words(t, 1, 1, "setmem", false, usage_text);
 }
 
 int setall(Tokens& t) {
