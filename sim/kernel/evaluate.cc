@@ -675,13 +675,24 @@ void sim_waits_clear() {
   while (DRYRUN_root != nullptr) dryrun_uncat(DRYRUN_root->clause);
 }
 
+namespace {
+
+// The kernel's own messages of the loop analysis.
+void loop_started();
+void loop_failed();
+
+// The awaited terminals in list order, for a program that reports the analysis itself.
+std::vector<FACILITY*> awaited_terminals() {
+  std::vector<FACILITY*> list;
+  for (WaitRecord* w = PSEUDO_root; w != nullptr; w = w->next) list.push_back(w->terminal);
+  return list;
+}
+
+}  // namespace
+
 void sim_pseudo() {
-  runtime::error_print("F11", 1, "Loop analysis of following terminals is started.\n");
-  for (WaitRecord* w = PSEUDO_root; w != nullptr; w = w->next) {
-    runtime::error_print_cont(is_instr(w->terminal->type) ? "\t(INSTRUCT TERMINAL) %s\n"
-                                                          : "\t(DATA     TERMINAL) %s\n",
-                              vorn_name2(w->terminal));
-  }
+  if (sim_host().loop_report != nullptr) sim_host().loop_report(false, awaited_terminals());
+  else loop_started();
   for (WaitRecord* w = PSEUDO_root; w != nullptr; w = Wait_scan) {
     Wait_scan = w->next;
     if (!(w->terminal->flags & kFSettled)) assign_pseudo(w->terminal);
@@ -689,6 +700,19 @@ void sim_pseudo() {
   Wait_scan = nullptr;
   if (sim_awaiting()) sim_dryrun();
 }
+
+namespace {
+
+void loop_started() {
+  runtime::error_print("F11", 1, "Loop analysis of following terminals is started.\n");
+  for (WaitRecord* w = PSEUDO_root; w != nullptr; w = w->next) {
+    runtime::error_print_cont(is_instr(w->terminal->type) ? "\t(INSTRUCT TERMINAL) %s\n"
+                                                          : "\t(DATA     TERMINAL) %s\n",
+                              vorn_name2(w->terminal));
+  }
+}
+
+}  // namespace
 
 void sim_dryrun() {
   Sim.phase = Phase::DryRun;
@@ -709,16 +733,8 @@ void sim_dryrun() {
 }
 
 void sim_recovery() {
-  runtime::error_print("F12", 200,
-                       "Values of following terminals cannot be determined because of loops.\n");
-  for (WaitRecord* w = PSEUDO_root; w != nullptr; w = w->next) {
-    FACILITY* t = w->terminal;
-    const std::string bits =
-        t->value != nullptr ? model::print_bits_binary(t->value) : std::string();
-    runtime::error_print_cont(is_instr(t->type) ? "\t(INSTRUCT TERMINAL) %s = %s \n"
-                                                : "\t(DATA TERMINAL) %s = %s \n",
-                              vorn_name2(t), bits.c_str());
-  }
+  if (sim_host().loop_report != nullptr) sim_host().loop_report(true, awaited_terminals());
+  else loop_failed();
   for (WaitRecord* w = PSEUDO_root; w != nullptr; w = Wait_scan) {
     Wait_scan = w->next;
     assign_pseudo_unknown(w->terminal);
@@ -731,5 +747,22 @@ void sim_recovery() {
     trap_in(t);
   }
 }
+
+namespace {
+
+void loop_failed() {
+  runtime::error_print("F12", 200,
+                       "Values of following terminals cannot be determined because of loops.\n");
+  for (WaitRecord* w = PSEUDO_root; w != nullptr; w = w->next) {
+    FACILITY* t = w->terminal;
+    const std::string bits =
+        t->value != nullptr ? model::print_bits_binary(t->value) : std::string();
+    runtime::error_print_cont(is_instr(t->type) ? "\t(INSTRUCT TERMINAL) %s = %s \n"
+                                                : "\t(DATA TERMINAL) %s = %s \n",
+                              vorn_name2(t), bits.c_str());
+  }
+}
+
+}  // namespace
 
 }  // namespace velquor::kernel

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "sim/kernel/sim_state.h"
 
@@ -77,6 +78,9 @@ void proc_event(FACILITY* instance, bool commit);
 inline void do_event(FACILITY* top) { proc_event(top, true); }
 inline void flush_event(FACILITY* top) { proc_event(top, false); }
 int error_report(FACILITY* instance);
+// What a report says a write puts into `f`: the state a stage or segment moves to, else the
+// written value in binary at f's width.
+std::string write_text(FACILITY* f, const model::WriteRecord& w);
 
 // What the catalogue holds for this step (expressions ask it).
 // The state a stage or segment takes at commit (its current state when nothing is pending).

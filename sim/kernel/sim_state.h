@@ -143,6 +143,10 @@ struct SimHost {
   int (*request)(FACILITY* terminal, VALUE** value) = nullptr;
   // True while the request switch is on.
   bool (*request_on)() = nullptr;
+  // Reports the loop analysis: when it starts (`failed` false) and when it gives up on the
+  // terminals still awaited (`failed` true), with those terminals in list order. Null: the
+  // shell's coded messages.
+  void (*loop_report)(bool failed, const std::vector<FACILITY*>& terminals) = nullptr;
 };
 void sim_set_host(const SimHost& host);
 const SimHost& sim_host();

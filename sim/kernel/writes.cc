@@ -212,15 +212,7 @@ std::string state_name(const FACILITY* s) { return s != nullptr ? vorn_name(s) :
 // "\tACCEPTED <value> on <writer>" lines of a facility's writes.
 void print_writes(const std::vector<WriteRecord>& writes, FACILITY* f) {
   for (const WriteRecord& w : writes) {
-    std::string value;
-    if (f->type == model::kCodeStage) {
-      value = state_name(stage_target(w.source));
-    } else if (f->type == model::kCodeSegment) {
-      value = state_name(return_state(w.source));
-    } else {
-      VALUE scratch;
-      value = model::print_bits_binary(at_width(source_value(w), f->width, scratch));
-    }
+    const std::string value = write_text(f, w);
     const std::string owner = w.source != nullptr ? vorn_name(w.source->owner) : "";
     runtime::error_print_cont("%s", (w.status & kRejected) ? "\tREJECTED " : "\tACCEPTED ");
     runtime::error_print_cont("%s on %s\n", value.c_str(), owner.c_str());
@@ -370,6 +362,13 @@ void apply_write(FACILITY* f) {
 }
 
 }  // namespace
+
+std::string write_text(FACILITY* f, const WriteRecord& w) {
+  if (f->type == model::kCodeStage) return state_name(stage_target(w.source));
+  if (f->type == model::kCodeSegment) return state_name(return_state(w.source));
+  VALUE scratch;
+  return model::print_bits_binary(at_width(source_value(w), f->width, scratch));
+}
 
 void event_cat(FACILITY* f) {
   SimRecord& rec = sim_record(f);

@@ -1,11 +1,13 @@
 #include "sim/model/facility.h"
 
 #include <cstring>
-#include <string>
 #include <new>
+#include <string>
+#include <unordered_map>
 
 #include "runtime/arena.h"
 #include "runtime/block_alloc.h"
+#include "sim/model/dialect.h"
 
 namespace velquor::model {
 
@@ -78,12 +80,35 @@ const char* const VORN_attr_name[kAttrCount] = {
     "args",    "nof_args", "argument", "is_class", "init_val", "default", "class",
     "pair",    "twin",     "map_tbl",  "instance", "xfer_r",  "xfer_w"};
 
-const char* print_type(std::uint16_t code) {
+namespace {
+
+const char* hyphened_type(std::uint16_t code) {
   for (const TypeName& t : kExactNames)
     if (t.code == code) return t.name;
   for (const TypeName& t : kInvocationNames)
     if (t.code == (code & 0xF0FF)) return t.name;
   return "unknown";
+}
+
+ModelDialect Dialect;
+
+}  // namespace
+
+void set_model_dialect(const ModelDialect& dialect) { Dialect = dialect; }
+const ModelDialect& model_dialect() { return Dialect; }
+
+const char* print_type(std::uint16_t code) {
+  const char* name = hyphened_type(code);
+  if (!Dialect.blank_type_names) return name;
+  // The blank-separated names, made once from the table.
+  static std::unordered_map<const char*, std::string> blanked;
+  std::string& b = blanked[name];
+  if (b.empty()) {
+    b = name;
+    for (char& c : b)
+      if (c == '-') c = ' ';
+  }
+  return b.c_str();
 }
 
 ArgArray* arg_alloc(std::uint32_t n) {

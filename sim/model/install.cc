@@ -6,6 +6,7 @@
 #include "runtime/messages.h"
 #include "sim/model/activation.h"
 #include "sim/model/classes.h"
+#include "sim/model/dialect.h"
 #include "sim/model/memory.h"
 #include "sim/model/operations.h"
 
@@ -152,7 +153,7 @@ void install2(FACILITY* s, FACILITY* t, FACILITY* parent) {
         }
       } else {
         value_set_unknown(t->value);
-        if (s->default_val) {
+        if (s->default_val && model_dialect().terminal_defaults) {
           t->default_val = s->default_val;
           t->flags |= kFlagDefaults;
         }
@@ -181,24 +182,29 @@ void install2(FACILITY* s, FACILITY* t, FACILITY* parent) {
   if (code_is_clause(c)) t->module = vorn_get_module(t);
 }
 
+int link_failure(LinkFailure why, const FACILITY* s) {
+  if (model_dialect().link_failure != nullptr) return model_dialect().link_failure(why, s);
+  switch (why) {
+    case LinkFailure::NoSocket:
+      return runtime::error_print("I01", 200, "'%s' is unknown terminal.    Linkage failed.\n", s->name);
+    case LinkFailure::Width:
+      return runtime::error_print("I06", 200, "'%s' has unmatched bit size. Linkage failed.\n", s->name);
+    case LinkFailure::Type:
+      break;
+  }
+  return runtime::error_print("I05", 200, "'%s' has unmatched type.     Linkage failed.\n", s->name);
+}
+
 int make_link(FACILITY* sub, FACILITY* inst) {
   int status = 0;
   for (FACILITY* s = sub->members; s != nullptr; s = s->next) {
     if (!code_is_terminal_family(s->type)) continue;
     FACILITY* t = member_named(inst, s->name != nullptr ? s->name : "");
-    if (t == nullptr) {
-      status = std::max(status, runtime::error_print("I01", 200,
-          "'%s' is unknown terminal.    Linkage failed.\n", s->name));
-      continue;
-    }
-    if (t->width != s->width) {
-      status = std::max(status, runtime::error_print("I06", 200,
-          "'%s' has unmatched bit size. Linkage failed.\n", s->name));
-      continue;
-    }
-    if (t->type != s->type) {
-      status = std::max(status, runtime::error_print("I05", 200,
-          "'%s' has unmatched type.     Linkage failed.\n", s->name));
+    const LinkFailure why = t == nullptr             ? LinkFailure::NoSocket
+                            : t->width != s->width ? LinkFailure::Width
+                                                   : LinkFailure::Type;
+    if (t == nullptr || t->width != s->width || t->type != s->type) {
+      status = std::max(status, link_failure(why, s));
       continue;
     }
     FACILITY* l = fac_init(s->type);
@@ -207,7 +213,7 @@ int make_link(FACILITY* sub, FACILITY* inst) {
     if (s->value != nullptr) {
       l->value = value_cpy(s->value, nullptr);
       FACILITY* d = s->default_val ? s : (t->default_val ? t : nullptr);
-      if (d != nullptr) {
+      if (d != nullptr && model_dialect().terminal_defaults) {
         l->default_val = d->default_val;
         l->flags |= kFlagDefaults;
       }

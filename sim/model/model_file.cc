@@ -25,7 +25,7 @@ enum Field : std::uint16_t {
 
 class Writer {
  public:
-  explicit Writer(std::FILE* out) : out_(out) {}
+  Writer(std::FILE* out, bool defaults) : out_(out), defaults_(defaults) {}
 
   bool section(FACILITY* cls) {
     next_ = 0;
@@ -89,7 +89,7 @@ class Writer {
       } else if (f->init_val != nullptr) {
         u16(kFieldInitVal), u16(f->save_index), value(f->init_val);
       }
-      if (f->default_val != nullptr) u16(kFieldDefault), u16(f->save_index), value(f->default_val);
+      if (f->default_val != nullptr && defaults_) u16(kFieldDefault), u16(f->save_index), value(f->default_val);
       if (f->class_of != nullptr) class_attribute(f);
       if (!code_width_bearing(c))
         for (FACILITY* m = f->members; m != nullptr; m = m->next) pass2(m);
@@ -138,6 +138,7 @@ class Writer {
   }
 
   std::FILE* out_;
+  bool defaults_;
   std::uint16_t next_ = 0;
   bool ok_ = true;
   std::unordered_map<const FACILITY*, std::uint16_t> saved_;
@@ -154,7 +155,7 @@ struct Damage {
 
 class Reader {
  public:
-  Reader(std::FILE* in) : in_(in) {}
+  Reader(std::FILE* in, bool defaults = true) : in_(in), defaults_(defaults) {}
 
   // One section: the class, null at a clean end of file; throws nothing, reports via `damage`.
   enum class Result { End, Class, Damaged };
@@ -237,7 +238,9 @@ class Reader {
           return true;
         }
         return value(&f->init_val);
-      case kFieldDefault: return value(&f->default_val);
+      case kFieldDefault:
+        if (!defaults_) return illegal(number, false);
+        return value(&f->default_val);
       case kFieldClass: {
         FACILITY* c;
         if (!index(&c, false)) return false;
@@ -374,6 +377,7 @@ class Reader {
   }
 
   std::FILE* in_;
+  bool defaults_;
   std::vector<FACILITY*> map_;
   Damage damage_;
 };
@@ -401,7 +405,36 @@ bool model_write_header(std::FILE* out, ModelRelease release) {
   return std::fwrite(h, 1, std::strlen(h) + 1, out) == std::strlen(h) + 1;
 }
 
-bool model_write_class(std::FILE* out, FACILITY* cls) { return Writer(out).section(cls); }
+bool model_write_class(std::FILE* out, FACILITY* cls, bool defaults) {
+  return Writer(out, defaults).section(cls);
+}
+
+SingleLoad model_load_one(std::FILE* in, ModelRelease release, bool defaults, FACILITY** cls,
+                          std::uint32_t* bad_attribute) {
+  *cls = nullptr;
+  *bad_attribute = 0;
+  const char* h = model_release_text(release);
+  const std::size_t n = std::strlen(h);
+  std::string header;
+  int c;
+  while (header.size() < n && (c = std::fgetc(in)) != EOF && c != 0) header.push_back(static_cast<char>(c));
+  if (header.size() == n) std::fgetc(in);
+  if (header != h) return SingleLoad::NotModelFile;
+  Reader reader(in, defaults);
+  Damage damage;
+  switch (reader.section(cls, &damage)) {
+    case Reader::Result::Class:
+      // One class a file: anything after its end is damage.
+      if (std::fgetc(in) == EOF) return SingleLoad::Loaded;
+      *cls = nullptr;
+      return SingleLoad::Damaged;
+    case Reader::Result::Damaged:
+      if (!damage.truncated && !damage.in_record) *bad_attribute = damage.value;
+      return SingleLoad::Damaged;
+    case Reader::Result::End: break;
+  }
+  return SingleLoad::Damaged;
+}
 
 int model_load(std::FILE* in, const char* file_name, const std::vector<ModelRelease>& accepted) {
   char header[33];

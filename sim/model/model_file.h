@@ -20,7 +20,15 @@ inline constexpr std::size_t kModelNameLimit = 62;
 const char* model_name_too_long(FACILITY* cls);
 // Writes the header; then one section per class.
 bool model_write_header(std::FILE* out, ModelRelease release);
-bool model_write_class(std::FILE* out, FACILITY* cls);
+// `defaults`: the class's default values are written (a reader of release 1.1 that knows
+// none refuses them).
+bool model_write_class(std::FILE* out, FACILITY* cls, bool defaults = true);
+
+// Reads a file of exactly one class of `release`, without loading it: the class, or why not.
+// A refused attribute number (one the file may not hold) is given in `bad_attribute`.
+enum class SingleLoad { Loaded, NotModelFile, Damaged };
+SingleLoad model_load_one(std::FILE* in, ModelRelease release, bool defaults, FACILITY** cls,
+                          std::uint32_t* bad_attribute);
 
 // Reads a whole file; prints the file messages (X21, X22, D01) and returns the highest
 // severity printed. Each section that reads whole becomes a loaded class, in file order;

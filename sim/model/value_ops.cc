@@ -324,7 +324,37 @@ VALUE* func_sub(const VALUE* a, const VALUE* b, VALUE* destination) {
 // ---------------------------------------------------------------------------------------------
 // Comparisons
 
+namespace {
+EqualityRule Equality = EqualityRule::Unknown;
+}  // namespace
+
+void set_equality_rule(EqualityRule rule) { Equality = rule; }
+
+VALUE* func_cmp(const VALUE* a, const VALUE* b, VALUE* destination) {
+  const int na = a->nwords(), nb = b->nwords();
+  const int common = std::min(na, nb);
+  const std::uint32_t* wa = a->words();
+  const std::uint32_t* wb = b->words();
+  bool pseudo = false, unknown = false;
+  for (int i = 0; i < common; ++i) {
+    const std::uint32_t ax = plane_x(wa[i]), ad = plane_d(wa[i]), bx = plane_x(wb[i]), bd = plane_d(wb[i]);
+    if ((ad & ~ax) != (bd & ~bx)) return bit_result(destination, kZero);
+    const std::uint32_t au = ax & ~ad, bu = bx & ~bd, ap = ax & ad, bp = bx & bd;
+    if (au | bu) unknown = true;
+    if ((ap & ~bu) | (bp & ~au)) pseudo = true;
+  }
+  const std::uint32_t* longer = na > nb ? wa : wb;
+  for (int i = common; i < std::max(na, nb); ++i) {
+    const std::uint32_t x = plane_x(longer[i]), d = plane_d(longer[i]);
+    if (d & ~x) return bit_result(destination, kZero);
+    if (x & ~d) unknown = true;
+    if (x & d) pseudo = true;
+  }
+  return bit_result(destination, pseudo ? kPseudo : unknown ? kUnknown : kOne);
+}
+
 VALUE* func_eq(const VALUE* a, const VALUE* b, VALUE* destination) {
+  if (Equality == EqualityRule::KnownOnes) return func_cmp(a, b, destination);
   const int n = std::max(a->nwords(), b->nwords());
   const int na = a->nwords(), nb = b->nwords();
   const std::uint32_t* wa = a->words();

@@ -44,6 +44,13 @@ VALUE* func_add(const VALUE* a, const VALUE* b, VALUE* destination);
 VALUE* func_sub(const VALUE* a, const VALUE* b, VALUE* destination);
 
 // Comparisons (one bit; the narrower operand counts as zero-extended).
+// Equality of the first-generation simulator: operands whose known ones lie apart are unequal
+// at once, so a 1 against an unknown bit gives 0 (while a 0 against one gives u).
+VALUE* func_cmp(const VALUE* a, const VALUE* b, VALUE* destination);
+// Which equality the equal operation of the model computes: func_eq's (the default) or
+// func_cmp's.
+enum class EqualityRule { Unknown, KnownOnes };
+void set_equality_rule(EqualityRule rule);
 VALUE* func_eq(const VALUE* a, const VALUE* b, VALUE* destination);
 VALUE* func_ne(const VALUE* a, const VALUE* b, VALUE* destination);
 VALUE* func_lt(const VALUE* a, const VALUE* b, VALUE* destination);

@@ -102,6 +102,20 @@ int eq_ref(const Bits& a, const Bits& b) {
   return pseudo ? P : unknown ? U : O;
 }
 
+// The first-generation simulator's equality: known ones that lie apart decide at once.
+int cmp_ref(const Bits& a, const Bits& b) {
+  const int w = static_cast<int>(std::max(a.size(), b.size()));
+  const Bits x = extend(a, w), y = extend(b, w);
+  for (int i = 0; i < w; ++i)
+    if ((x[i] == O) != (y[i] == O)) return Z;
+  bool pseudo = false, unknown = false;
+  for (int i = 0; i < w; ++i) {
+    if ((x[i] == P && y[i] != U) || (y[i] == P && x[i] != U)) pseudo = true;
+    if (x[i] == U || y[i] == U) unknown = true;
+  }
+  return pseudo ? P : unknown ? U : O;
+}
+
 int lt_ref(const Bits& a, const Bits& b) {
   const int w = static_cast<int>(std::max(a.size(), b.size()));
   return sub_ref(extend(a, w + 1), b, w + 1)[w];
@@ -387,6 +401,7 @@ TEST_F(CrossCheck, ComparisonsAndReductions) {
       int want;
     } cases[] = {
         {"eq", func_eq, eq_ref(a, b)}, {"ne", func_ne, com1(eq_ref(a, b))},
+        {"cmp", func_cmp, cmp_ref(a, b)},
         {"lt", func_lt, lt_ref(a, b)}, {"gt", func_gt, lt_ref(b, a)},
         {"le", func_le, le_ref(a, b)}, {"ge", func_ge, le_ref(b, a)},
     };

@@ -1,0 +1,3 @@
+echo in fail.k
+inner.k
+echo not reached in fail.k

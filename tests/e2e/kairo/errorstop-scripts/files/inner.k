@@ -1,0 +1,3 @@
+echo in inner.k
+verbose maybe
+echo not reached in inner.k
