@@ -19,12 +19,10 @@ void not_yet(CommandContext& c) {
 
 void register_later_commands(CommandTable& table) {
   for (const char* word :
-       {"blif", "rm",
+       {"rm",
        "insg", "opt", "opt_gs", "polarfix", "aoi", "bid_split", "inv", "trace_b",
        "trace_f", "make", "encc", "encs", "disc", "diss", "flat", "enci", "encid", "encia",
-       "dise", "eachn", "eachnr", "eachnre", "eachnrn", "out", "in", "ina", "write",
-       "write_org_type", "last", "last_org_type", "writem", "lastm", "edif", "bdnet", "cnn",
-       "scan", "pad", "lpad"})
+       "dise", "eachn", "eachnr", "eachnre", "eachnrn", "out", "in", "ina", "pad", "lpad"})
     table.add(word, not_yet);
 }
 

@@ -13,6 +13,7 @@ void register_commands(CommandTable& table) {
   register_freeze_commands(table);
   register_constraint_commands(table);
   register_path_commands(table);
+  register_writer_commands(table);
 }
 
 const CommandTable& standard_commands() {

@@ -45,14 +45,14 @@ Class* read_all(Model& model, const std::vector<std::string>& args) {
   return top;
 }
 
-void install_signal_handlers() {
+void install_signal_handlers(void (*abort)(int)) {
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
   sa.sa_handler = interrupt_handler;
   ::sigaction(SIGINT, &sa, nullptr);
-  sa.sa_handler = abort_handler;
+  sa.sa_handler = abort ? abort : abort_handler;
   ::sigaction(SIGTERM, &sa, nullptr);
   ::sigaction(SIGQUIT, &sa, nullptr);
 }

@@ -19,8 +19,9 @@ extern volatile std::sig_atomic_t OPT_quit;
 // Reads the top module and every module it refers to (the layer's read_design); returns the top
 // class or ends the program.
 Class* read_all(Model& model, const std::vector<std::string>& args);
-// Installs SIGINT (sets OPT_quit), SIGTERM and SIGQUIT (end the program).
-void install_signal_handlers();
+// Installs SIGINT (sets OPT_quit), SIGTERM and SIGQUIT (end the program through `abort`, by
+// default cellfit's handler).
+void install_signal_handlers(void (*abort)(int) = nullptr);
 
 // The whole program: args[0] is the program name. Returns the exit status.
 int cellfit_main(const std::vector<std::string>& args);
