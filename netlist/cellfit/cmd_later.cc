@@ -20,7 +20,7 @@ void not_yet(CommandContext& c) {
 void register_later_commands(CommandTable& table) {
   for (const char* word :
        {"rm",
-       "insg", "opt", "opt_gs", "polarfix", "aoi", "bid_split", "inv", "trace_b",
+       "insg", "opt", "opt_gs", "polarfix", "aoi", "inv", "trace_b",
        "trace_f", "make", "encc", "encs", "disc", "diss", "flat", "enci", "encid", "encia",
        "dise", "eachn", "eachnr", "eachnre", "eachnrn", "out", "in", "ina", "pad", "lpad"})
     table.add(word, not_yet);
