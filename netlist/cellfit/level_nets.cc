@@ -1,7 +1,6 @@
 #include "netlist/cellfit/level_nets.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 namespace velquor::cellfit {
 
@@ -36,15 +35,16 @@ NetCensus pin_census(const Pin* p, const Module* m) {
 
 std::vector<Net*> level_nets(const Module* m) {
   std::vector<Net*> nets;
-  std::unordered_set<const Net*> seen;
   auto consider = [&](const Pin* p) {
-    if (p->dot && seen.insert(p->dot->net).second) nets.push_back(p->dot->net);
+    if (p->dot) nets.push_back(p->dot->net);
   };
   for (const Pin* p : m->pins) consider(p);
   for (const Module* c : m->children)
     for (const Pin* p : c->pins) consider(p);
-  // The net list runs newest first, that is in descending creation order.
+  // The net list runs newest first, that is in descending creation order; creation numbers are
+  // unique, so equal neighbours are one net met twice.
   std::sort(nets.begin(), nets.end(), [](const Net* a, const Net* b) { return a->seq > b->seq; });
+  nets.erase(std::unique(nets.begin(), nets.end()), nets.end());
   return nets;
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <tuple>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -157,11 +159,20 @@ class Derivation {
     std::vector<Module*> collected;
     collect_level(m_.top_module, collected);
     std::fprintf(m_.out, "** check level %d **\n", level);
+    // Only modules of one kind with as many pins and children can be equal: the contents of
+    // the others (the top module's above all) are never compared.
+    std::map<std::tuple<int, std::size_t, std::size_t>, int> shapes;
+    auto shape = [](const Module* mod) {
+      return std::make_tuple(mod->freeze ? kFrozenClass : kModuleClass, mod->pins.size(),
+                             mod->children.size());
+    };
+    for (const Module* mod : collected) ++shapes[shape(mod)];
     std::unordered_map<Contents, DerivedClass*, ContentsHash> equal;
     std::vector<DerivedClass*> level_records;
     for (Module* mod : collected) {
       int kind = mod->freeze ? kFrozenClass : kModuleClass;
-      DerivedClass*& r = equal[contents_of(mod, kind)];
+      DerivedClass* alone = nullptr;
+      DerivedClass*& r = shapes[shape(mod)] > 1 ? equal[contents_of(mod, kind)] : alone;
       if (!r) {
         records_.push_back(std::make_unique<DerivedClass>());
         r = records_.back().get();
