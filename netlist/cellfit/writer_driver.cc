@@ -260,19 +260,22 @@ int set_new_class(Model& m, int kind, const std::string& path, bool use_cell_nam
     return 0;
   }
   std::FILE* f = file->get();
-  if (kind == kEdifFile) edif_writeh(f);
+  std::vector<Atom> cells;
+  for (const DerivedClass* r : order) cells.push_back(r->name);
+  EdifWriter edif(m, f, cells);
+  if (kind == kEdifFile) edif.edif_writeh();
   for (const DerivedClass* r : order) {
     const Module* first = r->instances.front();
     if (kind == kBdnetFile) {
       if (r->kind == kModuleClass) bdnet_writem(m, first, f);
       continue;
     }
-    if (edif_writem(m, first, f) == WriteResult::kIllegalNet) illegal_net(m, file);
+    if (edif.edif_writem(first) == WriteResult::kIllegalNet) illegal_net(m, file);
     static const char* const kWritten[] = {"", "pcd module %s written\n", "nld module %s written\n",
                                            "frz module %s written\n"};
     std::fprintf(m.err, kWritten[r->kind], r->name->name.c_str());
   }
-  if (kind == kEdifFile) edif_writet(f, m.top_module);
+  if (kind == kEdifFile) edif.edif_writet(m.top_module);
   if (commit(m, *file)) std::fprintf(m.err, "%s written\n", path.c_str());
   return kind;
 }
