@@ -2,7 +2,6 @@
 // the current module in NLD form or as BLIF, legal names, and the scan-path file.
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include "netlist/cellfit/blif_writer.h"
 #include "netlist/cellfit/commands.h"
@@ -10,8 +9,6 @@
 #include "netlist/cellfit/shell.h"
 #include "netlist/cellfit/writer_driver.h"
 #include "netlist/core/nld_writer.h"
-#include "runtime/replacing_file.h"
-#include "runtime/safe_name.h"
 
 namespace velquor::cellfit {
 
@@ -81,14 +78,8 @@ void direct_out(Model& m, Module* current, const std::string& dir, const char* e
     return;
   }
   std::string path = dir + "/" + current->class_name->name + "." + ext;
-  std::unique_ptr<runtime::ReplacingFile> file;
-  if (runtime::name_is_safe(current->class_name->name))
-    file = std::make_unique<runtime::ReplacingFile>(path);
-  if (!file || !file->get()) {
-    std::fprintf(m.err, "??error can not open %s\n", path.c_str());
-    ++m.error;
-    return;
-  }
+  auto file = open_output(m, current->class_name->name, path);
+  if (!file) return;
   current->write_name = current->class_name;
   if (blif) {
     writem_blif(m, current, file->get());
@@ -97,12 +88,7 @@ void direct_out(Model& m, Module* current, const std::string& dir, const char* e
     report_illegal_net(m);
     error_exit(m);
   }
-  if (!file->commit()) {
-    std::fprintf(m.err, "??error can not write %s\n", path.c_str());
-    ++m.error;
-    return;
-  }
-  std::fprintf(m.err, "%s written\n", path.c_str());
+  if (commit_output(m, *file)) std::fprintf(m.err, "%s written\n", path.c_str());
 }
 
 void register_writer_commands(CommandTable& table) {

@@ -5,8 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "runtime/replacing_file.h"
-#include "runtime/safe_name.h"
+#include "netlist/cellfit/writer_driver.h"
 
 namespace velquor::cellfit {
 
@@ -80,14 +79,8 @@ void scan_path(Model& m) {
     ++m.error;
     return;
   }
-  std::unique_ptr<runtime::ReplacingFile> file;
-  if (runtime::name_is_safe(top->class_name->name))
-    file = std::make_unique<runtime::ReplacingFile>(path);
-  if (!file || !file->get()) {
-    std::fprintf(m.err, "??error can not open %s\n", path.c_str());
-    ++m.error;
-    return;
-  }
+  auto file = open_output(m, top->class_name->name, path);
+  if (!file) return;
   std::FILE* f = file->get();
   std::fprintf(f, "(def-module %s\n", top->class_name->name.c_str());
   if (chain.scan_in) {
@@ -97,10 +90,7 @@ void scan_path(Model& m) {
     std::fprintf(f, "\t%s\t;external scan out pin\n", chain.scan_out->name->name.c_str());
   }
   std::fputs(")\n", f);
-  if (!file->commit()) {
-    std::fprintf(m.err, "??error can not write %s\n", path.c_str());
-    ++m.error;
-  }
+  commit_output(m, *file);
 }
 
 }  // namespace velquor::cellfit

@@ -212,38 +212,39 @@ class Derivation {
   error_exit(m);
 }
 
-void cannot_open(Model& m, const std::string& path) {
-  std::fprintf(m.err, "??error can not open %s\n", path.c_str());
-  ++m.error;
-}
-
-bool commit(Model& m, runtime::ReplacingFile& file) {
-  if (file.commit()) return true;
-  std::fprintf(m.err, "??error can not write %s\n", file.path().c_str());
-  ++m.error;
-  return false;
-}
 
 void write_nld_files(Model& m, const std::vector<DerivedClass*>& order, const std::string& dir,
                      bool keep_org_types) {
   for (const DerivedClass* r : order) {
     if (r->kind != kModuleClass) continue;
-    std::string path = dir + "/" + r->name->name + ".nld";
-    // A class name read from a file must not lead the file out of the directory.
-    auto file = runtime::name_is_safe(r->name->name)
-                    ? std::make_unique<runtime::ReplacingFile>(path)
-                    : nullptr;
-    if (!file || !file->get()) {
-      cannot_open(m, path);
-      continue;
-    }
+    auto file = open_output(m, r->name->name, dir + "/" + r->name->name + ".nld");
+    if (!file) continue;
     if (nld_writem(m, r->instances.front(), file->get(), keep_org_types) == WriteResult::kIllegalNet)
       illegal_net(m, file);
-    if (commit(m, *file)) std::fprintf(m.err, "%s written\n", path.c_str());
+    if (commit_output(m, *file)) std::fprintf(m.err, "%s written\n", file->path().c_str());
   }
 }
 
 }  // namespace
+
+std::unique_ptr<runtime::ReplacingFile> open_output(Model& m, const std::string& name,
+                                                    const std::string& path) {
+  std::unique_ptr<runtime::ReplacingFile> file;
+  // A name read from a file must not lead the file out of the directory.
+  if (name.empty() || runtime::name_is_safe(name))
+    file = std::make_unique<runtime::ReplacingFile>(path);
+  if (file && file->get()) return file;
+  std::fprintf(m.err, "??error can not open %s\n", path.c_str());
+  ++m.error;
+  return nullptr;
+}
+
+bool commit_output(Model& m, runtime::ReplacingFile& file) {
+  if (file.commit()) return true;
+  std::fprintf(m.err, "??error can not write %s\n", file.path().c_str());
+  ++m.error;
+  return false;
+}
 
 int set_new_class(Model& m, int kind, const std::string& path, bool use_cell_name, bool reverse,
                   bool keep_org_types) {
@@ -254,11 +255,8 @@ int set_new_class(Model& m, int kind, const std::string& path, bool use_cell_nam
     return kind;
   }
   if (kind != kBdnetFile && kind != kEdifFile) return kind;
-  auto file = std::make_unique<runtime::ReplacingFile>(path);
-  if (!file->get()) {
-    cannot_open(m, path);
-    return 0;
-  }
+  auto file = open_output(m, std::string(), path);
+  if (!file) return 0;
   std::FILE* f = file->get();
   std::vector<Atom> cells;
   for (const DerivedClass* r : order) cells.push_back(r->name);
@@ -276,7 +274,7 @@ int set_new_class(Model& m, int kind, const std::string& path, bool use_cell_nam
     std::fprintf(m.err, kWritten[r->kind], r->name->name.c_str());
   }
   if (kind == kEdifFile) edif.edif_writet(m.top_module);
-  if (commit(m, *file)) std::fprintf(m.err, "%s written\n", path.c_str());
+  if (commit_output(m, *file)) std::fprintf(m.err, "%s written\n", path.c_str());
   return kind;
 }
 
@@ -306,52 +304,31 @@ void children_first(Module* m, std::vector<Module*>& out) {
   out.push_back(m);
 }
 
-// Library cells keep their pin names; the names set is made only for a module that needs it.
-void legalize_pins(Model& m, Module* mod) {
-  if (mod->kind == kPcdModule) return;
-  if (std::none_of(mod->pins.begin(), mod->pins.end(),
-                   [](const Pin* p) { return needs_legal_form(p->name->name); }))
-    return;
+// Gives the pins or the children of `mod` (items, each with a name) legal names; true when any
+// changed. A frozen module refuses each change with the message for `what`. The names set is
+// made only for a module that needs it.
+template <class T>
+bool legalize_names(Model& m, const Module* mod, const std::vector<T*>& items, const char* what) {
+  if (std::none_of(items.begin(), items.end(),
+                   [](const T* x) { return needs_legal_form(x->name->name); }))
+    return false;
   bool renamed = false;
   std::unordered_set<Atom> names;
-  for (const Pin* p : mod->pins) names.insert(p->name);
-  for (Pin* p : mod->pins) {
-    if (!needs_legal_form(p->name->name)) continue;
-    Atom to = free_legal_name(m, p->name, names);
+  for (const T* x : items) names.insert(x->name);
+  for (T* x : items) {
+    if (!needs_legal_form(x->name->name)) continue;
+    Atom to = free_legal_name(m, x->name, names);
     if (mod->freeze) {
-      std::fprintf(m.out, "??error cannot change pin_name of frozen instance(%s) %s to %s\n",
-                   instance_name_text(m, mod).c_str(), p->name->name.c_str(), to->name.c_str());
+      std::fprintf(m.out, "??error cannot change %s of frozen instance(%s) %s to %s\n", what,
+                   instance_name_text(m, mod).c_str(), x->name->name.c_str(), to->name.c_str());
       ++m.error;
       continue;
     }
     names.insert(to);
-    p->name = to;
+    x->name = to;
     renamed = true;
   }
-  if (renamed) mod->index_pins();
-}
-
-void legalize_children(Model& m, Module* mod) {
-  if (std::none_of(mod->children.begin(), mod->children.end(),
-                   [](const Module* c) { return needs_legal_form(c->name->name); }))
-    return;
-  bool renamed = false;
-  std::unordered_set<Atom> names;
-  for (const Module* c : mod->children) names.insert(c->name);
-  for (Module* c : mod->children) {
-    if (!needs_legal_form(c->name->name)) continue;
-    Atom to = free_legal_name(m, c->name, names);
-    if (mod->freeze) {
-      std::fprintf(m.out, "??error cannot change submod_name of frozen instance(%s) %s to %s\n",
-                   instance_name_text(m, mod).c_str(), c->name->name.c_str(), to->name.c_str());
-      ++m.error;
-      continue;
-    }
-    names.insert(to);
-    c->name = to;
-    renamed = true;
-  }
-  if (renamed) mod->index_children();
+  return renamed;
 }
 
 }  // namespace
@@ -387,8 +364,9 @@ void cnn(Model& m) {
     }
   }
   for (Module* mod : modules) {
-    legalize_pins(m, mod);
-    legalize_children(m, mod);
+    // Library cells keep their pin names.
+    if (mod->kind != kPcdModule && legalize_names(m, mod, mod->pins, "pin_name")) mod->index_pins();
+    if (legalize_names(m, mod, mod->children, "submod_name")) mod->index_children();
   }
 }
 

@@ -4,9 +4,11 @@
 // EDIF file. And the name legalization that other netlist formats need (cnn).
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "netlist/core/model.h"
+#include "runtime/replacing_file.h"
 
 namespace velquor::cellfit {
 
@@ -38,5 +40,14 @@ namespace velquor::cellfit {
 // ext "nld" (the NLD writer, derived pin types) or "blif". A module that the format cannot
 // carry is refused before any file is made.
 void direct_out(Model& m, netlist::Module* current, const std::string& dir, const char* ext);
+
+// An output file that replaces `path` once it is whole, or null with "??error can not open"
+// reported and counted. `name` is the design's name the path was made from (empty for a name
+// the user gave): one that would lead out of the directory is refused.
+std::unique_ptr<runtime::ReplacingFile> open_output(Model& m, const std::string& name,
+                                                    const std::string& path);
+// Puts the file in place; false, with "??error can not write" reported and counted, when its
+// data did not all reach it.
+bool commit_output(Model& m, runtime::ReplacingFile& file);
 
 }  // namespace velquor::cellfit
