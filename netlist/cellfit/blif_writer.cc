@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "netlist/cellfit/level_nets.h"
@@ -77,7 +76,9 @@ bool cell_writable(const Module* cell, const Ops& ops) {
 
 class BlifWriter {
  public:
-  BlifWriter(Model& model, const Module* m, std::FILE* f) : ops_(model), m_(m), f_(f) {}
+  // Numbers are kept by the nets' creation numbers, the highest of which heads the net list.
+  BlifWriter(Model& model, const Module* m, std::FILE* f)
+      : ops_(model), m_(m), f_(f), numbers_(model.net_root ? model.net_root->seq + 1 : 1, 0) {}
 
   void write() {
     std::vector<const Pin*> inputs, outputs;
@@ -103,8 +104,11 @@ class BlifWriter {
 
  private:
   std::uint32_t number(const Pin* p) {
-    auto [it, made] = numbers_.emplace(p->dot->net, static_cast<std::uint32_t>(numbers_.size() + 1));
-    return it->second;
+    std::uint64_t seq = p->dot->net->seq;
+    if (seq >= numbers_.size()) numbers_.resize(seq + 1, 0);
+    std::uint32_t& n = numbers_[seq];
+    if (!n) n = ++last_;
+    return n;
   }
   std::uint32_t operand_number(const Module* cell, const ExprNode* e) {
     return number(cell->search_pin(e->pin->name));
@@ -195,7 +199,8 @@ class BlifWriter {
   Ops ops_;
   const Module* m_;
   std::FILE* f_;
-  std::unordered_map<const Net*, std::uint32_t> numbers_;
+  std::vector<std::uint32_t> numbers_;  // by creation number; 0 until the net is first met
+  std::uint32_t last_ = 0;
 };
 
 }  // namespace
