@@ -19,11 +19,9 @@ void not_yet(CommandContext& c) {
 
 void register_later_commands(CommandTable& table) {
   for (const char* word :
-       {"blif", "rm",
-       "insg", "opt_gs", "polarfix", "aoi", "bid_split", "inv", "make", "encc", "encs", "disc", "diss", "flat", "enci", "encid", "encia",
-       "dise", "eachn", "eachnr", "eachnre", "eachnrn", "out", "in", "ina", "write",
-       "write_org_type", "last", "last_org_type", "writem", "lastm", "edif", "bdnet", "cnn",
-       "scan", "pad", "lpad"})
+       {"rm", "insg", "opt_gs", "polarfix", "aoi", "inv", "make", "encc", "encs", "disc",
+        "diss", "flat", "enci", "encid", "encia", "dise", "eachn", "eachnr", "eachnre", "eachnrn",
+        "out", "in", "ina", "pad", "lpad"})
     table.add(word, not_yet);
 }
 

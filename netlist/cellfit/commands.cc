@@ -14,6 +14,8 @@ void register_commands(CommandTable& table) {
   register_constraint_commands(table);
   register_path_commands(table);
   register_optimize_commands(table);
+  register_writer_commands(table);
+  register_cell_function_commands(table);
 }
 
 const CommandTable& standard_commands() {

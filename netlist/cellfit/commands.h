@@ -50,6 +50,8 @@ void register_freeze_commands(CommandTable& table);    // cmd_freeze.cc
 void register_constraint_commands(CommandTable& table);  // cmd_constraints.cc
 void register_path_commands(CommandTable& table);      // cmd_paths.cc
 void register_optimize_commands(CommandTable& table);  // cmd_optimize.cc
+void register_writer_commands(CommandTable& table);    // cmd_writers.cc
+void register_cell_function_commands(CommandTable& table);  // cmd_cell_functions.cc
 
 // Prepares the delay analysis once the design is installed: no path, all times unset, every net
 // normal, the loads computed.

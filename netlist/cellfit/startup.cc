@@ -22,10 +22,12 @@ namespace {
 
 extern "C" void interrupt_handler(int) { OPT_quit = 1; }
 
+// The line the abort handler prints on standard output, set before the handler is installed.
+const char* aborted_line = "\n\tcellfit ABORTED\n\n";
+
 extern "C" void abort_handler(int) {
-  static const char kAborted[] = "\n\tcellfit ABORTED\n\n";
   static const char kFatal[] = "\n    Fatal error. cellfit ABORTED\n\n";
-  ssize_t ignored = ::write(1, kAborted, sizeof kAborted - 1);
+  ssize_t ignored = ::write(1, aborted_line, std::strlen(aborted_line));
   ignored = ::write(2, kFatal, sizeof kFatal - 1);
   (void)ignored;
   ::_exit(1);
@@ -45,7 +47,8 @@ Class* read_all(Model& model, const std::vector<std::string>& args) {
   return top;
 }
 
-void install_signal_handlers() {
+void install_signal_handlers(const char* aborted) {
+  if (aborted) aborted_line = aborted;
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);
   sigemptyset(&sa.sa_mask);
@@ -57,9 +60,7 @@ void install_signal_handlers() {
   ::sigaction(SIGQUIT, &sa, nullptr);
 }
 
-int cellfit_main(const std::vector<std::string>& args) {
-  Model model;
-  runtime::velherald(stdout, "CELLFIT", nullptr, nullptr);
+void load_design(Model& model, const std::vector<std::string>& args) {
   if (args.size() >= 3)
     load_libraries(model, std::vector<std::string>(args.begin() + 2, args.end()));
   if (model.error) error_exit(model);
@@ -70,6 +71,12 @@ int cellfit_main(const std::vector<std::string>& args) {
     std::fprintf(model.out, "** install top module (%s) **\n", args[1].c_str());
   Class* top = read_all(model, args);
   model.top_module = install(model, top);
+}
+
+int cellfit_main(const std::vector<std::string>& args) {
+  Model model;
+  runtime::velherald(stdout, "CELLFIT", nullptr, nullptr);
+  load_design(model, args);
   initialize_quill(model);
   install_signal_handlers();
   // Every command group registers its words here, once.

@@ -1,0 +1,5 @@
+(DEF-MODULE top
+  (def-cnt)
+  (def-obs)
+  (def-cycle)
+)
