@@ -15,12 +15,6 @@ using namespace netlist;
 
 namespace {
 
-// Pins of removed cells, newest first; freed by remove_garbage_pin.
-std::vector<Pin*>& garbage_pin_root() {
-  static std::vector<Pin*> list;
-  return list;
-}
-
 bool is_boundary_pin(const Pin* p) {
   const Module* mod = p->owner_module();
   return mod && mod->kind == kNldModule && mod->parent && mod->freeze == 0;
@@ -67,15 +61,6 @@ void take_child_out(Module* parent, Module* child) {
   auto& kids = parent->children;
   kids.erase(std::find(kids.begin(), kids.end(), child));
   parent->reindex_child(child->name, nullptr);
-}
-
-void unlink_dot(Dot* d) {
-  Net* n = d->net;
-  for (Dot** at = &n->dots; *at; at = &(*at)->next)
-    if (*at == d) {
-      *at = d->next;
-      return;
-    }
 }
 
 double dots_load(Model& m, const Net* n) {
@@ -140,7 +125,7 @@ ModArc corresponding_arc(Module* nu, const ModArc& a) { return arc_by_key(nu, ke
 // Takes a cell that is out of the tree, with its pins' dots moved or removed, off the path list
 // and puts its pins on the garbage list. The module record itself is not reused: failures and
 // paths of the running pass may still name it.
-void remove_isolated_module(Model& m, Module* old, Module* successor) {
+void retire_cell(Model& m, Module* old, Module* successor) {
   auto& path = delay_list_root();
   for (ModArc& a : path) {
     if (a.module != old) continue;
@@ -238,22 +223,6 @@ Pin* corresponding_mod_pin(const Module* mod, std::uint16_t number) {
 }
 
 const Pin* class_pin_of(const Pin* p) { return p->link ? p->link : p; }
-
-void remove_dot(Model& m, Dot* d) {
-  Net* n = d->net;
-  if (n) unlink_dot(d);
-  d->pin->dot = nullptr;
-  m.free_dot(d);
-  if (n && !n->dots) {
-    m.unlink_instance_net(n);
-    m.free_net(n);
-  }
-}
-
-void remove_garbage_pin(Model& m) {
-  for (Pin* p : garbage_pin_root()) m.free_pin(p);
-  garbage_pin_root().clear();
-}
 
 std::vector<LoadGroup> load_groups(Model& m, Net* net, const Dot* skip, std::uint16_t frozen) {
   std::vector<LoadGroup> groups;
@@ -414,7 +383,7 @@ bool replace_cell(Model& m, Pin* p, Class* cls) {
   Module* cell = p->owner_module();
   Module* retired = swap_cell(m, cell, cls, [](const Pin* q) { return q->number == 0; }, "!");
   if (!retired) return false;
-  remove_isolated_module(m, retired, cell);
+  retire_cell(m, retired, cell);
   return true;
 }
 
@@ -423,7 +392,7 @@ bool replace_cell(Model& m, ModArc& arc, Class* cls) {
   ArcKey key = key_of(arc);
   Module* retired = swap_cell(m, cell, cls, [](const Pin* q) { return q->type == kUnused; }, "");
   if (!retired) return false;
-  remove_isolated_module(m, retired, cell);
+  retire_cell(m, retired, cell);
   arc = arc_by_key(cell, key);
   return true;
 }
@@ -515,7 +484,7 @@ void make_parallel(Model& m, Pin* driver, Class* cls, int k) {
                cls->name->name.c_str());
   print_module_name(m, old);
   std::fprintf(m.out, "\n");
-  remove_isolated_module(m, old, nullptr);
+  retire_cell(m, old, nullptr);
 }
 
 double insert_buffers(Model& m, Pin* driver, double load, int level, bool clock) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "netlist/cellfit/delay.h"
+#include "netlist/cellfit/remove.h"
 
 namespace velquor::cellfit {
 
@@ -63,10 +64,5 @@ double insert_buffers(Model& m, Pin* driver, double load, int level, bool clock)
 // Inserts delay buffer i of `cls` behind the driver; returns the buffer's arc with both edges
 // equal to `edge` (its module is null when the class has none).
 ModArc insert_delay_buffer(Model& m, Pin* driver, int index, Class* cls, char edge);
-
-// Frees the pins of removed cells.
-void remove_garbage_pin(Model& m);
-// Takes a dot off its net; a net left without dots is taken off the net list and freed.
-void remove_dot(Model& m, Dot* d);
 
 }  // namespace velquor::cellfit
