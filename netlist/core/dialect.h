@@ -39,8 +39,14 @@
 //   word start           any word byte       any word byte       any word byte      a letter
 //   unknown forms        skipped             skipped             "invalid key word" syntax error
 //   end inside a word    ends the word       an error            ends the word      ends the word
-//   PCD numbers          one rule (tokenizer.h chk_atof) for cellfit and polarfix; vectora and
-//                        fpganet do not read PCD numbers
+//   PCD numbers          one rule (tokenizer.h chk_atof) for cellfit and polarfix; vectora does
+//                        not read PCD numbers; fpganet's cell reader checks them by its grammar
+//                        (integer and float tokens, longer match first) and keeps no value
+//   PCD comments         as in NLD, except fpganet's cell reader: ";!fpganet" is no comment to
+//                        it (the rest of the line is read), another ";!" is a bad character, and
+//                        ";" at a line end makes the next line a comment too
+//   PCD operators        fpganet's cell reader takes "+ * ~ - / \ % ? ^" as tokens of their own
+//                        where its tokenizer reports a byte that starts no word
 //   nesting of forms     at most kMaxFormDepth in every reader that recurses
 //   several modules      one per file        one per file        one per file       several per file
 //

@@ -60,6 +60,14 @@ char Tokenizer::take() {
   return c;
 }
 
+void Tokenizer::skip(std::size_t n) {
+  for (std::size_t i = 0; i < n && !at_end(); ++i) take();
+}
+
+void Tokenizer::skip_line() {
+  while (pos_ < text_.size() && text_[pos_] != '\n') ++pos_;
+}
+
 std::string_view Tokenizer::run_until_blank_or(char stop) {
   const std::size_t start = pos_;
   while (pos_ < text_.size()) {

@@ -58,6 +58,11 @@ class Tokenizer {
   bool at_end() const { return pos_ >= text_.size(); }
   char peek() const { return at_end() ? '\0' : text_[pos_]; }
   char take();
+  // The text not read yet; skip(n) takes n bytes of it (counting newlines), skip_line the rest
+  // of the line, up to its newline.
+  std::string_view rest() const { return text_.substr(pos_ < text_.size() ? pos_ : text_.size()); }
+  void skip(std::size_t n);
+  void skip_line();
   // A run of bytes up to blank, tab, newline or `stop`.
   std::string_view run_until_blank_or(char stop);
 
