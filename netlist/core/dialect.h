@@ -16,18 +16,20 @@
 //
 //   difference           cellfit             polarfix            vectora            fpganet
 //   -------------------  ------------------  ------------------  -----------------  -----------------
-//   escape character     "@" (words and      none                "\" (\n \t \r,     none
-//                        comments)                               \digit, \any)
+//   escape character     "@" (words and      none                "\" (inside a      none
+//                        comments)                               word)
 //   "." in a word        word byte; a net    ends the word, a    ends the word      word byte; member
 //                        member splits at    token of its own                       splits at first
 //                        the first plain "."                                        and last "."
 //   word limit           2047 (longer: an    4095 (longer: "name 255 (the rest is   none
 //                        error with line)    is too long")       dropped)
-//   "/" "\" "%" "^" "~"  edge marks and      word bytes          tokens of their    bad characters
-//   at a token start     tokens of their own                     own (vectora's
-//                                                                lexer)
-//   carriage return      word byte (so a     blank               dropped (and byte  bad character
-//                        CRLF file is a                          26 ends the file)  (reported,
+//   "/" "\" "%" "^" "~"  edge marks and      word bytes          "/ % ^ ~" and      bad characters
+//   at a token start     tokens of their own                     []+?{}#&',@<>!|=:
+//                                                                and the quote end
+//                                                                words and are
+//                                                                tokens of their own
+//   carriage return      word byte (so a     blank               blank (and byte 26 bad character
+//                        CRLF file is a                          ends the file)     (reported,
 //                        syntax error)                                              skipped)
 //   keyword case         exact               exact               exact (upper case  exact
 //                                                                "invalid key word")
@@ -50,8 +52,10 @@
 //   nesting of forms     at most kMaxFormDepth in every reader that recurses
 //   several modules      one per file        one per file        one per file       several per file
 //
-// vectora reads netlist files with its own command lexer (its scripts and data share it), so its
-// column names what that lexer does; it shares the file reader of this layer.
+// vectora reads its scripts with a lexer of its own; its netlist files are read by this layer's
+// tokenizer in its dialect, and its readers take the tokens as that lexer gives them: a word of
+// digits (or the digits a word starts with) is a number, "x[3]" names member 3 of x, and where
+// its command language reads operators ".." "./" "==" "!=" "<>" ">=" "<=" are tokens as well.
 #pragma once
 
 #include <cstddef>
@@ -80,6 +84,8 @@ struct Dialect {
   KeywordCase keyword_case;
   BadCharacter bad_character;
   bool end_in_word_is_error;  // the end of the file inside a word is an error
+  // Bytes that end a word and are tokens of their own (kTokPunct), or null for none.
+  const char* punctuation = nullptr;
 
   // True when `word` is the keyword `keyword` in this dialect.
   bool keyword_is(std::string_view word, std::string_view keyword) const;
@@ -92,6 +98,11 @@ inline constexpr Dialect kPolarfixDialect{"polarfix", '\0', true, false, 4095, t
 inline constexpr Dialect kFpganetDialect{"fpganet", '\0', false, false, 0, false, true,
                                          KeywordCase::kExact, BadCharacter::kReportAndSkip,
                                          false};
+
+// vectora's netlist files: its words end where its command language's words end.
+inline constexpr Dialect kVectoraDialect{"vectora", '\\', true, false, 255, true, false,
+                                         KeywordCase::kExact, BadCharacter::kNone, false,
+                                         "[]^+?{}#&'~,@/<>!%|=:\""};
 
 // The deepest nesting of forms a reader follows; deeper is an error with the file and line.
 inline constexpr int kMaxFormDepth = 1000;

@@ -52,6 +52,9 @@ Tokenizer::Tokenizer(std::string_view text, int& line, const Dialect& dialect)
   if (dialect.dot_ends_word) kind_[static_cast<unsigned char>('.')] = kDot;
   if (dialect.edge_marks)
     for (char c : {'/', '\\', '%', '^', '~'}) kind_[static_cast<unsigned char>(c)] = kEdge;
+  if (dialect.punctuation)
+    for (const char* p = dialect.punctuation; *p; ++p)
+      kind_[static_cast<unsigned char>(*p)] = kPunct;
 }
 
 char Tokenizer::take() {
@@ -86,7 +89,10 @@ int Tokenizer::next() {
   const std::size_t n = text_.size();
   const char esc = dialect_.escape;
   for (;;) {
-    if (pos_ >= n) return kTokEnd;
+    if (pos_ >= n) {
+      start_ = n;
+      return kTokEnd;
+    }
     const CharKind k = kind_[static_cast<unsigned char>(text_[pos_])];
     if (k == kBlank) {
       ++pos_;
@@ -109,7 +115,14 @@ int Tokenizer::next() {
   }
   char c = text_[pos_];
   const std::size_t start = pos_;
+  start_ = start;
   const CharKind first = kind_[static_cast<unsigned char>(c)];
+  if (first == kPunct) {
+    ++pos_;
+    text_out_.assign(1, c);
+    raw_ = text_.substr(start, 1);
+    return kTokPunct;
+  }
   if (first == kParen || first == kEdge || first == kDot) {
     ++pos_;
     text_out_.assign(1, c);

@@ -30,6 +30,8 @@ enum TokenClass : int {
   kTokTooLong = 1000,
   // A byte that starts no token in the dialect (text() holds it): reported by the reader.
   kTokBad = 1001,
+  // One of the dialect's punctuation bytes (text() holds it).
+  kTokPunct = 1002,
 };
 
 inline constexpr std::size_t kMaxToken = 2047;
@@ -48,6 +50,9 @@ class Tokenizer {
   std::string_view raw() const { return raw_; }
   // Position in text() of the first "." that no escape made ordinary, or npos.
   std::size_t first_plain_dot() const { return dot_; }
+  // Where in the text the last token starts, and where reading goes on.
+  std::size_t token_start() const { return start_; }
+  std::size_t offset() const { return pos_; }
   // True when the last word ran into the end of the file.
   bool word_hit_end() const { return hit_end_; }
   const Dialect& dialect() const { return dialect_; }
@@ -68,10 +73,11 @@ class Tokenizer {
 
  private:
   enum CharKind : unsigned char {
-    kWordByte, kBlank, kNewline, kParen, kComment, kEscape, kDot, kEdge, kBad
+    kWordByte, kBlank, kNewline, kParen, kComment, kEscape, kDot, kEdge, kBad, kPunct
   };
   std::string_view text_;
   std::size_t pos_ = 0;
+  std::size_t start_ = 0;
   int& line_;
   const Dialect& dialect_;
   std::string text_out_;
