@@ -7,6 +7,7 @@
 #include "logic/lorin/files.h"
 #include "logic/lorin/iog.h"
 #include "logic/lorin/network.h"
+#include "netlist/core/primitive_cells.h"
 
 namespace velquor::lorin {
 namespace {
@@ -29,9 +30,11 @@ struct GateCells {
 
 int32_t plain_type(int32_t type) { return type == kNand || type == kAnd ? kAnd : kOr; }
 
+// The suite's cell of the gate's family with k inputs ("and--3").
 std::string sized(int32_t type, size_t k) {
-  const char* family = type == kAnd ? "and--" : type == kOr ? "or--" : type == kNand ? "nand--" : "nor--";
-  return family + std::to_string(k);
+  namespace cell = netlist::primitive;
+  const int family = type == kAnd ? cell::kAnd : type == kOr ? cell::kOr : type == kNand ? cell::kNand : cell::kNor;
+  return cell::primitive_cell_name(family, static_cast<int>(k));
 }
 
 GateCells cells_of(const Gate* g) {
@@ -62,9 +65,9 @@ GateCells cells_of(const Gate* g) {
     case kOr:
     case kNand:
     case kNor: c.root.cls = sized(g->type, c.root.leaves.size()); break;
-    case kNot: c.root.cls = "inv-"; break;
-    case kXor: c.root.cls = "eor--2"; break;
-    case kXnr: c.root.cls = "enor--2"; break;
+    case kNot: c.root.cls = netlist::primitive::primitive_cell_name(netlist::primitive::kInv); break;
+    case kXor: c.root.cls = netlist::primitive::primitive_cell_name(netlist::primitive::kEor, 2); break;
+    case kXnr: c.root.cls = netlist::primitive::primitive_cell_name(netlist::primitive::kEnor, 2); break;
     default: c.root.cls = "unknown-";
   }
   c.root.name = c.root.cls + "_" + std::to_string(g->id);
@@ -133,8 +136,11 @@ void outnld(const std::string& module) {
     const int v = constant_value(gr.rec);
     if (v >= 0) constant[v] = true;
   }
-  if (constant[0]) std::fputs("\t(def-comp\tlow-\tlow-)\n", out);
-  if (constant[1]) std::fputs("\t(def-comp\thigh-\thigh-)\n", out);
+  // The constant cells are named after their class: there is one of each at most.
+  const std::string constant_cell[2] = {netlist::primitive::primitive_cell_name(netlist::primitive::kLow),
+                                        netlist::primitive::primitive_cell_name(netlist::primitive::kHigh)};
+  for (int v = 0; v < 2; ++v)
+    if (constant[v]) std::fprintf(out, "\t(def-comp\t%s\t%s)\n", constant_cell[v].c_str(), constant_cell[v].c_str());
   for (int c = 0; c < n; ++c) {
     const Gate* in = nullptr;
     for (int k = 0; k < n; ++k)
@@ -169,7 +175,7 @@ void outnld(const std::string& module) {
   // One net per constant cell, with every output of that value on it.
   for (int v = 0; v < 2; ++v) {
     if (!constant[v]) continue;
-    std::fputs(v == 0 ? "\t(def-net\tlow-.nout" : "\t(def-net\thigh-.out", out);
+    std::fprintf(out, "\t(def-net\t%s.%s", constant_cell[v].c_str(), v == 0 ? "nout" : "out");
     for (size_t j = 0; j < GL.givenf.size(); ++j)
       if (constant_value(GL.givenf[j].rec) == v)
         std::fprintf(out, "\t%s", j < GL.onames.size() ? GL.onames[j].c_str() : "");

@@ -16,18 +16,20 @@
 //
 //   difference           cellfit             polarfix            vectora            fpganet
 //   -------------------  ------------------  ------------------  -----------------  -----------------
-//   escape character     "@" (words and      none                "\" (\n \t \r,     none
-//                        comments)                               \digit, \any)
+//   escape character     "@" (words and      none                "\" (inside a      none
+//                        comments)                               word)
 //   "." in a word        word byte; a net    ends the word, a    ends the word      word byte; member
 //                        member splits at    token of its own                       splits at first
 //                        the first plain "."                                        and last "."
 //   word limit           2047 (longer: an    4095 (longer: "name 255 (the rest is   none
 //                        error with line)    is too long")       dropped)
-//   "/" "\" "%" "^" "~"  edge marks and      word bytes          tokens of their    bad characters
-//   at a token start     tokens of their own                     own (vectora's
-//                                                                lexer)
-//   carriage return      word byte (so a     blank               dropped (and byte  bad character
-//                        CRLF file is a                          26 ends the file)  (reported,
+//   "/" "\" "%" "^" "~"  edge marks and      word bytes          "/ % ^ ~" and      bad characters
+//   at a token start     tokens of their own                     []+?{}#&',@<>!|=:
+//                                                                and the quote end
+//                                                                words and are
+//                                                                tokens of their own
+//   carriage return      word byte (so a     blank               blank (and byte 26 bad character
+//                        CRLF file is a                          ends the file)     (reported,
 //                        syntax error)                                              skipped)
 //   keyword case         exact               exact               exact (upper case  exact
 //                                                                "invalid key word")
@@ -39,8 +41,14 @@
 //   word start           any word byte       any word byte       any word byte      a letter
 //   unknown forms        skipped             skipped             "invalid key word" syntax error
 //   end inside a word    ends the word       an error            ends the word      ends the word
-//   PCD numbers          one rule (tokenizer.h chk_atof) for cellfit and polarfix; vectora and
-//                        fpganet do not read PCD numbers
+//   PCD numbers          one rule (tokenizer.h chk_atof) for cellfit and polarfix; vectora does
+//                        not read PCD numbers; fpganet's cell reader checks them by its grammar
+//                        (integer and float tokens, longer match first) and keeps no value
+//   PCD comments         as in NLD, except fpganet's cell reader: ";!fpganet" is no comment to
+//                        it (the rest of the line is read), another ";!" is a bad character, and
+//                        ";" at a line end makes the next line a comment too
+//   PCD operators        fpganet's cell reader takes "+ * ~ - / \ % ? ^" as tokens of their own
+//                        where its tokenizer reports a byte that starts no word
 //   nesting of forms     at most kMaxFormDepth in every reader that recurses
 //   several modules      one per file        one per file        one per file       several per file
 //
@@ -49,8 +57,10 @@
 // netdraw drops or reports by where it stands); keywords are compared after upper-casing; no
 // escape, no word limit, several modules per file (the last one counts).
 //
-// vectora reads netlist files with its own command lexer (its scripts and data share it), so its
-// column names what that lexer does; it shares the file reader of this layer.
+// vectora reads its scripts with a lexer of its own; its netlist files are read by this layer's
+// tokenizer in its dialect, and its readers take the tokens as that lexer gives them: a word of
+// digits (or the digits a word starts with) is a number, "x[3]" names member 3 of x, and where
+// its command language reads operators ".." "./" "==" "!=" "<>" ">=" "<=" are tokens as well.
 #pragma once
 
 #include <cstddef>
@@ -82,6 +92,8 @@ struct Dialect {
   // A word is letters, digits and "-./_~[]" only, every control byte and 127 is blank, and
   // any other byte is kTokBad (netdraw's character classes).
   bool name_bytes_only = false;
+  // Bytes that end a word and are tokens of their own (kTokPunct), or null for none.
+  const char* punctuation = nullptr;
 
   // True when `word` is the keyword `keyword` in this dialect.
   bool keyword_is(std::string_view word, std::string_view keyword) const;
@@ -98,6 +110,11 @@ inline constexpr Dialect kFpganetDialect{"fpganet", '\0', false, false, 0, false
 inline constexpr Dialect kNetdrawDialect{"netdraw", '\0', false, false, 0, true, false,
                                          KeywordCase::kAnyCase, BadCharacter::kReportAndSkip,
                                          false, true};
+
+// vectora's netlist files: its words end where its command language's words end.
+inline constexpr Dialect kVectoraDialect{"vectora", '\\', true, false, 255, true, false,
+                                         KeywordCase::kExact, BadCharacter::kNone, false, false,
+                                         "[]^+?{}#&'~,@/<>!%|=:\""};
 
 // The deepest nesting of forms a reader follows; deeper is an error with the file and line.
 inline constexpr int kMaxFormDepth = 1000;

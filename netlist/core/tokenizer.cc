@@ -57,12 +57,23 @@ Tokenizer::Tokenizer(std::string_view text, int& line, const Dialect& dialect)
   if (dialect.dot_ends_word) kind_[static_cast<unsigned char>('.')] = kDot;
   if (dialect.edge_marks)
     for (char c : {'/', '\\', '%', '^', '~'}) kind_[static_cast<unsigned char>(c)] = kEdge;
+  if (dialect.punctuation)
+    for (const char* p = dialect.punctuation; *p; ++p)
+      kind_[static_cast<unsigned char>(*p)] = kPunct;
 }
 
 char Tokenizer::take() {
   const char c = text_[pos_++];
   if (c == '\n') ++line_;
   return c;
+}
+
+void Tokenizer::skip(std::size_t n) {
+  for (std::size_t i = 0; i < n && !at_end(); ++i) take();
+}
+
+void Tokenizer::skip_line() {
+  while (pos_ < text_.size() && text_[pos_] != '\n') ++pos_;
 }
 
 std::string_view Tokenizer::run_until_blank_or(char stop) {
@@ -83,7 +94,10 @@ int Tokenizer::next() {
   const std::size_t n = text_.size();
   const char esc = dialect_.escape;
   for (;;) {
-    if (pos_ >= n) return kTokEnd;
+    if (pos_ >= n) {
+      start_ = n;
+      return kTokEnd;
+    }
     const CharKind k = kind_[static_cast<unsigned char>(text_[pos_])];
     if (k == kBlank) {
       ++pos_;
@@ -106,7 +120,14 @@ int Tokenizer::next() {
   }
   char c = text_[pos_];
   const std::size_t start = pos_;
+  start_ = start;
   const CharKind first = kind_[static_cast<unsigned char>(c)];
+  if (first == kPunct) {
+    ++pos_;
+    text_out_.assign(1, c);
+    raw_ = text_.substr(start, 1);
+    return kTokPunct;
+  }
   if (first == kParen || first == kEdge || first == kDot) {
     ++pos_;
     text_out_.assign(1, c);

@@ -30,6 +30,8 @@ enum TokenClass : int {
   kTokTooLong = 1000,
   // A byte that starts no token in the dialect (text() holds it): reported by the reader.
   kTokBad = 1001,
+  // One of the dialect's punctuation bytes (text() holds it).
+  kTokPunct = 1002,
 };
 
 inline constexpr std::size_t kMaxToken = 2047;
@@ -48,6 +50,9 @@ class Tokenizer {
   std::string_view raw() const { return raw_; }
   // Position in text() of the first "." that no escape made ordinary, or npos.
   std::size_t first_plain_dot() const { return dot_; }
+  // Where in the text the last token starts, and where reading goes on.
+  std::size_t token_start() const { return start_; }
+  std::size_t offset() const { return pos_; }
   // True when the last word ran into the end of the file.
   bool word_hit_end() const { return hit_end_; }
   const Dialect& dialect() const { return dialect_; }
@@ -58,15 +63,21 @@ class Tokenizer {
   bool at_end() const { return pos_ >= text_.size(); }
   char peek() const { return at_end() ? '\0' : text_[pos_]; }
   char take();
+  // The text not read yet; skip(n) takes n bytes of it (counting newlines), skip_line the rest
+  // of the line, up to its newline.
+  std::string_view rest() const { return text_.substr(pos_ < text_.size() ? pos_ : text_.size()); }
+  void skip(std::size_t n);
+  void skip_line();
   // A run of bytes up to blank, tab, newline or `stop`.
   std::string_view run_until_blank_or(char stop);
 
  private:
   enum CharKind : unsigned char {
-    kWordByte, kBlank, kNewline, kParen, kComment, kEscape, kDot, kEdge, kBad
+    kWordByte, kBlank, kNewline, kParen, kComment, kEscape, kDot, kEdge, kBad, kPunct
   };
   std::string_view text_;
   std::size_t pos_ = 0;
+  std::size_t start_ = 0;
   int& line_;
   const Dialect& dialect_;
   std::string text_out_;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "netlist/fpganet/scan_text.h"
+#include "netlist/core/tokenizer.h"
 #include "netlist/fpganet/token_parser.h"
 
 namespace velquor::fpganet {
@@ -81,6 +81,8 @@ constexpr Keyword kKeywords[] = {
 
 constexpr std::string_view kMarker = ";!fpganet";
 
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
 std::size_t digits_at(std::string_view s, std::size_t at) {
   std::size_t n = 0;
   while (at + n < s.size() && is_digit(s[at + n])) ++n;
@@ -118,32 +120,37 @@ std::size_t float_length(std::string_view s) {
   return at;
 }
 
+// Words, parentheses and single bytes come from the netlist layer's tokenizer in fpganet's
+// dialect (the word rule is the one of fpganet's NLD scanner); what only the cell language has
+// is read here around it: the number tokens, the one-byte operators, the ";!fpganet" marker
+// and the comment rule of this reader.
 class Scanner {
  public:
-  Scanner(std::string_view text, std::FILE* err) : in_(text), err_(err) {}
+  Scanner(std::string_view text, std::FILE* err)
+      : tok_(text, line_, netlist::kFpganetDialect), err_(err) {}
 
   Token next() {
-    while (!in_.at_end()) {
-      const char c = in_.peek();
+    while (!tok_.at_end()) {
+      const char c = tok_.peek();
       if (c == ' ' || c == '\t' || c == '\n') {
-        in_.take();
+        tok_.take();
         continue;
       }
+      const std::string_view rest = tok_.rest();
       if (c == ';') {
-        if (in_.rest().starts_with(kMarker)) {
-          in_.skip(kMarker.size());
+        if (rest.starts_with(kMarker)) {
+          tok_.skip(kMarker.size());
           continue;
         }
-        if (in_.has(1) && in_.peek(1) != '!') {
+        if (rest.size() > 1 && rest[1] != '!') {
           // A ";" ending its line makes the following line a comment too.
-          in_.skip(2);
-          in_.skip_line();
+          tok_.skip(2);
+          tok_.skip_line();
           continue;
         }
-        bad_character();
+        report(tok_.take());
         continue;
       }
-      const std::string_view rest = in_.rest();
       const std::size_t int_len = integer_length(rest);
       const std::size_t float_len = float_length(rest);
       if (int_len > 0 || float_len > 0) {
@@ -151,14 +158,18 @@ class Scanner {
         const bool integer = int_len >= float_len;
         const std::size_t len = integer ? int_len : float_len;
         const Token t{integer ? Tok::kInteger : Tok::kFloat, rest.substr(0, len)};
-        in_.skip(len);
+        tok_.skip(len);
         return t;
       }
-      if (is_word_start(c)) return keyword(in_.word());
-      in_.take();
-      switch (c) {
-        case '(': return Token{Tok::kLParen, {}};
-        case ')': return Token{Tok::kRParen, {}};
+      switch (tok_.next()) {
+        case netlist::kTokEnd: return Token{Tok::kEnd, {}};
+        case netlist::kTokParen:
+          return Token{tok_.text()[0] == '(' ? Tok::kLParen : Tok::kRParen, {}};
+        case netlist::kTokWord: return keyword(tok_.raw());
+        default: break;
+      }
+      // A byte that starts no word: an operator of the cell language, or a bad character.
+      switch (const char b = tok_.text()[0]) {
         case '+': return Token{Tok::kPlus, {}};
         case '*': return Token{Tok::kStar, {}};
         case '~': return Token{Tok::kTilde, {}};
@@ -168,7 +179,7 @@ class Scanner {
         case '%': return Token{Tok::kPercent, {}};
         case '?': return Token{Tok::kQuestion, {}};
         case '^': return Token{Tok::kNot, {}};
-        default: report(c);
+        default: report(b);
       }
     }
     return Token{Tok::kEnd, {}};
@@ -181,15 +192,14 @@ class Scanner {
     return Token{k->kind, word, k->direction};
   }
 
-  void bad_character() { report(in_.take()); }
-
   // Reported on the error stream only, never into an XNF file on standard output.
   void report(char c) {
     std::fputc(c, err_);
     std::fputs("\nbad character\n", err_);
   }
 
-  ScanText in_;
+  int line_ = 1;
+  netlist::Tokenizer tok_;
   std::FILE* err_;
 };
 

@@ -153,10 +153,142 @@ void read_include(Session& s);
 
 enum class Read { kToken, kAgain };
 
+// The line and column of a place in a netlist file, counted as raw_char counts them (a
+// carriage return takes no column, a tab goes to the next multiple of four).
+void netlist_position(Source::Netlist& n, std::string_view text, std::size_t to) {
+  for (; n.at < to; ++n.at) {
+    const char c = text[n.at];
+    if (c == '\n') {
+      ++n.at_line;
+      n.at_column = 0;
+    } else if (c == '\t') {
+      n.at_column = (n.at_column / 4 + 1) * 4;
+    } else if (c != '\r') {
+      ++n.at_column;
+    }
+  }
+}
+
+// A token of a netlist file, read by the netlist layer's tokenizer in vectora's dialect. The
+// tokens are those the script lexer gives the readers: "(", ")", ".", the punctuation bytes,
+// numbers (a word of digits, or the digits a word starts with, the rest following as a word)
+// and words. Where an error is reported (the lexer's last character) is the byte after a word,
+// or the byte of a one-byte token, as when the script lexer reads it.
+Token* read_netlist_token(Session& s, Token& t) {
+  Source& src = *s.source;
+  if (!src.netlist_words) {
+    // Byte 26 ends a file, as it does for every source of the lexer.
+    std::string_view text = src.text;
+    text = text.substr(0, text.find('\x1a'));
+    src.netlist_words = std::make_unique<Source::Netlist>(text);
+  }
+  Source::Netlist& n = *src.netlist_words;
+  const std::string_view text = src.text;
+  // A newline before the next token is a token, as the script lexer gives it (the readers skip
+  // it; where an error is reported moves to it).
+  for (std::size_t at = n.words.offset(); at < text.size() && text[at] != '\x1a'; ++at) {
+    const char c = text[at];
+    if (c == ';') {
+      while (at + 1 < text.size() && text[at + 1] != '\n') ++at;
+      continue;
+    }
+    if (c == ' ' || c == '\t' || c == '\r') continue;
+    if (c != '\n') break;
+    netlist_position(n, text, at);
+    t.line = n.at_line;
+    t.column = n.at_column;
+    t.file = src.name;
+    src.ring_head = (src.ring_head + 1) % 8;
+    src.ring[src.ring_head] = {'\n', n.at_column, n.at_line};
+    src.ring_back = 0;
+    n.words.skip(at + 1 - n.words.offset());
+    t.kind = kNewline;
+    t.name = s.intern("\n");
+    return &t;
+  }
+  const int kind = n.words.next();
+  const std::size_t start = n.words.token_start();
+  netlist_position(n, text, start);
+  t.line = n.at_line;
+  t.column = n.at_column;
+  t.file = src.name;
+  const bool word = kind == netlist::kTokWord || kind == netlist::kTokTooLong;
+  std::size_t last = word || kind == netlist::kTokEnd ? n.words.offset() : start;
+  const std::string& w = n.words.text();
+  if (!word && kind != netlist::kTokEnd) {
+    // The script lexer looks at the byte after an operator's first byte (after "/" and "|"
+    // always, after the others where operators are read): a pair is one token, and the byte
+    // looked at is where an error is reported.
+    const char c = w[0];
+    if (c == '/' || c == '|' || (!s.ignore_optype && std::strchr(".<>!%=:", c) != nullptr)) {
+      last = start + 1;
+      const char d = last < text.size() ? text[last] : '\0';
+      static constexpr struct {
+        char a, b;
+        uint32_t kind;
+        bool any_mode;
+      } kPairs[] = {{'|', '|', kJoin, true},      {'.', '/', kDotSlash, false},
+                    {'.', '.', kDotDot, false},   {'=', '=', kEqual, false},
+                    {'!', '=', kNotEqual, false}, {'<', '>', kDiffer, false},
+                    {'>', '=', kGreaterEqual, false}, {'<', '=', kLessEqual, false}};
+      for (const auto& pair : kPairs) {
+        if (pair.a != c || pair.b != d || (!pair.any_mode && s.ignore_optype)) continue;
+        n.words.skip(1);
+        netlist_position(n, text, last);
+        src.ring_head = (src.ring_head + 1) % 8;
+        src.ring[src.ring_head] = {static_cast<unsigned char>(d), n.at_column, n.at_line};
+        src.ring_back = 0;
+        t.kind = pair.kind;
+        t.name = s.intern(std::string{c, d});
+        return &t;
+      }
+    }
+  }
+  netlist_position(n, text, last);
+  src.ring_head = (src.ring_head + 1) % 8;
+  src.ring[src.ring_head] = {last < text.size() ? static_cast<unsigned char>(text[last]) : kEof,
+                             n.at_column, n.at_line};
+  src.ring_back = 0;
+  if (kind == netlist::kTokEnd) {
+    t.kind = kEndOfInput;
+    t.name = s.intern("<EOF>");
+    return &t;
+  }
+  if (!word) {
+    t.kind = static_cast<unsigned char>(w[0]);
+    t.name = s.intern(w);
+    return &t;
+  }
+  std::size_t digits = 0;
+  uint32_t value = 0;
+  while (digits < w.size() && w[digits] >= '0' && w[digits] <= '9')
+    value = value * 10u + static_cast<uint32_t>(w[digits++] - '0');
+  if (digits == 0) {
+    t.kind = kWord;
+    t.name = s.intern(w);
+    return &t;
+  }
+  if (digits < w.size()) {
+    Token rest = t;
+    rest.kind = kWord;
+    rest.column = t.column + static_cast<int>(digits);
+    rest.name = s.intern(w.substr(digits));
+    src.pushed.push_back({rest, nullptr});
+  }
+  t.kind = kNumber;
+  t.value = value;
+  t.name = s.intern(w.substr(0, digits));
+  return &t;
+}
+
 // One step of the token reader into `t`; kAgain when reading must start over (a comment, a
 // continuation, an include or the end of a source that is not a unit).
 Read read_token(Session& s, Token& t) {
   t = Token{};
+  if (s.source->kind == kSrcData) {
+    read_netlist_token(s, t);
+    return Read::kToken;
+  }
   std::string text;
   int col = 0, line = 1;
   int c = getsc(s, &col, &line);

@@ -15,6 +15,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "netlist/core/tokenizer.h"
 #include "test/vectora/token.h"
 
 namespace velquor::vectora {
@@ -65,6 +66,16 @@ struct Source {
   std::vector<Pushed> pushed;
   std::shared_ptr<Script> script;
   Source* parent = nullptr;
+  // A netlist file (kSrcData) is read by the netlist layer's tokenizer; `at` is a position in
+  // its text whose line and column are known, moved on as the tokens are read.
+  struct Netlist {
+    int line = 1;
+    netlist::Tokenizer words;
+    std::size_t at = 0;
+    int at_line = 1, at_column = 0;
+    explicit Netlist(std::string_view text) : words(text, line, netlist::kVectoraDialect) {}
+  };
+  std::unique_ptr<Netlist> netlist_words;
 };
 
 // Unwinds a command after a fatal stop when the session recovers from it (a terminal session);

@@ -71,7 +71,7 @@ CASES = [
     ("register", {"top.nld": REGISTER}, dict(cellfit="read", polarfix="read", vectora="read",
                                              fpganet="read")),
     ("crlf", {"top.nld": COMMON.replace("\n", "\r\n")},
-     # Carriage return: a word byte for cellfit, a blank for polarfix, dropped by vectora, a bad
+     # Carriage return: a word byte for cellfit, a blank for polarfix and vectora, a bad
      # character (reported, skipped) for fpganet.
      dict(cellfit="refuse", polarfix="read", vectora="read", fpganet="read")),
     ("escape", {"top.nld": COMMON.replace("u2", "u@.2")},

@@ -21,6 +21,7 @@ std::vector<std::string> tokens(const std::string& text, const Dialect& dialect,
                        : t == kTokCaret   ? "^"
                        : t == kTokTilde   ? "~"
                        : t == kTokTooLong ? "long"
+                       : t == kTokPunct   ? "x"
                                           : "bad";
     out.push_back(std::string(kind) + ":" + tok.text());
   }
@@ -43,6 +44,10 @@ TEST(TokenizerDialects, OneTextReadByEachDialect) {
       {&kCellfitDialect, "a\r\nb", V{"w:a\r", "w:b"}, 2},
       {&kPolarfixDialect, "a\r\nb", V{"w:a", "w:b"}, 2},
       {&kFpganetDialect, "a\r\nb", V{"w:a", "bad:\r", "w:b"}, 2},
+      // vectora: "\" escapes inside a word, "." and the punctuation end it.
+      {&kVectoraDialect, "(a\\.b u1.in ^x a[2]/y+1) ; c\nd\n",
+       V{"p:(", "w:a.b", "w:u1", ".:.", "w:in", "x:^", "w:x", "w:a", "x:[", "w:2", "x:]", "x:/", "w:y",
+         "x:+", "w:1", "p:)", "w:d"}, 3},
   };
   for (const Case& c : cases) {
     int lines = 0;

@@ -15,9 +15,12 @@ void build_components(Reduction& r) {
     pushed.push_back(static_cast<int>(r.insts.size()) + p);
   for (int i : r.inst_list)
     if (r.insts[i].alive && r.insts[i].cls.code != kInv) pushed.push_back(i);
+  // Members are chained while components join (a join appends the chain of the one that loses
+  // to the one that keeps, in constant time) and listed once at the end.
+  std::vector<int> first(n_elems, -1), next(n_elems, -1), tail(n_elems, -1);
   for (int e : pushed) {
     r.comp_rep[e] = e;
-    r.comp_members[e] = {e};
+    first[e] = tail[e] = e;
   }
   r.comp_list.assign(pushed.rbegin(), pushed.rend());
   std::vector<char> in_list(n_elems, 0);
@@ -37,9 +40,9 @@ void build_components(Reduction& r) {
       int keep = ra, lose = rb;
       if (r.elem_is_pin(rb) && !r.elem_is_pin(ra)) std::swap(keep, lose);
       r.comp_rep[lose] = keep;
-      auto& km = r.comp_members[keep];
-      km.insert(km.end(), r.comp_members[lose].begin(), r.comp_members[lose].end());
-      r.comp_members[lose].clear();
+      next[tail[keep]] = first[lose];
+      tail[keep] = tail[lose];
+      first[lose] = tail[lose] = -1;
       in_list[lose] = 0;
     }
   }
@@ -47,6 +50,8 @@ void build_components(Reduction& r) {
   for (int e : r.comp_list)
     if (in_list[e]) list.push_back(e);
   r.comp_list = list;
+  for (int e : r.comp_list)
+    for (int m = first[e]; m >= 0; m = next[m]) r.comp_members[e].push_back(m);
   // The components never change during the search: each element's and each net's component
   // are found once, the nets listed in net order.
   r.comp_of.assign(n_elems, -1);
@@ -74,6 +79,15 @@ void build_components(Reduction& r) {
     if (is_gate(r.insts[i].cls.code)) r.gate_reversible[i] = r.reversible(static_cast<int>(i));
   for (auto& f : r.failed_at) f.clear();
   r.net_logged.assign(r.nets.size(), 0);
+  r.net_version.assign(r.nets.size(), 0);
+  r.net_free.assign(r.nets.size(), 0);
+  for (std::size_t net = 0; net < r.nets.size(); ++net) r.net_free[net] = free_net(r, r.nets[net]);
+  r.version_clock = 0;
+  r.comp_reversal.comp = -1;
+  for (auto& f : r.single_failed) f.assign(r.insts.size(), 0);
+  r.net_print.assign(r.nets.size(), 0);
+  // Every net's share is taken anew at its first use: no stamp is below this one.
+  r.net_print_at.assign(r.nets.size(), 0);
   r.edit_log.clear();
   r.snap.clear();
   r.log_epoch = 1;
@@ -127,13 +141,17 @@ struct Indexer {
     idx.last_join[a] = std::max(idx.last_join[a], idx.last_join[b]);
   }
   // The sub-components with a gate on a net, each once, by the representatives as they stand.
+  // A net that costs nothing gives none: its readers are not looked at (a merged constant net
+  // can hold a large part of the design).
   const std::vector<int>& reversing_sets(int net, std::vector<int>& out) {
     out.clear();
+    if (free_net(r, r.nets[net])) return out;
+    ++idx.set_mark;
     for (int k : r.nets[net].nodes) {
       int inst = r.nodes[k].inst;
       if (inst < 0 || !is_gate(r.insts[inst].cls.code) || !joinable(inst)) continue;
       int root = find(inst);
-      if (std::find(out.begin(), out.end(), root) == out.end()) out.push_back(root);
+      if (idx.in_set[root] != idx.set_mark) idx.in_set[root] = idx.set_mark, out.push_back(root);
     }
     return out;
   }
@@ -233,6 +251,12 @@ void Indexer::add_change(int root, int net, bool current, const Reduction::Edit*
 void Indexer::build() {
   const std::vector<int>& members = r.comp_members[comp];
   std::size_t n = r.insts.size() + r.pins.size();
+  // Only the places of the component's own nets are read: those of the last one are cleared,
+  // so that a design of many components is not cleared whole for each.
+  if (idx.place_of.size() == r.nets.size() && idx.comp >= 0)
+    for (int net : r.comp_nets[idx.comp]) idx.place_of[net] = -1;
+  else
+    idx.place_of.assign(r.nets.size(), -1);
   idx.comp = comp;
   for (auto* v : {&idx.parent, &idx.first, &idx.next, &idx.tail, &idx.pos, &idx.last_join,
                   &idx.size})
@@ -244,11 +268,11 @@ void Indexer::build() {
   idx.group.resize(n);
   idx.root_fresh.resize(n, 0);
   idx.root_final.resize(n, 0);
+  idx.in_set.resize(n, 0);
   idx.net_mark.resize(r.nets.size(), 0);
   idx.scan_net.resize(r.nets.size(), 0);
   idx.full_net.resize(r.nets.size(), 0);
   idx.old_cnt.resize(r.nodes.size());
-  idx.place_of.assign(r.nets.size(), -1);
   for (auto& c : idx.candidates) c.clear();
   for (std::size_t p = 0; p < members.size(); ++p) {
     idx.pos[members[p]] = static_cast<int>(p);

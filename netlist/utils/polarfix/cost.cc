@@ -52,6 +52,68 @@ int Reduction::measure_reversal(const std::vector<int>& members, long& dcost, lo
   return static_cast<int>(touched.size());
 }
 
+int Reduction::measure_component_reversal(int comp, long& dcost, long& dwt) {
+  ComponentReversal& cr = comp_reversal;
+  // A gate of the component, as measure_reversal marks the gates of its members.
+  auto gate_of_comp = [&](int inst) {
+    return inst >= 0 && comp_of[inst] == comp && is_gate(insts[inst].cls.code);
+  };
+  auto net_change = [&](int net, long& dc, long& dw) {
+    if (free_net(*this, nets[net])) {
+      dc = -nets[net].cost;
+      dw = -nets[net].wt;
+      return;
+    }
+    int whole = 0;
+    for (int k : nets[net].nodes) {
+      const FNode& x = nodes[k];
+      if (x.type != kInput && gate_of_comp(x.inst)) ++whole;
+    }
+    int c, w;
+    measure(*this, net, c, w, [&](int k) {
+      const FNode& x = nodes[k];
+      return (whole + (x.type == kInput && gate_of_comp(x.inst))) % 2 ? -x.cnt : x.cnt;
+    });
+    dc = c - nets[net].cost;
+    dw = w - nets[net].wt;
+  };
+  if (cr.comp != comp) {
+    cr.comp = comp;
+    cr.nets.clear();
+    if (net_stamp.size() < nets.size()) net_stamp.resize(nets.size(), 0);
+    ++stamp;
+    for (int e : comp_members[comp]) {
+      if (elem_is_pin(e) || !is_gate(insts[e].cls.code)) continue;
+      for (int k : inst_node_index[e]) {
+        int net = nodes[k].net;
+        if (net_stamp[net] != stamp) net_stamp[net] = stamp, cr.nets.push_back(net);
+      }
+    }
+    cr.dcost.assign(cr.nets.size(), 0);
+    cr.dwt.assign(cr.nets.size(), 0);
+    cr.sum_cost = cr.sum_wt = 0;
+    for (std::size_t j = 0; j < cr.nets.size(); ++j) {
+      net_change(cr.nets[j], cr.dcost[j], cr.dwt[j]);
+      cr.sum_cost += cr.dcost[j];
+      cr.sum_wt += cr.dwt[j];
+    }
+  } else {
+    for (std::size_t j = 0; j < cr.nets.size(); ++j) {
+      if (net_version[cr.nets[j]] <= cr.at) continue;
+      long dc, dw;
+      net_change(cr.nets[j], dc, dw);
+      cr.sum_cost += dc - cr.dcost[j];
+      cr.sum_wt += dw - cr.dwt[j];
+      cr.dcost[j] = dc;
+      cr.dwt[j] = dw;
+    }
+  }
+  cr.at = version_clock;
+  dcost = cr.sum_cost;
+  dwt = cr.sum_wt;
+  return static_cast<int>(cr.nets.size());
+}
+
 void Reduction::gate_reversal_sums(int i, long& cost, long& wt) const {
   cost = wt = 0;
   for (int conn : inst_node_index[i]) {
@@ -82,6 +144,10 @@ void Reduction::update(const std::vector<int>& touched) {
     net_stamp[net] = stamp;
     int c, w;
     cost_of(net, c, w);
+    // A measure kept of the net (measure_component_reversal) reads its cost and weight.
+    if ((c != nets[net].cost || w != nets[net].wt) &&
+        static_cast<std::size_t>(net) < net_version.size())
+      net_version[net] = ++version_clock;
     total_cost += c - nets[net].cost;
     total_wt += w - nets[net].wt;
     nets[net].cost = c;

@@ -79,7 +79,7 @@ void spread_control(Reduction& r, int start) {
 }
 
 bool dissolve_inverters(Reduction& r) {
-  std::vector<int> list = r.inst_list;
+  std::vector<int> list(r.inst_list.begin(), r.inst_list.end());
   for (int i : list) {
     FInst& inv = r.insts[i];
     if (!inv.alive || inv.cls.code != kInv) continue;
@@ -133,7 +133,7 @@ bool dissolve_inverters(Reduction& r) {
 // inverter never inverts the protected net.
 bool protect(Reduction& r) {
   int counter = 0;
-  std::vector<int> list = r.net_list;
+  std::vector<int> list(r.net_list.begin(), r.net_list.end());
   for (int net : list) {
     if (!r.nets[net].alive || !r.nets[net].irreversible) continue;
     std::vector<int> members = r.nets[net].nodes;

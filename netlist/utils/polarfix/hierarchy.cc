@@ -339,7 +339,7 @@ std::vector<Written> Hierarchy::run() {
     if (r.nodes[k].net < 0 && r.nodes[k].home >= 0)
       home_nodes[r.nodes[k].home].push_back(static_cast<int>(k));
 
-  std::vector<int> list = r.net_list;
+  std::vector<int> list(r.net_list.begin(), r.net_list.end());
   for (int net : list) {
     if (!r.nets[net].alive) continue;
     int cls = r.nets[net].cls;

@@ -1,5 +1,6 @@
 #include "netlist/utils/polarfix/reduction.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
@@ -43,6 +44,9 @@ bool Reduction::absorb_into_eor(int net) {
 
 void Reduction::changed(int net) {
   ++clock;
+  // A sub-component's try measures nothing on a net that costs nothing, so a change there
+  // gives it no new outcome (and a merged constant net reaches a large part of the design).
+  if (net_free[net]) return;
   for (int k : nets[net].nodes) elem_version[elem_of_node(nodes[k])] = clock;
 }
 
@@ -179,10 +183,10 @@ bool ts_buf_reversible(const Reduction& r, int i) {
 
 bool local_move(Reduction& r, int comp, Criterion c) {
   bool changed = false;
-  const std::vector<int> members = r.comp_members[comp];
+  const std::vector<int>& members = r.comp_members[comp];  // no move changes the components
   {  // the whole component
     long cost0 = r.total_cost, wt0 = r.total_wt, dcost, dwt;
-    if (all_reversible(r, members) && r.measure_reversal(members, dcost, dwt) > 0 &&
+    if (all_reversible(r, members) && r.measure_component_reversal(comp, dcost, dwt) > 0 &&
         better(c, cost0, wt0, cost0 + dcost, wt0 + dwt)) {
       std::vector<int> touched = reverse_gates(r, members);
       r.update(touched);
@@ -195,12 +199,20 @@ bool local_move(Reduction& r, int comp, Criterion c) {
   for (int e : members) {  // single gates
     if (r.elem_is_pin(e)) continue;
     int code = r.insts[e].cls.code;
-    if (((code >= kAnd && code <= kNor) || code == kAoi || code == kOai) && r.reversible(e)) {
+    if (((code >= kAnd && code <= kNor) || code == kAoi || code == kOai) &&
+        r.gate_reversible[e]) {
       // Measured without reversing: a reversal undone would leave every polarity as it was.
       const std::vector<int>& conns = r.inst_node_index[e];
+      unsigned long& failed = r.single_failed[c == Criterion::kWeight][e];
+      if (failed != 0 && std::all_of(conns.begin(), conns.end(), [&](int k) {
+            return r.net_version[r.nodes[k].net] < failed;
+          }))
+        continue;
       long cost0 = local_sum(r, conns, false), wt0 = local_sum(r, conns, true), cost, wt;
       r.gate_reversal_sums(e, cost, wt);
+      failed = r.version_clock + 1;  // stamps to come are newer
       if (better(c, cost0, wt0, cost, wt)) {
+        failed = 0;
         std::vector<int> touched;
         r.rev_instance(e, touched);
         r.update(touched);
@@ -269,11 +281,18 @@ std::uint64_t state_of(Reduction& r, int comp) {
       int net = r.nodes[k].net;
       if (r.net_stamp[net] == r.stamp) continue;
       r.net_stamp[net] = r.stamp;
-      for (int m : r.nets[net].nodes) {
-        const FNode& x = r.nodes[m];
-        std::uint64_t polarity = static_cast<std::uint64_t>((x.cnt + 1) * 3 + (x.tru + 1));
-        h ^= mix((static_cast<std::uint64_t>(m) << 4 | polarity) ^ 0x5bd1e995ull);
+      // The net's share: taken again only when a polarity on it changed since.
+      if (r.net_print_at[net] == 0 || r.net_version[net] >= r.net_print_at[net]) {
+        std::uint64_t share = 0;
+        for (int m : r.nets[net].nodes) {
+          const FNode& x = r.nodes[m];
+          std::uint64_t polarity = static_cast<std::uint64_t>((x.cnt + 1) * 3 + (x.tru + 1));
+          share ^= mix((static_cast<std::uint64_t>(m) << 4 | polarity) ^ 0x5bd1e995ull);
+        }
+        r.net_print[net] = share;
+        r.net_print_at[net] = r.version_clock + 1;
       }
+      h ^= r.net_print[net];
     }
   }
   return h;

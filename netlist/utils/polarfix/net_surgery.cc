@@ -29,7 +29,8 @@ void append_net(Reduction& r, int from, int into, bool unlist) {
 
 void merge_constants(Reduction& r, bool (*matches)(const Reduction&, const FNode&)) {
   int first = -1;
-  std::vector<int> list = r.net_list;
+  std::vector<int> merged;
+  std::vector<int> list(r.net_list.begin(), r.net_list.end());
   for (int net : list) {
     FNet& n = r.nets[net];
     if (!n.alive || n.cls != kNormalNet || n.source < 0 || !matches(r, r.nodes[n.source]))
@@ -44,8 +45,17 @@ void merge_constants(Reduction& r, bool (*matches)(const Reduction&, const FNode
       auto& v = r.inst_node_index[r.nodes[s].inst];
       v.erase(std::find(v.begin(), v.end(), s));
     }
-    append_net(r, net, first);
+    append_net(r, net, first, false);
+    merged.push_back(net);
   }
+  // Taken out of the net list at once: one search of the list per merged net would make a
+  // design of many constant cells quadratic.
+  if (merged.empty()) return;
+  std::vector<char> gone(r.nets.size(), 0);
+  for (int net : merged) gone[net] = 1;
+  r.net_list.erase(std::remove_if(r.net_list.begin(), r.net_list.end(),
+                                  [&](int net) { return gone[net] != 0; }),
+                   r.net_list.end());
 }
 
 bool high_source(const Reduction& r, const FNode& x) {

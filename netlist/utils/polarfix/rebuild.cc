@@ -67,7 +67,7 @@ void constants(Reduction& r) {
 }
 
 void registers(Reduction& r) {
-  std::vector<int> list = r.inst_list;
+  std::vector<int> list(r.inst_list.begin(), r.inst_list.end());
   for (int i : list) {
     if (!r.insts[i].alive || !is_register(r.insts[i].cls.code)) continue;
     int out = -1, nout = -1;
@@ -182,8 +182,10 @@ std::vector<Group> name_instances(Reduction& r, const std::vector<int>& list,
       groups.insert(groups.begin(), Group{f.cls.code, f.class_name, {}});
       g = groups.begin();
     }
-    g->insts.insert(g->insts.begin(), i);
+    g->insts.push_back(i);
   }
+  // Each group holds its instances newest first, against the list.
+  for (Group& g : groups) std::reverse(g.insts.begin(), g.insts.end());
   for (Group& g : groups) {
     int c = g.code;
     if (c == kAnd || c == kNand || c == kOr || c == kNor || c == kAoi || c == kOai) {
@@ -279,7 +281,8 @@ std::vector<Written> rebuild(Reduction& r) {
   std::vector<Group> groups = name_instances(r, insts, taken);
   std::vector<const FPin*> pins;
   for (auto p = r.pins.rbegin(); p != r.pins.rend(); ++p) pins.push_back(&*p);
-  return {{r.d->modules[0].name, print_module(r, r.d->modules[0].name, pins, groups, r.net_list)}};
+  const std::vector<int> nets(r.net_list.begin(), r.net_list.end());
+  return {{r.d->modules[0].name, print_module(r, r.d->modules[0].name, pins, groups, nets)}};
 }
 
 bool module_connected(const Reduction& r, int module) {

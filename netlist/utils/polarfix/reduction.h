@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <set>
 #include <string>
@@ -73,6 +74,8 @@ struct SubIndex {
   std::vector<int> group, old_cnt;          // scratch of a refresh, per element and per node
   std::vector<unsigned> scan_net, root_fresh, root_final, full_net;
   unsigned scan_mark = 0, full_mark = 0;
+  std::vector<unsigned> in_set;  // per representative: listed by the last reversing_sets
+  unsigned set_mark = 0;
   std::vector<int> places;                 // scratch of the replay
   std::vector<std::uint64_t> place_bits;  // scratch of the replay
 };
@@ -131,11 +134,13 @@ class Reduction {
   std::FILE* err = stderr;
   std::vector<FPin> pins;      // file order; the pin list is the reverse
   std::vector<FInst> insts;
-  std::vector<int> inst_list;  // list order: newest first
+  // List order: newest first. A deque, so that the many cells and nets the rebuild puts in
+  // front of the lists do not move the whole list each.
+  std::deque<int> inst_list;
   std::vector<std::vector<int>> inst_node_index;  // nodes per instance
   std::vector<FNode> nodes;
   std::vector<FNet> nets;
-  std::vector<int> net_list;  // list order: newest first
+  std::deque<int> net_list;  // list order: newest first
   bool rebalancing = false;
   int name_limit = kNameCounterLimit;  // of the rebuild's name counters; tests lower it
   long total_cost = 0, total_wt = 0;
@@ -210,9 +215,19 @@ class Reduction {
   std::vector<int> net_comp;                 // per net: the component whose nets list holds it
   std::vector<char> unbalanced;              // per net
   std::vector<std::vector<int>> comp_dirty;  // per representative, may hold clean nets
+  // Every change of a connection's polarity during the search stamps its net with a new value
+  // of version_clock, so that a measure taken of a net stays good while its stamp is older.
+  std::vector<unsigned long> net_version;
+  // Per net, found once before the search: free_net (measure.h), which no move changes.
+  std::vector<char> net_free;
+  unsigned long version_clock = 0;
   // Called before a connection of the net changes its polarity.
   void touch(int net) {
-    if (net >= 0 && static_cast<std::size_t>(net) < net_logged.size() &&
+    if (net >= 0 && static_cast<std::size_t>(net) < net_version.size())
+      net_version[net] = ++version_clock;
+    // A net that costs nothing whatever its polarities changes no sub-component's measure
+    // nor its joins: the indexes need not hear of it.
+    if (net >= 0 && static_cast<std::size_t>(net) < net_logged.size() && !net_free[net] &&
         net_logged[net] != log_epoch) {
       net_logged[net] = log_epoch;
       edit_log.push_back({net, snap.size(), nets[net].cost, nets[net].wt});
@@ -253,6 +268,16 @@ class Reduction {
   // What reversing every gate of `members` would change in the totals, measured without
   // changing anything; returns the number of nets it would touch.
   int measure_reversal(const std::vector<int>& members, long& dcost, long& dwt);
+  // The same for every gate of the component `comp` (the gates of its members), kept from call
+  // to call: only the nets changed since are measured again.
+  int measure_component_reversal(int comp, long& dcost, long& dwt);
+  struct ComponentReversal {
+    int comp = -1;
+    unsigned long at = 0;               // version_clock when last brought up to date
+    std::vector<int> nets;              // the nets of the gates' connections
+    std::vector<long> dcost, dwt;       // per net: what the reversal changes
+    long sum_cost = 0, sum_wt = 0;
+  } comp_reversal;
   // What reversing the cells that `reversed` holds would change in the cost and weight of a
   // net, its connections having the counting polarities `cnt` gives and the net measuring
   // `cost` and `wt` so.
@@ -267,6 +292,15 @@ class Reduction {
   unsigned mark = 0;
   std::vector<unsigned> net_stamp;
   unsigned stamp = 0;
+
+  // A single gate's try in the local move reads only the nets of its connections: one that
+  // failed needs no new try while none of them changed. Per criterion, per instance: the
+  // version_clock of its last failed try (0: none).
+  std::vector<unsigned long> single_failed[2];
+  // The fingerprint of a component's polarities is an exclusive OR over its nets; each net's
+  // share is kept with the version_clock it was taken at.
+  std::vector<std::uint64_t> net_print;
+  std::vector<unsigned long> net_print_at;
 
   // Moves on single cells and nets (moves.cc).
   void rev_instance(int i, std::vector<int>& touched);  // reverses a gate, appends its nets

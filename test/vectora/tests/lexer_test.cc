@@ -86,6 +86,34 @@ TEST(Lexer, OperatorsAreReadWholeUnlessDataFilesReadThemOneByOne) {
   EXPECT_EQ(data.next().kind, static_cast<uint32_t>('='));
 }
 
+// A netlist file is read by the netlist layer's tokenizer: "\" makes the next byte part of the
+// name (and only that byte), "#" is no comment there, and digits a word starts with are a number.
+TEST(Lexer, NetlistFilesAreReadByTheNetlistTokenizer) {
+  test_support::TempDir dir;
+  dir.write("n.nld", "(a\\x  b[3] # 12c ..)");
+  Reader r("", false);
+  r.s.ignore_nl = r.s.ignore_space = true;
+  ASSERT_TRUE(push_source(r.s, kSrcData, dir.str(), r.s.intern("n.nld")));
+  EXPECT_EQ(r.next().kind, static_cast<uint32_t>('('));
+  const Token name = r.next();
+  EXPECT_EQ(name.kind, kWord);
+  EXPECT_EQ(*name.name, "ax");
+  EXPECT_EQ(name.column, 1);
+  const Token indexed = r.next();
+  EXPECT_EQ(*indexed.name, "b");
+  EXPECT_EQ(indexed.index, 3);
+  EXPECT_EQ(r.next().kind, static_cast<uint32_t>('#'));
+  const Token number = r.next();
+  EXPECT_EQ(number.kind, kNumber);
+  EXPECT_EQ(number.value, 12u);
+  const Token rest = r.next();
+  EXPECT_EQ(*rest.name, "c");
+  EXPECT_EQ(rest.column, 15);
+  EXPECT_EQ(r.next().kind, kDotDot);
+  EXPECT_EQ(r.next().kind, static_cast<uint32_t>(')'));
+  EXPECT_EQ(r.next().kind, kEndOfInput);
+}
+
 TEST(Lexer, ScriptArgumentsAreReadInPlace) {
   Reader r("$1 $ARGC $2");
   set_script_argv(r.s, nullptr, {r.s.intern("alpha beta")});
