@@ -110,18 +110,23 @@ class Sweeper {
   Sweeper(Cell& cell, std::vector<Item>& items, std::vector<int>& pin_nets)
       : cell_(cell), items_(items), pin_nets_(pin_nets) {}
 
+  // The new gates, written before the item whose simplification made them.
+  std::vector<std::vector<int>> placed_before;
+
   // False when the gates form a loop: the cell is then left as it is.
   bool run() {
     for (size_t i = 0; i < items_.size(); ++i)
       if (items_[i].kind != Kind::kOther) driver_[items_[i].nets.back()] = static_cast<int>(i);
     if (!order()) return false;
     for (int g : order_) {
+      current_ = g;
       simplify(g);
       done_.push_back(g);
     }
     for (size_t i = 0; i < items_.size(); ++i)
       if (items_[i].kind == Kind::kOther) {
         for (int& n : items_[i].nets) n = rep(n);
+        current_ = static_cast<int>(i);
         enable(i);
       }
     for (int& n : pin_nets_) n = rep(n);
@@ -227,6 +232,7 @@ class Sweeper {
   // The net of a gate of a kind over inputs: an equal net, a gate already made, or a new
   // gate (on a fresh net, placed before the gate being simplified).
   int make(Kind kind, std::vector<int> ins) {
+    if (placed_before.size() < items_.size()) placed_before.resize(items_.size());
     Form f = fold(kind, std::move(ins));
     if (f.net >= 0) return f.net;
     std::vector<int> key = f.ins;
@@ -246,6 +252,7 @@ class Sweeper {
     table_.emplace(std::move(key), out);
     if (f.kind == Kind::kInv) inv_src_[out] = f.ins[0];
     done_.push_back(id);
+    placed_before[current_].push_back(id);
     return out;
   }
 
@@ -378,6 +385,7 @@ class Sweeper {
   std::unordered_map<std::vector<int>, int, KeyHash> table_;
   std::vector<int> order_;
   std::vector<int> done_;  // the gates as simplified, new ones before their readers
+  int current_ = 0;        // the item being simplified
   Cell& cell_;
 };
 
@@ -424,11 +432,11 @@ bool sweep_cell(const std::vector<std::string_view>& lines, size_t first, size_t
     pins.push_back(cell.net(l.substr(b, eq - b)));
     pin_rest.push_back(l.substr(eq));
   }
+  const size_t written = items.size();  // the items read; the sweep adds new gates after them
   Sweeper sweeper(cell, items, pins);
   if (!sweeper.run()) return false;
-  for (const Item& it : items) {
-    if (it.kind != Kind::kOther && stats) ++stats->gates_before;
-    if (!it.keep) continue;
+  auto write = [&](const Item& it) {
+    if (!it.keep) return;
     if (it.kind != Kind::kOther && stats) ++stats->gates_after;
     out += "  " + type_name(it) + ": " + it.name + "(";
     for (size_t k = 0; k < it.nets.size(); ++k) {
@@ -436,6 +444,12 @@ bool sweep_cell(const std::vector<std::string_view>& lines, size_t first, size_t
       out += cell.name(it.nets[k]);
     }
     out += ");\n";
+  };
+  for (size_t i = 0; i < written; ++i) {
+    if (items[i].kind != Kind::kOther && stats) ++stats->gates_before;
+    if (i < sweeper.placed_before.size())
+      for (int k : sweeper.placed_before[i]) write(items[k]);
+    write(items[i]);
   }
   out += "end-types;\n";
   for (size_t i = nets_first - 1; i < nets_first; ++i) out += std::string(lines[i]) + "\n";

@@ -42,6 +42,19 @@ TEST(HslSweep, FoldsSharesAndRemoves) {
        "  n-6 = (.y);\n",
        "  inv-: g-1(n-2, n-4);\n  regr-1: r-reg0(n-4, n-1, ck-m, ck-s, ck-r, n-6, n-7);\n",
        "  n-6 = (.y);\n"},
+      {"a register that holds its value under a condition loads on its clock enable",
+       "  inv-: g-1(n-2, n-10);\n  and--2: g-2(n-2, n-3, n-11);\n  and--2: g-3(n-10, n-20, n-12);\n"
+       "  or--2: g-4(n-11, n-12, n-13);\n  regr-1: r-reg0(n-13, n-1, ck-m, ck-s, ck-r, n-20, n-21);\n",
+       "  n-20 = (.y);\n", "  regr-1: r-reg0(n-3, n-2, ck-m, ck-s, ck-r, n-20, n-21);\n",
+       "  n-20 = (.y);\n"},
+      {"s ? (t ? x : b) : b is one multiplexer under s & t",
+       "  inv-: g-1(n-3, n-10);\n  and--2: g-2(n-3, n-4, n-11);\n  and--2: g-3(n-10, n-2, n-12);\n"
+       "  or--2: g-4(n-11, n-12, n-13);\n  inv-: g-5(n-5, n-14);\n  and--2: g-6(n-5, n-13, n-15);\n"
+       "  and--2: g-7(n-14, n-2, n-16);\n  or--2: g-8(n-15, n-16, n-17);\n",
+       "  n-17 = (.y);\n",
+       "  and--2: g-9(n-5, n-3, n-18);\n  and--2: g-10(n-18, n-4, n-19);\n  inv-: g-11(n-18, n-20);\n"
+       "  and--2: g-12(n-20, n-2, n-21);\n  or--2: g-8(n-19, n-21, n-17);\n",
+       "  n-17 = (.y);\n"},
   };
   for (const Case& c : cases) {
     SweepStats st;
