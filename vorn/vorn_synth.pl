@@ -437,18 +437,30 @@ vs_stmt(_, _, _, _, _, _, _) :- vs_error(['a statement that synthesis cannot bui
 % Each branch runs from an empty table: what comes back is what it writes, and the join
 % multiplexes only those targets, so that a target no branch writes keeps its value untouched.
 vs_if([], none, _, _, _, [], G, G) :- !.
-vs_if([], E, C, Env, _, D, G0, G) :- !, vs_inner(C, C1), vs_stmts(E, C1, Env, [], D, G0, G).
+vs_if([], E, C, Env, Base, D, G0, G) :- !, vs_inner(C, C1), vs_seed(Base, S),
+    vs_stmts(E, C1, Env, S, D, G0, G).
 vs_if([cl(Cond, B)|Cs], E, C, Env, Base, D, G0, G) :- vs_e(Cond, Env, [S], G0, G1),
-    vs_inner(C, C1), vs_stmts(B, C1, Env, [], Da, G1, G2), vs_if(Cs, E, C, Env, Base, Db, G2, G3),
+    vs_inner(C, C1), vs_seed(Base, Sd), vs_stmts(B, C1, Env, Sd, Da, G1, G2),
+    vs_if(Cs, E, C, Env, Base, Db, G2, G3),
     vs_merge(S, Da, Db, Base, Env, D, G3, G).
+
+% A branch's table starts with the ram words written before it: a ram write muxes every word
+% of the ram under its address, and a word that the address misses must keep what was written
+% to it before (in an earlier clause of an any, say), not the value of the step's start. The
+% join finds those words unchanged where the branch leaves them, and their multiplexers fold.
+vs_seed([], []) :- !.
+vs_seed([t(w(H, J), B)|L], [t(w(H, J), B)|S]) :- !, vs_seed(L, S).
+vs_seed([_|L], S) :- vs_seed(L, S).
 
 % any: every clause whose condition holds runs; else runs when none does.
 vs_any([], _, _, T, T, S, S, G, G) :- !.
 vs_any([cl(Cond, B)|Cs], C, Env, T0, T, S0, S, G0, G) :- vs_e(Cond, Env, [X], G0, G1),
-    vs_inner(C, C1), vs_stmts(B, C1, Env, [], Da, G1, G2), vs_merge(X, Da, [], T0, Env, D, G2, G3),
+    vs_inner(C, C1), vs_seed(T0, Sd), vs_stmts(B, C1, Env, Sd, Da, G1, G2),
+    vs_merge(X, Da, [], T0, Env, D, G2, G3),
     vs_apply(D, T0, T1), vs_or(S0, X, S1, G3, G4), vs_any(Cs, C, Env, T1, T, S1, S, G4, G).
 vs_any_else(none, _, _, _, T, T, G, G) :- !.
-vs_any_else(E, S, C, Env, T0, T, G0, G) :- vs_inner(C, C1), vs_stmts(E, C1, Env, [], De, G0, G1),
+vs_any_else(E, S, C, Env, T0, T, G0, G) :- vs_inner(C, C1), vs_seed(T0, Sd),
+    vs_stmts(E, C1, Env, Sd, De, G0, G1),
     vs_merge(S, [], De, T0, Env, D, G1, G), vs_apply(D, T0, T).
 
 vs_ram_write([], _, _, _, _, _, T, T, G, G) :- !.
@@ -660,7 +672,7 @@ vs_stages([_|Ds], Env, T0, T, G0, G) :- vs_stages(Ds, Env, T0, T, G0, G).
 vs_states([], _, _, _, _, T, T, G, G) :- !.
 vs_states([st(_, B, si(_, I))|L], N, S, A, Env, T0, T, G0, G) :-
     vs_length(S, 0, W), vs_int_bits(I, W, Ib), vs_binary(53772, 1, S, Ib, [In], G0, G1),
-    vs_and(A, In, Run, G1, G2), vs_stmts(B, st(N), Env, [], Db, G2, G3),
+    vs_and(A, In, Run, G1, G2), vs_seed(T0, Sd), vs_stmts(B, st(N), Env, Sd, Db, G2, G3),
     vs_merge(Run, Db, [], T0, Env, D, G3, G4), vs_apply(D, T0, T1),
     vs_states(L, N, S, A, Env, T1, T, G4, G).
 

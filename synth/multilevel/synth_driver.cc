@@ -5,7 +5,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <sstream>
 
 #include "prolog/driver.h"
 #include "prolog/machine.h"
@@ -14,6 +16,7 @@
 #include "runtime/banner.h"
 #include "runtime/output_check.h"
 #include "runtime/replacing_file.h"
+#include "synth/multilevel/hsl_sweep.h"
 #include "synth/multilevel/synth_builtins.h"
 
 namespace velquor::multilevel {
@@ -52,6 +55,24 @@ const char* exp_image_file_path(int model) {
                                       "com/exp_s.img",  "com/exp_ss.img", "com/exp_sss.img",
                                       "com/exp_ll.img", "com/exp_lll.img", "com/exp_m.img"};
   return model >= 0 && model < pl::kModelCount ? names[model] : "";
+}
+
+// The netlist as the program wrote it, swept in place; false when it cannot be read back or
+// written again.
+bool sweep_file(const std::string& path) {
+  std::string text;
+  {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream buf;
+    buf << in.rdbuf();
+    text = buf.str();
+  }
+  const std::string swept = sweep_hsl(text);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << swept;
+  out.flush();
+  return static_cast<bool>(out);
 }
 
 void set_quit(int) { pl::TRANS_quit = 1; }
@@ -274,7 +295,7 @@ int synth_main(int argc, char** argv, const SynthVariant& v) {
     std::fprintf(out, "%s aborted\n", v.program);
     return runtime::finish_standard_output(v.program, 1);
   }
-  if (!hsl.commit()) {
+  if (!sweep_file(hsl.temp_path()) || !hsl.commit()) {
     std::fprintf(out, "%s: cannot write '%s'\n%s aborted\n", v.program, argv[2], v.program);
     return runtime::finish_standard_output(v.program, 1);
   }

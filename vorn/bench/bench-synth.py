@@ -5,7 +5,12 @@ so often) synthesized by scanwright with default switches (-mem given as BENCH_M
 cells of the netlist and its depth in gates, beside Yosys's `synth` on the Verilog twin (cells
 and time).
 
-    bench-synth.py ROOT [N ...]        (default: 100 1000 10000)
+    bench-synth.py ROOT [N | FILE.vorn ...]        (default: 100 1000 10000)
+
+A FILE.vorn is a design of its own, measured beside its Verilog twin FILE.v (its top module
+the file's name). Ours: all cells, the gates among them, the depth in gates; Yosys: `synth`
+mapped by its ABC step to AND, OR, exclusive-OR and NOT gates, its cells (flip-flops counted)
+and its longest path.
 """
 import os
 import re
@@ -84,36 +89,53 @@ def depth(hsl):
     return max(memo.values() or [0])
 
 
+def yosys(work, top):
+    """Cells and depth of Yosys's synth on the twin, mapped to simple gates."""
+    if not shutil.which("yosys"):
+        return "-", "-", "-"
+    t0 = time.time()
+    y = subprocess.run(["yosys", "-p", "read_verilog %s.v; synth -top %s; abc -g AND,OR,XOR; "
+                        "stat; ltp -noff" % (top, top)],
+                       cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    t = "%.2f" % (time.time() - t0)
+    m = re.findall(r"Number of cells:\s+(\d+)", y.stdout)
+    d = re.findall(r"Longest topological path in \S+ \(length=(\d+)\)", y.stdout)
+    return (m[-1] if m else "?"), (d[-1] if d else "?"), t
+
+
 def main():
     root = os.path.abspath(sys.argv[1])
-    sizes = [int(x) for x in sys.argv[2:]] or [100, 1000, 10000]
+    sizes = sys.argv[2:] or ["100", "1000", "10000"]
     env = dict(os.environ, VELQUOR=root)
-    print("%8s %10s %8s %6s %12s %8s" % ("ops", "time (s)", "cells", "depth", "yosys cells", "time"))
+    print("%-10s %9s %7s %7s %6s %12s %7s %8s" % ("design", "time (s)", "cells", "gates", "depth",
+                                                  "yosys cells", "depth", "time"))
     for n in sizes:
         work = tempfile.mkdtemp(prefix="bench-synth")
-        v, ver = design(n)
-        open(os.path.join(work, "bench.vorn"), "w").write(v)
-        open(os.path.join(work, "bench.v"), "w").write(ver)
+        if n.endswith(".vorn"):
+            top = os.path.basename(n)[:-5]
+            shutil.copy(n, os.path.join(work, top + ".vorn"))
+            shutil.copy(n[:-5] + ".v", os.path.join(work, top + ".v"))
+            label = top
+        else:
+            top, label = "bench", n
+            v, ver = design(int(n))
+            open(os.path.join(work, "bench.vorn"), "w").write(v)
+            open(os.path.join(work, "bench.v"), "w").write(ver)
         t0 = time.time()
-        r = subprocess.run([os.path.join(root, "com", "scanwright"), "bench.vorn", "bench.hsl"] +
+        r = subprocess.run([os.path.join(root, "com", "scanwright"), top + ".vorn", top + ".hsl"] +
                            MEM, cwd=work, env=env, stdout=subprocess.PIPE,
                            stderr=subprocess.STDOUT, text=True)
         t = time.time() - t0
         if r.returncode != 0:
-            print("%8d failed: %s" % (n, r.stdout[-500:].replace("\n", " | ")))
+            print("%-10s failed: %s" % (label, r.stdout[-500:].replace("\n", " | ")))
             shutil.rmtree(work)
             continue
-        hsl = open(os.path.join(work, "bench.hsl")).read()
-        cells = len(re.findall(r"^  [a-z_]+-+\d*: ", hsl, re.M))
-        ycells, yt = "-", "-"
-        if shutil.which("yosys"):
-            t0 = time.time()
-            y = subprocess.run(["yosys", "-p", "read_verilog bench.v; synth -top bench; stat"],
-                               cwd=work, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-            yt = "%.2f" % (time.time() - t0)
-            m = re.findall(r"Number of cells:\s+(\d+)", y.stdout)
-            ycells = m[-1] if m else "?"
-        print("%8d %10.2f %8d %6d %12s %8s" % (n, t, cells, depth(hsl), ycells, yt))
+        hsl = open(os.path.join(work, top + ".hsl")).read()
+        cells = len(re.findall(r"^  [a-z_0-9]+-+\d*: ", hsl, re.M))
+        gates = len(re.findall(r"^  [a-z]+-+\d*: g-", hsl, re.M))
+        ycells, ydepth, yt = yosys(work, top)
+        print("%-10s %9.2f %7d %7d %6d %12s %7s %8s" % (label, t, cells, gates, depth(hsl),
+                                                      ycells, ydepth, yt))
         shutil.rmtree(work)
 
 

@@ -1,0 +1,501 @@
+#include "synth/multilevel/hsl_sweep.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace velquor::multilevel {
+
+namespace {
+
+enum class Kind { kAnd, kOr, kXor, kInv, kOther };
+
+struct Item {
+  std::string type, name;
+  std::vector<int> nets;  // net ids; for a gate the inputs then the output
+  Kind kind = Kind::kOther;
+  bool keep = true;
+};
+
+// The cell being swept: its nets interned to small numbers (0 and 1 are the constant nets).
+class Cell {
+ public:
+  int net(std::string_view s) {
+    auto [it, fresh] = ids_.try_emplace(std::string(s), static_cast<int>(names_.size()));
+    if (fresh) {
+      names_.emplace_back(s);
+      saw(names_.back());
+    }
+    return it->second;
+  }
+  const std::string& name(int id) const { return names_[id]; }
+  // A net or gate name that the cell does not use yet.
+  int fresh_net() { return net("n-" + std::to_string(++top_net_)); }
+  std::string fresh_gate() { return "g-" + std::to_string(++top_gate_); }
+  void saw(const std::string& name) {
+    auto number = [&](const char* prefix, long& top) {
+      if (name.rfind(prefix, 0) != 0) return;
+      const long n = std::atol(name.c_str() + 2);
+      top = std::max(top, n);
+    };
+    number("n-", top_net_);
+    number("g-", top_gate_);
+  }
+
+  Cell() {
+    net("n-0");
+    net("n-1");
+  }
+
+ private:
+  std::unordered_map<std::string, int> ids_;
+  std::vector<std::string> names_;
+  long top_net_ = 1, top_gate_ = 0;
+};
+
+Kind kind_of(const std::string& type, const std::string& name) {
+  if (name.rfind("g-", 0) != 0) return Kind::kOther;
+  if (type == "inv-") return Kind::kInv;
+  if (type == "eor--2") return Kind::kXor;
+  if (type.rfind("and--", 0) == 0) return Kind::kAnd;
+  if (type.rfind("or--", 0) == 0) return Kind::kOr;
+  return Kind::kOther;
+}
+
+// "  type: name(a, b, c);" into an item; false when the line has another form.
+bool parse_item(std::string_view line, Cell& cell, Item& item) {
+  const size_t colon = line.find(": ");
+  const size_t open = line.find('(');
+  if (colon == std::string_view::npos || open == std::string_view::npos || open < colon ||
+      line.size() < 2 || line.substr(line.size() - 2) != ");")
+    return false;
+  size_t b = line.find_first_not_of(' ');
+  item.type = std::string(line.substr(b, colon - b));
+  item.name = std::string(line.substr(colon + 2, open - colon - 2));
+  cell.saw(item.name);
+  std::string_view args = line.substr(open + 1, line.size() - 2 - open - 1);
+  while (!args.empty()) {
+    const size_t comma = args.find(", ");
+    item.nets.push_back(cell.net(args.substr(0, comma)));
+    if (comma == std::string_view::npos) break;
+    args.remove_prefix(comma + 2);
+  }
+  item.kind = kind_of(item.type, item.name);
+  if (item.kind != Kind::kOther && item.nets.size() < 2) item.kind = Kind::kOther;
+  if (item.kind == Kind::kInv && item.nets.size() != 2) item.kind = Kind::kOther;
+  if (item.kind == Kind::kXor && item.nets.size() != 3) item.kind = Kind::kOther;
+  return true;
+}
+
+// What a gate becomes: a net it equals, or a gate of a kind over inputs.
+struct Form {
+  int net = -1;  // >= 0: the gate is this net
+  Kind kind = Kind::kOther;
+  std::vector<int> ins;
+};
+
+struct KeyHash {
+  size_t operator()(const std::vector<int>& k) const {
+    size_t h = 1469598103934665603ull;
+    for (int x : k) h = (h ^ static_cast<size_t>(x)) * 1099511628211ull;
+    return h;
+  }
+};
+
+class Sweeper {
+ public:
+  Sweeper(Cell& cell, std::vector<Item>& items, std::vector<int>& pin_nets)
+      : cell_(cell), items_(items), pin_nets_(pin_nets) {}
+
+  // The new gates, written before the item whose simplification made them.
+  std::vector<std::vector<int>> placed_before;
+
+  // False when the gates form a loop: the cell is then left as it is.
+  bool run() {
+    for (size_t i = 0; i < items_.size(); ++i)
+      if (items_[i].kind != Kind::kOther) driver_[items_[i].nets.back()] = static_cast<int>(i);
+    if (!order()) return false;
+    for (int g : order_) {
+      current_ = g;
+      simplify(g);
+      done_.push_back(g);
+    }
+    for (size_t i = 0; i < items_.size(); ++i)
+      if (items_[i].kind == Kind::kOther) {
+        for (int& n : items_[i].nets) n = rep(n);
+        current_ = static_cast<int>(i);
+        enable(i);
+      }
+    for (int& n : pin_nets_) n = rep(n);
+    remove_unread();
+    return true;
+  }
+
+ private:
+  int rep(int n) const {
+    auto it = rep_.find(n);
+    return it == rep_.end() ? n : it->second;
+  }
+
+  // The gates in an order in which every gate comes after the gates driving its inputs.
+  bool order() {
+    std::vector<char> state(items_.size(), 0);  // 0 new, 1 open, 2 done
+    std::vector<std::pair<int, size_t>> stack;
+    for (size_t i = 0; i < items_.size(); ++i) {
+      if (items_[i].kind == Kind::kOther || state[i] != 0) continue;
+      stack.push_back({static_cast<int>(i), 0});
+      state[i] = 1;
+      while (!stack.empty()) {
+        auto& [g, k] = stack.back();
+        const Item& it = items_[g];
+        if (k + 1 < it.nets.size()) {
+          auto d = driver_.find(it.nets[k++]);
+          if (d == driver_.end()) continue;
+          if (state[d->second] == 1) return false;
+          if (state[d->second] == 0) {
+            state[d->second] = 1;
+            stack.push_back({d->second, 0});
+          }
+          continue;
+        }
+        state[g] = 2;
+        order_.push_back(g);
+        stack.pop_back();
+      }
+    }
+    return true;
+  }
+
+  // The net a gate of kind inverts, or -1.
+  int inverted(int n) const {
+    auto it = inv_src_.find(n);
+    return it == inv_src_.end() ? -1 : it->second;
+  }
+
+  Form invert(int a) const {
+    Form f;
+    if (a == 0 || a == 1) f.net = 1 - a;
+    else if (inverted(a) >= 0) f.net = inverted(a);
+    else {
+      f.kind = Kind::kInv;
+      f.ins = {a};
+    }
+    return f;
+  }
+
+  Form fold(Kind kind, std::vector<int> ins) const {
+    Form f;
+    if (kind == Kind::kInv) return invert(ins[0]);
+    if (kind == Kind::kXor) {
+      int a = ins[0], b = ins[1];
+      if (a == 0 || a == 1) std::swap(a, b);
+      if (b == 0) f.net = a;
+      else if (b == 1) return invert(a);
+      else if (a == b) f.net = 0;
+      else if (inverted(a) == b || inverted(b) == a) f.net = 1;
+      else {
+        f.kind = kind;
+        f.ins = {a, b};
+      }
+      return f;
+    }
+    // The inputs keep their order (the key is sorted apart); the fan-in is at most the
+    // library's widest gate, so the scans stay short.
+    const int unit = kind == Kind::kAnd ? 1 : 0;
+    std::vector<int> kept;
+    for (int x : ins) {
+      if (x == 1 - unit) {
+        f.net = 1 - unit;
+        return f;
+      }
+      if (x != unit && std::find(kept.begin(), kept.end(), x) == kept.end()) kept.push_back(x);
+    }
+    for (int x : kept) {
+      const int s = inverted(x);
+      if (s >= 0 && std::find(kept.begin(), kept.end(), s) != kept.end()) {
+        f.net = 1 - unit;
+        return f;
+      }
+    }
+    if (kept.empty()) f.net = unit;
+    else if (kept.size() == 1) f.net = kept[0];
+    else {
+      f.kind = kind;
+      f.ins = std::move(kept);
+    }
+    return f;
+  }
+
+  // The net of a gate of a kind over inputs: an equal net, a gate already made, or a new
+  // gate (on a fresh net, placed before the gate being simplified).
+  int make(Kind kind, std::vector<int> ins) {
+    if (placed_before.size() < items_.size()) placed_before.resize(items_.size());
+    Form f = fold(kind, std::move(ins));
+    if (f.net >= 0) return f.net;
+    std::vector<int> key = f.ins;
+    if (f.kind != Kind::kInv) std::sort(key.begin(), key.end());
+    key.push_back(static_cast<int>(f.kind));
+    auto it = table_.find(key);
+    if (it != table_.end()) return it->second;
+    Item g;
+    g.kind = f.kind;
+    g.name = cell_.fresh_gate();
+    g.nets = f.ins;
+    const int out = cell_.fresh_net();
+    g.nets.push_back(out);
+    items_.push_back(std::move(g));
+    const int id = static_cast<int>(items_.size()) - 1;
+    driver_[out] = id;
+    table_.emplace(std::move(key), out);
+    if (f.kind == Kind::kInv) inv_src_[out] = f.ins[0];
+    done_.push_back(id);
+    placed_before[current_].push_back(id);
+    return out;
+  }
+
+  // A kept two-input AND's inputs.
+  const Item* and2(int net) const {
+    auto d = driver_.find(net);
+    if (d == driver_.end()) return nullptr;
+    const Item& g = items_[d->second];
+    return g.keep && g.kind == Kind::kAnd && g.nets.size() == 3 ? &g : nullptr;
+  }
+
+  // Whether OR(p, q) is a multiplexer s ? a : b, its two products holding a net and its
+  // inverse.
+  bool as_mux(int p, int q, int& sel, int& a, int& b) const {
+    const Item* x = and2(p);
+    const Item* y = and2(q);
+    if (!x || !y) return false;
+    for (int i = 0; i < 2; ++i)
+      for (int j = 0; j < 2; ++j) {
+        if (inverted(y->nets[j]) == x->nets[i]) {
+          sel = x->nets[i], a = x->nets[1 - i], b = y->nets[1 - j];
+          return true;
+        }
+        if (inverted(x->nets[i]) == y->nets[j]) {
+          sel = y->nets[j], a = y->nets[1 - j], b = x->nets[1 - i];
+          return true;
+        }
+      }
+    return false;
+  }
+  bool as_mux(int net, int& sel, int& a, int& b) const {
+    auto d = driver_.find(net);
+    if (d == driver_.end()) return false;
+    const Item& g = items_[d->second];
+    if (!g.keep || g.kind != Kind::kOr || g.nets.size() != 3) return false;
+    return as_mux(g.nets[0], g.nets[1], sel, a, b);
+  }
+
+  // A chain of multiplexers that hold one value is one multiplexer:
+  //   s ? (t ? x : b) : b  =  (s & t) ? x : b        s ? a : (t ? a : y)  =  (s | t) ? a : y
+  // (the statements' joins make such chains, a held register or memory word at each level).
+  void collapse(Form& f) {
+    int s, a, b, t, x, y;
+    if (f.kind != Kind::kOr || f.ins.size() != 2 || !as_mux(f.ins[0], f.ins[1], s, a, b)) return;
+    int u;
+    if (as_mux(a, t, x, y) && y == b) u = make(Kind::kAnd, {s, t}), a = x;
+    else if (as_mux(b, t, x, y) && x == a) u = make(Kind::kOr, {s, t}), b = y;
+    else return;
+    const int p = make(Kind::kAnd, {u, a});
+    const int q = make(Kind::kAnd, {make(Kind::kInv, {u}), b});
+    f = fold(Kind::kOr, {p, q});
+  }
+
+  int make_mux(int sel, int a, int b) {
+    return make(Kind::kOr, {make(Kind::kAnd, {sel, a}), make(Kind::kAnd, {make(Kind::kInv, {sel}), b})});
+  }
+
+  // A register's next value as en ? data : q, where q is its own value that a tree of
+  // multiplexers (the joins of the statements) holds on some of its paths; data is -1 where
+  // any value will do. The depth of the trees looked into is bounded.
+  std::pair<int, int> load(int x, int q, int depth) {
+    if (x == q) return {0, -1};
+    int sel, a, b;
+    if (depth >= 12 || !as_mux(x, sel, a, b)) return {1, x};
+    const auto [ea, da] = load(a, q, depth + 1);
+    const auto [eb, db] = load(b, q, depth + 1);
+    if (ea == 1 && eb == 1 && da == a && db == b) return {1, x};
+    const int en = make_mux(sel, ea, eb);
+    const int data = da < 0 ? db : db < 0 ? da : make_mux(sel, da, db);
+    return {en, data};
+  }
+
+  // A register whose next value holds its own value under some condition loads only where
+  // its clock enable is 1 (the register cells' enable pin, tied high as written).
+  void enable(size_t id) {
+    const Item& r = items_[id];
+    const bool reg = r.type == "reg-1" || r.type == "regr-1" || r.type == "regs-1";
+    if (!reg || r.nets.size() != 7 || r.nets[1] != 1) return;
+    const auto [en, data] = load(r.nets[0], r.nets[5], 0);
+    if (en <= 1 || data < 0) return;
+    items_[id].nets[0] = data;
+    items_[id].nets[1] = en;
+  }
+
+  void simplify(int id) {
+    const int out = items_[id].nets.back();
+    std::vector<int> ins(items_[id].nets.begin(), items_[id].nets.end() - 1);
+    for (int& n : ins) n = rep(n);
+    Form f = fold(items_[id].kind, std::move(ins));
+    collapse(f);
+    if (f.net < 0) {
+      std::vector<int> key = f.ins;
+      if (f.kind != Kind::kInv) std::sort(key.begin(), key.end());
+      key.push_back(static_cast<int>(f.kind));
+      auto [it, fresh] = table_.try_emplace(std::move(key), out);
+      if (!fresh) f.net = it->second;
+    }
+    Item& g = items_[id];
+    if (f.net >= 0) {
+      rep_[out] = f.net;
+      g.keep = false;
+      return;
+    }
+    g.kind = f.kind;
+    g.nets = f.ins;
+    g.nets.push_back(out);
+    if (f.kind == Kind::kInv) inv_src_[out] = f.ins[0];
+  }
+
+  void remove_unread() {
+    std::unordered_map<int, char> live;
+    for (int n : pin_nets_) live[n] = 1;
+    for (const Item& it : items_)
+      if (it.kind == Kind::kOther)
+        for (int n : it.nets) live[n] = 1;
+    for (auto g = done_.rbegin(); g != done_.rend(); ++g) {
+      Item& it = items_[*g];
+      if (!it.keep) continue;
+      if (!live.count(it.nets.back())) {
+        it.keep = false;
+        continue;
+      }
+      for (size_t k = 0; k + 1 < it.nets.size(); ++k) live[it.nets[k]] = 1;
+    }
+  }
+
+  std::vector<Item>& items_;
+  std::vector<int>& pin_nets_;
+  std::unordered_map<int, int> driver_, rep_, inv_src_;
+  std::unordered_map<std::vector<int>, int, KeyHash> table_;
+  std::vector<int> order_;
+  std::vector<int> done_;  // the gates as simplified, new ones before their readers
+  int current_ = 0;        // the item being simplified
+  Cell& cell_;
+};
+
+std::string type_name(const Item& it) {
+  switch (it.kind) {
+    case Kind::kInv: return "inv-";
+    case Kind::kXor: return "eor--2";
+    case Kind::kAnd: return "and--" + std::to_string(it.nets.size() - 1);
+    case Kind::kOr: return "or--" + std::to_string(it.nets.size() - 1);
+    default: return it.type;
+  }
+}
+
+std::vector<std::string_view> split_lines(const std::string& text) {
+  std::vector<std::string_view> lines;
+  std::string_view rest(text);
+  while (!rest.empty()) {
+    const size_t nl = rest.find('\n');
+    lines.push_back(rest.substr(0, nl));
+    if (nl == std::string_view::npos) break;
+    rest.remove_prefix(nl + 1);
+  }
+  return lines;
+}
+
+// Sweeps the cell whose items are lines [first, types_end) and whose net lines are
+// [nets_first, nets_end); appends the cell's new lines for that range to out.
+bool sweep_cell(const std::vector<std::string_view>& lines, size_t first, size_t types_end,
+                size_t nets_first, size_t nets_end, std::string& out, SweepStats* stats) {
+  Cell cell;
+  std::vector<Item> items;
+  for (size_t i = first; i < types_end; ++i) {
+    Item it;
+    if (!parse_item(lines[i], cell, it)) return false;
+    items.push_back(std::move(it));
+  }
+  std::vector<int> pins;
+  std::vector<std::string_view> pin_rest;
+  for (size_t i = nets_first; i < nets_end; ++i) {
+    const std::string_view l = lines[i];
+    const size_t eq = l.find(" = ");
+    const size_t b = l.find_first_not_of(' ');
+    if (eq == std::string_view::npos || b == std::string_view::npos) return false;
+    pins.push_back(cell.net(l.substr(b, eq - b)));
+    pin_rest.push_back(l.substr(eq));
+  }
+  const size_t written = items.size();  // the items read; the sweep adds new gates after them
+  Sweeper sweeper(cell, items, pins);
+  if (!sweeper.run()) return false;
+  auto write = [&](const Item& it) {
+    if (!it.keep) return;
+    if (it.kind != Kind::kOther && stats) ++stats->gates_after;
+    out += "  " + type_name(it) + ": " + it.name + "(";
+    for (size_t k = 0; k < it.nets.size(); ++k) {
+      if (k) out += ", ";
+      out += cell.name(it.nets[k]);
+    }
+    out += ");\n";
+  };
+  for (size_t i = 0; i < written; ++i) {
+    if (items[i].kind != Kind::kOther && stats) ++stats->gates_before;
+    if (i < sweeper.placed_before.size())
+      for (int k : sweeper.placed_before[i]) write(items[k]);
+    write(items[i]);
+  }
+  out += "end-types;\n";
+  for (size_t i = nets_first - 1; i < nets_first; ++i) out += std::string(lines[i]) + "\n";
+  for (size_t k = 0; k < pins.size(); ++k)
+    out += "  " + cell.name(pins[k]) + std::string(pin_rest[k]) + "\n";
+  return true;
+}
+
+}  // namespace
+
+std::string sweep_hsl(const std::string& text, SweepStats* stats) {
+  const std::vector<std::string_view> lines = split_lines(text);
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  auto copy = [&](size_t from, size_t to) {
+    for (size_t k = from; k < to; ++k) {
+      out += lines[k];
+      out += '\n';
+    }
+  };
+  while (i < lines.size()) {
+    // A cell: its head up to the end of the types declaration, its items up to "end-types;",
+    // then "net-section;", the net lines and "end-section;".
+    size_t t = i;
+    while (t < lines.size() && lines[t].rfind("types:", 0) != 0) ++t;
+    while (t < lines.size() && (lines[t].empty() || lines[t].back() != ';')) ++t;
+    size_t e = t + 1;
+    while (e < lines.size() && lines[e] != "end-types;") ++e;
+    size_t s = e + 1;
+    size_t se = s + 1;
+    while (se < lines.size() && lines[se] != "end-section;") ++se;
+    if (se >= lines.size() || s >= lines.size() || lines[s] != "net-section;") {
+      copy(i, lines.size());
+      break;
+    }
+    copy(i, t + 1);
+    const size_t mark = out.size();
+    if (!sweep_cell(lines, t + 1, e, s + 1, se, out, stats)) {
+      out.resize(mark);
+      copy(t + 1, se);
+    }
+    i = se;
+  }
+  if (!text.empty() && text.back() != '\n' && !out.empty()) out.pop_back();
+  return out;
+}
+
+}  // namespace velquor::multilevel

@@ -1,0 +1,74 @@
+#include "synth/multilevel/hsl_sweep.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace velquor::multilevel {
+namespace {
+
+// A cell with inputs on n-2 and n-3 and its output pin on the last net line.
+std::string cell(const std::string& items, const std::string& nets) {
+  return "name: c;\next: a<1:0>, y;\ntypes: and--2(in1, in2 #inputs, out #outputs),\n"
+         "  high-(out #outputs);\n" +
+         items + "  low-: k-0(n-0);\n  high-: k-1(n-1);\nend-types;\nnet-section;\n" +
+         "  n-2 = (.a<0>);\n  n-3 = (.a<1>);\n" + nets + "end-section;\nend;\n";
+}
+
+struct Case {
+  const char* what;
+  std::string items, nets, swept_items, swept_nets;
+};
+
+TEST(HslSweep, FoldsSharesAndRemoves) {
+  const Case cases[] = {
+      {"identical gates with swapped inputs are one gate",
+       "  and--2: g-1(n-2, n-3, n-4);\n  and--2: g-2(n-3, n-2, n-5);\n  or--2: g-3(n-4, n-5, n-6);\n",
+       "  n-6 = (.y);\n", "  and--2: g-1(n-2, n-3, n-4);\n", "  n-4 = (.y);\n"},
+      {"one inverter per net, and a double inversion is the net itself",
+       "  inv-: g-1(n-2, n-4);\n  inv-: g-2(n-2, n-5);\n  inv-: g-3(n-5, n-6);\n"
+       "  and--2: g-4(n-4, n-3, n-7);\n  and--2: g-5(n-5, n-6, n-8);\n  or--2: g-6(n-7, n-8, n-9);\n",
+       "  n-9 = (.y);\n",
+       "  inv-: g-1(n-2, n-4);\n  and--2: g-4(n-4, n-3, n-7);\n", "  n-7 = (.y);\n"},
+      {"a gate that nothing reads goes, with the gates only it reads",
+       "  eor--2: g-1(n-2, n-3, n-4);\n  inv-: g-2(n-4, n-5);\n  and--2: g-3(n-2, n-3, n-6);\n",
+       "  n-6 = (.y);\n", "  and--2: g-3(n-2, n-3, n-6);\n", "  n-6 = (.y);\n"},
+      {"constants fold: an exclusive or with high is an inverter",
+       "  eor--2: g-1(n-2, n-1, n-4);\n  and--3: g-2(n-4, n-1, n-3, n-5);\n", "  n-5 = (.y);\n",
+       "  inv-: g-1(n-2, n-4);\n  and--2: g-2(n-4, n-3, n-5);\n", "  n-5 = (.y);\n"},
+      {"registers and submodule cells keep what they read",
+       "  inv-: g-1(n-2, n-4);\n  inv-: g-2(n-2, n-5);\n"
+       "  regr-1: r-reg0(n-5, n-1, ck-m, ck-s, ck-r, n-6, n-7);\n",
+       "  n-6 = (.y);\n",
+       "  inv-: g-1(n-2, n-4);\n  regr-1: r-reg0(n-4, n-1, ck-m, ck-s, ck-r, n-6, n-7);\n",
+       "  n-6 = (.y);\n"},
+      {"a register that holds its value under a condition loads on its clock enable",
+       "  inv-: g-1(n-2, n-10);\n  and--2: g-2(n-2, n-3, n-11);\n  and--2: g-3(n-10, n-20, n-12);\n"
+       "  or--2: g-4(n-11, n-12, n-13);\n  regr-1: r-reg0(n-13, n-1, ck-m, ck-s, ck-r, n-20, n-21);\n",
+       "  n-20 = (.y);\n", "  regr-1: r-reg0(n-3, n-2, ck-m, ck-s, ck-r, n-20, n-21);\n",
+       "  n-20 = (.y);\n"},
+      {"s ? (t ? x : b) : b is one multiplexer under s & t",
+       "  inv-: g-1(n-3, n-10);\n  and--2: g-2(n-3, n-4, n-11);\n  and--2: g-3(n-10, n-2, n-12);\n"
+       "  or--2: g-4(n-11, n-12, n-13);\n  inv-: g-5(n-5, n-14);\n  and--2: g-6(n-5, n-13, n-15);\n"
+       "  and--2: g-7(n-14, n-2, n-16);\n  or--2: g-8(n-15, n-16, n-17);\n",
+       "  n-17 = (.y);\n",
+       "  and--2: g-9(n-5, n-3, n-18);\n  and--2: g-10(n-18, n-4, n-19);\n  inv-: g-11(n-18, n-20);\n"
+       "  and--2: g-12(n-20, n-2, n-21);\n  or--2: g-8(n-19, n-21, n-17);\n",
+       "  n-17 = (.y);\n"},
+  };
+  for (const Case& c : cases) {
+    SweepStats st;
+    EXPECT_EQ(sweep_hsl(cell(c.items, c.nets), &st), cell(c.swept_items, c.swept_nets)) << c.what;
+  }
+}
+
+TEST(HslSweep, LeavesALoopAndAnUnknownFormAlone) {
+  const std::string loop = cell("  and--2: g-1(n-2, n-5, n-4);\n  and--2: g-2(n-4, n-3, n-5);\n",
+                                "  n-5 = (.y);\n");
+  EXPECT_EQ(sweep_hsl(loop), loop);
+  const std::string odd = "name: c;\nnot a netlist\n";
+  EXPECT_EQ(sweep_hsl(odd), odd);
+}
+
+}  // namespace
+}  // namespace velquor::multilevel
