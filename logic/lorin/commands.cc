@@ -333,7 +333,7 @@ const std::vector<Command>& table() {
          std::fflush(stdout);
          if (refused_for_constant(w)) return CommandResult::kDone;
          if (!GL.o.empty()) {
-           mspf_pruning();
+           run_transduction(mspf_pruning);
            cleanup();
            if (GL.trace) report_cost("#pruning  ", "1");
          }

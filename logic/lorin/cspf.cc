@@ -9,6 +9,7 @@
 #include "logic/lorin/iog.h"
 #include "logic/lorin/minimize.h"
 #include "logic/lorin/shell.h"
+#include "logic/lorin/transduce.h"
 
 namespace velquor::lorin {
 namespace {
@@ -400,7 +401,7 @@ void cal_mspf() {
 
 void mspf_pruning() {
   if (GL.trace > 2) report_time("enter mspf_pruning0");
-  for (bool removed = true; removed;) {
+  for (bool removed = true; removed && !transduction_stop_now();) {
     removed = false;
     for (int i = 0; i < GL.nactive; ++i) clean_gate(active(i));
     clean_network();

@@ -180,7 +180,7 @@ void gate_merge() {
     for (size_t i = 0; i + 1 < order.size(); ++i) {
       if (order[i]->type == kFree) continue;
       for (size_t k = i + 1; k < order.size(); ++k) {
-        if (order[i]->type == kFree) break;
+        if (order[i]->type == kFree || transduction_stop_now()) break;
         if (order[k]->type == kFree || order[k] == order[i]) continue;
         if (!sub_gate_merge(order[i], order[k])) continue;
         merged = true;

@@ -11,34 +11,36 @@
 namespace velquor::lorin {
 namespace {
 
-int saved_no_limit = 1;
 bool cut = false;
 
 }  // namespace
 
-void start_transduction() {
-  cut = false;
-  saved_no_limit = GL.no_limit;
-  // The checks inside the computations would end the program; the transductions look at the
-  // limit themselves, between two changes.
-  GL.no_limit = 1;
-}
-
 bool transduction_stop_now() {
-  if (cut) return true;
-  GL.no_limit = saved_no_limit;
-  cut = time_is_up();
-  GL.no_limit = 1;
+  if (!cut && limit_throws) cut = time_is_up();
   return cut;
 }
 
-void finish_transduction() {
-  if (cut) {
-    // The limit is spent; what follows (a write) may still save the network.
-    std::printf("#### Time Over !! (%d sec) ####\n", GL.time_limit);
-    return;
+bool run_transduction(void (*step)()) {
+  cut = false;
+  // A limit that an earlier command reached stays reached: the time given is spent.
+  const int32_t saved = GL.no_limit;
+  if (GL.time_limit > 0) GL.no_limit = 0;
+  limit_throws = true;
+  try {
+    step();
+  } catch (const LimitReached&) {
+    // Thrown only from the computations between two changes: the network is whole.
+    cut = true;
   }
-  GL.no_limit = saved_no_limit;
+  limit_throws = false;
+  if (!cut) {
+    GL.no_limit = saved;
+    return false;
+  }
+  // The limit is spent; what follows (a write) may still save the network.
+  GL.no_limit = 1;
+  std::printf("#### Time Over !! (%d sec) ####\n", GL.time_limit);
+  return true;
 }
 
 Link* fanin_link(Gate* dst, const Gate* src) {

@@ -283,6 +283,7 @@ bool substitute(const std::vector<Gate*>& qs, const std::vector<Gate*>& ps, Test
   for (Gate* q : qs) {
     if (!live(q)) continue;
     for (Gate* p : ps) {
+      if (transduction_stop_now()) return any;
       if (!live(q) || p->type == kFree || p->is_input() || p == q) continue;
       if (skip_not && p->type == kNot) continue;
       if (!test(q, p, allow_andor, delay, cones)) continue;
@@ -306,6 +307,7 @@ bool substitute_connections(const std::vector<Gate*>& qs, const std::vector<Gate
   for (Gate* q : qs) {
     if (!live(q)) continue;
     for (Gate* p : ps) {
+      if (transduction_stop_now()) return any;
       if (!live(q) || p->type == kFree || p->is_input() || p == q) continue;
       for (size_t k = 0; k < p->fanin.size(); ++k) {
         Gate* f = p->fanin[k].gate;

@@ -31,12 +31,12 @@ void proc_SGS(int allow_andor, int delay);
 // Arrival (C1) and required (C0) times of the fan-in/fan-out delay model; the network delay.
 int label_fout_level();
 
-// A run of a transduction under the CPU-time limit: the limit is looked at only where the
-// network is whole, and once reached the transduction stops there and keeps what it has.
-void start_transduction();
+// Runs a transduction under the CPU-time limit: once the limit is reached, the transduction
+// stops at the next point where the network is whole and keeps it. True when the limit cut
+// it short (and was reported).
+bool run_transduction(void (*step)());
+// Inside a transduction: whether the limit has been reached.
 bool transduction_stop_now();
-// After the transduction; reports a limit that cut it short.
-void finish_transduction();
 
 // A row of the command table that runs a transduction.
 struct TransductionRow {

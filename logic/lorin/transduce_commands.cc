@@ -25,9 +25,7 @@ CommandResult transduction_command(Shell& sh, const TransductionRow& row) {
     return CommandResult::kDone;
   }
   if (GL.nactive > 0) {
-    start_transduction();
-    row.step();
-    finish_transduction();
+    run_transduction(row.step);
     // Every change kept the outputs inside their given functions; the check says so.
     forward();
   }
