@@ -121,8 +121,7 @@ bool candidates_for(Gate* g, Gate* s, std::vector<Share>& shares) {
 
 void retarget_outputs(Gate* from, Gate* to) {
   if (from->posi != kExtPos) return;
-  for (OutRec* r : GL.o)
-    if (r->gate == from) r->gate = to;
+  move_outputs(from, to);
   to->posi = kExtPos;
   from->posi = kInt;
 }

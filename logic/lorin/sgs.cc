@@ -236,8 +236,7 @@ void move_users(Gate* from, Gate* to) {
   for (const Link& l : from->fanout) users.push_back(l.gate);
   for (Gate* s : users) connect_2gate(to, s);
   if (from->posi == kExtPos) {
-    for (OutRec* r : GL.o)
-      if (r->gate == from) r->gate = to;
+    move_outputs(from, to);
     to->posi = kExtPos;
     from->posi = kInt;
   }
