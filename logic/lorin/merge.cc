@@ -49,14 +49,7 @@ void place_after(Gate* m, Gate* x) {
 
 void mark_cones(Gate* a, Gate* b) {
   mark_cone(a);
-  std::vector<Gate*> stack{b};
-  while (!stack.empty()) {
-    Gate* h = stack.back();
-    stack.pop_back();
-    if (h->is_input() || h->cone == 1) continue;
-    h->cone = 1;
-    for (const Link& l : h->fanout) stack.push_back(l.gate);
-  }
+  add_cone(b);
   for (int i = 0; i < GL.nactive; ++i) active(i)->cone2 = active(i)->cone;
 }
 

@@ -59,6 +59,10 @@ bool not_of_input(const Gate* h) {
 
 void mark_cone(Gate* g) {
   for (int i = 0; i < GL.nactive; ++i) active(i)->cone = 0;
+  add_cone(g);
+}
+
+void add_cone(Gate* g) {
   std::vector<Gate*> stack{g};
   while (!stack.empty()) {
     Gate* h = stack.back();

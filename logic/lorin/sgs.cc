@@ -272,11 +272,11 @@ bool fast_consb(Gate* q, Gate* p, Gate* f, int allow_andor, Cones& cones) {
   return !cones.holds(p, q);
 }
 
-using Test = bool (*)(Gate*, Gate*, int, int, Cones&);
-
-// One substitution phase over every pair of Q and P; true when something changed.
-bool substitute(const std::vector<Gate*>& qs, const std::vector<Gate*>& ps, Test test,
-                void (*apply)(Gate*, Gate*), bool skip_not, int allow_andor, int delay) {
+// Every pair of Q and P, both gates live and different, offered to `change`, which answers
+// whether it changed the network; after a change the network is cleaned and labelled again.
+// True when something changed.
+bool over_pairs(const std::vector<Gate*>& qs, const std::vector<Gate*>& ps,
+                const std::function<bool(Gate*, Gate*, Cones&)>& change) {
   bool any = false;
   Cones cones;
   for (Gate* q : qs) {
@@ -284,58 +284,53 @@ bool substitute(const std::vector<Gate*>& qs, const std::vector<Gate*>& ps, Test
     for (Gate* p : ps) {
       if (transduction_stop_now()) return any;
       if (!live(q) || p->type == kFree || p->is_input() || p == q) continue;
-      if (skip_not && p->type == kNot) continue;
-      if (!test(q, p, allow_andor, delay, cones)) continue;
-      mark_succ_outf(p);
-      mark_proc_oMSP(q);
-      apply(q, p);
+      if (!change(q, p, cones)) continue;
       clean_network();
       label_fout_level();
       ++cones.now;
       any = true;
-      if (transduction_stop_now()) return any;
     }
   }
   return any;
 }
 
-bool substitute_connections(const std::vector<Gate*>& qs, const std::vector<Gate*>& ps,
-                            int allow_andor) {
-  bool any = false;
-  Cones cones;
-  for (Gate* q : qs) {
-    if (!live(q)) continue;
-    for (Gate* p : ps) {
-      if (transduction_stop_now()) return any;
-      if (!live(q) || p->type == kFree || p->is_input() || p == q) continue;
-      for (size_t k = 0; k < p->fanin.size(); ++k) {
-        Gate* f = p->fanin[k].gate;
-        if (f == q || !p->fanin[k].spf || !fast_consb(q, p, f, allow_andor, cones)) continue;
-        if (GL.trace >= 2) std::printf("#sub con of gate %d by gate %d at gate %d\n", f->id, q->id, p->id);
-        mark_succ_outf(p);
-        mark_proc_oMSP(q);
-        if (Link* old = fanin_link(p, q)) {
-          // q feeds p already: its connection now carries what both need.
-          const Func& need = *fanin_link(p, f)->spf;
-          if (old->spf) {
-            old->spf->on = fOR(old->spf->on, need.on);
-            old->spf->off = fOR(old->spf->off, need.off);
-          }
-        } else {
-          connect_2gate(q, p);
-        }
-        release_single_user(f);
-        new_disconnect_2gate(f, p);
-        clean_network();
-        label_fout_level();
-        ++cones.now;
-        any = true;
-        if (transduction_stop_now()) return any;
-        break;
+using Test = bool (*)(Gate*, Gate*, int, int, Cones&);
+
+// One substitution phase of whole gates; true when something changed.
+bool substitute(const std::vector<Gate*>& qs, const std::vector<Gate*>& ps, Test test,
+                void (*apply)(Gate*, Gate*), bool skip_not, int allow_andor, int delay) {
+  return over_pairs(qs, ps, [&](Gate* q, Gate* p, Cones& cones) {
+    if ((skip_not && p->type == kNot) || !test(q, p, allow_andor, delay, cones)) return false;
+    mark_succ_outf(p);
+    mark_proc_oMSP(q);
+    apply(q, p);
+    return true;
+  });
+}
+
+// The first connection into p that q can take over, taken over; true when there was one.
+bool substitute_connection(Gate* q, Gate* p, int allow_andor, Cones& cones) {
+  for (size_t k = 0; k < p->fanin.size(); ++k) {
+    Gate* f = p->fanin[k].gate;
+    if (f == q || !p->fanin[k].spf || !fast_consb(q, p, f, allow_andor, cones)) continue;
+    if (GL.trace >= 2) std::printf("#sub con of gate %d by gate %d at gate %d\n", f->id, q->id, p->id);
+    mark_succ_outf(p);
+    mark_proc_oMSP(q);
+    if (Link* old = fanin_link(p, q)) {
+      // q feeds p already: its connection now carries what both need.
+      const Func& need = *fanin_link(p, f)->spf;
+      if (old->spf) {
+        old->spf->on = fOR(old->spf->on, need.on);
+        old->spf->off = fOR(old->spf->off, need.off);
       }
+    } else {
+      connect_2gate(q, p);
     }
+    release_single_user(f);
+    new_disconnect_2gate(f, p);
+    return true;
   }
-  return any;
+  return false;
 }
 
 // Cycles that keep changing the network without end are cut off here.
@@ -365,7 +360,9 @@ void proc_SGS(int allow_andor, int delay) {
     build_lists(q, p);
     changed |= substitute(q, p, complement_test, fast_compsb, true, allow_andor, delay);
     if (transduction_stop_now()) break;
-    changed |= substitute_connections(q, p, allow_andor);
+    changed |= over_pairs(q, p, [allow_andor](Gate* qg, Gate* pg, Cones& cones) {
+      return substitute_connection(qg, pg, allow_andor, cones);
+    });
   }
   const int d = label_fout_level();
   if (GL.trace > 1) std::printf("#Leave SGS: FANOUT*LEVEL is %d\n", d);

@@ -54,6 +54,8 @@ Link* fanin_link(Gate* dst, const Gate* src);
 bool fits(const Func& out, const Func& s);
 // `cone` := 0 on every active gate, then 1 on g and its whole fan-out cone.
 void mark_cone(Gate* g);
+// `cone` := 1 on g and its fan-out cone, the other marks left as they are.
+void add_cone(Gate* g);
 // Releases the function of g and of every gate after it that still has one.
 void mark_succ_outf(Gate* g);
 // Releases g's function and sets and those of its fan-in connections, and the same for each

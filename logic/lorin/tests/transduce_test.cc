@@ -6,20 +6,14 @@
 #include "logic/lorin/edit.h"
 #include "logic/lorin/forward.h"
 #include "logic/lorin/tests/cube_text.h"
+#include "logic/lorin/tests/network_fixture.h"
 
 namespace velquor::lorin {
 namespace {
 
+using testing_net::fresh;
+using testing_net::from_on;
 using testing_text::C;
-
-void fresh(int n) {
-  initialize();
-  GL.verbose = 0;
-  GL.trace = 0;
-  GL.ninputs = n;
-  for (int i = 0; i < n; ++i) GL.igates.push_back(new_input_gate(i));
-  create_gate_list(true);
-}
 
 Gate* in(int i) { return GL.igates[static_cast<size_t>(i)]; }
 
@@ -39,12 +33,6 @@ void output(Gate* g) {
   g->posi = kExtPos;
 }
 
-Func from_on(Cover on, int n) {
-  Func f;
-  f.off = fNOT(on, n);
-  f.on = std::move(on);
-  return f;
-}
 
 TEST(TransduceTest, TheSelectorFormNeedsACoverCostOfSix) {
   fresh(4);
