@@ -16,7 +16,9 @@ bool cut = false;
 }  // namespace
 
 bool transduction_stop_now() {
-  if (!cut && limit_throws) cut = time_is_up();
+  // The clock costs a system call, and the pair loops ask often: it is read every 64th time.
+  static unsigned calls = 0;
+  if (!cut && limit_throws && calls++ % 64 == 0) cut = time_is_up();
   return cut;
 }
 
