@@ -35,10 +35,7 @@ void retarget_outputs(Gate* from, Gate* to) {
   if (from->posi != kExtPos) return;  // no output record names it
   note_change(from);
   note_change(to);
-  bool any = false;
-  for (OutRec* r : GL.o)
-    if (r->gate == from) r->gate = to, any = true;
-  if (any) {
+  if (move_outputs(from, to)) {
     to->posi = kExtPos;
     from->posi = kInt;
   }
@@ -253,11 +250,14 @@ void cleanup() {
   for (OutRec* r : GL.o) input_driven = input_driven || (r->gate != nullptr && r->gate->is_input());
   if (GL.nactive == 0 && !input_driven) report_error("no gate in the network");
   // Buffers, the first in list order each time (a removal can make a user a buffer).
+  {
+  OutputIndex index;
   walk_in_list_order(all_active(), [](Gate* g) {
     if (g->fanin.size() != 1 || (g->type != kAnd && g->type != kOr)) return WalkStep::kNone;
     replace_gate(g, g->fanin[0].gate);
     return WalkStep::kRestart;
   });
+  }
   for (int i = 0; i < GL.nactive; ++i)
     if (active(i)->fanin.size() == 1) active(i)->type = kNot;
   for (int i = 0; i < GL.nactive; ++i) active(i)->id = GL.ninputs + i;
@@ -282,8 +282,11 @@ void cleanup() {
     }
     ++i;
   }
-  mg_same_gate();
-  mg_comp_gate();
+  {
+    OutputIndex index;
+    mg_same_gate();
+    mg_comp_gate();
+  }
   for (OutRec* r : GL.o) {
     Gate* g = r->gate;
     if (g == nullptr) continue;

@@ -20,6 +20,7 @@
 #include "logic/lorin/listing.h"
 #include "logic/lorin/network.h"
 #include "logic/lorin/techmap.h"
+#include "logic/lorin/transduce.h"
 #include "runtime/child_process.h"
 #include "runtime/replacing_file.h"
 
@@ -407,11 +408,11 @@ const std::vector<Command>& table() {
          if (GL.verbose) report_delay();
          return CommandResult::kDone;
        }},
-      {"gm", 0, not_available},
-      {"sgs", 0, not_available},
-      {"sgsm", 0, not_available},
-      {"condisa", 0, not_available},
-      {"condis", 0, not_available},
+      {"gm", 0, [](Shell& sh, const char*) { return transduction_command(sh, {"gm", "#gm       ", true, true, gate_merge}); }},
+      {"sgs", 0, [](Shell& sh, const char*) { return transduction_command(sh, {"sgs", "#sgs      ", true, false, [] { proc_SGS(1, 0); }}); }},
+      {"sgsm", 0, [](Shell& sh, const char*) { return transduction_command(sh, {"sgsm", "#sgsm     ", false, false, [] { proc_SGS(0, 1); }}); }},
+      {"condisa", 0, [](Shell& sh, const char*) { return transduction_command(sh, {"condisa", "#condisa  ", true, false, [] { con_discon(0); }}); }},
+      {"condis", 0, [](Shell& sh, const char*) { return transduction_command(sh, {"condis", "#condis   ", true, false, [] { con_discon(1); }}); }},
       {"cpb", 0,
        [](Shell& sh, const char* w) {
          const std::string arg = read_word(sh);
@@ -437,7 +438,7 @@ const std::vector<Command>& table() {
          std::fflush(stdout);
          if (refused_for_constant(w)) return CommandResult::kDone;
          if (!GL.o.empty()) {
-           mspf_pruning();
+           run_transduction(mspf_pruning);
            cleanup();
            if (GL.trace) report_cost("#pruning  ", "1");
          }
@@ -536,7 +537,14 @@ const std::vector<Command>& table() {
          GL.func_state = 2;
          return CommandResult::kDone;
        }},
-      {"cal_mspf", 2, not_available},
+      {"cal_mspf", 2,
+       [](Shell& sh, const char* w) {
+         end_line(sh);
+         if (refused_for_constant(w)) return CommandResult::kDone;
+         cal_mspf();
+         GL.func_state = 1;
+         return CommandResult::kDone;
+       }},
       {"print_func", 0, [](Shell& sh, const char*) { return listing_form(sh, [](int n) { print_func(n, Form::kLiteral); }); }},
       {"print_func_cube", 0, [](Shell& sh, const char*) { return listing_form(sh, [](int n) { print_func(n, Form::kCube); }); }},
       {"print_func_data", 2, [](Shell& sh, const char*) { return listing_form(sh, [](int n) { print_func(n, Form::kData); }); }},

@@ -9,6 +9,7 @@
 #include "logic/lorin/iog.h"
 #include "logic/lorin/minimize.h"
 #include "logic/lorin/shell.h"
+#include "logic/lorin/transduce.h"
 
 namespace velquor::lorin {
 namespace {
@@ -372,11 +373,35 @@ bool prune_cone(Gate* g) {
   return false;
 }
 
+// The maximum sets of g and of its fan-in connections, then of the gates before it.
+void mspf_cone(Gate* g) {
+  if (g->is_input() || g->spf) return;
+  for (const Link& out : g->fanout) {
+    const Link* in = link_from(out.gate, g);
+    if (in == nullptr || !in->spf) return;
+  }
+  interrupt_chk();
+  cal_oMSPF(g);
+  cal_iMSPF(g);
+  std::vector<Gate*> ins;
+  for (const Link& l : g->fanin) ins.push_back(l.gate);
+  for (Gate* h : ins) mspf_cone(h);
+}
+
 }  // namespace
+
+void cal_mspf() {
+  for (int i = 0; i < GL.nactive; ++i) clean_gate(active(i));
+  forward();
+  for (int i = 0; i < GL.nactive; ++i) {
+    Gate* g = active(i);
+    if (g->posi == kExtPos && g->fanout.empty()) mspf_cone(g);
+  }
+}
 
 void mspf_pruning() {
   if (GL.trace > 2) report_time("enter mspf_pruning0");
-  for (bool removed = true; removed;) {
+  for (bool removed = true; removed && !transduction_stop_now();) {
     removed = false;
     for (int i = 0; i < GL.nactive; ++i) clean_gate(active(i));
     clean_network();

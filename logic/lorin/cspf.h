@@ -18,6 +18,9 @@ bool cal_iCSPF(Gate* g);
 // Removes the fan-in connections whose set is missing or has an empty on- or off-set.
 void prune_const_in(Gate* g);
 
+// The maximum sets of every gate reached from the outputs and of every connection into such
+// a gate, computed from the outputs towards the inputs.
+void cal_mspf();
 // Removes, one at a time and on freshly computed maximum sets, every connection that its
 // destination does not need.
 void mspf_pruning();

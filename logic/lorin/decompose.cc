@@ -477,6 +477,97 @@ Gate* network0_3(const Func& f, const Func& e) {
   return nullptr;
 }
 
+namespace {
+
+// The part of f where a gate's output is `side` (its on-set or off-set), mode-1 minimized.
+Func restricted(const Func& f, const Cover& side, MinMode mode) {
+  Func r{fAND(side, f.on), fAND(side, f.off)};
+  minimize(r.on, nullptr, mode, GL.ninputs);
+  minimize(r.off, nullptr, mode, GL.ninputs);
+  return r;
+}
+
+bool realized_somewhere(const Func& r) {
+  for (const Gate* g : GL.igates)
+    if (realizes(*g->outf, r) || realizes_complement(*g->outf, r)) return true;
+  for (int i = 0; i < GL.nactive; ++i) {
+    const Gate* g = active(i);
+    if (g->outf && (realizes(*g->outf, r) || realizes_complement(*g->outf, r))) return true;
+  }
+  return false;
+}
+
+// The residual F1 of a selector form over gate output g (forms 1 to 4).
+Func selector_residual(const Func& f, const Func& g, int form) {
+  switch (form) {
+    case 1: return Func{f.off, times(f.on, g.off)};
+    case 2: return Func{f.off, times(f.on, g.on)};
+    case 3: return Func{times(f.off, g.on), f.on};
+    default: return Func{times(f.off, g.off), f.on};
+  }
+}
+
+}  // namespace
+
+Gate* network0_4(const Func& f, Func& e) {
+  const size_t k = cover_cost(e);
+  if (k < 6) return nullptr;
+  const uint32_t m = dont_care(e.on) & dont_care(e.off);
+  int criterion = 3;
+  Gate* best = nullptr;
+  int best_form = 0;
+  auto evaluate = [&](Gate* g) {
+    const Func& out = *g->outf;
+    const Func b = restricted(f, out.on, MinMode::kContain);
+    int forms[2];
+    if (!b.on.empty() && !b.off.empty() && realized_somewhere(b)) {
+      forms[0] = 1, forms[1] = 4;
+    } else {
+      const Func a = restricted(f, out.off, MinMode::kContain);
+      if (a.on.empty() || a.off.empty() || !realized_somewhere(a)) return;
+      forms[0] = 2, forms[1] = 3;
+    }
+    for (int form : forms) {
+      const FuncPtr x = raised(selector_residual(f, out, form), m);
+      if (k <= std::min<size_t>(static_cast<size_t>(g->ncube), 5) + cover_cost(*x)) continue;
+      if (!net_comp(e, *x, criterion)) continue;
+      best = g;
+      best_form = form;
+      e = *x;
+    }
+  };
+  const int nactive = GL.nactive;
+  for (int i = 0; i < nactive; ++i)
+    if (active(i)->outf && active(i)->ncube == 1) evaluate(active(i));
+  if (criterion == 3) {
+    criterion = 5;
+    for (int i = 0; i < nactive; ++i)
+      if (active(i)->outf && active(i)->ncube > 1) evaluate(active(i));
+  }
+  if (best == nullptr) return nullptr;
+  if (GL.trace >= 3)
+    std::printf("# Ef_cost %d, g->fcost %d efff %d:multinet0_4 is used\n", static_cast<int>(k),
+                best->ncube, static_cast<int>(cover_cost(e)));
+  // Forms 1 and 4 select with g = 1, forms 2 and 3 with g = 0.
+  const Func& out = *best->outf;
+  const Func restriction =
+      restricted(f, best_form == 1 || best_form == 4 ? out.on : out.off, MinMode::kFull);
+  const Func f1 = selector_residual(f, out, best_form);
+  Gate* sel = best_form == 2 || best_form == 4 ? new_gate(kNot, {best}) : best;
+  Gate* x = restriction.on.empty() || restriction.off.empty() ? nullptr : network0_0(restriction);
+  Gate* y = f1.on.empty() || f1.off.empty() ? nullptr : sub_network(f1, e);
+  const int32_t type = best_form <= 2 ? kNand : kNor;
+  Gate* p = activate_free_gate(type);
+  Gate* q = activate_free_gate(type);
+  connect_2gate(sel, p);
+  if (x != nullptr) connect_2gate(x, p);
+  connect_2gate(p, q);
+  if (y != nullptr) connect_2gate(y, q);
+  cal_gate_output(p);
+  cal_gate_output(q);
+  return q;
+}
+
 Gate* network2(const Func& f, const Func& e) {
   if (GL.trace > 2) report_time("#enter netowrk2");
   const uint32_t m = dont_care(e.on) & dont_care(e.off);
@@ -598,6 +689,7 @@ Gate* sub_network(const Func& f, Func& e) {
       [](const Func& f, Func& e) { return network1_2(f, e); },
       [](const Func& f, Func& e) { return network0_2(f, e); },
       [](const Func& f, Func& e) { return network0_3(f, e); },
+      [](const Func& f, Func& e) { return network0_4(f, e); },
       [](const Func& f, Func& e) { return network1_3(f, e); },
       [](const Func& f, Func& e) { return network2(f, e); },
   };

@@ -38,6 +38,10 @@ Gate* network0_2(const Func& f, Func& e);
 // A NAND (else NOR) of existing gates and one residual input for what they leave of f, each
 // connection kept only where its compatible set needs it; null when there is none.
 Gate* network0_3(const Func& f, const Func& e);
+// An existing gate g as a selector: f = NAND(NAND(g, X), Y) or NOR(NOR(g, X), Y) (g possibly
+// inverted) with X an existing gate that realizes f where g selects and Y a residual built by
+// sub_network; only for functions whose cover cost is at least 6. May replace e's covers.
+Gate* network0_4(const Func& f, Func& e);
 // The split of the expanded on-set (or off-set) by a unate variable into the cubes without and
 // with it; null when every variable occurs in both polarities on both sides.
 Gate* network1_3(const Func& f, const Func& e);
@@ -55,9 +59,7 @@ bool decomposition_stop_now();
 // Pairs of variables used through one two-input function become one signal; sets the
 // record's gate when that finishes the output.
 void pairing_func(OutRec* o);
-// A gate that realizes f, by the first construction that applies. Built so far: network0_0,
-// the support reduction, network1_1, network1_2 and network2; the constructions over existing
-// gates with residual functions and the unate split are not yet tried.
+// A gate that realizes f, by the first construction that applies.
 Gate* sub_network(const Func& f, Func& e);
 
 }  // namespace velquor::lorin

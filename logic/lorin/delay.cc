@@ -16,10 +16,11 @@
 #include "logic/lorin/network.h"
 #include "logic/lorin/shell.h"
 #include "logic/lorin/techmap.h"
+#include "logic/lorin/transduce.h"
 
 namespace velquor::lorin {
 
-DelaySteps delay_steps;
+DelaySteps delay_steps{proc_SGS, lvl_discon, nullptr};
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <queue>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "logic/lorin/fatal.h"
@@ -13,9 +14,48 @@ std::vector<std::vector<Gate*>*> open_logs;
 // Gates freed while a RetireBatch is open, in the order of freeing.
 int batch_depth = 0;
 std::vector<Gate*> batch;
-
+// The output records of each gate while an OutputIndex is open.
+std::unordered_map<const Gate*, std::vector<OutRec*>>* output_index = nullptr;
 
 }  // namespace
+
+OutputIndex::OutputIndex() {
+  if (output_index != nullptr) return;
+  owner_ = true;
+  output_index = new std::unordered_map<const Gate*, std::vector<OutRec*>>();
+  for (OutRec* r : GL.o)
+    if (r->gate != nullptr) (*output_index)[r->gate].push_back(r);
+}
+
+OutputIndex::~OutputIndex() {
+  if (!owner_) return;
+  delete output_index;
+  output_index = nullptr;
+}
+
+bool move_outputs(Gate* from, Gate* to, const std::function<void(OutRec*)>& each) {
+  std::vector<OutRec*> moved;
+  if (output_index != nullptr) {
+    auto it = output_index->find(from);
+    if (it != output_index->end()) {
+      for (OutRec* r : it->second)
+        if (r->gate == from) moved.push_back(r);
+      output_index->erase(it);
+    }
+  } else {
+    for (OutRec* r : GL.o)
+      if (r->gate == from) moved.push_back(r);
+  }
+  for (OutRec* r : moved) {
+    r->gate = to;
+    if (each) each(r);
+  }
+  if (output_index != nullptr && !moved.empty()) {
+    std::vector<OutRec*>& at = (*output_index)[to];
+    at.insert(at.end(), moved.begin(), moved.end());
+  }
+  return !moved.empty();
+}
 
 ChangeLog::ChangeLog() { open_logs.push_back(&gates_); }
 
@@ -171,8 +211,7 @@ void bypass_gate(Gate* g) {
     }
   }
   if (g->posi == kExtPos) {
-    for (OutRec* r : GL.o)
-      if (r->gate == g) r->gate = f, r->flag = r->flag == in_flag ? 1 : 0;
+    move_outputs(g, f, [in_flag](OutRec* r) { r->flag = r->flag == in_flag ? 1 : 0; });
     f->posi = kExtPos;
     g->posi = kInt;
     note_change(f);

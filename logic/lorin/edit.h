@@ -32,6 +32,23 @@ void clean_network();
 // The same on a network that was clean before the changes to `changed`: only they and what
 // their clean-up touches are looked at.
 void clean_network_near(const std::vector<Gate*>& changed);
+// Every output record that names `from` names `to` instead (each then handed to `each`); true
+// when there was one. `posi` is left to the caller.
+bool move_outputs(Gate* from, Gate* to, const std::function<void(OutRec*)>& each = nullptr);
+// While an OutputIndex is open, move_outputs finds the records of a gate through an index
+// instead of a walk over all outputs. Inside, records change gates through move_outputs only,
+// and none leaves the output list.
+class OutputIndex {
+ public:
+  OutputIndex();
+  ~OutputIndex();
+  OutputIndex(const OutputIndex&) = delete;
+  OutputIndex& operator=(const OutputIndex&) = delete;
+
+ private:
+  bool owner_ = false;
+};
+
 // b takes over every fan-out and output of a.
 void tran_1stO_2_2ndO(Gate* a, Gate* b);
 

@@ -14,6 +14,11 @@ namespace velquor::lorin {
 // Thrown by end_program in an interactive session; caught by the command loop only.
 struct CommandAbandoned {};
 
+// While set, reaching the CPU-time limit in the checks of the long computations throws
+// LimitReached instead of ending the program: the caller holds a whole network and keeps it.
+extern bool limit_throws;
+struct LimitReached {};
+
 // Set while the top command loop reads commands from a terminal.
 extern bool interactive_session;
 

@@ -19,6 +19,7 @@
 namespace velquor::lorin {
 
 bool interactive_session = false;
+bool limit_throws = false;
 
 void end_program() {
   std::fflush(stdout);
@@ -133,6 +134,7 @@ void interrupt_chk() {
     std::exit(1);
   }
   if (!GL.no_limit && static_cast<long>(user_seconds()) >= GL.time_limit) {
+    if (limit_throws) throw LimitReached{};
     std::printf("#### Time Over !! (%d sec) ####\n", GL.time_limit);
     std::fflush(stdout);
     std::exit(1);

@@ -3,10 +3,12 @@
 # the two-level form (in_pla1, prefact), the decomposition (in_pla) and the decomposition of
 # the functions of a network already built (in_pla, resynthesis).
 #
-#   abc_roundtrip.sh <lorin> <pla>... [--large <pla>...]
+#   abc_roundtrip.sh <lorin> [--flow <cpu-limit> <commands>]... <pla>... [--large <pla>...]
 #
 # The PLAs after --large take only the two-level form and the run under the CPU limit, which
-# keeps the test quick.
+# keeps the test quick. --flow replaces those flows by its own: commands run after in_pla
+# (lines separated by \n), under a CPU limit in seconds unless it is 0; the PLAs after
+# --large then take only the flows with a limit.
 # Skips (status 77) when ABC is not installed; it is looked up as berkeley-abc, then abc.
 set -u
 lorin=$1
@@ -21,6 +23,13 @@ flows=("unveil_expert 2\nin_pla1 %s.pla\nprefact" "in_pla %s.pla" "in_pla %s.pla
 # The last run has a CPU limit of one second: a decomposition that the limit cuts short is
 # finished in direct form and must still be whole.
 limits=("" "" "" "-t 1")
+first_flow=1
+while [ "${1:-}" = --flow ]; do
+  [ $first_flow = 1 ] && { flows=(); limits=(); first_flow=0; }
+  flows+=("in_pla %s.pla\n$3")
+  if [ "$2" = 0 ]; then limits+=(""); else limits+=("-t $2"); fi
+  shift 3
+done
 large=0
 for pla in "$@"; do
   [ "$pla" = --large ] && { large=1; continue; }
@@ -30,24 +39,31 @@ for pla in "$@"; do
   # such signals (X1.. and F1..), in a copy that only ABC reads. ABC reads a row on one line:
   # rows that the file wraps over several lines are joined in that copy.
   awk -f "$(dirname "$0")/pla_for_abc.awk" "$tmp/$name.pla" "$tmp/$name.pla" >"$tmp/$name.named.pla"
+  # Every flow writes its own BLIF; one ABC run then proves them all, one result line each.
+  checks=() labels=()
   for k in "${!flows[@]}"; do
     flow=${flows[$k]}
-    [ $large = 1 ] && [ "$k" != 0 ] && [ -z "${limits[$k]}" ] && continue
+    [ $large = 1 ] && { [ "$k" != 0 ] || [ $first_flow = 0 ]; } && [ -z "${limits[$k]}" ] && continue
     # shellcheck disable=SC2059
     label=$(printf "$flow" x | tr '\n' ' ' | sed 's/ x\.pla//g')${limits[$k]:+ ${limits[$k]}}
     # shellcheck disable=SC2059
-    (cd "$tmp" && printf "verbose off\n$flow\nout_blifs %s.blif\nbye\n" "$name" "$name" |
+    (cd "$tmp" && printf "verbose off\n$flow\nout_blifs %s.$k.blif\nbye\n" "$name" "$name" |
       "$lorin" ${limits[$k]} -f /dev/stdin >"$name.log" 2>&1) || {
       # A slow build may reach the limit while still reading: that run ends, as it should.
       if [ -n "${limits[$k]}" ] && grep -q "Time Over" "$tmp/$name.log"; then
         echo "$name ($label): limit reached before the decomposition"; continue
       fi
       echo "$name ($label): lorin failed"; cat "$tmp/$name.log"; fail=1; continue; }
-    out=$(cd "$tmp" && "$abc" -c "cec $name.named.pla $name.blif" 2>&1)
-    if grep -q "Networks are equivalent" <<<"$out"; then
-      echo "$name ($label): equivalent"
+    checks+=("cec $name.named.pla $name.$k.blif") labels+=("$label")
+  done
+  [ ${#checks[@]} = 0 ] && continue
+  script=$(printf '%s; ' "${checks[@]}")
+  mapfile -t results < <(cd "$tmp" && "$abc" -c "$script" 2>&1 | grep "Networks are")
+  for i in "${!checks[@]}"; do
+    if [ "${results[$i]:-}" = "Networks are equivalent." ] || grep -q "Networks are equivalent" <<<"${results[$i]:-}"; then
+      echo "$name (${labels[$i]}): equivalent"
     else
-      echo "$name ($label): NOT equivalent"; echo "$out"; fail=1
+      echo "$name (${labels[$i]}): NOT equivalent: ${results[$i]:-no result}"; fail=1
     fi
   done
 done

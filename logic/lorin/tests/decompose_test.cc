@@ -11,29 +11,15 @@
 #include "logic/lorin/forward.h"
 #include "logic/lorin/minimize.h"
 #include "logic/lorin/tests/cube_text.h"
+#include "logic/lorin/tests/network_fixture.h"
 
 namespace velquor::lorin {
 namespace {
 
+using testing_net::fresh;
+using testing_net::from_on;
 using testing_text::C;
 using testing_text::text;
-
-void fresh(int n) {
-  initialize();
-  GL.verbose = 0;
-  GL.trace = 0;
-  GL.ninputs = n;
-  for (int i = 0; i < n; ++i) GL.igates.push_back(new_input_gate(i));
-  create_gate_list(true);
-}
-
-// A completely specified function from its on-set.
-Func from_on(Cover on, int n) {
-  Func f;
-  f.off = fNOT(on, n);
-  f.on = std::move(on);
-  return f;
-}
 
 TEST(DecomposeTest, InputsAndTheirComplementsComeFirst) {
   fresh(3);
@@ -93,6 +79,8 @@ TEST(DecomposeTest, SupportReductionDropsAVariableTheFunctionDoesNotNeed) {
 namespace velquor::lorin {
 namespace {
 
+using testing_net::fresh;
+using testing_net::from_on;
 using testing_text::C;
 using testing_text::text;
 
