@@ -110,6 +110,43 @@ Module* Module::search_child(Atom n) const {
   return nullptr;
 }
 
+namespace {
+
+// Takes `x` out of a list indexed by name and points the index at the next entry of that name
+// in list order, if any.
+template <class T>
+void erase_named(std::vector<T*>& list, T* x, AtomMap<T>* index) {
+  auto it = std::find(list.begin(), list.end(), x);
+  if (it == list.end()) return;
+  list.erase(it);
+  if (!index || index->get(x->name) != x) return;
+  T* next = nullptr;
+  for (T* e : list)
+    if (e->name == x->name) {
+      next = e;
+      break;
+    }
+  index->set(x->name, next);
+}
+
+}  // namespace
+
+void Module::push_child_front(Module* c) {
+  children.insert(children.begin(), c);
+  if (child_index_) child_index_->set(c->name, c);
+  else if (children.size() >= kIndexFrom) index_children();
+}
+
+void Module::erase_child(Module* c) { erase_named(children, c, child_index_.get()); }
+
+void Module::push_pin_front(Pin* p) {
+  pins.insert(pins.begin(), p);
+  if (pin_index_) pin_index_->set(p->name, p);
+  else if (pins.size() >= kIndexFrom) index_pins();
+}
+
+void Module::erase_pin(Pin* p) { erase_named(pins, p, pin_index_.get()); }
+
 Model::Model() {
   ninv_v = atom("");
   and_v = atom("and");
@@ -432,7 +469,18 @@ std::size_t Model::class_count() const {
 }
 
 Module* Model::new_module() {
+  if (!free_modules_.empty()) {
+    Module* m = free_modules_.back();
+    free_modules_.pop_back();
+    *m = Module{};
+    return m;
+  }
   return modules_.make();
+}
+
+void Model::free_module(Module* m) {
+  *m = Module{};  // drops its lists and indexes now
+  free_modules_.push_back(m);
 }
 
 Pin* Model::new_mod_pin(Module* m, const Pin* from) {

@@ -326,6 +326,13 @@ struct Module {
   void index_pins();
   void index_children();
 
+  // Edits of the two lists that keep their name indexes in step (a search finds the first of
+  // a name in list order, as a walk would). Taking an entry out costs a walk of the list.
+  void push_child_front(Module* c);
+  void erase_child(Module* c);
+  void push_pin_front(Pin* p);
+  void erase_pin(Pin* p);
+
  private:
   std::unique_ptr<AtomMap<Pin>> pin_index_;
   std::unique_ptr<AtomMap<Module>> child_index_;
@@ -386,6 +393,8 @@ struct Model {
 
   // Instance layer.
   Module* new_module();
+  // Frees a module record that nothing refers to any more (its lists are dropped).
+  void free_module(Module* m);
   Pin* new_mod_pin(Module* m, const Pin* from);
   Net* new_instance_net();
   Dot* new_dot();
@@ -419,6 +428,7 @@ struct Model {
   std::vector<Pin*> free_pins_;
   std::vector<Dot*> free_dots_;
   std::vector<Net*> free_nets_;
+  std::vector<Module*> free_modules_;
   std::vector<std::unique_ptr<Class>> classes_;
   std::uint64_t net_seq_ = 0;
 
