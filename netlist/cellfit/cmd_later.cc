@@ -19,12 +19,11 @@ void not_yet(CommandContext& c) {
 
 void register_later_commands(CommandTable& table) {
   for (const char* word :
-       {"blif", "rm",
-       "insg", "opt", "opt_gs", "polarfix", "aoi", "bid_split", "inv", "trace_b",
-       "trace_f", "make", "encc", "encs", "disc", "diss", "flat", "enci", "encid", "encia",
-       "dise", "eachn", "eachnr", "eachnre", "eachnrn", "out", "in", "ina", "write",
+       {"blif",
+       "opt", "bid_split", "trace_b",
+       "trace_f", "write",
        "write_org_type", "last", "last_org_type", "writem", "lastm", "edif", "bdnet", "cnn",
-       "scan", "pad", "lpad"})
+       "scan"})
     table.add(word, not_yet);
 }
 

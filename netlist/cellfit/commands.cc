@@ -13,6 +13,8 @@ void register_commands(CommandTable& table) {
   register_freeze_commands(table);
   register_constraint_commands(table);
   register_path_commands(table);
+  register_cleanup_commands(table);
+  register_edit_commands(table);
 }
 
 const CommandTable& standard_commands() {

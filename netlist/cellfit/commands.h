@@ -49,6 +49,10 @@ void register_timing_commands(CommandTable& table);    // cmd_timing.cc
 void register_freeze_commands(CommandTable& table);    // cmd_freeze.cc
 void register_constraint_commands(CommandTable& table);  // cmd_constraints.cc
 void register_path_commands(CommandTable& table);      // cmd_paths.cc
+void register_cleanup_commands(CommandTable& table);   // cmd_cleanup.cc
+void register_edit_commands(CommandTable& table);      // cmd_edit.cc
+// The shell's refusal of a top-only command away from the top module (true when refused).
+bool refuse_below_top(CommandContext& c);
 
 // Prepares the delay analysis once the design is installed: no path, all times unset, every net
 // normal, the loads computed.

@@ -1,0 +1,35 @@
+// The clean-up commands: rm and insg.
+#include <cstdio>
+
+#include "netlist/cellfit/commands.h"
+#include "netlist/cellfit/constants.h"
+#include "netlist/cellfit/rm.h"
+#include "netlist/cellfit/shell.h"
+
+namespace velquor::cellfit {
+
+// The shell's refusal of a top-only command away from the top module (true when refused).
+bool refuse_below_top(CommandContext& c) {
+  if (!c.current->parent) return false;
+  std::fprintf(c.m.err, "??error %s command is available at only top module\n", c.word.c_str());
+  return true;
+}
+
+void register_cleanup_commands(CommandTable& table) {
+  table.add("rm", [](CommandContext& c) {
+    Shell::skip_lf(c.in);
+    if (refuse_below_top(c)) return;
+    cmd_remove(c.m);
+  });
+  table.add("insg", [](CommandContext& c) {
+    auto a = Shell::arguments(c.in, 1);
+    if (refuse_below_top(c)) return;
+    if (a.empty() || a[0].empty()) {
+      std::fprintf(c.m.err, "\tcommand syntax error\n");
+      return;
+    }
+    insert_global_pin(c.m, c.m.atom(a[0]));
+  });
+}
+
+}  // namespace velquor::cellfit
