@@ -1,8 +1,9 @@
-// The clean-up commands: rm and insg.
+// The clean-up and inverter commands: rm, insg, polarfix and aoi.
 #include <cstdio>
 
 #include "netlist/cellfit/commands.h"
 #include "netlist/cellfit/constants.h"
+#include "netlist/cellfit/polarfix.h"
 #include "netlist/cellfit/rm.h"
 #include "netlist/cellfit/shell.h"
 
@@ -29,6 +30,16 @@ void register_cleanup_commands(CommandTable& table) {
       return;
     }
     insert_global_pin(c.m, c.m.atom(a[0]));
+  });
+  table.add("polarfix", [](CommandContext& c) {
+    Shell::skip_lf(c.in);
+    if (refuse_below_top(c)) return;
+    cmd_polarfix(c.m);
+  });
+  table.add("aoi", [](CommandContext& c) {
+    Shell::skip_lf(c.in);
+    if (refuse_below_top(c)) return;
+    cmd_aoi(c.m);
   });
 }
 
