@@ -51,6 +51,7 @@ void register_constraint_commands(CommandTable& table);  // cmd_constraints.cc
 void register_path_commands(CommandTable& table);      // cmd_paths.cc
 void register_cleanup_commands(CommandTable& table);   // cmd_cleanup.cc
 void register_edit_commands(CommandTable& table);      // cmd_edit.cc
+void register_pad_commands(CommandTable& table);       // cmd_pad.cc
 // The shell's refusal of a top-only command away from the top module (true when refused).
 bool refuse_below_top(CommandContext& c);
 
