@@ -16,6 +16,7 @@ void register_commands(CommandTable& table) {
   register_cleanup_commands(table);
   register_edit_commands(table);
   register_pad_commands(table);
+  register_enclosure_commands(table);
 }
 
 const CommandTable& standard_commands() {

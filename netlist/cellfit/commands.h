@@ -52,6 +52,7 @@ void register_path_commands(CommandTable& table);      // cmd_paths.cc
 void register_cleanup_commands(CommandTable& table);   // cmd_cleanup.cc
 void register_edit_commands(CommandTable& table);      // cmd_edit.cc
 void register_pad_commands(CommandTable& table);       // cmd_pad.cc
+void register_enclosure_commands(CommandTable& table); // cmd_enclose.cc
 // The shell's refusal of a top-only command away from the top module (true when refused).
 bool refuse_below_top(CommandContext& c);
 
