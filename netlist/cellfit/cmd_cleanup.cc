@@ -1,8 +1,11 @@
-// The clean-up and inverter commands: rm, insg, polarfix and aoi.
+// The clean-up and gate commands: rm, insg, opt_gs, polarfix and aoi.
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "netlist/cellfit/commands.h"
 #include "netlist/cellfit/constants.h"
+#include "netlist/cellfit/gate_substitution.h"
 #include "netlist/cellfit/polarfix.h"
 #include "netlist/cellfit/rm.h"
 #include "netlist/cellfit/shell.h"
@@ -30,6 +33,13 @@ void register_cleanup_commands(CommandTable& table) {
       return;
     }
     insert_global_pin(c.m, c.m.atom(a[0]));
+  });
+  table.add("opt_gs", [](CommandContext& c) {
+    auto a = Shell::arguments(c.in, 2);
+    if (refuse_below_top(c)) return;
+    bool loop = !a.empty() && a[0] == "loop";
+    std::string count = loop ? (a.size() > 1 ? a[1] : "") : (a.empty() ? "" : a[0]);
+    opt_gs(c.m, loop, std::atoi(count.c_str()));
   });
   table.add("polarfix", [](CommandContext& c) {
     Shell::skip_lf(c.in);

@@ -9,7 +9,7 @@ inputs and outputs from the declared types: the interface must be the same on bo
 import re
 import sys
 
-PIN = re.compile(r"\(def-pin\s+(\S+)\s+type\s+(\S+)")
+PIN = re.compile(r"\(def-pin\s+(\S+)\s+type\s+([^\s)]+)")
 before = {m.group(1): m.group(2) for m in PIN.finditer(open(sys.argv[1]).read())}
 text = open(sys.argv[2]).read()
 text = PIN.sub(lambda m: "(def-pin\t%s\ttype\t%s" % (m.group(1), before.get(m.group(1), m.group(2))), text)
