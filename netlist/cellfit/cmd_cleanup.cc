@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "netlist/cellfit/commands.h"
 #include "netlist/cellfit/constants.h"
@@ -17,6 +18,14 @@ bool refuse_below_top(CommandContext& c) {
   if (!c.current->parent) return false;
   std::fprintf(c.m.err, "??error %s command is available at only top module\n", c.word.c_str());
   return true;
+}
+
+std::vector<std::string> line_words(CommandContext& c) {
+  std::vector<std::string> words;
+  std::string w;
+  while (Shell::get_token_in_line(c.in, w) >= 0 && !w.empty()) words.push_back(w);
+  Shell::skip_lf(c.in);
+  return words;
 }
 
 void register_cleanup_commands(CommandTable& table) {

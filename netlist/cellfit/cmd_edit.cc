@@ -25,15 +25,6 @@ bool refused(CommandContext& c, const std::vector<std::string>& words, std::size
   return why != nullptr;
 }
 
-// All words of the line.
-std::vector<std::string> line_words(CommandContext& c) {
-  std::vector<std::string> words;
-  std::string w;
-  while (Shell::get_token_in_line(c.in, w) >= 0 && !w.empty()) words.push_back(w);
-  Shell::skip_lf(c.in);
-  return words;
-}
-
 Module* child_named(CommandContext& c, const std::string& name) {
   Atom a = c.m.atoms.find(name);
   return a ? c.current->search_child(a) : nullptr;

@@ -13,14 +13,6 @@ namespace {
 
 using namespace netlist;
 
-std::vector<std::string> line_words(CommandContext& c) {
-  std::vector<std::string> words;
-  std::string w;
-  while (Shell::get_token_in_line(c.in, w) >= 0 && !w.empty()) words.push_back(w);
-  Shell::skip_lf(c.in);
-  return words;
-}
-
 void pad(CommandContext& c) {
   auto w = line_words(c);
   if (c.m.top_module->freeze) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "netlist/core/model.h"
 
@@ -55,6 +56,8 @@ void register_pad_commands(CommandTable& table);       // cmd_pad.cc
 void register_enclosure_commands(CommandTable& table); // cmd_enclose.cc
 // The shell's refusal of a top-only command away from the top module (true when refused).
 bool refuse_below_top(CommandContext& c);
+// The words of the rest of the command line, which is passed over.
+std::vector<std::string> line_words(CommandContext& c);
 
 // Prepares the delay analysis once the design is installed: no path, all times unset, every net
 // normal, the loads computed.

@@ -49,14 +49,66 @@ int global_name_check(Model& m, Atom name) {
   return count;
 }
 
+namespace {
+SupplyIndex* active_index = nullptr;
+}  // namespace
+
+SupplyIndex::SupplyIndex(Model& m, Atom high, Atom low) : m_(m), high_(high), low_(low) {
+  walk_tree(m.top_module, [&](Module* mod) {
+    if (mod->kind != kNldModule) return;
+    for (Pin* p : mod->pins)
+      if (p->type == kGlobal && (p->name == high || p->name == low)) pins_.push_back(p);
+  });
+  refresh();
+  active_index = this;
+}
+
+SupplyIndex::~SupplyIndex() { active_index = nullptr; }
+
+void SupplyIndex::refresh() {
+  by_net_.clear();
+  for (Pin* p : pins_) {
+    if (!p->dot || !p->owner_module()) continue;
+    const Net* n = p->dot->net;
+    auto it = by_net_.find(n);
+    int k = p->name == high_ ? 1 : 2;
+    // Both supplies on one net: the first of them in the net's dot order decides.
+    if (it == by_net_.end()) by_net_.emplace(n, k);
+    else if (it->second != k) it->second = -1;
+  }
+}
+
+void SupplyIndex::add(Pin* supply) {
+  pins_.push_back(supply);
+  if (supply->dot && !by_net_.count(supply->dot->net)) by_net_.emplace(supply->dot->net, supply->name == high_ ? 1 : 2);
+}
+
+int SupplyIndex::constant(const Net* n) const {
+  auto it = by_net_.find(n);
+  if (it == by_net_.end()) return 0;
+  if (it->second > 0) return it->second;
+  for (const Dot* d = n->dots; d; d = d->next) {
+    const Pin* p = d->pin;
+    const Module* owner = p->owner_module();
+    if (!owner || owner->kind != kNldModule || p->type != kGlobal) continue;
+    if (p->name == high_) return 1;
+    if (p->name == low_) return 2;
+  }
+  return 0;
+}
+
 Pin* supply_pin(Model& m, Module* mod, Atom name) {
   if (Pin* p = mod->search_pin(name)) return p;
-  return new_pin(m, mod, name, kGlobal);
+  Pin* p = new_pin(m, mod, name, kGlobal);
+  if (active_index) active_index->add(p);
+  return p;
 }
 
 Net* supply_net(Model& m, Pin* supply) {
   if (supply->dot) return supply->dot->net;
-  return new_net(m, supply);
+  Net* n = new_net(m, supply);
+  if (active_index) active_index->refresh();
+  return n;
 }
 
 void tie_to_supply(Model& m, Pin* p, Module* a, Atom name) {
@@ -67,6 +119,7 @@ void tie_to_supply(Model& m, Pin* p, Module* a, Atom name) {
 }
 
 int net_constant(const Net* n, Atom high, Atom low) {
+  if (active_index) return active_index->constant(n);
   for (const Dot* d = n->dots; d; d = d->next) {
     const Pin* p = d->pin;
     const Module* owner = p->owner_module();

@@ -4,6 +4,9 @@
 // adds such a pin to every unfrozen NLD module.
 #pragma once
 
+#include <unordered_map>
+#include <vector>
+
 #include "netlist/core/model.h"
 
 namespace velquor::cellfit {
@@ -26,6 +29,27 @@ void tie_to_supply(Model& m, Pin* p, Module* a, Atom name);
 // 1 when a dot of the net is a global pin of an NLD module named `high`, 2 for `low` (the first
 // such dot decides), else 0.
 int net_constant(const Net* n, Atom high, Atom low);
+
+// While it lives, net_constant answers from an index of the supply pins instead of walking the
+// net (a supply net may hold most of a design's pins). Its owner refreshes it after anything
+// that changes which nets hold supply pins (a merge of nets); tying pins to supply nets and
+// making supply pins keep it current.
+class SupplyIndex {
+ public:
+  SupplyIndex(Model& m, Atom high, Atom low);
+  ~SupplyIndex();
+  SupplyIndex(const SupplyIndex&) = delete;
+  SupplyIndex& operator=(const SupplyIndex&) = delete;
+  void refresh();
+  void add(Pin* supply);
+  int constant(const Net* n) const;
+
+ private:
+  Model& m_;
+  Atom high_, low_;
+  std::vector<Pin*> pins_;
+  std::unordered_map<const Net*, int> by_net_;
+};
 
 // Replaces the constant cells of a kind (1 high, 2 low) by supply pins named `name`; false when
 // the name check refused the name (nothing changed).

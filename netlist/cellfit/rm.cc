@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -57,6 +58,7 @@ std::vector<Pin*> input_pins(const Module* c) {
 }
 
 struct Remover {
+  Remover(Model& model, Atom h, Atom l) : m(model), high(h), low(l) {}
   Model& m;
   Atom high, low;
   int diff = 0;
@@ -137,6 +139,8 @@ struct Remover {
     tie_to_supply(m, p, a, name);
   }
 
+  std::unordered_map<const Net*, bool> carried;
+
   void propagate(Net* start, bool hi) {
     std::vector<Frame> stack{{start, nullptr, hi, true, start->dots}};
     while (!stack.empty()) {
@@ -155,6 +159,11 @@ struct Remover {
       int r = rule(p, f.high, &out, &level);
       if (r == 1) {
         Net* n = out->dot->net;
+        // A net already carried at this level in this walk has nothing left to give: its loads
+        // were resolved or moved the first time (reconvergent logic would repeat that endlessly).
+        auto seen = carried.find(n);
+        if (seen != carried.end() && seen->second == level) continue;
+        carried[n] = level;
         if (n->mark) {
           n->mark = 0;
           std::fprintf(m.out, "ERROR loop detected\n");
@@ -171,6 +180,7 @@ struct Remover {
   void remove_all_together() {
     replace_gate_by_const(m, high, low, diff);
     for (Net* n = m.net_root; n; n = n->next) n->mark = 0;
+    carried.clear();
     for (Net* n = m.net_root; n && !OPT_quit;) {
       // Propagation adds nets only at the head of net_root, and removes only nets that it
       // empties of moved pins, which never include the one being walked from here.
@@ -320,6 +330,9 @@ struct Remover {
       Pin* i = first_pin_of_type(c, kInput);
       if (!i || !i->dot) return;
       Net* in = i->dot->net;
+      // Gates reading a supply are shrunk or dead; a supply net holds a large part of the
+      // design, and pairing its readers would cost the square of that.
+      if (constant(i)) return;
       for (Dot* d = in->dots; d;) {
         Dot* dn = d->next;
         Pin* q = d->pin;
@@ -636,7 +649,8 @@ int cmd_remove(Model& m) {
     std::fprintf(m.out, "Can't remove any module, because top_module is frozen!!\n");
     return 0;
   }
-  Remover r{m, m.atom("VDD"), m.atom("VSS")};
+  Remover r(m, m.atom("VDD"), m.atom("VSS"));
+  SupplyIndex supplies(m, r.high, r.low);
   // A refused supply name would make the propagation below meet the same pin and stop the
   // program: rm ends here instead.
   if (!replace_const_force(m, r.high, 1) || !replace_const_force(m, r.low, 2)) return 0;
@@ -645,7 +659,9 @@ int cmd_remove(Model& m) {
     r.remove_all_together();
     r.remove_all_all_all_together();
     r.remove_all_all();
+    supplies.refresh();  // merges may have joined nets with supply pins
   } while (r.diff && !OPT_quit);
+  supplies.refresh();
   int errors = final_removal(m);
   // Only what rm itself found ends a batch run; an interactive session keeps its work.
   if (errors && !interactive()) error_exit(m);
