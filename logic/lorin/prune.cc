@@ -45,12 +45,6 @@ bool run_transduction(void (*step)()) {
   return true;
 }
 
-Link* fanin_link(Gate* dst, const Gate* src) {
-  for (Link& l : dst->fanin)
-    if (l.gate == src) return &l;
-  return nullptr;
-}
-
 bool fits(const Func& out, const Func& s) {
   return !intersect(out.on, s.off) && !intersect(out.off, s.on);
 }

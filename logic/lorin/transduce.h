@@ -48,8 +48,6 @@ struct TransductionRow {
 };
 CommandResult transduction_command(Shell& sh, const TransductionRow& row);
 
-// Shared by the transductions.
-Link* fanin_link(Gate* dst, const Gate* src);
 // The output function `out` lies inside the permissible functions `s`.
 bool fits(const Func& out, const Func& s);
 // `cone` := 0 on every active gate, then 1 on g and its whole fan-out cone.

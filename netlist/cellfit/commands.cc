@@ -3,8 +3,6 @@
 namespace velquor::cellfit {
 
 void register_commands(CommandTable& table) {
-  // Words of operations still to come first, so that a group that brings one replaces it.
-  register_later_commands(table);
   register_session_commands(table);
   register_variable_commands(table);
   register_listing_commands(table);
@@ -16,6 +14,10 @@ void register_commands(CommandTable& table) {
   register_optimize_commands(table);
   register_writer_commands(table);
   register_cell_function_commands(table);
+  register_cleanup_commands(table);
+  register_edit_commands(table);
+  register_pad_commands(table);
+  register_enclosure_commands(table);
 }
 
 const CommandTable& standard_commands() {

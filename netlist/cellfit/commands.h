@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "netlist/core/model.h"
 
@@ -43,7 +44,6 @@ class CommandTable {
 void register_session_commands(CommandTable& table);   // cmd_session.cc
 void register_variable_commands(CommandTable& table);  // cmd_variables.cc
 void register_listing_commands(CommandTable& table);   // cmd_listings.cc
-void register_later_commands(CommandTable& table);     // cmd_later.cc
 void register_library_commands(CommandTable& table);   // cmd_library.cc
 void register_timing_commands(CommandTable& table);    // cmd_timing.cc
 void register_freeze_commands(CommandTable& table);    // cmd_freeze.cc
@@ -52,6 +52,14 @@ void register_path_commands(CommandTable& table);      // cmd_paths.cc
 void register_optimize_commands(CommandTable& table);  // cmd_optimize.cc
 void register_writer_commands(CommandTable& table);    // cmd_writers.cc
 void register_cell_function_commands(CommandTable& table);  // cmd_cell_functions.cc
+void register_cleanup_commands(CommandTable& table);   // cmd_cleanup.cc
+void register_edit_commands(CommandTable& table);      // cmd_edit.cc
+void register_pad_commands(CommandTable& table);       // cmd_pad.cc
+void register_enclosure_commands(CommandTable& table); // cmd_enclose.cc
+// The shell's refusal of a top-only command away from the top module (true when refused).
+bool refuse_below_top(CommandContext& c);
+// The words of the rest of the command line, which is passed over.
+std::vector<std::string> line_words(CommandContext& c);
 
 // Prepares the delay analysis once the design is installed: no path, all times unset, every net
 // normal, the loads computed.

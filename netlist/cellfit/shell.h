@@ -41,6 +41,11 @@ class Shell {
   Module* move_do(const std::string& path, Module* current);
   // The current module's position, type, class and sums (move without a path).
   void describe(const Module* current);
+  // The program's directory arguments (the library and design directories).
+  std::vector<std::string> directories() const {
+    return args_.size() > 2 ? std::vector<std::string>(args_.begin() + 2, args_.end())
+                            : std::vector<std::string>();
+  }
 
  private:
   void run_script(const std::string& word, Module* current, int* result);

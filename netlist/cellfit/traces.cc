@@ -17,25 +17,6 @@ namespace velquor::cellfit {
 
 using namespace netlist;
 
-Pin* path_and_pinname_to_pin(Model& m, Module* module, const std::string& path) {
-  if (path.size() > 2046) return nullptr;
-  std::string rest = path;
-  Module* at = module;
-  if (!rest.empty() && rest[0] == '/') {
-    at = m.top_module;
-    rest.erase(0, 1);
-  }
-  std::size_t slash;
-  while ((slash = rest.find('/')) != std::string::npos) {
-    Atom name = m.atoms.find(rest.substr(0, slash));
-    at = name ? at->search_child(name) : nullptr;
-    if (!at) return nullptr;
-    rest.erase(0, slash + 1);
-  }
-  Atom name = m.atoms.find(rest);
-  return name ? at->search_pin(name) : nullptr;
-}
-
 void trace_back(Model& m, char edge, Pin* p) {
   if (!p->dot) {
     std::fprintf(m.out, "This pin has no connection.\n");

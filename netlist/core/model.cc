@@ -147,6 +147,14 @@ void Module::push_child_front(Module* c) {
   else if (children.size() >= kIndexFrom) index_children();
 }
 
+void Module::push_children_front(const std::vector<Module*>& cs) {
+  children.insert(children.begin(), cs.rbegin(), cs.rend());
+  if (child_index_)
+    for (Module* c : cs) child_index_->set(c->name, c);
+  else if (children.size() >= kIndexFrom)
+    index_children();
+}
+
 void Module::erase_child(Module* c) { erase_named(children, c, child_index_.get()); }
 
 void Module::push_pin_front(Pin* p) {

@@ -333,6 +333,8 @@ struct Module {
   // Edits of the two lists that keep their name indexes in step (a search finds the first of
   // a name in list order, as a walk would). Taking an entry out costs a walk of the list.
   void push_child_front(Module* c);
+  // As push_child_front for each of `cs` in turn (the last ends up first), in one move.
+  void push_children_front(const std::vector<Module*>& cs);
   void erase_child(Module* c);
   void push_pin_front(Pin* p);
   void erase_pin(Pin* p);

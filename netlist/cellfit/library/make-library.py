@@ -220,7 +220,8 @@ def register_logic(data, scan, on_reset):
 for entry in REGISTERS:
     register(*entry)
 
-# Pads: input, output, tristate, bidirectional, clock and reset.
+# Pads: input, output, tristate, bidirectional, clock and reset. A pad has one def-function,
+# by which cellfit recognises it (the bidirectional pad's receiver r is an operand of it).
 pad_form = "(+ 2 (* 0.25 ~%s))"
 cell("pad_in-", ["pad type input load 1", "y type output"], ["y (pad-in pad)"],
      ["/pad /y " + pad_form % "y", "\\pad \\y " + pad_form % "y"], [cap("y", 16)], 4, 20, 1,
@@ -240,7 +241,7 @@ cell("pad_tri-", ["a type input load 1", "en type input load 1", "pad type trist
      [cap("pad", 64)], 8, 20, 1, ["pad (ts_buf- ^en a)"])
 cell("pad_bid-",
      ["a type input load 1", "en type input load 1", "pad type bidirect load 1", "r type output"],
-     ["pad (pad-bid r ^en a)", "r (pad-in pad)"],
+     ["pad (pad-bid r ^en a)"],
      ["/a /pad " + pad_form % "pad", "\\a \\pad " + pad_form % "pad", "%en %pad " + pad_form % "pad",
       "/pad /r " + pad_form % "r", "\\pad \\r " + pad_form % "r"],
      [cap("pad", 64), cap("r", 16, "cap_r")], 10, 24, 1, ["pad (ts_buf- ^en a)", "r (buffer pad)"])

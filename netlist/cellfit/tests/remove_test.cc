@@ -28,7 +28,9 @@ void expect_consistent(Model& m) {
     todo.pop_back();
     for (Pin* p : mod->pins) {
       EXPECT_EQ(p->owner_module(), mod);
-      if (p->dot) EXPECT_TRUE(on_nets.count(p->dot));
+      if (p->dot) {
+        EXPECT_TRUE(on_nets.count(p->dot));
+      }
     }
     for (Module* c : mod->children) {
       EXPECT_EQ(c->parent, mod);

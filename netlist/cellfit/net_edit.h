@@ -1,0 +1,61 @@
+// Small editing steps shared by the restructuring commands: connecting pins to nets, merging
+// nets, making pins and cells with free names, and carrying a net up through the hierarchy.
+#pragma once
+
+#include <string>
+
+#include "netlist/core/model.h"
+
+namespace velquor::cellfit {
+
+using netlist::Atom;
+using netlist::Class;
+using netlist::Dot;
+using netlist::Model;
+using netlist::Module;
+using netlist::Net;
+using netlist::Pin;
+
+// Connects a pin without a dot to the net by a new dot at the head of the net's dots.
+Dot* connect(Model& m, Pin* p, Net* n);
+// A new net at the head of net_root holding the given pins (each by a new dot, the first pin's
+// dot last so that it heads the list).
+Net* new_net(Model& m, Pin* a, Pin* b = nullptr);
+// Moves every dot of `from` to the head of `into`'s dots (in their order) and frees `from`.
+void merge_net(Model& m, Net* into, Net* from);
+// Takes the pin off its net (when it has one) and puts it at the head of `n`'s dots.
+void move_pin_to_net(Model& m, Pin* p, Net* n);
+// Takes the pin off its net and gives it a net of its own at the head of net_root.
+void own_net(Model& m, Pin* p);
+// Hands pin `from`'s dot to pin `to` (which has none): `to` takes `from`'s place on the net.
+void hand_dot(Pin* from, Pin* to);
+
+// A pin with the values of a new pin, at the head of the module's pins.
+Pin* new_pin(Model& m, Module* mod, Atom name, std::uint16_t type,
+             std::uint16_t note = netlist::kNoteNone);
+// `base` when the module has no child of that name, else base_1, base_2, ... (the first free).
+Atom free_child_name(Model& m, const Module* mod, const std::string& base);
+Atom free_pin_name(Model& m, const Module* mod, const std::string& base);
+// prefix_suffix when free among the children (pins), else prefix_k_suffix with the first free k.
+Atom free_child_name3(Model& m, const Module* mod, const std::string& prefix,
+                      const std::string& suffix);
+Atom free_pin_name3(Model& m, const Module* mod, const std::string& prefix,
+                    const std::string& suffix);
+// Builds an instance of a class and puts it at the head of the parent's children.
+Module* add_instance(Model& m, Module* parent, Class* cls, Atom name);
+// Moves a child to the head of another module's children.
+void move_child(Module* child, Module* to);
+// The module itself when it is an unfrozen NLD module, else its nearest such ancestor.
+Module* nearest_unfrozen_nld(Module* mod);
+// After a merge between cells in modules px and py, gives every module on the way up from
+// both to their meeting module (that one excluded) a new pin "inserted_pin" on the net.
+void carry_up(Model& m, Module* px, Module* py, Net* net);
+// Moves the children of `from` to the head of `into`'s children keeping their order (each
+// renamed prefix_name or prefix_k_name when `into` has one of that name).
+void move_children_renamed(Model& m, Module* from, Module* into, const std::string& prefix,
+                           bool keep_free_names);
+
+// True when some dot of the net belongs to a pin whose owner is the module.
+bool net_has_pin_of(const Net* n, const Module* mod);
+
+}  // namespace velquor::cellfit
