@@ -8,6 +8,7 @@
 namespace velquor::prolog {
 
 HeadCodeTable head_code_table;
+HeadCodeRecent head_code_recent;
 
 namespace {
 
@@ -21,6 +22,8 @@ void publish() {
   head_code_table.pages = g_page_list.data();
   head_code_table.page_count = static_cast<std::uint32_t>(g_page_list.size());
   head_code_table.code = g_code.data();
+  // Position 0 is never a clause's.
+  std::fill(std::begin(head_code_recent.clause), std::end(head_code_recent.clause), 0u);
 }
 
 std::uint32_t* slot_of(std::uint32_t clause, bool make) {
@@ -200,6 +203,8 @@ void head_code_forget(std::uint32_t clause) {
   if (g_pages.empty()) return;
   std::uint32_t* slot = slot_of(clause, false);
   if (slot != nullptr) *slot = 0;
+  std::uint32_t& recent = head_code_recent.clause[clause & (kHeadRecentSlots - 1)];
+  if (recent == clause) recent = 0;
 }
 
 void head_code_drop() {

@@ -75,17 +75,37 @@ extern HeadCodeTable head_code_table;
 const std::uint32_t* head_code_compile(std::uint32_t clause);
 
 // The code of the clause at `clause`, whose head word names `functor`.
+// The code of the clauses entered most recently, by the low bits of their positions: a call
+// finds its clause's code in one look rather than through the pages. Emptied whenever the code
+// moves or is dropped, and an entry whenever its clause is stored again.
+inline constexpr std::uint32_t kHeadRecentSlots = 512;
+struct HeadCodeRecent {
+  std::uint32_t clause[kHeadRecentSlots];
+  const std::uint32_t* code[kHeadRecentSlots];
+};
+extern HeadCodeRecent head_code_recent;
+
 inline const std::uint32_t* head_code(std::uint32_t clause, std::uint32_t functor) {
+  HeadCodeRecent& recent = head_code_recent;
+  const std::uint32_t r = clause & (kHeadRecentSlots - 1);
+  if (recent.clause[r] == clause) {
+    const std::uint32_t* code = recent.code[r];
+    if (code[0] == functor) return code;
+  }
   const HeadCodeTable& t = head_code_table;
   const std::uint32_t i = clause - t.base;
+  const std::uint32_t* code = nullptr;
   if ((i >> kHeadPageShift) < t.page_count) {
     const std::uint32_t* page = t.pages[i >> kHeadPageShift];
     if (page != nullptr && page[i & (kHeadSlotsPerPage - 1)] != 0) {
-      const std::uint32_t* code = t.code + page[i & (kHeadSlotsPerPage - 1)];
-      if (code[0] == functor) return code;
+      code = t.code + page[i & (kHeadSlotsPerPage - 1)];
+      if (code[0] != functor) code = nullptr;
     }
   }
-  return head_code_compile(clause);
+  if (code == nullptr) code = head_code_compile(clause);
+  recent.clause[r] = clause;
+  recent.code[r] = code;
+  return code;
 }
 
 // A clause was stored at `clause` (an older compiled head there is stale).
