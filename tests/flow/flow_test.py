@@ -8,7 +8,10 @@ ctr2 (designs/ctr2 beside this script) and one random design of the Icarus Veril
 differential's generator. demo/flow runs each of them; then:
 - the synthesized netlist (NLD) is proven equal to the design's Verilog twin, read by Yosys,
   by ABC's sequential check;
-- polarfix's netlist is proven equal to the one it read (ABC's cec, registers cut).
+- cellfit's flattened netlist is proven equal to the one it read, and polarfix's to cellfit's
+  (ABC's cec, registers cut at their names);
+- the EDIF that netbridge wrote, read back by netimport (whose legal names differ), is proven
+  equal to cellfit's netlist by ABC's sequential check.
 Exit status 0 when every check holds, 1 when one does not (its files are kept and named), 77
 when yosys or berkeley-abc is missing.
 """
@@ -28,7 +31,7 @@ from icarus_diff import Design  # noqa: E402
 from synth_equiv import equal_to_twin, twin  # noqa: E402
 
 FLOW = os.path.join(SOURCE, "demo", "flow")
-NLD_CEC = os.path.join(SOURCE, "tests", "support", "nld-cec.sh")
+TO_BLIF = os.path.join(SOURCE, "tests", "support", "nld2blif.py")
 
 
 def random_design(where, seed):
@@ -38,7 +41,11 @@ def random_design(where, seed):
     folder = os.path.join(where, d.name)
     os.makedirs(folder)
     stimuli = [[rng.getrandbits(w) for _, w in d.inputs] for _ in range(20)]
-    for ext, text in (("vorn", d.vorn()), ("k2", d.kairo2_script(stimuli)), ("v", twin(d))):
+    # The script ends with one print of every watched value: the line both simulators agree on.
+    names = [f for f, _, _ in d.watched()]
+    script = d.kairo2_script(stimuli) + "print 'final{}\\n' {}\n".format(
+        " %B" * len(names), " ".join(names))
+    for ext, text in (("vorn", d.vorn()), ("k2", script), ("v", twin(d))):
         with open(os.path.join(folder, d.name + "." + ext), "w") as f:
             f.write(text)
     return folder
@@ -62,10 +69,77 @@ def check(root, folder, work):
     why = equal_to_twin(work, name, ["nld"], os.path.join(root, "pcd"))
     if why:
         problems.append("the synthesized netlist is not the design: " + why)
-    r = run(["sh", NLD_CEC, name, "nld", "pf"], work, env)
-    if r.returncode != 0:
-        problems.append("polarfix changed the function:\n" + r.stdout)
+    for before, after, who in (("nld", "cf", "cellfit"), ("cf", "pf", "polarfix")):
+        why = combinationally_equal(work, name, before, after, os.path.join(root, "pcd"))
+        if why:
+            problems.append("{} changed the function: {}".format(who, why))
+    why = sequentially_equal(work, name, "cf", "rt", os.path.join(root, "pcd"))
+    if why:
+        problems.append("the EDIF read back is not cellfit's netlist: " + why)
     return problems
+
+
+def to_blif(work, name, folder, lib, extra=()):
+    r = run([sys.executable, TO_BLIF, "-L", lib] + list(extra) + ["-o", folder + ".blif", name,
+                                                                  folder], work, None)
+    return None if r.returncode == 0 else "nld2blif failed on {}:\n{}".format(folder,
+                                                                          r.stdout[-2000:])
+
+
+def drop_unread_inputs(path, keep):
+    """Takes out of a BLIF's inputs those not in KEEP that nothing reads (cellfit writes a top
+    input that nothing reads as an unused pin, which is no input of its BLIF)."""
+    lines = open(path).read().replace("\\\n", " ").split("\n")
+    read = set()
+    for line in lines:
+        if line.startswith(".names") or line.startswith(".latch"):
+            read.update(line.split()[1:-1] if line.startswith(".names") else line.split()[1:2])
+        elif line.startswith(".outputs"):
+            read.update(line.split()[1:])
+    out = []
+    for line in lines:
+        if line.startswith(".inputs"):
+            line = " ".join([".inputs"] + [i for i in line.split()[1:] if i in keep or i in read])
+        out.append(line)
+    open(path, "w").write("\n".join(out))
+
+
+def inputs_of(path):
+    text = open(path).read().replace("\\\n", " ")
+    return {i for line in text.split("\n") if line.startswith(".inputs") for i in line.split()[1:]}
+
+
+def combinationally_equal(work, name, a, b, lib):
+    """Proves the NLD designs NAME in folders A and B equal, registers cut at their names (ABC's
+    cec); the reason when not."""
+    for d in (a, b):
+        why = to_blif(work, name, d, lib)
+        if why:
+            return why
+    pa, pb = os.path.join(work, a + ".blif"), os.path.join(work, b + ".blif")
+    drop_unread_inputs(pa, inputs_of(pb))
+    drop_unread_inputs(pb, inputs_of(pa))
+    r = run(["berkeley-abc", "-c", "cec {0}.blif {1}.blif".format(a, b)], work, None)
+    if "Networks are equivalent" not in r.stdout:
+        return "not proven equal:\n" + r.stdout[-2000:]
+    return None
+
+
+def sequentially_equal(work, name, a, b, lib):
+    """Proves the NLD designs NAME in folders A and B equal with their registers as latches
+    (their names may differ); the reason when not."""
+    for d in (a, b):
+        why = to_blif(work, name, d, lib, ["--latches"])
+        if why:
+            return why
+    pa, pb = os.path.join(work, a + ".blif"), os.path.join(work, b + ".blif")
+    drop_unread_inputs(pa, inputs_of(pb))
+    drop_unread_inputs(pb, inputs_of(pa))
+    r = run(["berkeley-abc", "-c", "miter {0}.blif {1}.blif; dprove".format(a, b)], work, None)
+    # dprove says "UNSATISFIABLE" where the miter is proven constant before its other steps.
+    if "Networks are equivalent" not in r.stdout and "UNSATISFIABLE" not in r.stdout:
+        return "not proven equal:\n" + r.stdout[-2000:]
+    return None
 
 
 def main():
