@@ -1,5 +1,6 @@
 // Expansion of cubes against a blocking cover, and the final pass that keeps outputs.
 #include <cstring>
+#include <utility>
 
 #include "synth/cube/algorithms.h"
 #include "synth/cube/flat_cover.h"
@@ -16,7 +17,7 @@ inline bool dropped(Obj c) { return hdr(c)->type == kDropped; }
 // Grows c (starting as a copy of x) against R, part by part in the order of order_p over the
 // cubes of `chain` from x on that lie inside the free positions. With `keep_last` the last part
 // is never grown.
-void grow(std::uint32_t* c, const std::vector<Obj>& chain, std::size_t xi,
+void grow(std::uint32_t* c, const std::vector<Obj>& chain, const std::vector<char>& gone, std::size_t xi,
           const std::vector<const std::uint32_t*>& R, bool keep_last) {
   const std::size_t nr = R.size();
   // zero[r]: parts in which r AND c is empty; r blocks part q while that is q alone. The free
@@ -31,7 +32,7 @@ void grow(std::uint32_t* c, const std::vector<Obj>& chain, std::size_t xi,
 
   std::vector<int> count(static_cast<std::size_t>(Nof_parts), 0);
   for (std::size_t j = xi; j < chain.size(); ++j) {
-    if (dropped(chain[j])) continue;
+    if (gone[j]) continue;
     const std::uint32_t* y = words(chain[j]);
     if (!raw::covered(y, *free)) continue;
     for (int i = 0; i < Nof_parts; ++i)
@@ -39,7 +40,31 @@ void grow(std::uint32_t* c, const std::vector<Obj>& chain, std::size_t xi,
   }
   const std::vector<int> parts = parts_by_count(count, true);
 
-  std::vector<char> was_zero(nr, 0);
+  // The cubes of R that miss c in each part, gathered once: growing part q changes only part
+  // q, so when q's turn comes these are still the cubes that miss c there.
+  std::vector<int> first(static_cast<std::size_t>(Nof_parts) + 1, 0), missing;
+  {
+    std::vector<std::pair<int, int>> hits;  // (part, cube)
+    const int pairs_words = (2 * Binary_parts + 31) / 32;
+    for (std::size_t k = 0; k < nr; ++k) {
+      const std::uint32_t* r = R[k];
+      for (int w = 0; w < pairs_words; ++w) {
+        const int left = Binary_parts - 16 * w;
+        const Word valid = left >= 16 ? 0xAAAAAAAAu : (0xAAAAAAAAu & ~(0xFFFFFFFFu >> (2 * left)));
+        const Word x = r[w] & c[w];
+        for (Word miss = ~(x | (x << 1)) & valid; miss != 0; miss &= miss - 1)
+          hits.emplace_back(16 * w + (31 - __builtin_ctz(miss)) / 2, static_cast<int>(k));
+      }
+      for (int i = Binary_parts; i < Nof_parts; ++i)
+        if (raw::and_part_zero(r, c, i)) hits.emplace_back(i, static_cast<int>(k));
+    }
+    for (const auto& h : hits) ++first[static_cast<std::size_t>(h.first) + 1];
+    for (int i = 0; i < Nof_parts; ++i) first[static_cast<std::size_t>(i) + 1] += first[static_cast<std::size_t>(i)];
+    missing.resize(hits.size());
+    std::vector<int> at(first.begin(), first.end() - 1);
+    // In cube order within each part, as the scan over R would meet them.
+    for (const auto& h : hits) missing[static_cast<std::size_t>(at[static_cast<std::size_t>(h.first)]++)] = h.second;
+  }
   for (int q : parts) {
     if (keep_last && q == Nof_parts - 1) continue;
     const PartSpan& s = Part_spans[q];
@@ -50,19 +75,18 @@ void grow(std::uint32_t* c, const std::vector<Obj>& chain, std::size_t xi,
     }
     if (full) continue;
     for (int w = s.w0; w <= s.w1; ++w) (*blocked)[w] = 0;
-    for (std::size_t k = 0; k < nr; ++k) {
-      was_zero[k] = 0;
-      if (!raw::and_part_zero(R[k], c, q)) continue;
-      was_zero[k] = 1;
-      if (zero[k] == 1)
-        for (int w = s.w0; w <= s.w1; ++w) (*blocked)[w] |= R[k][w];
-    }
+    const int* m0 = missing.data() + first[static_cast<std::size_t>(q)];
+    const int* m1 = missing.data() + first[static_cast<std::size_t>(q) + 1];
+    for (const int* k = m0; k != m1; ++k)
+      if (zero[static_cast<std::size_t>(*k)] == 1)
+        for (int w = s.w0; w <= s.w1; ++w) (*blocked)[w] |= R[static_cast<std::size_t>(*k)][w];
     for (int w = s.w0; w <= s.w1; ++w) {
       const std::uint32_t m = raw::part_word_mask(s, w);
       c[w] = (c[w] & ~m) | (~(*blocked)[w] & m);
     }
-    for (std::size_t k = 0; k < nr; ++k)
-      if (was_zero[k] && zero[k] > 1 && !raw::and_part_zero(R[k], c, q)) --zero[k];
+    for (const int* k = m0; k != m1; ++k)
+      if (zero[static_cast<std::size_t>(*k)] > 1 && !raw::and_part_zero(R[static_cast<std::size_t>(*k)], c, q))
+        --zero[static_cast<std::size_t>(*k)];
   }
 }
 
@@ -76,23 +100,27 @@ Obj expand_impl(Obj F, Obj R, Mode mode) {
   std::vector<Obj> chain;
   for (Obj c = W; c != 0; c = cdr(c)) chain.push_back(car(c));
   const std::size_t nw = chain.size();
+  // Mirrors the dropped mark of the chain's cubes, read without touching the cubes.
+  std::vector<char> gone(nw, 0);
+  gone.reserve(2 * nw);
   const int last = Nof_parts - 1;
   Scratch c, a, s, t;
   for (std::size_t xi = 0; xi < nw; ++xi) {
     if (poll_point()) break;
     const Obj x = chain[xi];
-    if (dropped(x)) continue;
+    if (gone[xi]) continue;
     const std::uint32_t* xv = words(x);
     std::memcpy(*c, xv, 4 * static_cast<std::size_t>(Cube_words));
-    if (mode != Mode::last_red) grow(*c, chain, xi, rv, mode != Mode::expand);
+    if (mode != Mode::last_red) grow(*c, chain, gone, xi, rv, mode != Mode::expand);
     std::memcpy(*a, xv, 4 * static_cast<std::size_t>(Cube_words));
     for (std::size_t j = xi + 1; j < chain.size(); ++j) {
+      if (gone[j]) continue;
       const Obj y = chain[j];
-      if (dropped(y)) continue;
       std::uint32_t* yv = words(y);
       for (int w = 0; w < Cube_words; ++w) (*s)[w] = yv[w] & ~(*c)[w];
       if (raw::all_zero(*s)) {
         hdr(y)->type = kDropped;
+        gone[j] = 1;
         if (mode == Mode::expand)
           for (int w = 0; w < Cube_words; ++w) (*a)[w] |= yv[w];
         continue;
@@ -112,6 +140,7 @@ Obj expand_impl(Obj F, Obj R, Mode mode) {
     Obj kept = cube_alloc();
     std::memcpy(words(kept), mode == Mode::expand ? *a : *c, 4 * static_cast<std::size_t>(Cube_words));
     chain.push_back(kept);
+    gone.push_back(0);
   }
   Obj head = 0, tail = 0;
   for (std::size_t j = nw; j < chain.size(); ++j) {

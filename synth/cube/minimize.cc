@@ -6,6 +6,8 @@
 // many short-lived cubes, and its result is handed back as one new cover.
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <cstdlib>
 
 #include "synth/cube/algorithms.h"
 #include "synth/cube/flat_cover.h"
@@ -253,6 +255,7 @@ FlatCover expand(LoopRun& run, const FlatCover& F, const Blocking& B, bool input
 // bound when small, greedy otherwise. Returns the chosen columns.
 struct SetCover {
   const bool* stop = nullptr;  // the run's stop flag
+  FlatRun* account = nullptr;  // where the deep search counts its work
   std::vector<std::vector<int>> rows;
   std::vector<int> weight;  // tie-break: smaller total weight
   int ncols = 0;
@@ -336,6 +339,102 @@ struct SetCover {
       }
     }
     return kept;
+  }
+
+  // Rows that hold another row add nothing: covering the smaller one covers them.
+  void drop_dominated_rows() {
+    std::sort(rows.begin(), rows.end(), [](const std::vector<int>& a, const std::vector<int>& b) {
+      return a.size() != b.size() ? a.size() < b.size() : a < b;
+    });
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::vector<std::vector<int>> kept;
+    std::vector<std::vector<int>> col_kept(static_cast<std::size_t>(ncols));
+    for (auto& r : rows) {
+      bool held = false;
+      // A kept row inside r shares r's column with the fewest kept rows.
+      int c0 = r[0];
+      for (int c : r)
+        if (col_kept[static_cast<std::size_t>(c)].size() < col_kept[static_cast<std::size_t>(c0)].size()) c0 = c;
+      for (int k : col_kept[static_cast<std::size_t>(c0)]) {
+        const auto& q = kept[static_cast<std::size_t>(k)];
+        if (std::includes(r.begin(), r.end(), q.begin(), q.end())) {
+          held = true;
+          break;
+        }
+      }
+      if (held) continue;
+      for (int c : r) col_kept[static_cast<std::size_t>(c)].push_back(static_cast<int>(kept.size()));
+      kept.push_back(std::move(r));
+    }
+    rows.swap(kept);
+  }
+
+  // Branch and bound on fewest columns only, with a bound from rows that share no column;
+  // `limit` nodes at most, starting from the greedy answer.
+  std::vector<int> solve_deep(long limit) {
+    drop_dominated_rows();
+    best = greedy();
+    // A node walks every row: the limit keeps the whole search to some 3 x 10^7 steps.
+    long entries = 1;
+    for (const auto& r : rows) entries += static_cast<long>(r.size());
+    limit = std::min(limit, 30000000L / entries + 1);
+    std::vector<char> chosen(static_cast<std::size_t>(ncols), 0);
+    std::vector<int> picked;
+    long left = limit;
+    std::vector<char> used(static_cast<std::size_t>(ncols), 0);
+    std::vector<int> open;
+    std::function<void()> go = [&]() {
+      if (--left < 0 || *stop) return;
+      if (account) account->work(static_cast<long>(rows.size()) / 32 + 1);
+      open.clear();
+      for (std::size_t r = 0; r < rows.size(); ++r) {
+        bool hit = false;
+        for (int c : rows[r])
+          if (chosen[static_cast<std::size_t>(c)]) {
+            hit = true;
+            break;
+          }
+        if (!hit) open.push_back(static_cast<int>(r));
+      }
+      if (open.empty()) {
+        if (picked.size() < best.size()) best = picked;
+        return;
+      }
+      // Rows in open are in order of size: the first fit gives a fair bound.
+      std::fill(used.begin(), used.end(), 0);
+      std::size_t bound = 0;
+      for (int r : open) {
+        bool free_row = true;
+        for (int c : rows[static_cast<std::size_t>(r)])
+          if (used[static_cast<std::size_t>(c)]) {
+            free_row = false;
+            break;
+          }
+        if (!free_row) continue;
+        ++bound;
+        for (int c : rows[static_cast<std::size_t>(r)]) used[static_cast<std::size_t>(c)] = 1;
+      }
+      if (picked.size() + bound >= best.size()) return;
+      const std::vector<int> branch = rows[static_cast<std::size_t>(open[0])];
+      std::vector<int> gain(branch.size(), 0);
+      for (int r : open)
+        for (std::size_t a = 0; a < branch.size(); ++a)
+          if (std::binary_search(rows[static_cast<std::size_t>(r)].begin(), rows[static_cast<std::size_t>(r)].end(), branch[a])) ++gain[a];
+      std::vector<std::size_t> by(branch.size());
+      for (std::size_t a = 0; a < by.size(); ++a) by[a] = a;
+      std::stable_sort(by.begin(), by.end(), [&](std::size_t x, std::size_t y) { return gain[x] > gain[y]; });
+      for (std::size_t a : by) {
+        const int c = branch[a];
+        chosen[static_cast<std::size_t>(c)] = 1;
+        picked.push_back(c);
+        go();
+        picked.pop_back();
+        chosen[static_cast<std::size_t>(c)] = 0;
+        if (left < 0) return;
+      }
+    };
+    go();
+    return best;
   }
 
   std::vector<int> solve() {
@@ -538,6 +637,132 @@ FlatCover make_sparse(LoopRun& run, const FlatCover& F, const FlatCover& D, cons
   return expand(run, cubes_kept(G, gone), B, true);
 }
 
+// All primes of the function that the off-set R leaves, when there are few: the product over
+// R's cubes of the sums of the parts outside each, multiplied out with absorbed terms dropped
+// (any product of sums of such a function multiplied out that way gives every prime). Empty
+// when they grow past `cap`.
+FlatCover all_primes(LoopRun& run, const Blocking& B, int cap) {
+  FlatCover terms;
+  terms.push(run.full.data());
+  std::vector<Word> t(static_cast<std::size_t>(run.W));
+  for (int r = 0; r < B.R.n() && !run.stop; ++r) {
+    const Word* x = B.R.at(r);
+    FlatCover kept, fresh;
+    for (int a = 0; a < terms.n(); ++a) {
+      const Word* c = terms.at(a);
+      if (distance(c, x, 1) != 0) {
+        kept.push(c);
+        continue;
+      }
+      for (int i = 0; i < Nof_parts; ++i) {
+        if (part_full(run, x, i)) continue;
+        std::memcpy(t.data(), c, sizeof(Word) * static_cast<std::size_t>(run.W));
+        for (int w = Part_spans[i].w0; w <= Part_spans[i].w1; ++w)
+          t[static_cast<std::size_t>(w)] &= ~(x[w] & raw::part_word_mask(i, w));
+        if (!raw::part_zero(t.data(), i)) fresh.push(t.data());
+      }
+    }
+    // Only new terms can be absorbed: a kept term inside a new one would have been inside the
+    // term that the new one came from.
+    const int nk = kept.n(), nf = fresh.n();
+    if (nk + nf > 4 * cap) return FlatCover{};
+    std::vector<char> gone(static_cast<std::size_t>(nf), 0);
+    for (int a = 0; a < nf && !run.stop; ++a) {
+      run.work((nk + nf) / 64 + 1);
+      const Word* c = fresh.at(a);
+      for (int b = 0; b < nk && !gone[static_cast<std::size_t>(a)]; ++b)
+        if (raw::covered(c, kept.at(b))) gone[static_cast<std::size_t>(a)] = 1;
+      for (int b = 0; b < nf && !gone[static_cast<std::size_t>(a)]; ++b) {
+        if (b == a || gone[static_cast<std::size_t>(b)] || !raw::covered(c, fresh.at(b))) continue;
+        if (!raw::covered(fresh.at(b), c) || b < a) gone[static_cast<std::size_t>(a)] = 1;
+      }
+    }
+    for (int a = 0; a < nf; ++a)
+      if (!gone[static_cast<std::size_t>(a)]) kept.push(fresh.at(a));
+    terms = std::move(kept);
+    if (terms.n() > cap) return FlatCover{};
+  }
+  if (run.stop) return FlatCover{};
+  return terms;
+}
+
+// A cover chosen among all primes as a covering problem over the points of F outside D, when
+// the input space is small enough to walk; empty otherwise.
+FlatCover prime_cover(LoopRun& run, const FlatCover& F, const FlatCover& D, const Blocking& B) {
+  const bool outputs = run.literal_parts < Nof_parts;
+  const int nin = outputs ? run.literal_parts : Nof_parts;
+  long points = 1;
+  for (int i = 0; i < nin; ++i) {
+    points *= Part_sizes[i];
+    if (points > 4096) return FlatCover{};
+  }
+  const FlatCover P = all_primes(run, B, 4000);
+  const int np = P.n();
+  if (np == 0) return FlatCover{};
+  const int last = Nof_parts - 1;
+  SetCover sc;
+  sc.stop = &run.stop;
+  sc.account = &run;
+  sc.ncols = np;
+  for (int a = 0; a < np; ++a) sc.weight.push_back(literals(run, P.at(a)));
+  std::vector<int> digit(static_cast<std::size_t>(nin), 0);
+  std::vector<Word> m(static_cast<std::size_t>(run.W)), on(static_cast<std::size_t>(run.W)), dc(static_cast<std::size_t>(run.W));
+  std::vector<int> holding;
+  auto inputs_inside = [&](const Word* c) {
+    for (int i = 0; i < nin; ++i) {
+      const int p = Part_starts[i] + digit[static_cast<std::size_t>(i)];
+      if (!(c[p / 32] & (0x80000000u >> (p % 32)))) return false;
+    }
+    return true;
+  };
+  auto outputs_of = [&](const FlatCover& C, std::vector<Word>& acc) {
+    std::fill(acc.begin(), acc.end(), 0);
+    for (int k = 0; k < C.n(); ++k) {
+      const Word* c = C.at(k);
+      if (!inputs_inside(c)) continue;
+      if (!outputs) {
+        acc[0] = 1;
+        return;
+      }
+      for (int w = Part_spans[last].w0; w <= Part_spans[last].w1; ++w) acc[static_cast<std::size_t>(w)] |= c[w] & raw::part_word_mask(last, w);
+    }
+  };
+  for (long q = 0; q < points && !run.stop; ++q) {
+    outputs_of(F, on);
+    outputs_of(D, dc);
+    run.work((F.n() + D.n()) / 16 + 1);
+    holding.clear();
+    for (int a = 0; a < np; ++a)
+      if (inputs_inside(P.at(a))) holding.push_back(a);
+    if (!outputs) {
+      if (on[0] && !dc[0]) sc.rows.push_back(holding);
+    } else {
+      for (int j = 0; j < Part_sizes[last]; ++j) {
+        const int p = Part_starts[last] + j;
+        const Word bit = 0x80000000u >> (p % 32);
+        if (!(on[static_cast<std::size_t>(p / 32)] & bit) || (dc[static_cast<std::size_t>(p / 32)] & bit)) continue;
+        std::vector<int> row;
+        for (int a : holding)
+          if (P.at(a)[p / 32] & bit) row.push_back(a);
+        if (row.empty()) return FlatCover{};  // R does not leave this point: no answer here
+        sc.rows.push_back(std::move(row));
+      }
+    }
+    if (sc.rows.size() > 200000) return FlatCover{};
+    // The next input point.
+    for (int i = nin; i-- > 0;) {
+      if (++digit[static_cast<std::size_t>(i)] < Part_sizes[i]) break;
+      digit[static_cast<std::size_t>(i)] = 0;
+    }
+  }
+  if (run.stop) return FlatCover{};
+  std::vector<int> chosen = sc.solve_deep(20000);
+  std::sort(chosen.begin(), chosen.end());
+  FlatCover out;
+  for (int a : chosen) out.push(P.at(a));
+  return out;
+}
+
 FlatCover from_list(Obj list) {
   FlatCover c;
   for (Obj x = list; x != 0; x = cdr(x))
@@ -570,6 +795,8 @@ long cover_literals(Obj cover) {
 
 constexpr std::uint32_t kWalks = 24;
 constexpr int kIdleWalks = 4;
+
+constexpr long kPrimeCoverBudget = 4000000;
 
 Obj improve_cover(Obj F, Obj D, Obj R, long budget) {
   LoopRun run(budget);
@@ -617,6 +844,20 @@ Obj improve_cover(Obj F, Obj D, Obj R, long budget) {
     }
   };
   descend();
+  // On a small input space, a choice among all primes may leave the local minimum.
+  if (!run.stop) {
+    // With a budget of its own, so that the walks below keep theirs.
+    LoopRun sub(kPrimeCoverBudget);
+    FlatCover chosen = prime_cover(sub, f, d, B);
+    if (sub.stop) chosen.clear();
+    if (chosen.n() > 0 && !run.stop && !poll_point()) {
+      chosen = irredundant(run, chosen, d);
+      if (keep_if_better(chosen)) {
+        cur = std::move(chosen);
+        descend();
+      }
+    }
+  }
   // Walks in shuffled orders from the best cover so far.
   int idle = 0;
   for (std::uint32_t walk = 1; walk <= kWalks && idle < kIdleWalks && !run.stop; ++walk) {
