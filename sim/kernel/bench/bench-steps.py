@@ -129,7 +129,7 @@ def main():
                 with open(script, "w") as f:
                     f.write("vornread bench.vorn{}\ninstall bench /\nstop +{}\n"
                             "set a B101\nhold a\nset b B1001\nhold b\n"
-                            "resource\nfwd +{}\nresource\n".format(mem, steps, steps))
+                            "resource\nfwd +{}\nresource\n".format(mem, steps + 1, steps))
                 _, out = cpu_of([kairo2], tmp, env, script)
                 spent = [float(line.split("=")[1].split()[0]) for line in out.splitlines()
                          if line.startswith("spent time")]
