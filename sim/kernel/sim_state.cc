@@ -11,21 +11,20 @@ namespace velquor::kernel {
 
 SimGlobals Sim;
 volatile sig_atomic_t Sim_interrupt = 0;
+SimHost Sim_host;
 
 namespace {
-SimHost Host;
 // The kernel's records live as long as the design records that point at them; the model
 // keeps its records in its own arena, so the kernel owns its side here.
 std::vector<std::unique_ptr<model::SimRecord>> Records;
 }  // namespace
 
-void sim_set_host(const SimHost& host) { Host = host; }
-const SimHost& sim_host() { return Host; }
+void sim_set_host(const SimHost& host) { Sim_host = host; }
 
-std::uint32_t sim_time() { return Host.time != nullptr ? Host.time() : 0; }
-std::FILE* sim_speak() { return Host.speak != nullptr ? Host.speak() : stdout; }
+std::uint32_t sim_time() { return Sim_host.time != nullptr ? Sim_host.time() : 0; }
+std::FILE* sim_speak() { return Sim_host.speak != nullptr ? Sim_host.speak() : stdout; }
 
-model::SimRecord& sim_record(FACILITY* f) {
+model::SimRecord& sim_record_make(FACILITY* f) {
   if (f->sim == nullptr) {
     Records.push_back(std::make_unique<model::SimRecord>());
     f->sim = Records.back().get();

@@ -149,7 +149,9 @@ struct SimHost {
   void (*loop_report)(bool failed, const std::vector<FACILITY*>& terminals) = nullptr;
 };
 void sim_set_host(const SimHost& host);
-const SimHost& sim_host();
+// Read at every operation of a step (the trace switch): kept inline.
+extern SimHost Sim_host;
+inline const SimHost& sim_host() { return Sim_host; }
 
 // The kernel globals.
 struct SimGlobals {
@@ -173,8 +175,11 @@ struct SimGlobals {
 extern SimGlobals Sim;
 extern volatile sig_atomic_t Sim_interrupt;
 
-// The kernel's record of a facility, made on first use.
-model::SimRecord& sim_record(FACILITY* f);
+// The kernel's record of a facility, made on first use (every write of a step asks for it).
+model::SimRecord& sim_record_make(FACILITY* f);
+inline model::SimRecord& sim_record(FACILITY* f) {
+  return f->sim != nullptr ? *f->sim : sim_record_make(f);
+}
 
 inline bool sim_trace() { return sim_host().trace != nullptr && sim_host().trace() != 0; }
 std::uint32_t sim_time();
