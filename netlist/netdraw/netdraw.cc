@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "netlist/netdraw/layout.h"
@@ -128,9 +129,10 @@ int draw_modules(State& st, PsWriter& w) {
   return 0;
 }
 
-int netdraw_main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
   State st;
-  runtime::velherald(stderr, "NETDRAW", nullptr, nullptr);
   int status = 0;
   if (chk_cmd(st, argc, argv, &status) != 0) return status;
   message(st, 2);
@@ -189,6 +191,24 @@ int netdraw_main(int argc, char** argv) {
   }
   message(st, 15);
   return runtime::finish_standard_output("netdraw", 0);
+}
+
+}  // namespace
+
+int netdraw_main(int argc, char** argv) {
+  runtime::velherald(stderr, "NETDRAW", nullptr, nullptr);
+  // Exhausted memory ends the run wherever it strikes; unwinding drops the output file's
+  // temporary copy, so a document is either whole or not there.
+  try {
+    return run(argc, argv);
+  } catch (const RecordShortage& e) {
+    alloc_error(e.record);
+  } catch (const std::bad_alloc&) {
+    std::fputs("( Abort ) lack of memory.\n", stdout);
+    std::fflush(stdout);
+  }
+  g_partial[0] = '\0';
+  return 1;
 }
 
 }  // namespace velquor::netdraw
