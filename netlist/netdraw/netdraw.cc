@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -24,15 +23,12 @@
 namespace velquor::netdraw {
 namespace {
 
-// The document being written under its temporary name: an interrupt removes it, so that no
-// half-written document is left behind.
-char g_partial[4096];
-
 void on_interrupt(int) {
   static const char kText[] = " netdraw abort \n";
   ssize_t ignored = ::write(2, kText, sizeof kText - 1);
   (void)ignored;
-  if (g_partial[0]) ::unlink(g_partial);
+  // The document being written goes with the run: no half-written document is left behind.
+  runtime::remove_unfinished_files();
   ::_exit(1);
 }
 
@@ -166,8 +162,6 @@ int run(int argc, char** argv) {
   if (!st.user.ps_file.empty()) {
     file = std::make_unique<runtime::ReplacingFile>(st.user.ps_file);
     out = file->get();
-    if (out && file->temp_path().size() < sizeof g_partial)
-      std::memcpy(g_partial, file->temp_path().c_str(), file->temp_path().size() + 1);
     if (!out) {
       message(st, 112, "PS-FILE", st.user.ps_file.c_str());
       message(st, 16);
@@ -182,7 +176,6 @@ int run(int argc, char** argv) {
   w.trailer();
   if (st.dump_fp) std::fclose(st.dump_fp);
   if (file) {
-    g_partial[0] = '\0';
     if (!file->commit()) {
       message(st, 112, "PS-FILE", st.user.ps_file.c_str());
       message(st, 16);
@@ -207,7 +200,6 @@ int netdraw_main(int argc, char** argv) {
     std::fputs("( Abort ) lack of memory.\n", stdout);
     std::fflush(stdout);
   }
-  g_partial[0] = '\0';
   return 1;
 }
 
