@@ -11,19 +11,13 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'bench'))
-import netdraw_bench  # noqa: E402
-
-EARLIER = '%!PS earlier document\n'
+import stopped_run
 
 
 def main():
     exe = os.path.join(sys.argv[1], 'com', 'netdraw')
     with tempfile.TemporaryDirectory() as d:
-        netdraw_bench.write_design(d, 20000)
-        doc = os.path.join(d, 'out.ps')
-        with open(doc, 'w') as f:
-            f.write(EARLIER)
+        doc = stopped_run.prepare(d)
         p = subprocess.Popen([exe, '-o', doc, 'top', d], stdout=subprocess.DEVNULL,
                              stderr=subprocess.PIPE, text=True)
         seen = []
@@ -43,13 +37,7 @@ def main():
             failures.append('no " netdraw abort " at the end of standard error')
         if 'finished.' in rest:
             failures.append('the drawing finished before the interrupt')
-        with open(doc) as f:
-            if f.read() != EARLIER:
-                failures.append('the earlier document was changed')
-        left = sorted(set(os.listdir(d)) - {'out.ps', 'top.nld'} -
-                      {c + '.pcd' for c in netdraw_bench.CELLS})
-        if left:
-            failures.append('left behind: %s' % ' '.join(left))
+        failures += stopped_run.document_failures(d, doc)
         if failures:
             print('\n'.join(failures))
             print('--- stderr\n%s%s' % (''.join(seen)[-1000:], rest[-1000:]))

@@ -16,8 +16,7 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'bench'))
-import netdraw_bench  # noqa: E402
+import stopped_run
 
 LIMIT_KB = 32000
 RECORDS = ('U_DATA|D_DATA|NAME_CELL|SYM|MOD|PIN|DOT|NET|LOCATE|CLUSTER|CHANNEL|PAGE|'
@@ -30,10 +29,7 @@ def main():
         return 77
     exe = os.path.join(sys.argv[1], 'com', 'netdraw')
     with tempfile.TemporaryDirectory() as d:
-        netdraw_bench.write_design(d, 20000)
-        doc = os.path.join(d, 'out.ps')
-        with open(doc, 'w') as f:
-            f.write('%!PS earlier document\n')
+        doc = stopped_run.prepare(d)
         r = subprocess.run(['sh', '-c', 'ulimit -v %d && exec "$0" -o "$1" top "$2"' % LIMIT_KB,
                             exe, doc, d], capture_output=True, text=True)
         failures = []
@@ -46,13 +42,7 @@ def main():
             failures.append('no lack-of-memory message')
         if 'Sanitizer' in r.stderr or 'terminate' in r.stderr:
             failures.append('crashed')
-        with open(doc) as f:
-            if f.read() != '%!PS earlier document\n':
-                failures.append('the earlier document was changed')
-        left = sorted(set(os.listdir(d)) - {'out.ps', 'top.nld'} -
-                      {c + '.pcd' for c in netdraw_bench.CELLS})
-        if left:
-            failures.append('left behind: %s' % ' '.join(left))
+        failures += stopped_run.document_failures(d, doc)
         if failures:
             print('\n'.join(failures))
             print('--- stdout\n%s--- stderr\n%s' % (r.stdout[-2000:], r.stderr[-2000:]))
