@@ -1,10 +1,6 @@
 // The optimizer's no-prime road on generated blocks of 100 to 5000 product terms: time per
 // block, with the gates, fan-ins and depth of the result as counters.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdio>
 
 #include "prolog/memory.h"
 #include "synth/multilevel/bench/block_generator.h"
@@ -13,26 +9,6 @@
 
 namespace velquor::multilevel {
 namespace {
-
-// The driver prints its progress and the drawing: the benchmark keeps them out of its table.
-class Quiet {
- public:
-  Quiet() {
-    std::fflush(stdout);
-    saved_ = dup(1);
-    const int null_fd = open("/dev/null", O_WRONLY);
-    dup2(null_fd, 1);
-    close(null_fd);
-  }
-  ~Quiet() {
-    std::fflush(stdout);
-    dup2(saved_, 1);
-    close(saved_);
-  }
-
- private:
-  int saved_;
-};
 
 void BM_NoPrimeRoad(benchmark::State& state) {
   static const bool engine = prolog::init_mem(3, 1) == 0;  // the driver reads atoms of the engine
@@ -45,7 +21,7 @@ void BM_NoPrimeRoad(benchmark::State& state) {
     bench::generate_block(n, 24 + ands / 50, ands, 8 + ands / 100, 1);
     state.ResumeTiming();
     {
-      Quiet quiet;
+      bench::Quiet quiet;
       optimize(n, kNoPrime);
     }
     state.PauseTiming();
