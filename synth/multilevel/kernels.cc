@@ -1,6 +1,8 @@
 #include "synth/multilevel/kernels.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace velquor::multilevel {
 
@@ -146,11 +148,59 @@ KernelSet kernel_org_alloc(const Network& n) {
     return v.size() >= L ? v.substr(0, v.size() - L) : std::string();
   };
   std::vector<bool> is_a(ands.size()), absorbed(ands.size(), false);
-  std::vector<std::string> outs(ands.size());
+  // Each output section kept sparse: the positions that hold anything but '.', in order.
+  using Sparse = std::vector<std::pair<std::size_t, char>>;
+  std::vector<Sparse> outs(ands.size());
+  std::vector<std::size_t> out_len(ands.size());
+  std::size_t width = 0;
   for (std::size_t k = 0; k < ands.size(); ++k) {
-    outs[k] = out_section(ands[k]);
-    is_a[k] = outs[k].find('A') != std::string::npos;
+    const std::string out = out_section(ands[k]);
+    out_len[k] = out.size();
+    width = std::max(width, out.size());
+    is_a[k] = out.find('A') != std::string::npos;
+    for (std::size_t p = 0; p < out.size(); ++p)
+      if (out[p] != '.') outs[k].push_back({p, out[p]});
   }
+  // Per position, the gates (not 'A') that hold anything but '.' there, in list order. A gate
+  // that holds 'O' at position p accepts only gates found under p, so the gates it is compared
+  // with come from the shortest of its positions' lists.
+  std::vector<std::vector<std::size_t>> at(width);
+  std::vector<std::size_t> all;
+  for (std::size_t k = 0; k < ands.size(); ++k) {
+    if (is_a[k]) continue;
+    all.push_back(k);
+    for (const auto& [p, ch] : outs[k]) at[p].push_back(k);
+  }
+  // Compares g's output section with h's, position by position (sections of unequal length
+  // over the shorter): rejected, exact or optional.
+  enum Verdict { kRejected, kExact, kOptional };
+  auto compare = [&](std::size_t gi, std::size_t hi) {
+    const Sparse& cg = outs[gi];
+    const Sparse& dh = outs[hi];
+    const std::size_t common = std::min(out_len[gi], out_len[hi]);
+    bool optional = false;
+    std::size_t x = 0, y = 0;
+    while (x < cg.size() || y < dh.size()) {
+      std::size_t p;
+      char c = '.', d = '.';
+      if (y == dh.size() || (x < cg.size() && cg[x].first < dh[y].first)) {
+        p = cg[x].first;
+        c = cg[x++].second;
+      } else if (x == cg.size() || dh[y].first < cg[x].first) {
+        p = dh[y].first;
+        d = dh[y++].second;
+      } else {
+        p = cg[x].first;
+        c = cg[x++].second;
+        d = dh[y++].second;
+      }
+      if (p >= common) break;
+      if ((c == '.' || c == 'o') && d == 'O') return kRejected;
+      if (c == 'O' && d == '.') return kRejected;
+      if (c == 'O' && d == 'o') optional = true;
+    }
+    return optional ? kOptional : kExact;
+  };
   for (std::size_t gi = 0; gi < ands.size(); ++gi) {
     if (is_a[gi] || absorbed[gi]) continue;
     Gate* g = ands[gi];
@@ -158,21 +208,15 @@ KernelSet kernel_org_alloc(const Network& n) {
     for (const Fin* f = g->fout->ref_root; f; f = f->ref_next) group.fout_list.insert(group.fout_list.begin(), f->parent);
     group.fout_num = static_cast<int>(group.fout_list.size());
     group.kernels.emplace_front();
-    const std::string& cg = outs[gi];
-    for (std::size_t hi = 0; hi < ands.size(); ++hi) {
-      if (is_a[hi]) continue;
-      const std::string& dh = outs[hi];
-      bool rejected = false, optional = false;
-      for (std::size_t p = 0; p < cg.size() && p < dh.size() && !rejected; ++p) {
-        const char c = cg[p], d = dh[p];
-        if ((c == '.' || c == 'o') && d == 'O') rejected = true;
-        else if (c == 'O' && d == '.') rejected = true;
-        else if (c == 'O' && d == 'o') optional = true;
-      }
-      if (rejected) continue;
-      if (!optional) absorbed[hi] = true;
+    const std::vector<std::size_t>* candidates = &all;
+    for (const auto& [p, ch] : outs[gi])
+      if (ch == 'O' && at[p].size() < candidates->size()) candidates = &at[p];
+    for (std::size_t hi : *candidates) {
+      const Verdict v = compare(gi, hi);
+      if (v == kRejected) continue;
+      if (v == kExact) absorbed[hi] = true;
       const std::string lits = literal_section(ands[hi], set.L);
-      const char mark = optional ? 'o' : 'O';
+      const char mark = v == kOptional ? 'o' : 'O';
       group.org.terms.push_front(term_of(ands[hi], lits, mark));
       group.kernels.front().terms.push_front(term_of(ands[hi], lits, mark));
     }
