@@ -5,7 +5,7 @@ the size in two-input gates (an inverter one, a gate of n fan-ins n - 1) and the
 block as generated, of our result and of Yosys's; and, where berkeley-abc is installed, its
 equivalence check of our result against the block.
 
-    blocks-vs-yosys.py BUILD [ANDS ...]        (default: 10 100 1000 5000; seed 1)
+    blocks-vs-yosys.py BUILD [ANDS[/SEED] ...]        (default: 10 100 1000 5000; seed 1)
 """
 import os
 import re
@@ -42,17 +42,18 @@ def main():
     sizes = sys.argv[2:] or ["10", "100", "1000", "5000"]
     print("%6s %8s %8s %6s %8s %6s %8s %6s %8s %6s" % (
         "ANDs", "time (s)", "block", "depth", "ours", "depth", "yosys", "depth", "time", "proof"))
-    for ands in sizes:
+    for size in sizes:
+        ands, _, seed = size.partition("/")
         work = tempfile.mkdtemp(prefix="blocks-vs-yosys")
-        r = subprocess.run([os.path.join(build, "bench", "multilevel_blocks"), ands, "1", work],
+        r = subprocess.run([os.path.join(build, "bench", "multilevel_blocks"), ands, seed or "1", work],
                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         m = re.search(r"^([\d.]+) (\d+) (\d+) (\d+) (\d+)$", r.stdout, re.M)
         if r.returncode != 0 or not m:
-            print("%6s failed" % ands)
+            print("%6s failed" % size)
             shutil.rmtree(work)
             continue
         ycells, ydepth, yt = yosys(work)
-        print("%6s %8s %8s %6s %8s %6s %8s %6s %8s %6s" % ((ands,) + m.groups() + (ycells, ydepth, yt, cec(work))))
+        print("%6s %8s %8s %6s %8s %6s %8s %6s %8s %6s" % ((size,) + m.groups() + (ycells, ydepth, yt, cec(work))))
         shutil.rmtree(work)
 
 
