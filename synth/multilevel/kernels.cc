@@ -15,11 +15,15 @@ void enter(const char* name) {
 void count(Kernel& k, int L) {
   k.p_count.assign(static_cast<std::size_t>(L) + 1, 0);
   k.n_count.assign(static_cast<std::size_t>(L) + 1, 0);
-  for (const KTerm& t : k.terms)
-    for (int c = 0; c < L; ++c) {
-      if (t.literals[static_cast<std::size_t>(c)] == 'P') ++k.p_count[static_cast<std::size_t>(c)];
-      if (t.literals[static_cast<std::size_t>(c)] == 'N') ++k.n_count[static_cast<std::size_t>(c)];
+  int* p = k.p_count.data();
+  int* n = k.n_count.data();
+  for (const KTerm& t : k.terms) {
+    const char* lit = t.literals.data();
+    for (int c = 0; c < L; ++c) {  // without branches, so that the loop runs in vector steps
+      p[c] += lit[c] == 'P';
+      n[c] += lit[c] == 'N';
     }
+  }
 }
 
 int literal_num(const std::string& literals) {
@@ -102,13 +106,16 @@ class Generator {
       N.term_num = static_cast<int>(N.terms.size());
       N.partial = N.term_num != group_.org.term_num;
       count(N, L_);
-      // Literals that every term shares in a later column join the co-kernel.
+      // Literals that every term shares in a later column join the co-kernel; each term loses
+      // one literal for the divisor and one for each of them.
+      int shared = 0;
       for (std::size_t c = col; c < static_cast<std::size_t>(L_); ++c)
         if (N.p_count[c] == N.term_num || N.n_count[c] == N.term_num) {
           N.p_count[c] = N.n_count[c] = 0;
+          ++shared;
           for (KTerm& t : N.terms) t.literals[c] = '#';
         }
-      for (KTerm& t : N.terms) t.literal_num = literal_num(t.literals);
+      for (KTerm& t : N.terms) t.literal_num -= 1 + shared;
       gen(N, i + 1, it);
     }
     if (self == group_.kernels.end()) return;
