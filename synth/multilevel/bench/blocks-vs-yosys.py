@@ -6,6 +6,9 @@ block as generated, of our result and of Yosys's; and, where berkeley-abc is ins
 equivalence check of our result against the block.
 
     blocks-vs-yosys.py BUILD [ANDS[/SEED] ...]        (default: 10 100 1000 5000; seed 1)
+
+BLOCK_MODE sets the don't-care mode of the driver (default 2, no prime run; 0 and 1 need the
+installed programs, found through VELQUOR).
 """
 import os
 import re
@@ -45,7 +48,8 @@ def main():
     for size in sizes:
         ands, _, seed = size.partition("/")
         work = tempfile.mkdtemp(prefix="blocks-vs-yosys")
-        r = subprocess.run([os.path.join(build, "bench", "multilevel_blocks"), ands, seed or "1", work],
+        r = subprocess.run([os.path.join(build, "bench", "multilevel_blocks"), ands, seed or "1", work,
+                            os.environ.get("BLOCK_MODE", "2")],
                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         m = re.search(r"^([\d.]+) (\d+) (\d+) (\d+) (\d+)$", r.stdout, re.M)
         if r.returncode != 0 or not m:
