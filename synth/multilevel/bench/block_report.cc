@@ -41,11 +41,19 @@ std::vector<const Pin*> outputs(const Network& n) {
   return out;
 }
 
-void write_blif(const Network& n, const std::string& path) {
+// The block's inputs, which the result declares too: the don't-care road drops the pins that
+// no function reads.
+std::vector<std::string> input_names(const Network& n) {
+  std::vector<std::string> ins;
+  for (const Pin* p = n.pin_root; p; p = p->next)
+    if (p->kind == kInput && p != n.const_high_pin) ins.push_back(name_of(p));
+  return ins;
+}
+
+void write_blif(const Network& n, const std::vector<std::string>& inputs, const std::string& path) {
   std::ofstream b(path);
   b << ".model block\n.inputs";
-  for (const Pin* p = n.pin_root; p; p = p->next)
-    if (p->kind == kInput && p != n.const_high_pin) b << ' ' << name_of(p);
+  for (const std::string& i : inputs) b << ' ' << i;
   b << "\n.outputs";
   const std::vector<const Pin*> out = outputs(n);
   for (std::size_t k = 0; k < out.size(); ++k) b << " y" << k;
@@ -83,9 +91,7 @@ void write_blif(const Network& n, const std::string& path) {
 // The block as the Verilog twin's sums of products.
 void write_verilog(const Network& n, const std::string& path) {
   std::ofstream v(path);
-  std::vector<std::string> ins;
-  for (const Pin* p = n.pin_root; p; p = p->next)
-    if (p->kind == kInput && p != n.const_high_pin) ins.push_back(name_of(p));
+  const std::vector<std::string> ins = input_names(n);
   const std::vector<const Pin*> out = outputs(n);
   v << "module block(";
   for (const std::string& i : ins) v << "input " << i << ", ";
@@ -160,7 +166,8 @@ int main(int argc, char** argv) {
   }
   Network& n = net();
   bench::generate_block(n, 24 + ands / 50, ands, 8 + ands / 100, seed);
-  write_blif(n, dir + "/block.blif");
+  const std::vector<std::string> inputs = input_names(n);
+  write_blif(n, inputs, dir + "/block.blif");
   write_verilog(n, dir + "/block.v");
   const Size before = two_input_size(n);
   const auto t0 = std::chrono::steady_clock::now();
@@ -169,7 +176,7 @@ int main(int argc, char** argv) {
     optimize(n, mode);
   }
   const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  write_blif(n, dir + "/ours.blif");
+  write_blif(n, inputs, dir + "/ours.blif");
   const Size after = two_input_size(n);
   std::printf("%.2f %ld %d %ld %d\n", t, before.gates, before.depth, after.gates, after.depth);
   return 0;
