@@ -11,7 +11,9 @@ differential's generator. demo/flow runs each of them; then:
 - cellfit's flattened netlist is proven equal to the one it read, and polarfix's to cellfit's
   (ABC's cec, registers cut at their names);
 - the EDIF that netbridge wrote, read back by netimport (whose legal names differ), is proven
-  equal to cellfit's netlist by ABC's sequential check.
+  equal to cellfit's netlist by ABC's sequential check;
+- vectora's test patterns are simulated again by tpdcheck.py beside this script, with every
+  fault they are credited with, and vecjoin's scan test sequence is read back against them.
 Exit status 0 when every check holds, 1 when one does not (its files are kept and named), 77
 when yosys or berkeley-abc is missing.
 """
@@ -32,6 +34,7 @@ from synth_equiv import equal_to_twin, twin  # noqa: E402
 
 FLOW = os.path.join(SOURCE, "demo", "flow")
 TO_BLIF = os.path.join(SOURCE, "tests", "support", "nld2blif.py")
+TPDCHECK = os.path.join(HERE, "tpdcheck.py")
 
 
 def random_design(where, seed):
@@ -76,6 +79,11 @@ def check(root, folder, work):
     why = sequentially_equal(work, name, "cf", "rt", os.path.join(root, "pcd"))
     if why:
         problems.append("the EDIF read back is not cellfit's netlist: " + why)
+    r = run([sys.executable, TPDCHECK, "-L", os.path.join(root, "pcd"), "--seq", name + ".seq",
+             name + ".tpd", name, "pf"], work, None)
+    sys.stdout.write(r.stdout)
+    if r.returncode != 0:
+        problems.append("the test patterns or the scan test sequence do not hold")
     return problems
 
 
