@@ -9,7 +9,8 @@ differential's generator. demo/flow runs each of them; then:
 - the synthesized netlist (NLD) is proven equal to the design's Verilog twin, read by Yosys,
   by ABC's sequential check;
 - cellfit's flattened netlist is proven equal to the one it read, and polarfix's to cellfit's
-  (ABC's cec, registers cut at their names);
+  (ABC's cec, registers cut at their names), and so is the block that lorin optimized to the
+  BLIF that cellfit wrote of it;
 - the EDIF that netbridge wrote, read back by netimport (whose legal names differ), is proven
   equal to cellfit's netlist by ABC's sequential check;
 - vectora's test patterns are simulated again by tpdcheck.py beside this script, with every
@@ -79,6 +80,10 @@ def check(root, folder, work):
     why = sequentially_equal(work, name, "cf", "rt", os.path.join(root, "pcd"))
     if why:
         problems.append("the EDIF read back is not cellfit's netlist: " + why)
+    block = os.path.join("blk", name + "_subc-1")
+    r = run(["berkeley-abc", "-c", "cec {0}.blif {0}-opt.blif".format(block)], work, None)
+    if "Networks are equivalent" not in r.stdout:
+        problems.append("lorin changed the function of the block:\n" + r.stdout[-2000:])
     r = run([sys.executable, TPDCHECK, "-L", os.path.join(root, "pcd"), "--seq", name + ".seq",
              name + ".tpd", name, "pf"], work, None)
     sys.stdout.write(r.stdout)
