@@ -1,0 +1,126 @@
+#!/usr/bin/env python3
+"""The whole road (demo/flow) on generated designs of N operations; prints the seconds of each
+step.
+
+    bench-road.py ROOT [--limit SECONDS] [N ...]        (default: 1000 10000, limit 300)
+
+ROOT is the install root. A design of N operations: chains of 4-bit operations (+, -, &, |,
+^, shifts by a constant, a compare selecting through if/else every tenth) over four inputs and
+the registers, each chain of twelve results ending in a register that the next chain starts
+from; its kairo2 script sets the inputs and steps four times.
+A step's time is the time between the line the road prints before it and its own line (so
+cellfit's second line, which reports files of the same run, shows about 0). A step that runs
+longer than the limit is stopped with the rest of the road, and says so.
+"""
+import argparse
+import os
+import select
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+FLOW = os.path.join(HERE, "..", "demo", "flow")
+OPS = ["+", "-", "&", "|", "^"]
+WIDTH = 4
+
+
+def design(n):
+    """The vorn text of a design named road of N operations."""
+    body, regs, wires = [], [], []
+    prev, srcs = "a", ["a", "b", "c", "d"]
+    k = j = 0
+    while k < n:
+        w = "w%d" % j
+        src, src2 = srcs[j % 4], srcs[(j + 1) % 4]
+        if j % 10 == 9 or k + 1 == n:
+            body.append("  if %s < %s then %s := %s; else %s := %s; end" % (prev, src, w, src, w, prev))
+            k += 1
+        elif j % 10 == 7:
+            body.append("  %s := (%s << 1) %s %s;" % (w, prev, OPS[j % 5], src))
+            k += 2
+        else:
+            body.append("  %s := (%s %s %s) %s %s;" % (w, prev, OPS[j % 5], src, OPS[(j + 2) % 5],
+                                                        src2))
+            k += 2
+        wires.append(w)
+        if j % 12 == 11:
+            r = "r%d" % j
+            regs.append(r)
+            body.append("  %s := %s;" % (r, w))
+            srcs[j % 4] = r
+            prev = r  # the next chain starts at the register: at most 12 operations deep
+        else:
+            prev = w
+        j += 1
+    lines = ["module road;", "  input a, b, c, d : %d;" % WIDTH, "  output y : %d;" % WIDTH,
+             "  wire %s : %d;" % (", ".join(wires), WIDTH)]
+    if regs:
+        lines.append("  reg %s : %d = 0;" % (", ".join(regs), WIDTH))
+    return "\n".join(lines + body + ["  y := %s;" % prev, "end"]) + "\n"
+
+
+SCRIPT = """vornread road.vorn
+install road /
+rpt_add c 'step %T: y=%X\\n' y
+set a X3
+set b X5
+set c Xa
+set d Xc
+hold a
+hold b
+hold c
+hold d
+fwd +4
+print 'final %X\\n' y
+"""
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("root")
+    ap.add_argument("sizes", nargs="*", type=int)
+    ap.add_argument("--limit", type=float, default=300,
+                    help="seconds after which a step is stopped, and the road with it")
+    a = ap.parse_intermixed_args()
+    root = os.path.abspath(a.root)
+    env = dict(os.environ, VELQUOR=root, LC_ALL="C")
+    for n in a.sizes or [1000, 10000]:
+        work = tempfile.mkdtemp(prefix="bench-road")
+        src = os.path.join(work, "road")
+        os.makedirs(src)
+        open(os.path.join(src, "road.vorn"), "w").write(design(n))
+        open(os.path.join(src, "road.k2"), "w").write(SCRIPT)
+        print("== %d operations" % n)
+        t0 = last = time.time()
+        p = subprocess.Popen(["sh", FLOW, src, os.path.join(work, "out")], env=env,
+                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                             start_new_session=True)
+        stopped = False
+        while True:
+            ready, _, _ = select.select([p.stdout], [], [], max(0.0, a.limit - (time.time() - last)))
+            if not ready:
+                os.killpg(p.pid, signal.SIGTERM)
+                print("%-11s %8.2f s   the next step ran over the limit and was stopped, with the road"
+                      % ("(stopped)", time.time() - last))
+                stopped = True
+                break
+            line = p.stdout.readline()
+            if not line:
+                break
+            now = time.time()
+            step = line.split()[0] if line.split() else ""
+            print("%-11s %8.2f s   %s" % (step, now - last, line.rstrip()[12:][:100]))
+            sys.stdout.flush()
+            last = now
+        p.wait()
+        status = "stopped" if stopped else "ended with status %d" % p.returncode
+        print("%-11s %8.2f s   the road %s; its files are in %s" % ("total", time.time() - t0,
+                                                                      status, work))
+        sys.stdout.flush()
+
+
+if __name__ == "__main__":
+    main()
