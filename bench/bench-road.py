@@ -27,38 +27,40 @@ OPS = ["+", "-", "&", "|", "^"]
 WIDTH = 4
 
 
+def operation(j, prev, x, y):
+    """The J-th statement writing wire wJ from the chain's last value PREV and sources X, Y;
+    with the number of operations it holds."""
+    w = "w%d" % j
+    if j % 10 == 9:
+        return "if %s < %s then %s := %s; else %s := %s; end" % (prev, x, w, x, w, prev), 1
+    if j % 10 == 7:
+        return "%s := (%s << 1) %s %s;" % (w, prev, OPS[j % 5], x), 2
+    return "%s := (%s %s %s) %s %s;" % (w, prev, OPS[j % 5], x, OPS[(j + 2) % 5], y), 2
+
+
 def design(n):
-    """The vorn text of a design named road of N operations."""
-    body, regs, wires = [], [], []
-    prev, srcs = "a", ["a", "b", "c", "d"]
-    k = j = 0
-    while k < n:
-        w = "w%d" % j
-        src, src2 = srcs[j % 4], srcs[(j + 1) % 4]
-        if j % 10 == 9 or k + 1 == n:
-            body.append("  if %s < %s then %s := %s; else %s := %s; end" % (prev, src, w, src, w, prev))
-            k += 1
-        elif j % 10 == 7:
-            body.append("  %s := (%s << 1) %s %s;" % (w, prev, OPS[j % 5], src))
-            k += 2
-        else:
-            body.append("  %s := (%s %s %s) %s %s;" % (w, prev, OPS[j % 5], src, OPS[(j + 2) % 5],
-                                                        src2))
-            k += 2
-        wires.append(w)
-        if j % 12 == 11:
-            r = "r%d" % j
-            regs.append(r)
-            body.append("  %s := %s;" % (r, w))
-            srcs[j % 4] = r
-            prev = r  # the next chain starts at the register: at most 12 operations deep
-        else:
-            prev = w
-        j += 1
+    """The vorn text of a design named road of about N operations: chains of twelve statements,
+    each chain ending in a register that the next chain starts from."""
+    body, wires, regs = [], [], []
+    srcs = ["a", "b", "c", "d"]
+    start, done = "a", 0
+    while done < n:
+        prev = start
+        for _ in range(12):
+            j = len(wires)
+            text, ops = operation(j, prev, srcs[j % 4], srcs[(j + 1) % 4])
+            body.append("  " + text)
+            wires.append("w%d" % j)
+            prev, done = wires[-1], done + ops
+            if done >= n:
+                break
+        r = "r%d" % len(regs)
+        regs.append(r)
+        body.append("  %s := %s;" % (r, prev))
+        srcs[len(regs) % 4] = start = r
     lines = ["module road;", "  input a, b, c, d : %d;" % WIDTH, "  output y : %d;" % WIDTH,
-             "  wire %s : %d;" % (", ".join(wires), WIDTH)]
-    if regs:
-        lines.append("  reg %s : %d = 0;" % (", ".join(regs), WIDTH))
+             "  wire %s : %d;" % (", ".join(wires), WIDTH),
+             "  reg %s : %d = 0;" % (", ".join(regs), WIDTH)]
     return "\n".join(lines + body + ["  y := %s;" % prev, "end"]) + "\n"
 
 
