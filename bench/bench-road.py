@@ -9,8 +9,9 @@ ROOT is the install root. A design of N operations: chains of 4-bit operations (
 the registers, each chain of twelve results ending in a register that the next chain starts
 from; its kairo2 script sets the inputs and steps four times.
 A step's time is the time between the line the road prints before it and its own line (so
-cellfit's second line, which reports files of the same run, shows about 0). A step that runs
-longer than the limit is stopped with the rest of the road, and says so.
+cellfit's second line, which reports files of the same run, shows 0). A step that runs
+longer than the limit is stopped with the rest of the road, and says so; fpganet and netdraw,
+which do not read the test patterns, are then timed by themselves on the road's netlist.
 """
 import argparse
 import os
@@ -98,30 +99,56 @@ def main():
         print("== %d operations" % n)
         t0 = last = time.time()
         p = subprocess.Popen(["sh", FLOW, src, os.path.join(work, "out")], env=env,
-                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                              start_new_session=True)
-        stopped = False
+        # Read unbuffered, so that a line is timed when it arrives, not when more data follows.
+        fd, pending, stopped = p.stdout.fileno(), b"", False
         while True:
-            ready, _, _ = select.select([p.stdout], [], [], max(0.0, a.limit - (time.time() - last)))
+            ready, _, _ = select.select([fd], [], [], max(0.0, a.limit - (time.time() - last)))
             if not ready:
                 os.killpg(p.pid, signal.SIGTERM)
                 print("%-11s %8.2f s   the next step ran over the limit and was stopped, with the road"
                       % ("(stopped)", time.time() - last))
                 stopped = True
                 break
-            line = p.stdout.readline()
-            if not line:
+            data = os.read(fd, 65536)
+            if not data:
                 break
             now = time.time()
-            step = line.split()[0] if line.split() else ""
-            print("%-11s %8.2f s   %s" % (step, now - last, line.rstrip()[12:][:100]))
+            pending += data
+            while b"\n" in pending:
+                line, pending = pending.split(b"\n", 1)
+                text = line.decode(errors="replace")
+                step = text.split()[0] if text.split() else ""
+                print("%-11s %8.2f s   %s" % (step, now - last, text[12:][:100]))
+                last = now
             sys.stdout.flush()
-            last = now
         p.wait()
         status = "stopped" if stopped else "ended with status %d" % p.returncode
         print("%-11s %8.2f s   the road %s; its files are in %s" % ("total", time.time() - t0,
                                                                       status, work))
+        out = os.path.join(work, "out")
+        if stopped and os.path.isfile(os.path.join(out, "pf", "road.nld")):
+            after_the_road(root, out, env, a.limit)
         sys.stdout.flush()
+
+
+def after_the_road(root, out, env, limit):
+    """Times the steps after the test patterns that do not read them, on the road's netlist."""
+    lib = os.path.join(root, "pcd")
+    com = os.path.join(root, "com")
+    for step, cmd in (("fpganet", [os.path.join(com, "fpganet"), "-o", "road.xnf", "-x",
+                                   "road.xrf", "pf/road.nld", "pf", lib]),
+                      ("netdraw", [os.path.join(com, "netdraw"), "-s", "A3", "-o", "road.ps",
+                                   "road", "pf", lib])):
+        t0 = time.time()
+        try:
+            r = subprocess.run(cmd, cwd=out, env=env, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL, timeout=limit)
+            what = "status %d, run by itself on the road's netlist" % r.returncode
+        except subprocess.TimeoutExpired:
+            what = "stopped at the limit"
+        print("%-11s %8.2f s   %s" % (step, time.time() - t0, what))
 
 
 if __name__ == "__main__":
