@@ -74,6 +74,15 @@ bool cell_writable(const Module* cell, const Ops& ops) {
   return out && out->dot && expression_writable(cell, f->expression.get(), ops, true);
 }
 
+// A cell whose written output drives nothing (logic left behind by synthesis) adds nothing to
+// the model's function: it is left out rather than refusing the module.
+bool cell_dead(const Module* cell) {
+  const ClassFunction* f = cell_function(cell);
+  if (!f || !f->expression) return false;
+  const Pin* out = cell->search_pin(f->output->name);
+  return out && !out->dot;
+}
+
 class BlifWriter {
  public:
   // Numbers are kept by the nets' creation numbers, the highest of which heads the net list.
@@ -98,7 +107,8 @@ class BlifWriter {
       std::fprintf(f_, ".names %s %u\n1 1\n", p->name->name.c_str(), number(p));
     for (const Pin* p : outputs)
       std::fprintf(f_, ".names %u %s\n1 1\n", number(p), p->name->name.c_str());
-    for (const Module* cell : m_->children) write_cell(cell);
+    for (const Module* cell : m_->children)
+      if (!cell_dead(cell)) write_cell(cell);
     std::fputs(".end\n", f_);
   }
 
@@ -218,7 +228,7 @@ bool blif_translatable(Model& model, const Module* m) {
   for (const Module* c : m->children) {
     if (c->kind != kPcdModule) {
       ++refusals;
-    } else if (!cell_writable(c, ops)) {
+    } else if (!cell_dead(c) && !cell_writable(c, ops)) {
       // A cell without a function BLIF can state (a register, a tristate driver) or with an
       // unconnected pin would leave a signal without a driver.
       std::fprintf(model.err, "cell %s(%s) cannot be written as a cover\n", c->name->name.c_str(),
