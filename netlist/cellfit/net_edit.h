@@ -3,6 +3,8 @@
 #pragma once
 
 #include <string>
+#include <type_traits>
+#include <vector>
 
 #include "netlist/core/model.h"
 
@@ -57,5 +59,22 @@ void move_children_renamed(Model& m, Module* from, Module* into, const std::stri
 
 // True when some dot of the net belongs to a pin whose owner is the module.
 bool net_has_pin_of(const Net* n, const Module* mod);
+
+// Calls f on the modules of the tree, each before its children (children in list order, read
+// after f ran). When f returns a bool, false keeps the walk out of that module's children.
+template <class F>
+void walk_tree(Module* top, F f) {
+  std::vector<Module*> todo{top};
+  while (!todo.empty()) {
+    Module* at = todo.back();
+    todo.pop_back();
+    if constexpr (std::is_same_v<std::invoke_result_t<F&, Module*>, bool>) {
+      if (!f(at)) continue;
+    } else {
+      f(at);
+    }
+    for (auto it = at->children.rbegin(); it != at->children.rend(); ++it) todo.push_back(*it);
+  }
+}
 
 }  // namespace velquor::cellfit

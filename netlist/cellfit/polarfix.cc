@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <unordered_set>
 
-#include "netlist/cellfit/edit_gates.h"
+#include "netlist/cellfit/cell_function.h"
 #include "netlist/cellfit/cell_groups.h"
 #include "netlist/cellfit/net_edit.h"
 #include "netlist/cellfit/remove.h"
@@ -13,7 +13,6 @@
 
 namespace velquor::cellfit {
 
-using namespace gates;
 
 using namespace netlist;
 

@@ -7,7 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "netlist/cellfit/edit_gates.h"
+#include "netlist/cellfit/cell_function.h"
 #include "netlist/cellfit/constants.h"
 #include "netlist/cellfit/delay.h"
 #include "netlist/cellfit/net_edit.h"
@@ -16,7 +16,6 @@
 
 namespace velquor::cellfit {
 
-using namespace gates;
 
 using namespace netlist;
 
@@ -26,19 +25,13 @@ namespace {
 // child list is copied before a module's cells are visited, so f may replace the cell.
 template <class F>
 void each_cell(Module* top, F f) {
-  std::vector<Module*> todo{top};
-  while (!todo.empty()) {
-    Module* mod = todo.back();
-    todo.pop_back();
-    if (mod->kind != kNldModule || mod->freeze) continue;
+  walk_tree(top, [&](Module* mod) {
+    if (mod->kind != kNldModule || mod->freeze) return false;
     std::vector<Module*> kids = mod->children;
-    std::vector<Module*> nld;
-    for (Module* c : kids) {
+    for (Module* c : kids)
       if (c->kind == kPcdModule) f(c);
-      else nld.push_back(c);
-    }
-    for (auto it = nld.rbegin(); it != nld.rend(); ++it) todo.push_back(*it);
-  }
+    return true;
+  });
 }
 
 // The operand pins of a cell's single function in the instance's order, or empty.
@@ -130,15 +123,8 @@ struct Remover {
   }
 
   void to_supply(Pin* p, bool hi) {
-    Atom name = hi ? high : low;
-    Module* a = nearest_unfrozen_nld(p->owner_module());
-    if (!a) return;  // a pin under a frozen top has nowhere to go
-    Pin* s = a->search_pin(name);
-    if (s && s->type != kGlobal) {
-      std::fprintf(m.out, hi ? "crash at link_net_high\n" : "crash at link_net_low\n");
-      error_exit(m);
-    }
-    tie_to_supply(m, p, a, name);
+    tie_to_nearest_supply(m, p, hi ? high : low,
+                          hi ? "crash at link_net_high\n" : "crash at link_net_low\n");
   }
 
   std::unordered_map<const Net*, bool> carried;
