@@ -780,7 +780,7 @@ vs_write_head(Name, Ports, Clocked, Decls, Done) :-
     time(Y, Mo, Dy, User), vs_unused(User),
     fdispf5('name: %s;\ndate: %d/%02d/%02d;\next: ', Name, Y, Mo, Dy),
     vs_ext(Ports, first, Sep), vs_ext_clock(Clocked, Sep), fdispf1(';\n'),
-    vs_dir_decl(Ports, in, 'inputs', Clocked),
+    vs_clock_decl(Clocked), vs_dir_decl(Ports, in, 'inputs', Clocked),
     vs_dir_decl(Ports, out, 'outputs', no),
     vs_types(Decls, Done).
 
@@ -799,6 +799,11 @@ vs_sep(first) :- !.
 vs_sep(_) :- fdispf1(', ').
 vs_range(N, 1) :- !, fdispf2('%s', N).
 vs_range(N, W) :- minus(W, 1, H), fdispf3('%s<%d:0>', N, H).
+
+% The clock and reset pins are declared as such before the inputs list them again, so that each
+% keeps its type input beside its clock note.
+vs_clock_decl(yes) :- !, fdispf1('clock: .m_clock, .s_clock;\nreset: .p_reset;\n').
+vs_clock_decl(_).
 
 vs_ext_clock(yes, S) :- !, vs_sep(S), fdispf1('m_clock, s_clock, p_reset').
 vs_ext_clock(_, _).
