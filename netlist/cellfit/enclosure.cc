@@ -27,6 +27,13 @@ namespace {
 
 constexpr int kBound = 1024;
 
+// The module's first library cell in child order, or null.
+Module* first_cell(const Module* mod) {
+  for (Module* c : mod->children)
+    if (c->kind == kPcdModule) return c;
+  return nullptr;
+}
+
 bool suitable_expr(const ExprNode& e) {
   if (e.kind == ExprNode::kPin) return true;
   const std::string& op = e.op->name;
@@ -380,12 +387,7 @@ void enci(Model& m, Module* mod, int n, const std::string& start) {
     }
   }
   if (e.whole_module(n)) {
-    if (!x)
-      for (Module* c : mod->children)
-        if (c->kind == kPcdModule) {
-          x = c;
-          break;
-        }
+    if (!x) x = first_cell(mod);
     e.grow(x, -1);
     return;
   }
@@ -420,13 +422,7 @@ void encid(Model& m, Module* mod, int n, char edge) {
   }
   Enclosure e(m, mod);
   if (e.whole_module(n)) {
-    Module* x = nullptr;
-    for (Module* c : mod->children)
-      if (c->kind == kPcdModule) {
-        x = c;
-        break;
-      }
-    e.grow(x, -1);
+    e.grow(first_cell(mod), -1);
     return;
   }
   delay_path_hist(m, edge_index(edge), 3, 1);
