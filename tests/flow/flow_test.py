@@ -38,6 +38,20 @@ TO_BLIF = os.path.join(SOURCE, "tests", "support", "nld2blif.py")
 TPDCHECK = os.path.join(HERE, "tpdcheck.py")
 
 
+def held(script):
+    """The kairo2 script with every input held from its first set on. A set alone drives the
+    input for the one step that follows; after it the input is undriven, so a condition on it
+    goes unknown and kairo2 reports an error."""
+    lines, seen = [], set()
+    for line in script.splitlines():
+        lines.append(line)
+        words = line.split()
+        if len(words) == 3 and words[0] == "set" and words[1] not in seen:
+            seen.add(words[1])
+            lines.append("hold " + words[1])
+    return "\n".join(lines) + "\n"
+
+
 def random_design(where, seed):
     """A random design's folder: NAME.vorn, NAME.k2 and its twin NAME.v."""
     rng = random.Random("flow:{}".format(seed))
@@ -47,7 +61,7 @@ def random_design(where, seed):
     stimuli = [[rng.getrandbits(w) for _, w in d.inputs] for _ in range(20)]
     # The script ends with one print of every watched value: the line both simulators agree on.
     names = [f for f, _, _ in d.watched()]
-    script = d.kairo2_script(stimuli) + "print 'final{}\\n' {}\n".format(
+    script = held(d.kairo2_script(stimuli)) + "print 'final{}\\n' {}\n".format(
         " %B" * len(names), " ".join(names))
     for ext, text in (("vorn", d.vorn()), ("k2", script), ("v", twin(d))):
         with open(os.path.join(folder, d.name + "." + ext), "w") as f:
