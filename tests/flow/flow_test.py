@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""The whole road on three designs, each hand-over checked by a tool of its own.
+"""The whole road on four designs, each hand-over checked by a tool of its own.
 
   flow_test.py ROOT [--keep DIR] [--seed N]
 
 ROOT is the install root. The designs: the demonstration's acc4 (demo/acc4), the hierarchy
-ctr2 (designs/ctr2 beside this script) and one random design of the Icarus Verilog
-differential's generator. demo/flow runs each of them; then:
+ctr2 and thru, whose output is wired straight to an input (designs/ beside this script), and
+one random design of the Icarus Verilog differential's generator. demo/flow runs each of them;
+then:
+- the top pins of cellfit's and polarfix's netlists keep the directions the design declares;
 - the synthesized netlist (NLD) is proven equal to the design's Verilog twin, read by Yosys,
   by ABC's sequential check;
 - cellfit's flattened netlist is proven equal to the one it read, and polarfix's to cellfit's
@@ -83,6 +85,14 @@ def check(root, folder, work):
     if r.returncode != 0:
         return ["demo/flow stopped with status {}".format(r.returncode)]
     problems = []
+    declared = top_pin_directions(os.path.join(work, "nld", name + ".nld"), name)
+    for stage in ("cf", "pf"):
+        after = top_pin_directions(os.path.join(work, stage, name + ".nld"), name)
+        turned = ["{} {} -> {}".format(p, d, after[p]) for p, d in sorted(declared.items())
+                  if after.get(p, d) != d]
+        if turned:
+            problems.append("top pins of {}/{}.nld changed direction: {}".format(
+                stage, name, ", ".join(turned)))
     shutil.copy(os.path.join(folder, name + ".v"), os.path.join(work, "twin.v"))
     why = equal_to_twin(work, name, ["nld"], os.path.join(root, "pcd"))
     if why:
@@ -107,6 +117,19 @@ def check(root, folder, work):
     if r.returncode != 0:
         problems.append("the test patterns or the scan test sequence do not hold")
     return problems
+
+
+def top_pin_directions(path, name):
+    """The type word of every pin of module NAME in the NLD file at PATH, "-connected" dropped
+    (whether a pin shares its net with another is the writer's to say)."""
+    pins, inside = {}, False
+    for line in open(path):
+        words = line.replace("(", " ").replace(")", " ").split()
+        if words[:1] == ["def-module"]:
+            inside = words[1:2] == [name]
+        elif inside and words[:1] == ["def-pin"] and "type" in words:
+            pins[words[1]] = words[words.index("type") + 1].replace("-connected", "")
+    return pins
 
 
 def to_blif(work, name, folder, lib, extra=()):
@@ -186,6 +209,7 @@ def main():
     failed = False
     try:
         folders = [os.path.join(SOURCE, "demo", "acc4"), os.path.join(HERE, "designs", "ctr2"),
+                   os.path.join(HERE, "designs", "thru"),
                    random_design(scratch, a.seed)]
         for folder in folders:
             name = os.path.basename(folder)
