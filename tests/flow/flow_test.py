@@ -25,6 +25,7 @@ import argparse
 import os
 import random
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -38,6 +39,8 @@ from synth_equiv import equal_to_twin, twin  # noqa: E402
 FLOW = os.path.join(SOURCE, "demo", "flow")
 TO_BLIF = os.path.join(SOURCE, "tests", "support", "nld2blif.py")
 TPDCHECK = os.path.join(HERE, "tpdcheck.py")
+MAX_VORN_TEXT = 2000  # characters of the random design's vorn text
+RUN_LIMIT = 900  # seconds of one program run
 
 
 def held(script):
@@ -57,7 +60,12 @@ def held(script):
 def random_design(where, seed):
     """A random design's folder: NAME.vorn, NAME.k2 and its twin NAME.v."""
     rng = random.Random("flow:{}".format(seed))
+    # The generator's designs range from tens of cells to tens of thousands, and the test
+    # patterns of the largest take vectora many minutes: the next design of the same stream is
+    # drawn until one is small enough for a test of seconds.
     d = Design(rng, 0, 3)
+    while len(d.vorn()) > MAX_VORN_TEXT:
+        d = Design(rng, 0, 3)
     folder = os.path.join(where, d.name)
     os.makedirs(folder)
     stimuli = [[rng.getrandbits(w) for _, w in d.inputs] for _ in range(20)]
@@ -72,8 +80,19 @@ def random_design(where, seed):
 
 
 def run(cmd, cwd, env):
-    return subprocess.run(cmd, cwd=cwd, env=env, stdout=subprocess.PIPE,
-                          stderr=subprocess.STDOUT, text=True, timeout=900)
+    """Runs CMD in a process group of its own, so that a run over the time limit ends with every
+    program it started (the road's programs are children of its shell)."""
+    p = subprocess.Popen(cmd, cwd=cwd, env=env, stdout=subprocess.PIPE,
+                         stderr=subprocess.STDOUT, text=True, start_new_session=True)
+    try:
+        out, _ = p.communicate(timeout=RUN_LIMIT)
+    except subprocess.TimeoutExpired:
+        os.killpg(p.pid, signal.SIGKILL)
+        out, _ = p.communicate()
+        out += "\n{} ran over {} seconds and was stopped\n".format(
+            " ".join(os.path.basename(c) for c in cmd[:2]), RUN_LIMIT)
+        return subprocess.CompletedProcess(cmd, 124, out)
+    return subprocess.CompletedProcess(cmd, p.returncode, out)
 
 
 def check(root, folder, work):
