@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""The whole road on three designs, each hand-over checked by a tool of its own.
+"""The whole road on four designs, each hand-over checked by a tool of its own.
 
   flow_test.py ROOT [--keep DIR] [--seed N]
 
 ROOT is the install root. The designs: the demonstration's acc4 (demo/acc4), the hierarchy
-ctr2 (designs/ctr2 beside this script) and one random design of the Icarus Verilog
-differential's generator. demo/flow runs each of them; then:
+ctr2 and thru, whose output is wired straight to an input (designs/ beside this script), and
+one random design of the Icarus Verilog differential's generator. demo/flow runs each of them;
+then:
+- the top pins of cellfit's and polarfix's netlists keep the directions the design declares;
 - the synthesized netlist (NLD) is proven equal to the design's Verilog twin, read by Yosys,
   by ABC's sequential check;
 - cellfit's flattened netlist is proven equal to the one it read, and polarfix's to cellfit's
@@ -23,6 +25,7 @@ import argparse
 import os
 import random
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -36,18 +39,39 @@ from synth_equiv import equal_to_twin, twin  # noqa: E402
 FLOW = os.path.join(SOURCE, "demo", "flow")
 TO_BLIF = os.path.join(SOURCE, "tests", "support", "nld2blif.py")
 TPDCHECK = os.path.join(HERE, "tpdcheck.py")
+MAX_VORN_TEXT = 2000  # characters of the random design's vorn text
+RUN_LIMIT = 900  # seconds of one program run
+
+
+def held(script):
+    """The kairo2 script with every input held from its first set on. A set alone drives the
+    input for the one step that follows; after it the input is undriven, so a condition on it
+    goes unknown and kairo2 reports an error."""
+    lines, seen = [], set()
+    for line in script.splitlines():
+        lines.append(line)
+        words = line.split()
+        if len(words) == 3 and words[0] == "set" and words[1] not in seen:
+            seen.add(words[1])
+            lines.append("hold " + words[1])
+    return "\n".join(lines) + "\n"
 
 
 def random_design(where, seed):
     """A random design's folder: NAME.vorn, NAME.k2 and its twin NAME.v."""
     rng = random.Random("flow:{}".format(seed))
+    # The generator's designs range from tens of cells to tens of thousands, and the test
+    # patterns of the largest take vectora many minutes: the next design of the same stream is
+    # drawn until one is small enough for a test of seconds.
     d = Design(rng, 0, 3)
+    while len(d.vorn()) > MAX_VORN_TEXT:
+        d = Design(rng, 0, 3)
     folder = os.path.join(where, d.name)
     os.makedirs(folder)
     stimuli = [[rng.getrandbits(w) for _, w in d.inputs] for _ in range(20)]
     # The script ends with one print of every watched value: the line both simulators agree on.
     names = [f for f, _, _ in d.watched()]
-    script = d.kairo2_script(stimuli) + "print 'final{}\\n' {}\n".format(
+    script = held(d.kairo2_script(stimuli)) + "print 'final{}\\n' {}\n".format(
         " %B" * len(names), " ".join(names))
     for ext, text in (("vorn", d.vorn()), ("k2", script), ("v", twin(d))):
         with open(os.path.join(folder, d.name + "." + ext), "w") as f:
@@ -56,8 +80,19 @@ def random_design(where, seed):
 
 
 def run(cmd, cwd, env):
-    return subprocess.run(cmd, cwd=cwd, env=env, stdout=subprocess.PIPE,
-                          stderr=subprocess.STDOUT, text=True, timeout=900)
+    """Runs CMD in a process group of its own, so that a run over the time limit ends with every
+    program it started (the road's programs are children of its shell)."""
+    p = subprocess.Popen(cmd, cwd=cwd, env=env, stdout=subprocess.PIPE,
+                         stderr=subprocess.STDOUT, text=True, start_new_session=True)
+    try:
+        out, _ = p.communicate(timeout=RUN_LIMIT)
+    except subprocess.TimeoutExpired:
+        os.killpg(p.pid, signal.SIGKILL)
+        out, _ = p.communicate()
+        out += "\n{} ran over {} seconds and was stopped\n".format(
+            " ".join(os.path.basename(c) for c in cmd[:2]), RUN_LIMIT)
+        return subprocess.CompletedProcess(cmd, 124, out)
+    return subprocess.CompletedProcess(cmd, p.returncode, out)
 
 
 def check(root, folder, work):
@@ -69,6 +104,14 @@ def check(root, folder, work):
     if r.returncode != 0:
         return ["demo/flow stopped with status {}".format(r.returncode)]
     problems = []
+    declared = top_pin_directions(os.path.join(work, "nld", name + ".nld"), name)
+    for stage in ("cf", "pf"):
+        after = top_pin_directions(os.path.join(work, stage, name + ".nld"), name)
+        turned = ["{} {} -> {}".format(p, d, after[p]) for p, d in sorted(declared.items())
+                  if after.get(p, d) != d]
+        if turned:
+            problems.append("top pins of {}/{}.nld changed direction: {}".format(
+                stage, name, ", ".join(turned)))
     shutil.copy(os.path.join(folder, name + ".v"), os.path.join(work, "twin.v"))
     why = equal_to_twin(work, name, ["nld"], os.path.join(root, "pcd"))
     if why:
@@ -93,6 +136,19 @@ def check(root, folder, work):
     if r.returncode != 0:
         problems.append("the test patterns or the scan test sequence do not hold")
     return problems
+
+
+def top_pin_directions(path, name):
+    """The type word of every pin of module NAME in the NLD file at PATH, "-connected" dropped
+    (whether a pin shares its net with another is the writer's to say)."""
+    pins, inside = {}, False
+    for line in open(path):
+        words = line.replace("(", " ").replace(")", " ").split()
+        if words[:1] == ["def-module"]:
+            inside = words[1:2] == [name]
+        elif inside and words[:1] == ["def-pin"] and "type" in words:
+            pins[words[1]] = words[words.index("type") + 1].replace("-connected", "")
+    return pins
 
 
 def to_blif(work, name, folder, lib, extra=()):
@@ -172,6 +228,7 @@ def main():
     failed = False
     try:
         folders = [os.path.join(SOURCE, "demo", "acc4"), os.path.join(HERE, "designs", "ctr2"),
+                   os.path.join(HERE, "designs", "thru"),
                    random_design(scratch, a.seed)]
         for folder in folders:
             name = os.path.basename(folder)
