@@ -1,6 +1,8 @@
 #include "synth/multilevel/driver.h"
 
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "prolog/atoms.h"
@@ -8,6 +10,7 @@
 #include "synth/multilevel/dont_care.h"
 #include "synth/multilevel/draw.h"
 #include "synth/multilevel/gate_char.h"
+#include "synth/multilevel/pass_check.h"
 #include "synth/multilevel/protocol.h"
 #include "synth/multilevel/restructure.h"
 #include "synth/multilevel/stat.h"
@@ -50,13 +53,14 @@ bool loop_capped(int pass, const char* name) {
 // The AND and OR extraction loops: vectors of the loop's form, one pass, statistics; again while
 // the pass changed the network.
 void extraction_loop(Network& n, const char* name, void (*set)(Network&), void (*show)(const Network&),
-                     bool (*pass)(Network&)) {
+                     bool (*pass)(Network&), const std::function<void(const char*)>& checked) {
   for (int k = 1;; ++k) {
     if (loop_capped(k, (std::string(name) + " extraction").c_str())) break;
     std::printf("** start %s extraction <%d> **\n", name, k);
     set(n);
     if (trace_on()) show(n);
     n.fact_flg = pass(n);
+    checked((std::string(name) + " extraction").c_str());
     multi_level_stat(n);
     if (trace_on()) print_gate(n);
     if (!n.fact_flg) break;
@@ -71,12 +75,22 @@ void optimize(Network& n, int mode) {
   if (trace_on()) n.s_time = user_cpu_seconds();
   check_network(n);
 
+  // The tests' check of every pass against the functions the network was given.
+  std::unique_ptr<PassChecker> check;
+  const std::function<void(const char*)> checked = [&](const char* pass) {
+    if (check) check->after(n, pass);
+  };
+
   gate_classify(n);
   if (mode == kNoPrime) {
+    if (pass_check().on) check = std::make_unique<PassChecker>(n, false);
     exp_or_or(n);
+    checked("or-or collapsing");
   } else {
     reverse_dont_care(n);
+    if (pass_check().on) check = std::make_unique<PassChecker>(n, true);
     interface_to_multi(n, dont_care_opt(n, mode));
+    checked("don't-care optimization");
   }
   nums_set(n);
   std::printf("** input  %4d **\n", n.nums_length);
@@ -86,15 +100,19 @@ void optimize(Network& n, int mode) {
   if (trace_on()) print_gate(n);
 
   insert_and(n);
+  checked("and insertion");
   insert_or(n);
+  checked("or insertion");
 
   if (n.output_length >= 2) {
     std::printf("** start weak division **\n");
     gate_char_set(n);
     if (trace_on()) gate_char_print(n);
     imply_reduction(n);
+    checked("imply reduction");
     if (trace_on()) gate_char_print(n);
     weak_division(n);
+    checked("weak division");
     multi_level_stat(n);
     if (trace_on()) print_gate(n);
   }
@@ -106,6 +124,7 @@ void optimize(Network& n, int mode) {
     if (mode == kPrimeAllOutputs) imply_check(n);
     if (trace_on()) gate_char_print(n);
     n.fact_flg = factorize(n);
+    checked("factorization");
     if (!n.fact_flg) {
       multi_level_stat(n);
       break;
@@ -114,18 +133,20 @@ void optimize(Network& n, int mode) {
     gate_char_set(n);
     if (trace_on()) gate_char_print(n);
     and_reduction(n);
+    checked("and reduction");
     if (trace_on()) multi_level_stat(n);
     gate_char_set(n);
     m_or_imply_check(n);
     if (trace_on()) gate_char_print(n);
     or_reduction(n);
+    checked("or reduction");
     multi_level_stat(n);
     if (trace_on()) print_gate(n);
   }
 
-  extraction_loop(n, "and", gate_char_set_a, gate_char_print_a, and_and);
+  extraction_loop(n, "and", gate_char_set_a, gate_char_print_a, and_and, checked);
   nums_set(n);
-  extraction_loop(n, "or", gate_char_set_o, gate_char_print_o, or_or);
+  extraction_loop(n, "or", gate_char_set_o, gate_char_print_o, or_or, checked);
   nums_set(n);
 
   std::printf("** start gate reshaping **\n");
@@ -135,9 +156,11 @@ void optimize(Network& n, int mode) {
     gate_char_free(n.and_root);
   }
   post_process(n);
+  checked("post-processing");
   multi_level_stat(n);
   print_gate(n);
   gate_sort(n);
+  checked("sorting");
   if (trace_on()) print_str(n);
   std::fflush(stdout);
 }
