@@ -147,8 +147,10 @@ vs_mux_k(1, A, _, A, G, G) :- !.
 vs_mux_k(0, _, B, B, G, G).
 
 % A selector of many bits under one select is one block (vorn_block.pl); a constant select
-% picks its side.
+% picks its side. With -nonld the selectors are not made into netlists by the optimizer: each
+% bit is written as it stands, two ANDs and an OR.
 vs_mux_bits(S, As, Bs, Ys, G0, G) :- vs_const(S), !, vs_mux_each(S, As, Bs, Ys, G0, G).
+vs_mux_bits(S, As, Bs, Ys, G0, G) :- vs_flag(vs_nld, no), !, vs_mux_each(S, As, Bs, Ys, G0, G).
 vs_mux_bits(S, As, Bs, Ys, G0, G) :- vs_mux_block(S, As, Bs, Ys, G0, G).
 vs_mux_each(_, [], [], [], G, G) :- !.
 vs_mux_each(S, [A|As], [B|Bs], [Y|Ys], G0, G) :- vs_mux(S, A, B, Y, G0, G1),
