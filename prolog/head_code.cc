@@ -152,6 +152,11 @@ class Compiler {
     out_.push_back(0);
     const std::size_t first_written = written_.size();
     run(pos + 2, depth, nest);
+    if (out_.size() > at + kHeadStructWords &&
+        std::all_of(out_.begin() + static_cast<std::ptrdiff_t>(at + kHeadStructWords), out_.end(),
+                    [](std::uint32_t op) { return (op & kHeadOpMask) == kHeadFirst; })) {
+      out_[at] |= kHeadOpFlat;
+    }
     if (more) out_.push_back(kHeadPop);
     // The cells first written among the elements go before the elements' code: distances
     // within it are relative, so it may move.

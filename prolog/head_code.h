@@ -17,7 +17,8 @@
 //   kHeadVoid     "_"
 //   kHeadFirst    a variable's first occurrence; kHeadOpLocal, the cell offset in bits 31-8
 //   kHeadConst    + the constant word
-//   kHeadStruct   + the functor word (STRUCT tag), the structure's code position, the
+//   kHeadStruct   (kHeadOpFlat when its elements are all kHeadFirst)
+//                 + the functor word (STRUCT tag), the structure's code position, the
 //                 distance to the instruction after its elements, U, and U cells (as in the
 //                 header) first met among its elements: a structure bound whole, or matched
 //                 against "_", leaves them unbound; then the elements' instructions
@@ -45,6 +46,9 @@ enum HeadOp : std::uint32_t {
 inline constexpr std::uint32_t kHeadOpMask = 15;
 inline constexpr std::uint32_t kHeadOpMore = 16;
 inline constexpr std::uint32_t kHeadOpLocal = 32;
+// On a kHeadStruct: every element is a variable's first occurrence (a list cell [H|T], say),
+// so that a goal's structure of the same functor is matched element by element in one go.
+inline constexpr std::uint32_t kHeadOpFlat = 64;
 inline constexpr std::uint32_t kHeadOperandShift = 8;
 inline constexpr std::uint32_t kHeadCellLocal = 0x80000000u;
 // Words of a clause's code before its prewritten cells, and of a structure's instruction

@@ -24,6 +24,7 @@ struct Allocator {
   char* base = nullptr;
   char* top = nullptr;
   std::size_t used = 0;
+  Growth growth = Growth::kChunks;
 };
 
 Allocator& state() {
@@ -102,6 +103,16 @@ void* alloc_large(Allocator& a, std::size_t bytes) {
       break;
     }
   }
+  if (block == nullptr && a.growth == Growth::kExact) {
+    char* old = static_cast<char*>(arena_sbrk(static_cast<std::ptrdiff_t>(bytes + kGranule)));
+    if (old == nullptr) return out_of_memory();
+    const auto at = (reinterpret_cast<std::uintptr_t>(old) + kGranule) & ~(kGranule - 1);
+    block = reinterpret_cast<mem_list_node*>(at);
+    have = bytes;
+    char* end = old + bytes + kGranule;
+    if (end > a.top) a.top = end;
+    if (reinterpret_cast<char*>(block) < a.base) a.base = reinterpret_cast<char*>(block);
+  }
   if (block == nullptr) {
     // Each chunk starts 16 bytes past an 8 KB boundary of the break and takes whole 8 KB
     // steps, so a chunk taken right after another starts where it ended: only a break that
@@ -124,6 +135,8 @@ void* alloc_large(Allocator& a, std::size_t bytes) {
 }
 
 }  // namespace
+
+void mem_set_growth(Growth growth) { state().growth = growth; }
 
 void* mem_init() {
   Allocator& a = state();

@@ -22,6 +22,16 @@ struct mem_list_node {
   std::size_t size;
 };
 
+// How the allocator takes memory from the arena when no free block fits a request.
+enum class Growth {
+  kChunks,  // whole 8 KB chunks; what the block does not use goes to the free lists
+  kExact,   // the block and 16 bytes more, exactly; the block starts at the first 16-byte
+            // boundary past the old break (1 to 16 bytes skipped), and nothing is left over
+};
+// Chooses the policy for every later growth (kChunks until set); the figures of mem_inq_area
+// follow it.
+void mem_set_growth(Growth growth);
+
 // Empties every free list, sets used to 0 and base and top to the current arena break; returns
 // that break. Called once at start-up; mem_alloc calls it itself when it was never called.
 void* mem_init();

@@ -28,9 +28,16 @@ class ReplacingFile {
   bool commit();
 
  private:
+  void forget();
   std::string path_;
   std::string tmp_;
   std::FILE* fp_ = nullptr;
+  int slot_ = -1;  // where remove_unfinished_files() finds the temporary name
 };
+
+// Removes the temporary file of every ReplacingFile that is neither committed nor dropped, so
+// that a program ended by a signal leaves no half-written file behind. Only async-signal-safe
+// calls: a signal handler that ends the program may call it.
+void remove_unfinished_files();
 
 }  // namespace velquor::runtime

@@ -332,9 +332,36 @@ vt_decl_list([], _, _, _, []) :- !.
 % not keep a binding.
 vt_decl_list([N|Ns], K, W, I, [d(K, N, W, I, Handle)|Ds]) :- vt_decl_list(Ns, K, W, I, Ds).
 
-vt_more_names([','|S0], S, [N|Ns], Env, Seen) :- !, vt_name(S0, S1, N), vt_fresh(N, Env, Seen),
-    vt_more_names(S1, S, Ns, Env, [N|Seen]).
+% The names after the first: Seen is s(Table, Names, Count), the names of the list so far,
+% newest first. A long list (thousands of wires in one declaration) also enters them in a
+% search table of its own, so that each name is checked without a scan of the ones before it;
+% Table is none until then, and again when the engine has no room for the table.
+vt_more_names([','|S0], S, Ns, Env, [N]) :- !, vt_more_seen([','|S0], S, Ns, Env, s(none, [N], 1)).
 vt_more_names(S, S, [], _, _).
+
+vt_more_seen([','|S0], S, [N|Ns], Env, Seen) :- !, vt_name(S0, S1, N),
+    vt_fresh_more(N, Env, Seen, Seen1),
+    vt_more_seen(S1, S, Ns, Env, Seen1).
+vt_more_seen(S, S, [], _, _).
+
+vt_fresh_more(N, Env, _, _) :- vt_lookup(N, Env, _), !, vt_error([N, ' is declared twice']).
+vt_fresh_more(N, _, s(T0, L, C), s(T, [N|L], C1)) :- vt_not_seen(N, T0, L, T1), !,
+    plus(C, 1, C1), vt_seen_table(C1, [N|L], T1, T).
+vt_fresh_more(N, _, _, _) :- vt_error([N, ' is declared twice']).
+
+vt_not_seen(N, T, _, T) :- integer(T), vt_same(O, seen(N)), search2(T, N, O), !.
+vt_not_seen(N, T, _, _) :- integer(T), search3(T, N, _), !, fail.
+vt_not_seen(N, _, L, _) :- vt_member(N, L), !, fail.
+vt_not_seen(_, _, _, none).
+
+% The builtins take the owner and the entries as bound variables, not as terms written in
+% the call.
+vt_seen_table(64, L, none, T) :- vt_same(O, seen(L)), search1(4096, O, T0), vt_enter_seen(L, T0),
+    !, vt_same(T, T0).
+vt_seen_table(_, _, T, T).
+
+vt_enter_seen([], _) :- !.
+vt_enter_seen([N|L], T) :- vt_same(O, seen(N)), search2(T, N, O), vt_enter_seen(L, T).
 
 vt_fresh(N, Env, _) :- vt_lookup(N, Env, _), !, vt_error([N, ' is declared twice']).
 vt_fresh(N, _, Seen) :- vt_member(N, Seen), !, vt_error([N, ' is declared twice']).

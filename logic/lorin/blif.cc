@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 #include "logic/lorin/edit.h"
 #include "logic/lorin/fatal.h"
@@ -291,9 +292,7 @@ void inblif(std::FILE* in, const std::string& file, bool listing) {
     o->gate = r.resolve(o->signal);
     o->gate->posi = kExtPos;
   }
-  for (size_t i = 0; i < GL.o.size();)
-    if (GL.o[i]->gate == nullptr) GL.o.erase(GL.o.begin() + static_cast<long>(i));
-    else ++i;
+  std::erase_if(GL.o, [](const OutRec* o) { return o->gate == nullptr; });
   for (Gate* g : pla_gates) {
     g->pla_in.clear();
     g->local.reset();

@@ -272,16 +272,17 @@ void cleanup() {
     return WalkStep::kRestart;
   });
   clean_network();
-  for (size_t i = 0; i < GL.o.size();) {
-    OutRec* r = GL.o[i];
+  std::vector<OutRec*> kept;
+  kept.reserve(GL.o.size());
+  for (OutRec* r : GL.o) {
     if (r->spf && is_constant(r->spf.get())) {
       std::printf("[Warning!] constant output terminal\n");
       r->gate = nullptr;
-      GL.o.erase(GL.o.begin() + static_cast<long>(i));
       continue;
     }
-    ++i;
+    kept.push_back(r);
   }
+  GL.o = std::move(kept);
   {
     OutputIndex index;
     mg_same_gate();

@@ -20,7 +20,7 @@
 
 namespace velquor::lorin {
 
-DelaySteps delay_steps{proc_SGS, lvl_discon, nullptr};
+DelaySteps delay_steps{proc_SGS, lvl_discon, sub_cut_conn};
 
 namespace {
 

@@ -15,8 +15,8 @@ void time_gaterp(int n);
 
 // The transduction steps that cpb alternates with its restructurings: SGS (allow AND/OR
 // substitutes, delay-constrained), the level-driven condis, and the replacement of one late
-// connection by a new gate (not built: cpb skips it). A step left empty is skipped; without SGS
-// the connection sets come from a fresh CSPF.
+// connection by a new gate. A step left empty is skipped; without SGS the connection sets come
+// from a fresh CSPF.
 struct DelaySteps {
   void (*sgs)(int allow_andor, int delay) = nullptr;
   void (*lvl_discon)() = nullptr;

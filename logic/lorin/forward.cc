@@ -1,6 +1,7 @@
 #include "logic/lorin/forward.h"
 
 #include <cstdlib>
+#include <vector>
 
 #include "logic/lorin/edit.h"
 #include "logic/lorin/fatal.h"
@@ -112,11 +113,14 @@ void fffward() { forward_all(false, true); }
 void forward_1st() { forward_all(true, false); }
 
 void check_output() {
-  for (size_t i = 0; i < GL.o.size();) {
+  // The constant outputs leave the list in one pass at the end (a listing on the way ignores
+  // them, as they name no gate).
+  std::vector<OutRec*> kept;
+  kept.reserve(GL.o.size());
+  for (size_t i = 0; i < GL.o.size(); ++i) {
     OutRec* r = GL.o[i];
     if (r->gate == nullptr) {
       std::printf("[Warning!] constant output terminal\n");
-      GL.o.erase(GL.o.begin() + static_cast<long>(i));
       continue;
     }
     if (!r->spf) report_error("function undefined <check_output>");
@@ -143,8 +147,9 @@ void check_output() {
       GL.out = saved;
       end_program();
     }
-    ++i;
+    kept.push_back(r);
   }
+  GL.o = std::move(kept);
   if (GL.trace >= 2) std::printf("#network is verified as correct\n");
 }
 

@@ -1,6 +1,7 @@
 // Gate merging: two gates whose permissible functions agree become one new gate.
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -72,45 +73,60 @@ bool offered(const Gate* h, const Gate* m, const Func& p, const Func& q) {
          (intersect(o.on, q.on) || intersect(o.off, q.off));
 }
 
+// One trial gate of `type` that realises F, built outside the gate list: the active gates that
+// `offer` admits (list order), then every input gate, are connected when their functions suit
+// the type; the connections its sets leave empty go. The gate is kept (its `spf` null) when it
+// has fan-in, a CSPF exists and `accept` agrees; otherwise it is given back and the result is
+// null.
+Gate* trial_gate(const Func& f, int32_t type, const std::function<bool(const Gate*)>& offer,
+                 const std::function<bool(const Gate*)>& accept) {
+  Gate* m = get_gate();
+  m->spf = std::make_unique<Func>(f);
+  m->type = type;
+  Func p, q;
+  what_gate_func(p, q, m);
+  for (int i = 0; i < GL.nactive; ++i) {
+    Gate* h = active(i);
+    if (offer(h) && offered(h, m, p, q)) connect_2gate(h, m);
+  }
+  for (Gate* h : GL.igates)
+    if (offered(h, m, p, q)) connect_2gate(h, m);
+  sort_fanin(m);
+  bool ok = !m->fanin.empty() && cal_iCSPF(m);
+  if (ok) {
+    for (bool again = true; again;) {
+      again = false;
+      for (const Link& l : m->fanin)
+        if (l.spf->on.empty() || l.spf->off.empty()) {
+          new_disconnect_2gate(l.gate, m);
+          again = true;
+          break;
+        }
+    }
+    clean_network();
+    ok = !m->fanin.empty() && accept(m);
+  }
+  m->spf.reset();
+  if (ok) return m;
+  give_back(m);
+  return nullptr;
+}
+
+constexpr int32_t kTrialTypes[] = {kNand, kAnd, kNor, kOr};
+
 Gate* merged_gate(Gate* a, Gate* b) {
   mark_cones(a, b);
   Func f{fOR(a->spf->on, b->spf->on), fOR(a->spf->off, b->spf->off)};
   minimize(f.on, nullptr, MinMode::kContain, GL.ninputs);
   minimize(f.off, nullptr, MinMode::kContain, GL.ninputs);
-  for (int32_t type : {kNand, kAnd, kNor, kOr}) {
-    Gate* m = get_gate();
-    m->spf = std::make_unique<Func>(f);
-    m->type = type;
-    Func p, q;
-    what_gate_func(p, q, m);
-    for (int i = 0; i < GL.nactive; ++i) {
-      Gate* h = active(i);
-      if (h->cone2 == 0 && offered(h, m, p, q)) connect_2gate(h, m);
-    }
-    for (Gate* h : GL.igates)
-      if (offered(h, m, p, q)) connect_2gate(h, m);
-    sort_fanin(m);
-    bool ok = !m->fanin.empty() && cal_iCSPF(m);
-    if (ok) {
-      for (bool again = true; again;) {
-        again = false;
-        for (const Link& l : m->fanin)
-          if (l.spf->on.empty() || l.spf->off.empty()) {
-            new_disconnect_2gate(l.gate, m);
-            again = true;
-            break;
-          }
-      }
-      clean_network();
-      ok = !m->fanin.empty();
-    }
-    m->spf.reset();
-    if (ok) {
+  for (int32_t type : kTrialTypes) {
+    Gate* m = trial_gate(
+        f, type, [](const Gate* h) { return h->cone2 == 0; }, [](const Gate*) { return true; });
+    if (m != nullptr) {
       cal_gate_output(m);
       m->spf = std::make_unique<Func>(std::move(f));
       return m;
     }
-    give_back(m);
   }
   return nullptr;
 }
@@ -158,6 +174,37 @@ bool sub_gate_merge(Gate* a, Gate* b) {
 }
 
 }  // namespace
+
+Gate* sub_cut_conn(Gate* f, Gate* g) {
+  const Link* l = fanin_link(g, f);
+  if (l == nullptr) report_error("gate is missing <sub_cut_conn>");
+  if (!l->spf) return nullptr;
+  const Func F = *l->spf;
+  // Only gates well ahead of g that have slack to spare may feed the new gate; as they all
+  // arrive before g, none lies in g's fan-out cone.
+  const auto early = [g](const Gate* h) {
+    return h->C1 + 16 <= g->C1 && (h->C1 + 3 <= h->C0 || (h->C1 == 0 && h->C0 == 0));
+  };
+  // The new gate must arrive clearly before f did, or nothing is gained.
+  const auto in_time = [f](const Gate* m) {
+    int a = 0;
+    for (const Link& in : m->fanin) a = std::max(a, in.gate->C1);
+    const int width = 2 * static_cast<int>(m->fanin.size());
+    return a == 0 ? a + width + 4 < f->C1 : a + width + 7 < f->C1;
+  };
+  for (int32_t type : kTrialTypes) {
+    Gate* m = trial_gate(F, type, early, in_time);
+    if (m == nullptr) continue;
+    if (GL.trace > 1) std::printf("#one conn is replaced by one gate\n");
+    GL.gates.insert(GL.gates.begin() + GL.nactive, m);
+    ++GL.nactive;
+    m->key = ++GL.last_key;
+    cal_gate_output(m);
+    m->spf = std::make_unique<Func>(F);
+    return m;
+  }
+  return nullptr;
+}
 
 void gate_merge() {
   if (GL.trace > 2) report_time("#enter gate_merge");

@@ -7,6 +7,7 @@
 #include "logic/lorin/files.h"
 #include "logic/lorin/iog.h"
 #include "logic/lorin/network.h"
+#include "logic/lorin/nld.h"
 #include "netlist/core/primitive_cells.h"
 
 namespace velquor::lorin {
@@ -76,27 +77,52 @@ GateCells cells_of(const Gate* g) {
   return c;
 }
 
-const char* output_pin(const Gate* g) {
-  return g->type == kAnd || g->type == kOr || g->type == kXor ? "out" : "nout";
-}
+class PrimitiveCells : public NldCells {
+ public:
+  void numbered() override {
+    for (int i = 0; i < GL.nactive; ++i) cells_.emplace(active(i), cells_of(active(i)));
+  }
+  void comps(std::FILE* out, const Gate* g) const override {
+    const GateCells& c = cells_.at(g);
+    std::fprintf(out, "\t(def-comp\t%s\t%s)\n", c.root.cls.c_str(), c.root.name.c_str());
+    for (const GateCells::Cell& part : c.parts)
+      std::fprintf(out, "\t(def-comp\t%s\t%s)\n", part.cls.c_str(), part.name.c_str());
+  }
+  std::string input_pin(const Gate* user, const Gate* src) const override {
+    const GateCells& c = cells_.at(user);
+    size_t index = 0;
+    while (index < user->fanin.size() && user->fanin[index].gate != src) ++index;
+    auto place = [&](const GateCells::Cell& cell) -> std::string {
+      for (size_t p = 0; p < cell.leaves.size(); ++p)
+        if (cell.leaves[p] == static_cast<int>(index))
+          return cell.name + "." + (user->type == kNot ? std::string("in") : "in" + std::to_string(p + 1));
+      return {};
+    };
+    std::string at = place(c.root);
+    for (size_t j = 0; at.empty() && j < c.parts.size(); ++j) at = place(c.parts[j]);
+    return at.empty() ? c.root.name + ".in" : at;
+  }
+  std::string output_pin(const Gate* g) const override {
+    const char* pin = g->type == kAnd || g->type == kOr || g->type == kXor ? "out" : "nout";
+    return cells_.at(g).root.name + "." + pin;
+  }
+  // The gathering cells feed the place of their group in the cell above them.
+  void inner_nets(std::FILE* out, const Gate* g) const override {
+    const GateCells& c = cells_.at(g);
+    auto feed = [&](const GateCells::Cell& above) {
+      for (size_t p = 0; p < above.leaves.size(); ++p)
+        if (above.leaves[p] < 0)
+          std::fprintf(out, "\t(def-net\t%s.%s\t%s.in%d)\n",
+                       c.parts[static_cast<size_t>(-above.leaves[p] - 1)].name.c_str(), c.part_pin,
+                       above.name.c_str(), static_cast<int>(p + 1));
+    };
+    feed(c.root);
+    for (const GateCells::Cell& part : c.parts) feed(part);
+  }
 
-using CellMap = std::unordered_map<const Gate*, GateCells>;
-
-// "instance.pin" where the source enters the user's cells.
-std::string input_pin(const CellMap& cells, const Gate* user, const Gate* src) {
-  const GateCells& c = cells.at(user);
-  size_t index = 0;
-  while (index < user->fanin.size() && user->fanin[index].gate != src) ++index;
-  auto place = [&](const GateCells::Cell& cell) -> std::string {
-    for (size_t p = 0; p < cell.leaves.size(); ++p)
-      if (cell.leaves[p] == static_cast<int>(index))
-        return cell.name + "." + (user->type == kNot ? std::string("in") : "in" + std::to_string(p + 1));
-    return {};
-  };
-  std::string at = place(c.root);
-  for (size_t j = 0; at.empty() && j < c.parts.size(); ++j) at = place(c.parts[j]);
-  return at.empty() ? c.root.name + ".in" : at;
-}
+ private:
+  std::unordered_map<const Gate*, GateCells> cells_;
+};
 
 void driven_outputs(std::FILE* out, const Gate* g) {
   for (size_t j = 0; j < GL.givenf.size(); ++j)
@@ -114,23 +140,17 @@ int constant_value(const OutRec* r) {
 
 }  // namespace
 
-void outnld(const std::string& module) {
+void write_nld(const std::string& module, NldCells& cells) {
   std::FILE* out = GL.out;
   const int n = GL.ninputs;
   const int m = static_cast<int>(GL.givenf.size());
   number_inputs_external();
   for (int i = 0; i < GL.nactive; ++i) active(i)->id = n + m + 1 + i;
-  CellMap cells;
-  for (int i = 0; i < GL.nactive; ++i) cells.emplace(active(i), cells_of(active(i)));
+  cells.numbered();
   std::fprintf(out, "(def-module\t%s\n", module.c_str());
   for (const std::string& s : GL.inames) std::fprintf(out, "\t(def-pin\t%s\ttype input)\n", s.c_str());
   for (const std::string& s : GL.onames) std::fprintf(out, "\t(def-pin\t%s\ttype output)\n", s.c_str());
-  for (int i = 0; i < GL.nactive; ++i) {
-    const GateCells& c = cells.at(active(i));
-    std::fprintf(out, "\t(def-comp\t%s\t%s)\n", c.root.cls.c_str(), c.root.name.c_str());
-    for (const GateCells::Cell& part : c.parts)
-      std::fprintf(out, "\t(def-comp\t%s\t%s)\n", part.cls.c_str(), part.name.c_str());
-  }
+  for (int i = 0; i < GL.nactive; ++i) cells.comps(out, active(i));
   bool constant[2] = {false, false};
   for (const GivenRec& gr : GL.givenf) {
     const int v = constant_value(gr.rec);
@@ -149,40 +169,37 @@ void outnld(const std::string& module) {
     for (int i = 0; i < GL.nactive; ++i) {
       const Gate* g = active(i);
       for (const Link& l : g->fanin)
-        if (l.gate == in) std::fprintf(out, "\t%s", input_pin(cells, g, in).c_str());
+        if (l.gate == in) std::fprintf(out, "\t%s", cells.input_pin(g, in).c_str());
     }
     driven_outputs(out, in);
     std::fputs(")\n", out);
   }
   for (int i = 0; i < GL.nactive; ++i) {
     const Gate* g = active(i);
-    const GateCells& c = cells.at(g);
-    std::fprintf(out, "\t(def-net\t%s.%s", c.root.name.c_str(), output_pin(g));
-    for (const Link& l : g->fanout) std::fprintf(out, "\t%s", input_pin(cells, l.gate, g).c_str());
+    const std::string pin = cells.output_pin(g);
+    if (pin.empty()) continue;
+    std::fprintf(out, "\t(def-net\t%s", pin.c_str());
+    for (const Link& l : g->fanout) std::fprintf(out, "\t%s", cells.input_pin(l.gate, g).c_str());
     driven_outputs(out, g);
     std::fputs(")\n", out);
-    // The gathering cells feed the place of their group in the cell above them.
-    auto feed = [&](const GateCells::Cell& above) {
-      for (size_t p = 0; p < above.leaves.size(); ++p)
-        if (above.leaves[p] < 0)
-          std::fprintf(out, "\t(def-net\t%s.%s\t%s.in%d)\n",
-                       c.parts[static_cast<size_t>(-above.leaves[p] - 1)].name.c_str(), c.part_pin,
-                       above.name.c_str(), static_cast<int>(p + 1));
-    };
-    feed(c.root);
-    for (const GateCells::Cell& part : c.parts) feed(part);
+    cells.inner_nets(out, g);
   }
   // One net per constant cell, with every output of that value on it.
   for (int v = 0; v < 2; ++v) {
     if (!constant[v]) continue;
     std::fprintf(out, "\t(def-net\t%s.%s", constant_cell[v].c_str(), v == 0 ? "nout" : "out");
     for (size_t j = 0; j < GL.givenf.size(); ++j)
-      if (constant_value(GL.givenf[j].rec) == v)
-        std::fprintf(out, "\t%s", j < GL.onames.size() ? GL.onames[j].c_str() : "");
+      if (constant_value(GL.givenf[j].rec) == v && j < GL.onames.size())
+        std::fprintf(out, "\t%s", GL.onames[j].c_str());
     std::fputs(")\n", out);
   }
   std::fputs(")\n", out);
   number_inputs_internal();
+}
+
+void outnld(const std::string& module) {
+  PrimitiveCells cells;
+  write_nld(module, cells);
 }
 
 }  // namespace velquor::lorin

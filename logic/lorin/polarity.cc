@@ -421,10 +421,31 @@ void large_gate_tree(Gate* g) {
 }  // namespace
 
 void proc_large_gate() {
-  std::vector<Gate*> large;
-  for (int i = 0; i < GL.nactive; ++i)
-    if (active(i)->fanin.size() >= 5 && is_and_or(active(i))) large.push_back(active(i));
-  for (Gate* g : large) large_gate_tree(g);
+  // One tree takes up to sixteen inputs a level below its root; a wider gate leaves a root that
+  // is still too wide, now a NAND or NOR, and that root goes round again.
+  for (bool wide = true; wide;) {
+    wide = false;
+    std::vector<Gate*> large;
+    for (int i = 0; i < GL.nactive; ++i) {
+      Gate* g = active(i);
+      if (g->fanin.size() < 5) continue;
+      // A NAND or NOR is its AND or OR with every use inverted.
+      if (g->type == kNand || g->type == kNor) {
+        g->type = g->type == kNand ? kAnd : kOr;
+        for (OutRec* r : GL.o)
+          if (r->gate == g) r->flag ^= 1;
+        for (const Link& out : g->fanout)
+          for (Link& l : out.gate->fanin)
+            if (l.gate == g) l.flag ^= 1;
+      }
+      if (is_and_or(g)) large.push_back(g);
+    }
+    for (Gate* g : large) {
+      const size_t before = g->fanin.size();
+      large_gate_tree(g);
+      wide = wide || (g->fanin.size() >= 5 && g->fanin.size() < before);
+    }
+  }
 }
 
 void quick_del_inv() {

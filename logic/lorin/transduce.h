@@ -23,6 +23,9 @@ void con_discon(int mode);
 void lvl_discon();
 // Pairs of gates whose permissible functions agree replaced by one new gate.
 void gate_merge();
+// A new gate, early enough to take over g's late input f, built from gates well ahead of g and
+// the inputs; null when none is found. The gate is active but not yet connected to g.
+Gate* sub_cut_conn(Gate* f, Gate* g);
 // Cycles of pruning, input transfer and substitution of gates, complements and connections;
 // `allow_andor` 0 keeps AND and OR gates out of the substitutes, `delay` 1 accepts only the
 // substitutions that the fan-in/fan-out delay model allows.

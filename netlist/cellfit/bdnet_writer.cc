@@ -11,26 +11,6 @@ using namespace netlist;
 
 namespace {
 
-enum class Supply { kNone, kVdd, kGnd };
-
-// The supply names: the format's own, and the VDD and VSS that the netlist programs give their
-// supply pins (written as the format's names).
-Supply supply_of(const std::string& name) {
-  if (name == "Vdd!" || name == "VDD") return Supply::kVdd;
-  if (name == "GND!" || name == "VSS") return Supply::kGnd;
-  return Supply::kNone;
-}
-
-// The first global pin of an NLD module on the net decides what the net is.
-Supply net_supply(const Net* n) {
-  for (const Dot* d = n->dots; d; d = d->next) {
-    const Module* owner = d->pin->owner_module();
-    if (d->pin->type == kGlobal && owner && owner->kind == kNldModule)
-      return supply_of(d->pin->name->name);
-  }
-  return Supply::kNone;
-}
-
 // A net's number in the file: its creation number, the same wherever the net is met and never
 // shared by two nets.
 unsigned long long net_number(const Net* n) { return static_cast<unsigned long long>(n->seq); }

@@ -74,6 +74,15 @@ bool cell_writable(const Module* cell, const Ops& ops) {
   return out && out->dot && expression_writable(cell, f->expression.get(), ops, true);
 }
 
+// A cell whose written output drives nothing (logic left behind by synthesis) adds nothing to
+// the model's function: it is left out rather than refusing the module.
+bool cell_dead(const Module* cell) {
+  const ClassFunction* f = cell_function(cell);
+  if (!f || !f->expression) return false;
+  const Pin* out = cell->search_pin(f->output->name);
+  return out && !out->dot;
+}
+
 class BlifWriter {
  public:
   // Numbers are kept by the nets' creation numbers, the highest of which heads the net list.
@@ -86,7 +95,7 @@ class BlifWriter {
       int refusal;
       PinRole role = pin_role(p, m_, &refusal);
       if (role == PinRole::kInput) inputs.push_back(p);
-      else if (role == PinRole::kOutput) outputs.push_back(p);
+      else if (role == PinRole::kOutput || tied_output(p)) outputs.push_back(p);
     }
     std::fprintf(f_, ".model %s\n", (m_->write_name ? m_->write_name : m_->class_name)->name.c_str());
     std::fputs(".inputs ", f_);
@@ -96,13 +105,25 @@ class BlifWriter {
     std::fputs("\n", f_);
     for (const Pin* p : inputs)
       std::fprintf(f_, ".names %s %u\n1 1\n", p->name->name.c_str(), number(p));
-    for (const Pin* p : outputs)
-      std::fprintf(f_, ".names %u %s\n1 1\n", number(p), p->name->name.c_str());
-    for (const Module* cell : m_->children) write_cell(cell);
+    for (const Pin* p : outputs) {
+      // An output tied to a supply pin (what rm leaves of a constant output) is a constant.
+      Supply supply = p->dot ? net_supply(p->dot->net) : Supply::kNone;
+      if (supply == Supply::kVdd) std::fprintf(f_, ".names %s\n1\n", p->name->name.c_str());
+      else if (supply == Supply::kGnd) std::fprintf(f_, ".names %s\n", p->name->name.c_str());
+      else std::fprintf(f_, ".names %u %s\n1 1\n", number(p), p->name->name.c_str());
+    }
+    for (const Module* cell : m_->children)
+      if (!cell_dead(cell)) write_cell(cell);
     std::fputs(".end\n", f_);
   }
 
  private:
+  // An output pin with no cell driving its net but the module's own supply pin on it.
+  static bool tied_output(const Pin* p) {
+    return (p->type == kOutput || p->type == kOutputConnected) && p->dot &&
+           net_supply(p->dot->net) != Supply::kNone;
+  }
+
   std::uint32_t number(const Pin* p) {
     std::uint64_t seq = p->dot->net->seq;
     if (seq >= numbers_.size()) numbers_.resize(seq + 1, 0);
@@ -218,7 +239,7 @@ bool blif_translatable(Model& model, const Module* m) {
   for (const Module* c : m->children) {
     if (c->kind != kPcdModule) {
       ++refusals;
-    } else if (!cell_writable(c, ops)) {
+    } else if (!cell_dead(c) && !cell_writable(c, ops)) {
       // A cell without a function BLIF can state (a register, a tristate driver) or with an
       // unconnected pin would leave a signal without a driver.
       std::fprintf(model.err, "cell %s(%s) cannot be written as a cover\n", c->name->name.c_str(),

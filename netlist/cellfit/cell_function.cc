@@ -1,7 +1,6 @@
 #include "netlist/cellfit/cell_function.h"
 
 #include <string>
-#include <unordered_set>
 
 #include "netlist/cellfit/cell_groups.h"
 #include "netlist/cellfit/remove.h"
@@ -12,106 +11,137 @@ using namespace netlist;
 
 namespace {
 
-bool frozen_parent(const Module* mod) { return mod->parent && mod->parent->freeze; }
-
-// Family by operator and the polarities of output and operands (rows: pp, pn, np, nn).
-int family(const Model& m, Atom op, char out, char in) {
-  int row = (out == 'n' ? 2 : 0) + (in == 'n' ? 1 : 0);
-  static const int kNone[] = {kBuffer, kInverter, kInverter, kBuffer};
-  static const int kAndRow[] = {kAnd, kNor, kNand, kOr};
-  static const int kOrRow[] = {kOr, kNand, kNor, kAnd};
-  if (op == m.ninv_v) return kNone[row];
-  if (op == m.and_v) return kAndRow[row];
-  if (op == m.or_v) return kOrRow[row];
-  if (op == m.eor_v) return out == 'p' ? kXor : kXnor;
-  return kNotGate;
+// By the output's polarity (p, n), the operands' (all p, all n) and the operator (none, and,
+// or, eor).
+int family(bool out_inverted, bool ops_inverted, int op_kind) {
+  static const int table[2][2][4] = {
+      {{kBufferGate, kAndGate, kOrGate, kEorGate},
+       {kInverterGate, kNorGate, kNandGate, kEorGate}},
+      {{kInverterGate, kNandGate, kNorGate, kEnorGate},
+       {kBufferGate, kOrGate, kAndGate, kEnorGate}},
+  };
+  return table[out_inverted][ops_inverted][op_kind];
 }
 
 }  // namespace
 
-int function_chk(const Model& m, const FunctionList& list, const Pin** output, int* fanin) {
-  if (list.size() != 1) return kNotGate;
-  const ClassFunction& f = *list.front();
-  if (f.shape != 1) return kNotGate;
-  if (f.op != m.ninv_v && f.op != m.and_v && f.op != m.or_v && f.op != m.eor_v) return kNotGate;
-  *output = f.output;
+int function_chk(const Class* cls, const Pin** output, int* fanin) {
+  if (!cls || cls->functions.size() != 1) return 0;
+  const ClassFunction& f = *cls->functions.front();
+  if (f.shape != 1) return 0;
+  const std::string& op = f.op->name;
+  int op_kind;
+  if (op.empty()) op_kind = 0;
+  else if (op == "and") op_kind = 1;
+  else if (op == "or") op_kind = 2;
+  else if (op == "eor") op_kind = 3;
+  else return 0;
   const std::string& sig = f.signature->name;
-  if (sig.size() < 2 || (sig[1] != 'p' && sig[1] != 'n')) return kNotGate;
+  if (sig.size() < 2 || (sig[1] != 'p' && sig[1] != 'n')) return 0;
   for (std::size_t i = 2; i < sig.size(); ++i)
-    if (sig[i] != sig[1]) return kNotGate;
-  *fanin = static_cast<int>(sig.size()) - 1;
-  if (f.op == m.ninv_v && *fanin != 1) return kNotGate;
-  return family(m, f.op, sig[0], sig[1]);
+    if (sig[i] != sig[1]) return 0;
+  int n = static_cast<int>(sig.size()) - 1;
+  if (op_kind == 0 && n != 1) return 0;
+  if (output) *output = f.output;
+  if (fanin) *fanin = n;
+  return family(sig[0] == 'n', sig[1] == 'n', op_kind);
 }
 
-int gate_chk(const Model& m, const Module* mod, Pin** output) {
-  if (mod->kind != kPcdModule || frozen_parent(mod) || !mod->cls) return kNotGate;
+Pin* mod_pin(const Module* m, const Pin* class_pin) {
+  return class_pin ? m->search_pin(class_pin->name) : nullptr;
+}
+
+int module_function_chk(const Module* m, Pin** output, int* fanin) {
+  if (m->kind != kPcdModule) return 0;
   const Pin* out = nullptr;
-  int fanin = 0;
-  int code = function_chk(m, mod->cls->functions, &out, &fanin);
-  if (code) *output = mod->search_pin(out->name);
+  int code = function_chk(m->cls, &out, fanin);
+  if (code && output) *output = mod_pin(m, out);
   return code;
 }
 
-int inv_chk(const Model& m, const Module* mod, Pin** output) {
-  if (mod->kind != kPcdModule || frozen_parent(mod) || !mod->cls) return 0;
-  const FunctionList& list = mod->cls->functions;
-  if (list.size() != 1) return 0;
-  const ClassFunction& f = *list.front();
-  if (f.shape != 1 || f.op != m.ninv_v) return 0;
-  *output = mod->search_pin(f.output->name);
-  const std::string& sig = f.signature->name;
-  if (sig.size() < 2) return 0;
-  std::string two = sig.substr(0, 2);
-  if (two == "pp" || two == "nn") return 1;
-  if (two == "pn" || two == "np") return 2;
-  return 0;
+int gate_chk(const Module* m, Pin** output, int* fanin) {
+  if (m->kind != kPcdModule || (m->parent && m->parent->freeze)) return 0;
+  return module_function_chk(m, output, fanin);
 }
 
-bool constant_cell(const Model& m, const Class* cls, int kind) {
-  if (!cls || cls->functions.size() != 1) return false;
+int inv_chk(const Module* m, Pin** output) {
+  if (m->kind != kPcdModule || (m->parent && m->parent->freeze)) return 0;
+  const ClassFunction* f = single_function(m);
+  if (!f || f->shape != 1 || !f->op->name.empty()) return 0;
+  if (output) *output = mod_pin(m, f->output);
+  const std::string& sig = f->signature->name;
+  if (sig.size() < 2) return 0;
+  if (sig[0] == sig[1]) return (sig[0] == 'p' || sig[0] == 'n') ? 1 : 0;
+  return ((sig[0] == 'p' && sig[1] == 'n') || (sig[0] == 'n' && sig[1] == 'p')) ? 2 : 0;
+}
+
+const ClassFunction* single_function(const Module* m) {
+  if (m->kind != kPcdModule || !m->cls || m->cls->functions.size() != 1) return nullptr;
+  return m->cls->functions.front().get();
+}
+
+bool is_inverter_cell(const Module* m) {
+  const ClassFunction* f = single_function(m);
+  return f && f->expression->kind == ExprNode::kPin && f->expression->polarity != f->output_polarity;
+}
+
+int const_cell_kind(const Class* cls) {
+  if (!cls || cls->functions.size() != 1) return 0;
   const ClassFunction& f = *cls->functions.front();
-  return f.shape == 1 && f.op == m.true_v && f.signature == (kind == kConstantHigh ? m.p_v : m.n_v);
+  if (f.shape != 1 || f.op->name != "true") return 0;
+  if (f.signature->name == "p") return kConstantHigh;
+  if (f.signature->name == "n") return kConstantLow;
+  return 0;
 }
 
 int const_chk_rm(Model& m, Net* net, int kind) {
   for (Dot* d = net->dots; d; d = d->next) {
-    Module* owner = d->pin->owner_module();
-    if (owner && owner->kind == kPcdModule && !frozen_parent(owner) &&
-        constant_cell(m, owner->cls, kind)) {
-      remove_module(m, owner);
-      return 1;
-    }
+    Module* c = d->pin->owner_module();
+    if (!c || c->kind != kPcdModule || (c->parent && c->parent->freeze)) continue;
+    if (const_cell_kind(c->cls) != kind) continue;
+    remove_module(m, c);
+    return 1;
   }
   return 0;
 }
 
-Class* find_gate_class(const Model& m, int code, int n) {
-  for (const CellGroup* g : class_class_root()) {
-    Class* c = g->members.front();
-    const Pin* out = nullptr;
-    int fanin = 0;
-    if (function_chk(m, c->functions, &out, &fanin) == code && fanin == n) return c;
+Class* find_gate_class(int code, int fanin) {
+  for (CellGroup* g : class_class_root()) {
+    Class* head = g->members.front();
+    int n = 0;
+    if (function_chk(head, nullptr, &n) == code && n == fanin) return head;
   }
   return nullptr;
 }
 
 namespace {
 
-Class* gate_or_inverter(const Model& m, int code, int n) {
-  for (const CellGroup* g : class_class_root()) {
-    Class* c = g->members.front();
-    const Pin* out = nullptr;
-    int fanin = 0;
-    int got = function_chk(m, c->functions, &out, &fanin);
-    if (fanin == n && (got == code || (n == 1 && got == kInverter))) return c;
+Class* get_gate(int code, int n) {
+  for (CellGroup* g : class_class_root()) {
+    Class* head = g->members.front();
+    int k = 0;
+    int c = function_chk(head, nullptr, &k);
+    if (k == n && (c == code || (n == 1 && c == kInverterGate))) return head;
   }
   return nullptr;
 }
 
 }  // namespace
 
-Class* get_nand(const Model& m, int n) { return gate_or_inverter(m, kNand, n); }
-Class* get_nor(const Model& m, int n) { return gate_or_inverter(m, kNor, n); }
+Class* get_nand(int n) { return get_gate(kNandGate, n); }
+Class* get_nor(int n) { return get_gate(kNorGate, n); }
+
+Pin* first_pin_of_type(const Module* m, std::uint16_t type) {
+  for (Pin* p : m->pins)
+    if (p->type == type) return p;
+  return nullptr;
+}
+
+Pin* last_pin_of_type(const Module* m, std::uint16_t type) {
+  Pin* last = nullptr;
+  for (Pin* p : m->pins)
+    if (p->type == type) last = p;
+  return last;
+}
 
 }  // namespace velquor::cellfit

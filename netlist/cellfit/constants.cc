@@ -3,32 +3,14 @@
 #include <cstdio>
 #include <vector>
 
-#include "netlist/cellfit/edit_gates.h"
+#include "netlist/cellfit/cell_function.h"
 #include "netlist/cellfit/net_edit.h"
 #include "netlist/cellfit/remove.h"
 #include "netlist/cellfit/startup.h"
 
 namespace velquor::cellfit {
 
-using namespace gates;
-
 using namespace netlist;
-
-namespace {
-
-// Modules of the tree, each before its children (children in list order).
-template <class F>
-void walk_tree(Module* top, F f) {
-  std::vector<Module*> todo{top};
-  while (!todo.empty()) {
-    Module* at = todo.back();
-    todo.pop_back();
-    f(at);
-    for (auto it = at->children.rbegin(); it != at->children.rend(); ++it) todo.push_back(*it);
-  }
-}
-
-}  // namespace
 
 int global_name_check(Model& m, Atom name) {
   int count = 0;
@@ -52,7 +34,22 @@ int global_name_check(Model& m, Atom name) {
 }
 
 namespace {
+
 SupplyIndex* active_index = nullptr;
+
+// The kind (1 high, 2 low) of the first dot of the net that is a global pin of an NLD module
+// named by a supply, else 0.
+int first_supply(const Net* n, Atom high, Atom low) {
+  for (const Dot* d = n->dots; d; d = d->next) {
+    const Pin* p = d->pin;
+    const Module* owner = p->owner_module();
+    if (!owner || owner->kind != kNldModule || p->type != kGlobal) continue;
+    if (p->name == high) return 1;
+    if (p->name == low) return 2;
+  }
+  return 0;
+}
+
 }  // namespace
 
 SupplyIndex::SupplyIndex(Model& m, Atom high, Atom low) : m_(m), high_(high), low_(low) {
@@ -89,14 +86,7 @@ int SupplyIndex::constant(const Net* n) const {
   auto it = by_net_.find(n);
   if (it == by_net_.end()) return 0;
   if (it->second > 0) return it->second;
-  for (const Dot* d = n->dots; d; d = d->next) {
-    const Pin* p = d->pin;
-    const Module* owner = p->owner_module();
-    if (!owner || owner->kind != kNldModule || p->type != kGlobal) continue;
-    if (p->name == high_) return 1;
-    if (p->name == low_) return 2;
-  }
-  return 0;
+  return first_supply(n, high_, low_);
 }
 
 Pin* supply_pin(Model& m, Module* mod, Atom name) {
@@ -120,16 +110,20 @@ void tie_to_supply(Model& m, Pin* p, Module* a, Atom name) {
   connect(m, p, supply_net(m, s));
 }
 
+void tie_to_nearest_supply(Model& m, Pin* p, Atom name, const char* clash) {
+  Module* a = nearest_unfrozen_nld(p->owner_module());
+  if (!a) return;  // a pin under a frozen top has nowhere to go
+  Pin* s = a->search_pin(name);
+  if (s && s->type != kGlobal) {
+    std::fprintf(m.out, "%s", clash);
+    error_exit(m);
+  }
+  tie_to_supply(m, p, a, name);
+}
+
 int net_constant(const Net* n, Atom high, Atom low) {
   if (active_index) return active_index->constant(n);
-  for (const Dot* d = n->dots; d; d = d->next) {
-    const Pin* p = d->pin;
-    const Module* owner = p->owner_module();
-    if (!owner || owner->kind != kNldModule || p->type != kGlobal) continue;
-    if (p->name == high) return 1;
-    if (p->name == low) return 2;
-  }
-  return 0;
+  return first_supply(n, high, low);
 }
 
 bool replace_const_force(Model& m, Atom name, int kind) {
@@ -151,13 +145,7 @@ bool replace_const_force(Model& m, Atom name, int kind) {
           // The inside of that module gets a supply pin of its own.
           remove_pin(m, p);
         } else {
-          Module* a = nearest_unfrozen_nld(c);
-          Pin* s = a->search_pin(name);
-          if (s && s->type != kGlobal) {
-            std::fprintf(m.out, "crash at change_link_rm_net\n");
-            error_exit(m);
-          }
-          tie_to_supply(m, p, a, name);
+          tie_to_nearest_supply(m, p, name, "crash at change_link_rm_net\n");
         }
         d = dn;
       }

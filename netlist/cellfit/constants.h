@@ -26,6 +26,9 @@ Pin* supply_pin(Model& m, Module* mod, Atom name);
 Net* supply_net(Model& m, Pin* supply);
 // Moves a pin onto the supply net of `name` in module `a`.
 void tie_to_supply(Model& m, Pin* p, Module* a, Atom name);
+// Ties a pin to the supply `name` of its nearest unfrozen NLD module (nothing when there is
+// none); a pin of that name there that is no supply pin stops the program with `clash`.
+void tie_to_nearest_supply(Model& m, Pin* p, Atom name, const char* clash);
 // 1 when a dot of the net is a global pin of an NLD module named `high`, 2 for `low` (the first
 // such dot decides), else 0.
 int net_constant(const Net* n, Atom high, Atom low);

@@ -4,7 +4,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <map>
+#include <set>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "netlist/cellfit/delay.h"
@@ -21,6 +26,13 @@ using namespace netlist;
 namespace {
 
 constexpr int kBound = 1024;
+
+// The module's first library cell in child order, or null.
+Module* first_cell(const Module* mod) {
+  for (Module* c : mod->children)
+    if (c->kind == kPcdModule) return c;
+  return nullptr;
+}
 
 bool suitable_expr(const ExprNode& e) {
   if (e.kind == ExprNode::kPin) return true;
@@ -62,8 +74,15 @@ struct Enclosure {
   std::unordered_set<Atom> class_names;  // of the whole tree, and those made here
   int next_class = 1, next_instance = 1;
   std::unordered_set<const Pin*> warned;
+  // mod's child list, written back when the command ends.
+  ChildEdits kids;
+  // The suitable cells of mod by input count, each in list order (a running number: the
+  // clusters go to the head of the list and cells given back by undo to its end).
+  std::map<int, std::set<std::pair<std::size_t, Module*>>> by_inputs;
+  std::unordered_map<const Module*, std::size_t> order;
+  std::size_t next_order = 0;
 
-  Enclosure(Model& model, Module* module) : m(model), mod(module) {
+  Enclosure(Model& model, Module* module) : m(model), mod(module), kids(module) {
     std::vector<const Module*> todo{m.top_module};
     while (!todo.empty()) {
       const Module* at = todo.back();
@@ -71,6 +90,30 @@ struct Enclosure {
       class_names.insert(at->class_name);
       for (const Module* c : at->children) todo.push_back(c);
     }
+    for (Module* c : mod->children) enter(c);
+  }
+
+  void enter(Module* c) {
+    if (!suitable(c)) return;
+    order[c] = next_order;
+    by_inputs[inputs_of(c)].emplace(next_order++, c);
+  }
+
+  void leave(Module* c) {
+    auto it = order.find(c);
+    if (it == order.end()) return;
+    auto bucket = by_inputs.find(inputs_of(c));
+    bucket->second.erase({it->second, c});
+    if (bucket->second.empty()) by_inputs.erase(bucket);
+    order.erase(it);
+  }
+
+  // Moves a cell of mod into the cluster, at the head of its children.
+  void take(Module* t, Module* c) {
+    leave(c);
+    kids.erase(c);
+    c->parent = t;
+    t->push_child_front(c);
   }
 
   bool inside(const Module* owner, const Module* t) const { return owner && owner->parent == t; }
@@ -85,7 +128,7 @@ struct Enclosure {
     while (class_names.count(cls));
     Atom name;
     do name = m.atom(inst_base + "_subm-" + std::to_string(next_instance++));
-    while (mod->search_child(name));
+    while (kids.has(name));
     class_names.insert(cls);
     Module* t = m.new_module();
     t->kind = kNldModule;
@@ -93,7 +136,7 @@ struct Enclosure {
     t->class_name = cls;
     t->name = name;
     t->parent = mod;
-    mod->push_child_front(t);
+    kids.push_front(t);
     std::fprintf(m.out, "created a new sub_module. class: %s, name: %s\n", cls->name.c_str(),
                  name->name.c_str());
     return t;
@@ -113,14 +156,14 @@ struct Enclosure {
   }
 
   void start(Module* t, Module* x) {
-    move_child(x, t);
+    take(t, x);
     for (Pin* p : x->pins)
       if ((p->type == kInput || p->type == kOutput) && p->dot && !pin_on(t, p->dot->net))
         add_port(t, x, p);
   }
 
   void add(Module* t, Module* c) {
-    move_child(c, t);
+    take(t, c);
     for (Pin* p : c->pins) {
       if ((p->type != kInput && p->type != kOutput) || !p->dot) continue;
       Net* n = p->dot->net;
@@ -230,17 +273,17 @@ struct Enclosure {
   // Moves t's children back to the end of mod's children and removes t.
   void undo(Module* t) {
     join_global_pins(m, t);
-    std::vector<Module*> kids = t->children;
+    std::vector<Module*> back = t->children;
     t->children.clear();
     t->index_children();
-    for (Module* c : kids) {
+    for (Module* c : back) {
       Atom name = c->name;
-      if (mod->search_child(name)) name = free_child_name3(m, mod, t->name->name, c->name->name);
+      if (kids.has(name)) name = kids.free_name3(m, t->name->name, c->name->name);
       c->name = name;
       c->parent = mod;
-      mod->children.push_back(c);
+      kids.push_back(c);
+      enter(c);
     }
-    mod->index_children();
     std::vector<Pin*> pins = t->pins;
     for (Pin* p : pins) remove_pin(m, p);
   }
@@ -285,21 +328,18 @@ struct Enclosure {
     std::fprintf(m.out, " nof_pcds: %d, nof_inputs: %d, nof_outputs: %d\n", good, ins, outs);
   }
 
+  // The first suitable cell in list order of those with the fewest inputs; with `random`, each
+  // later one of them takes its place at the toss of a coin.
   Module* fewest_inputs(bool random) {
-    Module* best = nullptr;
-    int fewest = 0;
-    for (Module* c : mod->children) {
-      if (!suitable(c)) continue;
-      int k = inputs_of(c);
-      if (!best || k < fewest) {
-        best = c;
-        fewest = k;
-      } else if (random && k == fewest) {
+    if (by_inputs.empty()) return nullptr;
+    const auto& fewest = by_inputs.begin()->second;
+    Module* best = fewest.begin()->second;
+    if (random)
+      for (auto it = std::next(fewest.begin()); it != fewest.end(); ++it) {
         timeval tv;
         gettimeofday(&tv, nullptr);
-        if (tv.tv_usec & 1) best = c;
+        if (tv.tv_usec & 1) best = it->second;
       }
-    }
     return best;
   }
 
@@ -347,12 +387,7 @@ void enci(Model& m, Module* mod, int n, const std::string& start) {
     }
   }
   if (e.whole_module(n)) {
-    if (!x)
-      for (Module* c : mod->children)
-        if (c->kind == kPcdModule) {
-          x = c;
-          break;
-        }
+    if (!x) x = first_cell(mod);
     e.grow(x, -1);
     return;
   }
@@ -387,13 +422,7 @@ void encid(Model& m, Module* mod, int n, char edge) {
   }
   Enclosure e(m, mod);
   if (e.whole_module(n)) {
-    Module* x = nullptr;
-    for (Module* c : mod->children)
-      if (c->kind == kPcdModule) {
-        x = c;
-        break;
-      }
-    e.grow(x, -1);
+    e.grow(first_cell(mod), -1);
     return;
   }
   delay_path_hist(m, edge_index(edge), 3, 1);

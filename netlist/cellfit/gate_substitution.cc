@@ -9,7 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "netlist/cellfit/edit_gates.h"
+#include "netlist/cellfit/cell_function.h"
 #include "netlist/cellfit/constraints.h"
 #include "netlist/cellfit/delay.h"
 #include "netlist/cellfit/net_edit.h"
@@ -19,7 +19,6 @@
 
 namespace velquor::cellfit {
 
-using namespace gates;
 
 using namespace netlist;
 

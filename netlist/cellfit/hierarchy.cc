@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "netlist/cellfit/edit_gates.h"
+#include "netlist/cellfit/cell_function.h"
 #include "netlist/cellfit/cell_groups.h"
 #include "netlist/cellfit/constants.h"
 #include "netlist/cellfit/net_edit.h"
@@ -16,7 +16,6 @@
 
 namespace velquor::cellfit {
 
-using namespace gates;
 
 using namespace netlist;
 

@@ -48,4 +48,19 @@ std::vector<Net*> level_nets(const Module* m) {
   return nets;
 }
 
+Supply supply_of(const std::string& name) {
+  if (name == "Vdd!" || name == "VDD") return Supply::kVdd;
+  if (name == "GND!" || name == "VSS") return Supply::kGnd;
+  return Supply::kNone;
+}
+
+Supply net_supply(const Net* n) {
+  for (const Dot* d = n->dots; d; d = d->next) {
+    const Module* owner = d->pin->owner_module();
+    if (d->pin->type == kGlobal && owner && owner->kind == kNldModule)
+      return supply_of(d->pin->name->name);
+  }
+  return Supply::kNone;
+}
+
 }  // namespace velquor::cellfit

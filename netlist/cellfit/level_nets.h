@@ -2,6 +2,7 @@
 // pins or its direct children's pins, and what each such net connects inside and outside it.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "netlist/core/model.h"
@@ -29,5 +30,14 @@ std::vector<Net*> level_nets(const Module* m);
 // The library-cell pins of type input, output and tristate on p's net inside M's subtree, and
 // M's own pins on it.
 NetCensus pin_census(const Pin* p, const Module* m);
+
+enum class Supply { kNone, kVdd, kGnd };
+
+// The supply a pin name stands for: the netlist formats' own names, and the VDD and VSS that the
+// netlist programs give their supply pins.
+Supply supply_of(const std::string& name);
+
+// The first global pin of an NLD module on the net decides what the net is.
+Supply net_supply(const Net* n);
 
 }  // namespace velquor::cellfit

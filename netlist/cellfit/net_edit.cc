@@ -1,5 +1,7 @@
 #include "netlist/cellfit/net_edit.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <unordered_set>
 
 #include "netlist/cellfit/remove.h"
@@ -188,6 +190,92 @@ bool net_has_pin_of(const Net* n, const Module* mod) {
   for (const Dot* d = n->dots; d; d = d->next)
     if (d->pin->owner_module() == mod) return true;
   return false;
+}
+
+void ChildEdits::count(const Module* c, int by) {
+  if (!named_) return;
+  int& k = names_[c->name];
+  k += by;
+  if (k <= 0) names_.erase(c->name);
+}
+
+bool ChildEdits::has(Atom name) {
+  if (!named_) {
+    named_ = true;
+    for (const Module* c : body_)
+      if (!erased_.count(c)) count(c, 1);
+    for (const auto& [c, at] : pushed_) count(c, 1);
+  }
+  return names_.count(name) != 0;
+}
+
+void ChildEdits::push(Module* c, bool front) {
+  std::vector<Module*>& list = front ? front_ : back_;
+  pushed_[c] = {front, list.size()};
+  list.push_back(c);
+  count(c, 1);
+  dirty_ = true;
+}
+
+void ChildEdits::push_front(Module* c) { push(c, true); }
+void ChildEdits::push_back(Module* c) { push(c, false); }
+
+void ChildEdits::erase(Module* c) {
+  if (auto it = pushed_.find(c); it != pushed_.end()) {
+    (it->second.first ? front_ : back_)[it->second.second] = nullptr;
+    pushed_.erase(it);
+  } else if (c->parent != mod_ || !erased_.insert(c).second) {
+    return;  // no child of this list
+  }
+  count(c, -1);
+  // A freed name below a cursor is the first free one again.
+  const std::string& name = c->name->name;
+  for (auto& [base, k] : cursor_) {
+    if (name == base) k = 0;
+    else if (name.size() > base.size() + 1 && name.size() <= base.size() + 10 &&
+             name.compare(0, base.size(), base) == 0 && name[base.size()] == '_' &&
+             name.find_first_not_of("0123456789", base.size() + 1) == std::string::npos)
+      k = std::min(k, std::atoi(name.c_str() + base.size() + 1));
+  }
+  dirty_ = true;
+}
+
+Atom ChildEdits::free_name(Model& m, const std::string& base) {
+  int& k = cursor_[base];
+  Atom a = m.atom(base);
+  if (k == 0) {
+    if (!has(a)) return a;
+    k = 1;
+  }
+  for (;; ++k) {
+    a = m.atom(base + "_" + std::to_string(k));
+    if (!has(a)) return a;
+  }
+}
+
+Atom ChildEdits::free_name3(Model& m, const std::string& prefix, const std::string& suffix) {
+  return first_free3(m, prefix, suffix, [&](Atom a) { return has(a); });
+}
+
+void ChildEdits::apply() {
+  if (!dirty_) return;
+  std::vector<Module*> list;
+  list.reserve(body_.size() + front_.size() + back_.size());
+  for (auto it = front_.rbegin(); it != front_.rend(); ++it)
+    if (*it) list.push_back(*it);
+  for (Module* c : body_)
+    if (!erased_.count(c)) list.push_back(c);
+  for (Module* c : back_)
+    if (c) list.push_back(c);
+  mod_->children.swap(list);
+  mod_->index_children();
+  // Later edits go on from the list as written.
+  body_ = mod_->children;
+  erased_.clear();
+  front_.clear();
+  back_.clear();
+  pushed_.clear();
+  dirty_ = false;
 }
 
 }  // namespace velquor::cellfit

@@ -3,6 +3,11 @@
 #pragma once
 
 #include <string>
+#include <type_traits>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "netlist/core/model.h"
 
@@ -57,5 +62,58 @@ void move_children_renamed(Model& m, Module* from, Module* into, const std::stri
 
 // True when some dot of the net belongs to a pin whose owner is the module.
 bool net_has_pin_of(const Net* n, const Module* mod);
+
+// Edits of one module's child list held back and written in one rebuild: a command that takes
+// cells out of a long list and puts new ones at its head many times would otherwise search and
+// shift the whole list for each. While it lives the module's children and their index are stale;
+// the record answers for them. The caller sets each child's parent.
+class ChildEdits {
+ public:
+  explicit ChildEdits(Module* mod) : mod_(mod), body_(mod->children) {}
+  ~ChildEdits() { apply(); }
+  ChildEdits(const ChildEdits&) = delete;
+  ChildEdits& operator=(const ChildEdits&) = delete;
+  void push_front(Module* c);
+  void push_back(Module* c);
+  // Takes a child out; call it before the child's parent changes.
+  void erase(Module* c);
+  bool has(Atom name);
+  // As free_child_name and free_child_name3 among the children as they now stand.
+  Atom free_name(Model& m, const std::string& base);
+  Atom free_name3(Model& m, const std::string& prefix, const std::string& suffix);
+  // Writes the list (the heads, newest first, then the rest in order) and its index.
+  void apply();
+
+ private:
+  void push(Module* c, bool front);
+  void count(const Module* c, int by);
+  Module* mod_;
+  bool dirty_ = false;
+  std::vector<Module*> body_;                     // the list as it stood, and
+  std::unordered_set<const Module*> erased_;      // those of it taken out since
+  std::vector<Module*> front_, back_;             // pushed since (front_ newest last); erased: null
+  std::unordered_map<const Module*, std::pair<bool, std::size_t>> pushed_;
+  std::unordered_map<Atom, int> names_;  // made on the first question
+  bool named_ = false;
+  // Per base name, the suffix below which every name was taken when last asked.
+  std::unordered_map<std::string, int> cursor_;
+};
+
+// Calls f on the modules of the tree, each before its children (children in list order, read
+// after f ran). When f returns a bool, false keeps the walk out of that module's children.
+template <class F>
+void walk_tree(Module* top, F f) {
+  std::vector<Module*> todo{top};
+  while (!todo.empty()) {
+    Module* at = todo.back();
+    todo.pop_back();
+    if constexpr (std::is_same_v<std::invoke_result_t<F&, Module*>, bool>) {
+      if (!f(at)) continue;
+    } else {
+      f(at);
+    }
+    for (auto it = at->children.rbegin(); it != at->children.rend(); ++it) todo.push_back(*it);
+  }
+}
 
 }  // namespace velquor::cellfit

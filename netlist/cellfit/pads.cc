@@ -4,14 +4,13 @@
 #include <cstring>
 #include <string>
 
-#include "netlist/cellfit/edit_gates.h"
+#include "netlist/cellfit/cell_function.h"
 #include "netlist/cellfit/cell_groups.h"
 #include "netlist/cellfit/net_edit.h"
 #include "netlist/cellfit/remove.h"
 
 namespace velquor::cellfit {
 
-using namespace gates;
 
 using namespace netlist;
 

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unordered_map>
 #include <unordered_set>
 
-#include "netlist/cellfit/edit_gates.h"
+#include "netlist/cellfit/cell_function.h"
 #include "netlist/cellfit/cell_groups.h"
 #include "netlist/cellfit/net_edit.h"
 #include "netlist/cellfit/remove.h"
@@ -12,8 +13,6 @@
 #include "netlist/core/instance_tree.h"
 
 namespace velquor::cellfit {
-
-using namespace gates;
 
 using namespace netlist;
 
@@ -65,10 +64,41 @@ std::unordered_set<const Module*>& created() {
   return set;
 }
 
+// The child lists of the modules being visited, written back as each visit ends.
+std::unordered_map<const Module*, ChildEdits*>& open_lists() {
+  static std::unordered_map<const Module*, ChildEdits*> lists;
+  return lists;
+}
+
+ChildEdits* open_list(const Module* mod) {
+  auto it = open_lists().find(mod);
+  return it == open_lists().end() ? nullptr : it->second;
+}
+
+// A new instance at the head of the parent's children.
+Module* place(Model& m, Module* parent, Class* cls, Atom name) {
+  ChildEdits* kids = open_list(parent);
+  if (!kids) return add_instance(m, parent, cls, name);
+  Module* c = build(m, cls, name);
+  c->parent = parent;
+  kids->push_front(c);
+  return c;
+}
+
+void remove_cell(Model& m, Module* c) {
+  if (ChildEdits* kids = c->parent ? open_list(c->parent) : nullptr) {
+    kids->erase(c);
+    c->parent = nullptr;
+  }
+  remove_module(m, c);
+}
+
 Module* new_inverter(Model& m, Module* parent) {
   Class* cls = get_nand(1);
   if (!cls) return nullptr;
-  Module* v = add_instance(m, parent, cls, free_child_name(m, parent, "polarfix"));
+  ChildEdits* kids = open_list(parent);
+  Atom name = kids ? kids->free_name(m, "polarfix") : free_child_name(m, parent, "polarfix");
+  Module* v = place(m, parent, cls, name);
   created().insert(v);
   return v;
 }
@@ -101,8 +131,9 @@ int dual_code(int code, int flips) {
 void replace_class(Model& m, Module* cell, Class* cls) {
   if (cell->cls == cls) return;
   Module* parent = cell->parent;
-  parent->erase_child(cell);
-  Module* g = add_instance(m, parent, cls, cell->name);
+  if (ChildEdits* kids = open_list(parent)) kids->erase(cell);
+  else parent->erase_child(cell);
+  Module* g = place(m, parent, cls, cell->name);
   created().insert(g);
   std::vector<Pin*> old_in, new_in;
   Pin* old_out = nullptr;
@@ -160,7 +191,7 @@ void invert_output(Model& m, Module* cell, Pin* out, bool other_load) {
   // Every reader's loads take the cell's output, and the readers go.
   for (Module* r : readers) {
     join(m, out, inverter_output(r));
-    remove_module(m, r);
+    remove_cell(m, r);
   }
 }
 
@@ -296,20 +327,26 @@ void double_function(Model& m, Module* cell) {
   if (o1->dot)
     for (Module* r : reading_inverters(o1->dot->net)) {
       join(m, o2, inverter_output(r));
-      remove_module(m, r);
+      remove_cell(m, r);
     }
   if (o2->dot)
     for (Module* r : reading_inverters(o2->dot->net)) {
       join(m, o1, inverter_output(r));
-      remove_module(m, r);
+      remove_cell(m, r);
       std::fprintf(m.out, "remove inv\n");
     }
 }
 
 void visit(Model& m, Module* mod) {
   if (OPT_quit || mod->freeze) return;
-  std::vector<Module*> kids = mod->children;
-  for (Module* c : kids) {
+  std::vector<Module*> cells = mod->children;
+  ChildEdits kids(mod);
+  open_lists()[mod] = &kids;
+  struct Close {
+    const Module* mod;
+    ~Close() { open_lists().erase(mod); }
+  } close{mod};
+  for (Module* c : cells) {
     if (c->kind == kNldModule) {
       visit(m, c);
       continue;

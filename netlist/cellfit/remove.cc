@@ -1,5 +1,7 @@
 #include "netlist/cellfit/remove.h"
 
+#include <unordered_set>
+
 namespace velquor::cellfit {
 
 std::vector<Pin*>& garbage_pin_root() {
@@ -74,6 +76,35 @@ void remove_module(Model& m, Module* mod) {
   if (mod->parent) mod->parent->erase_child(mod);
   if (m.top_module == mod) m.top_module = nullptr;
   remove_subtree(m, mod);
+}
+
+void remove_unlinked_cells(Model& m, const std::vector<Module*>& cells) {
+  std::unordered_set<const Dot*> doomed;
+  std::vector<Net*> nets;
+  std::unordered_set<const Net*> seen;
+  for (const Module* c : cells)
+    for (const Pin* p : c->pins) {
+      if (!p->dot) continue;
+      doomed.insert(p->dot);
+      if (Net* n = p->dot->net; n && seen.insert(n).second) nets.push_back(n);
+    }
+  for (Net* n : nets) {
+    for (Dot** at = &n->dots; *at;) {
+      Dot* d = *at;
+      if (!doomed.count(d)) {
+        at = &d->next;
+        continue;
+      }
+      *at = d->next;
+      if (d->pin && d->pin->dot == d) d->pin->dot = nullptr;
+      m.free_dot(d);
+    }
+    if (!n->dots) remove_net(m, n);
+  }
+  for (Module* c : cells) {
+    c->parent = nullptr;
+    remove_module(m, c);
+  }
 }
 
 void remove_isolated_module(Model& m, Module* mod) {

@@ -26,6 +26,10 @@ void remove_pin(Model& m, Pin* p);
 // Unlinks the module from its parent (when it has one) and frees it with its whole subtree and
 // all their pins; nets lose the dots of those pins and nets left without dots go.
 void remove_module(Model& m, Module* mod);
+// remove_module for many cells the caller has already unlinked from their parents, with one walk
+// of each net they sit on: a supply net holds a large part of a design's pins, and taking the
+// cells' dots off it one at a time would walk it once for each.
+void remove_unlinked_cells(Model& m, const std::vector<Module*>& cells);
 // For a module the caller has already unlinked from the tree: its pins go to the garbage pin
 // list, ownerless and unconnected but still readable (name, type, load form), until
 // remove_garbage_pin; the module and its subtree are freed. A dot still on a net that lives on

@@ -7,16 +7,16 @@
 #include <unordered_set>
 #include <vector>
 
-#include "netlist/cellfit/edit_gates.h"
+#include "netlist/cellfit/cell_function.h"
 #include "netlist/cellfit/constants.h"
 #include "netlist/cellfit/delay.h"
 #include "netlist/cellfit/net_edit.h"
 #include "netlist/cellfit/remove.h"
 #include "netlist/cellfit/startup.h"
+#include "netlist/core/instance_tree.h"
 
 namespace velquor::cellfit {
 
-using namespace gates;
 
 using namespace netlist;
 
@@ -26,19 +26,13 @@ namespace {
 // child list is copied before a module's cells are visited, so f may replace the cell.
 template <class F>
 void each_cell(Module* top, F f) {
-  std::vector<Module*> todo{top};
-  while (!todo.empty()) {
-    Module* mod = todo.back();
-    todo.pop_back();
-    if (mod->kind != kNldModule || mod->freeze) continue;
+  walk_tree(top, [&](Module* mod) {
+    if (mod->kind != kNldModule || mod->freeze) return false;
     std::vector<Module*> kids = mod->children;
-    std::vector<Module*> nld;
-    for (Module* c : kids) {
+    for (Module* c : kids)
       if (c->kind == kPcdModule) f(c);
-      else nld.push_back(c);
-    }
-    for (auto it = nld.rbegin(); it != nld.rend(); ++it) todo.push_back(*it);
-  }
+    return true;
+  });
 }
 
 // The operand pins of a cell's single function in the instance's order, or empty.
@@ -130,15 +124,8 @@ struct Remover {
   }
 
   void to_supply(Pin* p, bool hi) {
-    Atom name = hi ? high : low;
-    Module* a = nearest_unfrozen_nld(p->owner_module());
-    if (!a) return;  // a pin under a frozen top has nowhere to go
-    Pin* s = a->search_pin(name);
-    if (s && s->type != kGlobal) {
-      std::fprintf(m.out, hi ? "crash at link_net_high\n" : "crash at link_net_low\n");
-      error_exit(m);
-    }
-    tie_to_supply(m, p, a, name);
+    tie_to_nearest_supply(m, p, hi ? high : low,
+                          hi ? "crash at link_net_high\n" : "crash at link_net_low\n");
   }
 
   std::unordered_map<const Net*, bool> carried;
@@ -195,7 +182,7 @@ struct Remover {
 
   // --- gate shrinking ---------------------------------------------------------------------
 
-  void shrink(Module* c) {
+  void shrink(Module* c, ChildEdits& kids, std::vector<Module*>& gone) {
     Pin* o = nullptr;
     int n = 0;
     int code = module_function_chk(c, &o, &n);
@@ -229,8 +216,10 @@ struct Remover {
     Class* cls = find_gate_class(target, r);
     if (!cls) return;
     Module* parent = c->parent;
-    parent->erase_child(c);
-    Module* g = add_instance(m, parent, cls, c->name);
+    kids.erase(c);
+    Module* g = build(m, cls, c->name);
+    g->parent = parent;
+    kids.push_front(g);
     std::size_t next_in = 0;
     for (Pin* p : g->pins) {
       if (p->type == kOutput) {
@@ -241,15 +230,26 @@ struct Remover {
       }
     }
     c->parent = nullptr;
-    remove_module(m, c);
+    gone.push_back(c);
     changed = true;
   }
 
   bool changed = false;
 
+  // One pass over the cells: the child lists are written once for each module, and the
+  // replaced cells leave their nets together at the end.
   void remove_all_all_all_together() {
     changed = false;
-    each_cell(m.top_module, [&](Module* c) { shrink(c); });
+    std::vector<Module*> gone;
+    walk_tree(m.top_module, [&](Module* mod) {
+      if (mod->kind != kNldModule || mod->freeze) return false;
+      std::vector<Module*> cells = mod->children;
+      ChildEdits kids(mod);
+      for (Module* c : cells)
+        if (c->kind == kPcdModule) shrink(c, kids, gone);
+      return true;
+    });
+    remove_unlinked_cells(m, gone);
     if (changed) ++diff;
   }
 
@@ -322,6 +322,24 @@ struct Remover {
     return true;
   }
 
+  // The family, fan-in and output pin of each class met, as function_chk gives them.
+  struct Family {
+    int code = 0, fanin = 0;
+    const Pin* out = nullptr;
+  };
+  std::unordered_map<const Class*, Family> families;
+
+  // module_function_chk(e) == code with that fan-in, the output pin given back; the class's
+  // answer is kept, and the pin looked up only for a match.
+  bool same_family(const Module* e, int code, int fanin, Pin** out) {
+    auto [it, fresh] = families.try_emplace(e->cls);
+    Family& f = it->second;
+    if (fresh) f.code = function_chk(e->cls, &f.out, &f.fanin);
+    if (f.code != code || f.fanin != fanin) return false;
+    *out = mod_pin(e, f.out);
+    return true;
+  }
+
   int merge_duplicates_pass() {
     int merges = 0;
     each_cell(m.top_module, [&](Module* c) {
@@ -340,10 +358,9 @@ struct Remover {
         Pin* q = d->pin;
         Module* e = q->owner_module();
         Pin* o2 = nullptr;
-        int n2 = 0;
         if (e && e != c && q->type == kInput && e->kind == kPcdModule && e->parent &&
-            !e->parent->freeze && module_function_chk(e, &o2, &n2) == k && n2 == n && o2 &&
-            o2->dot && o2->dot->net != o->dot->net && same_inputs(c, e)) {
+            !e->parent->freeze && same_family(e, k, n, &o2) && o2 && o2->dot &&
+            o2->dot->net != o->dot->net && same_inputs(c, e)) {
           Net* into = o->dot->net;
           merge_out(into, o2);
           ++merges;

@@ -85,8 +85,10 @@ void scan_path(Model& m) {
   std::fprintf(f, "(def-module %s\n", top->class_name->name.c_str());
   if (chain.scan_in) {
     std::fprintf(f, "\t%s\t;external scan in pin\n", chain.scan_in->name->name.c_str());
+    // Registers go by their path below the top module (u1/r2), so that registers of one name
+    // in different submodules stay apart; a register of the top module keeps its bare name.
     for (const Module* r : chain.registers)
-      std::fprintf(f, "\t%s\t;scan register\n", r->name->name.c_str());
+      std::fprintf(f, "\t%s\t;scan register\n", instance_name_text(m, r).c_str() + 1);
     std::fprintf(f, "\t%s\t;external scan out pin\n", chain.scan_out->name->name.c_str());
   }
   std::fputs(")\n", f);

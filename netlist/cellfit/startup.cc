@@ -11,6 +11,7 @@
 #include "netlist/core/instance_tree.h"
 #include "runtime/banner.h"
 #include "runtime/output_check.h"
+#include "runtime/replacing_file.h"
 
 namespace velquor::cellfit {
 
@@ -27,6 +28,8 @@ const char* aborted_line = "\n\tcellfit ABORTED\n\n";
 
 extern "C" void abort_handler(int) {
   static const char kFatal[] = "\n    Fatal error. cellfit ABORTED\n\n";
+  // A file being written is dropped, not left half-written beside its target.
+  runtime::remove_unfinished_files();
   ssize_t ignored = ::write(1, aborted_line, std::strlen(aborted_line));
   ignored = ::write(2, kFatal, sizeof kFatal - 1);
   (void)ignored;

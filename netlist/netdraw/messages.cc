@@ -130,6 +130,11 @@ void main_msg(const State& st, const std::string& text) {
   std::fputc('\n', st.err);
 }
 
+void alloc_error(const char* record) {
+  std::fprintf(stderr, msg_text(127), record);
+  std::fputc('\n', stderr);
+}
+
 void usage(const State& st) {
   for (const char* line : kUsage) main_msg(st, line);
 }

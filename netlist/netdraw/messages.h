@@ -23,6 +23,10 @@ void message(const State& st, int n, A... args) {
   main_msg(st, format(msg_text(n), args...));
 }
 
+// Message 127 for a record that could not be made for want of memory; formats without
+// allocating.
+void alloc_error(const char* record);
+
 // The usage text, one message a line.
 void usage(const State& st);
 

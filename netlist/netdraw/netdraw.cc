@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "netlist/netdraw/layout.h"
@@ -23,15 +23,12 @@
 namespace velquor::netdraw {
 namespace {
 
-// The document being written under its temporary name: an interrupt removes it, so that no
-// half-written document is left behind.
-char g_partial[4096];
-
 void on_interrupt(int) {
   static const char kText[] = " netdraw abort \n";
   ssize_t ignored = ::write(2, kText, sizeof kText - 1);
   (void)ignored;
-  if (g_partial[0]) ::unlink(g_partial);
+  // The document being written goes with the run: no half-written document is left behind.
+  runtime::remove_unfinished_files();
   ::_exit(1);
 }
 
@@ -128,9 +125,10 @@ int draw_modules(State& st, PsWriter& w) {
   return 0;
 }
 
-int netdraw_main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
   State st;
-  runtime::velherald(stderr, "NETDRAW", nullptr, nullptr);
   int status = 0;
   if (chk_cmd(st, argc, argv, &status) != 0) return status;
   message(st, 2);
@@ -164,8 +162,6 @@ int netdraw_main(int argc, char** argv) {
   if (!st.user.ps_file.empty()) {
     file = std::make_unique<runtime::ReplacingFile>(st.user.ps_file);
     out = file->get();
-    if (out && file->temp_path().size() < sizeof g_partial)
-      std::memcpy(g_partial, file->temp_path().c_str(), file->temp_path().size() + 1);
     if (!out) {
       message(st, 112, "PS-FILE", st.user.ps_file.c_str());
       message(st, 16);
@@ -180,7 +176,6 @@ int netdraw_main(int argc, char** argv) {
   w.trailer();
   if (st.dump_fp) std::fclose(st.dump_fp);
   if (file) {
-    g_partial[0] = '\0';
     if (!file->commit()) {
       message(st, 112, "PS-FILE", st.user.ps_file.c_str());
       message(st, 16);
@@ -189,6 +184,23 @@ int netdraw_main(int argc, char** argv) {
   }
   message(st, 15);
   return runtime::finish_standard_output("netdraw", 0);
+}
+
+}  // namespace
+
+int netdraw_main(int argc, char** argv) {
+  runtime::velherald(stderr, "NETDRAW", nullptr, nullptr);
+  // Exhausted memory ends the run wherever it strikes; unwinding drops the output file's
+  // temporary copy, so a document is either whole or not there.
+  try {
+    return run(argc, argv);
+  } catch (const RecordShortage& e) {
+    alloc_error(e.record);
+  } catch (const std::bad_alloc&) {
+    std::fputs("( Abort ) lack of memory.\n", stdout);
+    std::fflush(stdout);
+  }
+  return 1;
 }
 
 }  // namespace velquor::netdraw

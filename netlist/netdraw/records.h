@@ -6,8 +6,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <memory>
 #include <map>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -152,13 +153,25 @@ struct PageCell {
   PageCell* next = nullptr;
 };
 
+// Raised when memory runs out while a record is made; the program ends with the record's name
+// in its message.
+struct RecordShortage {
+  const char* record;
+};
+
 // Records of one type, made in blocks of 4096 that never move.
 template <class T>
 class Pool {
  public:
+  explicit Pool(const char* record) : record_(record) {}
   T* make() {
     if (used_ == kBlock || blocks_.empty()) {
-      blocks_.push_back(std::make_unique<T[]>(kBlock));
+      try {
+        blocks_.reserve(blocks_.size() + 1);
+        blocks_.push_back(std::make_unique<T[]>(kBlock));
+      } catch (const std::bad_alloc&) {
+        throw RecordShortage{record_};
+      }
       used_ = 0;
     }
     return &blocks_.back()[used_++];
@@ -170,6 +183,7 @@ class Pool {
 
  private:
   static constexpr std::size_t kBlock = 4096;
+  const char* record_;
   std::vector<std::unique_ptr<T[]>> blocks_;
   std::size_t used_ = 0;
 };
@@ -190,15 +204,15 @@ class Store {
 
  private:
   template <class T> Pool<T>& pool();
-  Pool<ModCell> mods_;
-  Pool<PinCell> pins_;
-  Pool<DotCell> dots_;
-  Pool<NetCell> nets_;
-  Pool<LocateCell> locs_;
-  Pool<ClusterCell> clusters_;
-  Pool<PageCell> pages_;
-  Pool<ChannelCell> channels_;
-  Pool<SymCell> syms_;
+  Pool<ModCell> mods_{"MOD"};
+  Pool<PinCell> pins_{"PIN"};
+  Pool<DotCell> dots_{"DOT"};
+  Pool<NetCell> nets_{"NET"};
+  Pool<LocateCell> locs_{"LOCATE"};
+  Pool<ClusterCell> clusters_{"CLUSTER"};
+  Pool<PageCell> pages_{"PAGE"};
+  Pool<ChannelCell> channels_{"CHANNEL"};
+  Pool<SymCell> syms_{"SYM"};
 };
 template <> inline Pool<ModCell>& Store::pool() { return mods_; }
 template <> inline Pool<PinCell>& Store::pool() { return pins_; }

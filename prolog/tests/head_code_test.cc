@@ -88,6 +88,13 @@ TEST(HeadCode, FirstOccurrencesAreWrittenAndTheRestReadAsBefore) {
   const std::size_t second_struct = kHeadCodeHeader + code[2] + code[kHeadCodeHeader + 3] + 1;
   ASSERT_EQ(code[second_struct] & kHeadOpMask, kHeadStruct);
   EXPECT_EQ(code[second_struct + 4], 1u);
+  // [H|T] holds first occurrences only and is matched in one go; [H|R] holds a later one.
+  EXPECT_TRUE(code[kHeadCodeHeader + code[2]] & kHeadOpFlat);
+  EXPECT_FALSE(code[second_struct] & kHeadOpFlat);
+  // f(X, _) holds "_".
+  const std::vector<std::uint32_t> two = head_code_of_clause(first_clause("two", 4));
+  EXPECT_FALSE(two[kHeadCodeHeader + two[2] + 1] & kHeadOpFlat);
+  EXPECT_EQ(two[kHeadCodeHeader + two[2] + 1] & kHeadOpMask, kHeadStruct);
 }
 
 TEST(HeadCode, BodyOnlyAndDeeplyNestedVariablesAreSetAtEntry) {

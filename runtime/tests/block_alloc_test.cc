@@ -17,7 +17,10 @@ char* at(void* p, std::size_t off) { return static_cast<char*>(p) + off; }
 class BlockAlloc : public ::testing::Test {
  protected:
   void SetUp() override { mem_init(); }
-  void TearDown() override { arena_set_limit(0); }
+  void TearDown() override {
+    arena_set_limit(0);
+    mem_set_growth(Growth::kChunks);
+  }
 };
 
 TEST_F(BlockAlloc, FirstSmallRequestOpensAChunkAndFilesItsRest) {
@@ -181,6 +184,34 @@ TEST_F(BlockAlloc, ExhaustionWithoutHandlerEndsTheProcessBySigusr1) {
         for (int i = 0; i < 16; ++i) mem_alloc(8192);
       },
       ::testing::KilledBySignal(SIGUSR1), "");
+}
+
+// Exact growth: each block takes what it needs and 16 bytes more from the arena, so the area
+// is the sum of those; a freed block is still reused through the lists.
+TEST_F(BlockAlloc, ExactGrowthTakesEachBlockAndSixteenBytes) {
+  mem_set_growth(Growth::kExact);
+  mem_init();
+  const std::uintptr_t brk = addr(arena_break());
+  void* p = mem_alloc(48);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(addr(p) % 16, 0u);
+  EXPECT_GT(addr(p), brk);
+  EXPECT_LE(addr(p), brk + 16);
+  EXPECT_EQ(mem_inq_area(), 64u);
+  void* q = mem_alloc(513);  // 528 bytes from the large path
+  EXPECT_EQ(mem_inq_area(), 64u + 544u);
+  EXPECT_EQ(mem_inq_used(), 48u + 528u);
+  mem_free(q, 513);
+  EXPECT_EQ(mem_alloc(520), q);  // first fit on the large-block list, no growth
+  EXPECT_EQ(mem_inq_area(), 608u);
+  // With only a freed 512-byte block, a 48-byte request splits it: 464 bytes stay listed.
+  mem_init();
+  void* big = mem_alloc(512);
+  mem_free(big, 512);
+  const std::size_t area = mem_inq_area();
+  EXPECT_EQ(mem_alloc(48), big);
+  EXPECT_EQ(mem_alloc(464), at(big, 48));
+  EXPECT_EQ(mem_inq_area(), area);
 }
 
 TEST_F(BlockAlloc, AreaCountsFromBase) {

@@ -324,7 +324,8 @@ int vornload(Tokens& t) {
   }
   FACILITY* cls = nullptr;
   std::uint32_t bad = 0;
-  const model::SingleLoad r = model::model_load_one(in, model::ModelRelease::R1_1, false, &cls, &bad);
+  const model::SingleLoad r = model::model_load_one(in, model::ModelRelease::R1_1, false, &cls, &bad,
+                                                          model::kKairoModelNameLimit);
   std::fclose(in);
   if (r == model::SingleLoad::NotModelFile) {
     std::fprintf(claiming, "Error :(vornload) '%s' is not a translated vorn file.\n", t[1].c_str());
@@ -360,7 +361,7 @@ int vornsave(Tokens& t) {
     std::fprintf(claiming, "Error :(vornsave) '%s' is unknown module class.\n", t[1].c_str());
     return -1;
   }
-  if (const char* name = model::model_name_too_long(cls)) {
+  if (const char* name = model::model_name_too_long(cls, model::kKairoModelNameLimit)) {
     std::fprintf(claiming, "Error :(vornsave) '%s' is too long a name to save.\n", name);
     return -1;
   }

@@ -59,6 +59,9 @@ int run(int argc, char** argv) {
   rnd_init();
   kernel::set_program_identity(kKairoIdentity);
   if (interactive()) runtime::velherald(stderr, "KAIRO", nullptr, nullptr);
+  // kairo's allocator grows by each block exactly, not by chunks: the sizes it reports
+  // (resource sys, lack of memory) are its own.
+  runtime::mem_set_growth(runtime::Growth::kExact);
   runtime::mem_init();
   model_init();
   driver_init();

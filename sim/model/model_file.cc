@@ -155,7 +155,8 @@ struct Damage {
 
 class Reader {
  public:
-  Reader(std::FILE* in, bool defaults = true) : in_(in), defaults_(defaults) {}
+  Reader(std::FILE* in, bool defaults = true, std::size_t name_limit = kModelNameLimit)
+      : in_(in), defaults_(defaults), name_limit_(name_limit) {}
 
   // One section: the class, null at a clean end of file; throws nothing, reports via `damage`.
   enum class Result { End, Class, Damaged };
@@ -276,7 +277,7 @@ class Reader {
         const int c = std::fgetc(in_);
         if (c == EOF) return damage_.truncated = true, false;
         if (c == 0) break;
-        if (name.size() == kModelNameLimit) return illegal(code, true);
+        if (name.size() == name_limit_) return illegal(code, true);
         name.push_back(static_cast<char>(c));
       }
       fac_set_name(f, name);
@@ -378,6 +379,7 @@ class Reader {
 
   std::FILE* in_;
   bool defaults_;
+  std::size_t name_limit_;
   std::vector<FACILITY*> map_;
   Damage damage_;
 };
@@ -389,14 +391,14 @@ const char* model_release_text(ModelRelease r) {
                                  : "translated vorn file release 1.2";
 }
 
-const char* model_name_too_long(FACILITY* f) {
-  if (f->name != nullptr && std::strlen(f->name) > kModelNameLimit) return f->name;
+const char* model_name_too_long(FACILITY* f, std::size_t limit) {
+  if (f->name != nullptr && std::strlen(f->name) > limit) return f->name;
   // The class of a submodule is saved by its name.
   const FACILITY* c = f->class_of;
-  if (c != nullptr && c->name != nullptr && std::strlen(c->name) > kModelNameLimit) return c->name;
+  if (c != nullptr && c->name != nullptr && std::strlen(c->name) > limit) return c->name;
   if (!code_width_bearing(f->type))
     for (FACILITY* m = f->members; m != nullptr; m = m->next)
-      if (const char* n = model_name_too_long(m)) return n;
+      if (const char* n = model_name_too_long(m, limit)) return n;
   return nullptr;
 }
 
@@ -410,7 +412,7 @@ bool model_write_class(std::FILE* out, FACILITY* cls, bool defaults) {
 }
 
 SingleLoad model_load_one(std::FILE* in, ModelRelease release, bool defaults, FACILITY** cls,
-                          std::uint32_t* bad_attribute) {
+                          std::uint32_t* bad_attribute, std::size_t name_limit) {
   *cls = nullptr;
   *bad_attribute = 0;
   const char* h = model_release_text(release);
@@ -420,7 +422,7 @@ SingleLoad model_load_one(std::FILE* in, ModelRelease release, bool defaults, FA
   while (header.size() < n && (c = std::fgetc(in)) != EOF && c != 0) header.push_back(static_cast<char>(c));
   if (header.size() == n) std::fgetc(in);
   if (header != h) return SingleLoad::NotModelFile;
-  Reader reader(in, defaults);
+  Reader reader(in, defaults, name_limit);
   Damage damage;
   switch (reader.section(cls, &damage)) {
     case Reader::Result::Class:

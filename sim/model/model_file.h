@@ -13,11 +13,13 @@ namespace velquor::model {
 enum class ModelRelease { R1_1, R1_2 };
 const char* model_release_text(ModelRelease r);
 
-// The longest facility name the file holds.
+// The longest facility name the file holds; the first-generation simulator's reader takes one
+// byte more (kKairoModelNameLimit).
 inline constexpr std::size_t kModelNameLimit = 62;
+inline constexpr std::size_t kKairoModelNameLimit = 63;
 
 // The first name in the class's tree over the limit, or null.
-const char* model_name_too_long(FACILITY* cls);
+const char* model_name_too_long(FACILITY* cls, std::size_t limit = kModelNameLimit);
 // Writes the header; then one section per class.
 bool model_write_header(std::FILE* out, ModelRelease release);
 // `defaults`: the class's default values are written (a reader of release 1.1 that knows
@@ -28,7 +30,7 @@ bool model_write_class(std::FILE* out, FACILITY* cls, bool defaults = true);
 // A refused attribute number (one the file may not hold) is given in `bad_attribute`.
 enum class SingleLoad { Loaded, NotModelFile, Damaged };
 SingleLoad model_load_one(std::FILE* in, ModelRelease release, bool defaults, FACILITY** cls,
-                          std::uint32_t* bad_attribute);
+                          std::uint32_t* bad_attribute, std::size_t name_limit = kModelNameLimit);
 
 // Reads a whole file; prints the file messages (X21, X22, D01) and returns the highest
 // severity printed. Each section that reads whole becomes a loaded class, in file order;

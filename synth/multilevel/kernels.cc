@@ -1,6 +1,8 @@
 #include "synth/multilevel/kernels.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace velquor::multilevel {
 
@@ -13,11 +15,15 @@ void enter(const char* name) {
 void count(Kernel& k, int L) {
   k.p_count.assign(static_cast<std::size_t>(L) + 1, 0);
   k.n_count.assign(static_cast<std::size_t>(L) + 1, 0);
-  for (const KTerm& t : k.terms)
-    for (int c = 0; c < L; ++c) {
-      if (t.literals[static_cast<std::size_t>(c)] == 'P') ++k.p_count[static_cast<std::size_t>(c)];
-      if (t.literals[static_cast<std::size_t>(c)] == 'N') ++k.n_count[static_cast<std::size_t>(c)];
+  int* p = k.p_count.data();
+  int* n = k.n_count.data();
+  for (const KTerm& t : k.terms) {
+    const char* lit = t.literals.data();
+    for (int c = 0; c < L; ++c) {  // without branches, so that the loop runs in vector steps
+      p[c] += lit[c] == 'P';
+      n[c] += lit[c] == 'N';
     }
+  }
 }
 
 int literal_num(const std::string& literals) {
@@ -100,13 +106,16 @@ class Generator {
       N.term_num = static_cast<int>(N.terms.size());
       N.partial = N.term_num != group_.org.term_num;
       count(N, L_);
-      // Literals that every term shares in a later column join the co-kernel.
+      // Literals that every term shares in a later column join the co-kernel; each term loses
+      // one literal for the divisor and one for each of them.
+      int shared = 0;
       for (std::size_t c = col; c < static_cast<std::size_t>(L_); ++c)
         if (N.p_count[c] == N.term_num || N.n_count[c] == N.term_num) {
           N.p_count[c] = N.n_count[c] = 0;
+          ++shared;
           for (KTerm& t : N.terms) t.literals[c] = '#';
         }
-      for (KTerm& t : N.terms) t.literal_num = literal_num(t.literals);
+      for (KTerm& t : N.terms) t.literal_num -= 1 + shared;
       gen(N, i + 1, it);
     }
     if (self == group_.kernels.end()) return;
@@ -146,11 +155,59 @@ KernelSet kernel_org_alloc(const Network& n) {
     return v.size() >= L ? v.substr(0, v.size() - L) : std::string();
   };
   std::vector<bool> is_a(ands.size()), absorbed(ands.size(), false);
-  std::vector<std::string> outs(ands.size());
+  // Each output section kept sparse: the positions that hold anything but '.', in order.
+  using Sparse = std::vector<std::pair<std::size_t, char>>;
+  std::vector<Sparse> outs(ands.size());
+  std::vector<std::size_t> out_len(ands.size());
+  std::size_t width = 0;
   for (std::size_t k = 0; k < ands.size(); ++k) {
-    outs[k] = out_section(ands[k]);
-    is_a[k] = outs[k].find('A') != std::string::npos;
+    const std::string out = out_section(ands[k]);
+    out_len[k] = out.size();
+    width = std::max(width, out.size());
+    is_a[k] = out.find('A') != std::string::npos;
+    for (std::size_t p = 0; p < out.size(); ++p)
+      if (out[p] != '.') outs[k].push_back({p, out[p]});
   }
+  // Per position, the gates (not 'A') that hold anything but '.' there, in list order. A gate
+  // that holds 'O' at position p accepts only gates found under p, so the gates it is compared
+  // with come from the shortest of its positions' lists.
+  std::vector<std::vector<std::size_t>> at(width);
+  std::vector<std::size_t> all;
+  for (std::size_t k = 0; k < ands.size(); ++k) {
+    if (is_a[k]) continue;
+    all.push_back(k);
+    for (const auto& [p, ch] : outs[k]) at[p].push_back(k);
+  }
+  // Compares g's output section with h's, position by position (sections of unequal length
+  // over the shorter): rejected, exact or optional.
+  enum Verdict { kRejected, kExact, kOptional };
+  auto compare = [&](std::size_t gi, std::size_t hi) {
+    const Sparse& cg = outs[gi];
+    const Sparse& dh = outs[hi];
+    const std::size_t common = std::min(out_len[gi], out_len[hi]);
+    bool optional = false;
+    std::size_t x = 0, y = 0;
+    while (x < cg.size() || y < dh.size()) {
+      std::size_t p;
+      char c = '.', d = '.';
+      if (y == dh.size() || (x < cg.size() && cg[x].first < dh[y].first)) {
+        p = cg[x].first;
+        c = cg[x++].second;
+      } else if (x == cg.size() || dh[y].first < cg[x].first) {
+        p = dh[y].first;
+        d = dh[y++].second;
+      } else {
+        p = cg[x].first;
+        c = cg[x++].second;
+        d = dh[y++].second;
+      }
+      if (p >= common) break;
+      if ((c == '.' || c == 'o') && d == 'O') return kRejected;
+      if (c == 'O' && d == '.') return kRejected;
+      if (c == 'O' && d == 'o') optional = true;
+    }
+    return optional ? kOptional : kExact;
+  };
   for (std::size_t gi = 0; gi < ands.size(); ++gi) {
     if (is_a[gi] || absorbed[gi]) continue;
     Gate* g = ands[gi];
@@ -158,21 +215,15 @@ KernelSet kernel_org_alloc(const Network& n) {
     for (const Fin* f = g->fout->ref_root; f; f = f->ref_next) group.fout_list.insert(group.fout_list.begin(), f->parent);
     group.fout_num = static_cast<int>(group.fout_list.size());
     group.kernels.emplace_front();
-    const std::string& cg = outs[gi];
-    for (std::size_t hi = 0; hi < ands.size(); ++hi) {
-      if (is_a[hi]) continue;
-      const std::string& dh = outs[hi];
-      bool rejected = false, optional = false;
-      for (std::size_t p = 0; p < cg.size() && p < dh.size() && !rejected; ++p) {
-        const char c = cg[p], d = dh[p];
-        if ((c == '.' || c == 'o') && d == 'O') rejected = true;
-        else if (c == 'O' && d == '.') rejected = true;
-        else if (c == 'O' && d == 'o') optional = true;
-      }
-      if (rejected) continue;
-      if (!optional) absorbed[hi] = true;
+    const std::vector<std::size_t>* candidates = &all;
+    for (const auto& [p, ch] : outs[gi])
+      if (ch == 'O' && at[p].size() < candidates->size()) candidates = &at[p];
+    for (std::size_t hi : *candidates) {
+      const Verdict v = compare(gi, hi);
+      if (v == kRejected) continue;
+      if (v == kExact) absorbed[hi] = true;
       const std::string lits = literal_section(ands[hi], set.L);
-      const char mark = optional ? 'o' : 'O';
+      const char mark = v == kOptional ? 'o' : 'O';
       group.org.terms.push_front(term_of(ands[hi], lits, mark));
       group.kernels.front().terms.push_front(term_of(ands[hi], lits, mark));
     }

@@ -210,19 +210,47 @@ void or_reduction(Network& n) {
     out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
   };
+  // Per column the AND gates holding 'O' there, and per AND gate its columns holding anything
+  // but '.'. Two entries are equal when every gate of either one's 'O' list holds anything but
+  // '.' in the other's column; so an entry whose list is not empty can only equal the entries
+  // of the columns of one of its gates, and the gate with the fewest such columns names them.
+  std::size_t columns = 0;
+  for (const Entry& e : list) columns = std::max(columns, e.column + 1);
+  std::vector<std::vector<std::size_t>> o_at(columns);
+  std::vector<std::vector<std::size_t>> marked(ands.size());
+  for (std::size_t a = 0; a < ands.size(); ++a)
+    for (std::size_t c = 0; c < columns && c < ands[a]->gate_char.size(); ++c) {
+      const char ch = ands[a]->gate_char[c];
+      if (ch == 'O') o_at[c].push_back(a);
+      if (ch != '.') marked[a].push_back(c);
+    }
+  std::vector<std::size_t> entry_at(columns, list.size());
+  for (std::size_t k = 0; k < list.size(); ++k) entry_at[list[k].column] = k;
+  auto equal_columns = [&](std::size_t c1, std::size_t c2) {
+    for (std::size_t a : o_at[c1])
+      if (ands[a]->gate_char[c2] == '.') return false;
+    for (std::size_t a : o_at[c2])
+      if (ands[a]->gate_char[c1] == '.') return false;
+    return true;
+  };
   std::vector<bool> gone(list.size(), false);
   for (std::size_t i = 0; i < list.size(); ++i) {
     if (gone[i]) continue;
-    for (std::size_t j = i + 1; j < list.size(); ++j) {
+    std::vector<std::size_t> later;
+    const std::vector<std::size_t>& own = o_at[list[i].column];
+    if (own.empty()) {
+      for (std::size_t j = i + 1; j < list.size(); ++j) later.push_back(j);
+    } else {
+      std::size_t fewest = own.front();
+      for (std::size_t a : own)
+        if (marked[a].size() < marked[fewest].size()) fewest = a;
+      for (std::size_t c : marked[fewest])
+        if (entry_at[c] < list.size() && entry_at[c] > i) later.push_back(entry_at[c]);
+      std::sort(later.begin(), later.end());
+    }
+    for (std::size_t j : later) {
       if (gone[j] || list[j].gate == list[i].gate) continue;
-      bool equal = true;
-      for (const Gate* a : ands) {
-        const char c1 = a->gate_char[list[i].column], c2 = a->gate_char[list[j].column];
-        if ((c1 == 'O' && c2 == '.') || (c1 == '.' && c2 == 'O')) {
-          equal = false;
-          break;
-        }
-      }
+      const bool equal = equal_columns(list[i].column, list[j].column);
       // Sources other than AND gates have no column: two gates that differ in them are not
       // the same sum, and merging them would change both.
       if (!equal || non_and_sources(list[i].gate) != non_and_sources(list[j].gate)) continue;

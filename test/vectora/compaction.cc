@@ -102,7 +102,13 @@ void serial_pass(Session& s, TestGen& tg) {
   while (fill(s, tg, order, pending)) {
     good_batch_values(s, values);
     keep_batch_outputs(s, values);
-    serial_fault_simulation(s, values, tg.fault_pins, [](const Token*, int) { return true; },
+    // A fault the complete search proved redundant cannot be detected by any pattern: injecting
+    // it into every batch would only repeat a whole simulation per batch for nothing.
+    auto possible = [&](const Token* pin, int fault) {
+      auto it = tg.redundant.find(pin);
+      return it == tg.redundant.end() || !(it->second & (1u << fault));
+    };
+    serial_fault_simulation(s, values, tg.fault_pins, possible,
                             [&](Token* pin, int fault, int slot) {
                               pin->detect[fault] = static_cast<uint32_t>(tg.slot_patt[slot]);
                               ++tg.detected;

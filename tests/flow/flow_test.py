@@ -9,9 +9,12 @@ differential's generator. demo/flow runs each of them; then:
 - the synthesized netlist (NLD) is proven equal to the design's Verilog twin, read by Yosys,
   by ABC's sequential check;
 - cellfit's flattened netlist is proven equal to the one it read, and polarfix's to cellfit's
-  (ABC's cec, registers cut at their names);
+  (ABC's cec, registers cut at their names), and so is the block that lorin optimized to the
+  BLIF that cellfit wrote of it;
 - the EDIF that netbridge wrote, read back by netimport (whose legal names differ), is proven
-  equal to cellfit's netlist by ABC's sequential check.
+  equal to cellfit's netlist by ABC's sequential check;
+- vectora's test patterns are simulated again by tpdcheck.py beside this script, with every
+  fault they are credited with, and vecjoin's scan test sequence is read back against them.
 Exit status 0 when every check holds, 1 when one does not (its files are kept and named), 77
 when yosys or berkeley-abc is missing.
 """
@@ -32,6 +35,7 @@ from synth_equiv import equal_to_twin, twin  # noqa: E402
 
 FLOW = os.path.join(SOURCE, "demo", "flow")
 TO_BLIF = os.path.join(SOURCE, "tests", "support", "nld2blif.py")
+TPDCHECK = os.path.join(HERE, "tpdcheck.py")
 
 
 def random_design(where, seed):
@@ -76,6 +80,18 @@ def check(root, folder, work):
     why = sequentially_equal(work, name, "cf", "rt", os.path.join(root, "pcd"))
     if why:
         problems.append("the EDIF read back is not cellfit's netlist: " + why)
+    block = os.path.join("blk", name + "_subc-1")
+    if os.path.exists(os.path.join(work, block + ".blif")):  # else the road found no cluster
+        r = run(["berkeley-abc", "-c", "cec {0}.blif {0}-opt.blif".format(block)], work, None)
+        if "Networks are equivalent" not in r.stdout:
+            problems.append("lorin changed the function of the block:\n" + r.stdout[-2000:])
+    if not os.path.exists(os.path.join(work, name + ".tpd")):
+        return problems  # the road found nothing to test
+    r = run([sys.executable, TPDCHECK, "-L", os.path.join(root, "pcd"), "--seq", name + ".seq",
+             name + ".tpd", name, "pf"], work, None)
+    sys.stdout.write(r.stdout)
+    if r.returncode != 0:
+        problems.append("the test patterns or the scan test sequence do not hold")
     return problems
 
 

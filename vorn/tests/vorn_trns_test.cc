@@ -177,6 +177,42 @@ TEST(VornTranslator, BrokenSourcesGiveOneMessageAtAPosition) {
   }
 }
 
+// One declaration of many names (a generated netlist declares all its wires at once): a name
+// repeated anywhere in the list is found, with the message and position of a short list, and
+// a list without repeats translates.
+TEST(VornTranslator, LongNameListsFindRepeatedNames) {
+  // Names w0 .. w(n-1), with `repeat` inserted after the first `at` of them.
+  const auto source = [](int n, int at, const std::string& repeat, const std::string& before) {
+    std::string names;
+    for (int i = 0; i < n; ++i) {
+      if (i == at) names += repeat + ", ";
+      names += "w" + std::to_string(i) + (i + 1 < n ? ", " : "");
+    }
+    return "module m;\n" + before + "  wire " + names + " : 32;\nend\n";
+  };
+  const struct {
+    int at;
+    const char* repeat;
+    const char* before;
+    const char* message;
+  } cases[] = {
+      {30, "w7", "", "Error: w7 is declared twice\n[FILE=design.vorn, LINE=2, COLUMN=150]\n"},
+      {63, "w3", "", "Error: w3 is declared twice\n[FILE=design.vorn, LINE=2, COLUMN=315]\n"},
+      {64, "w63", "", "Error: w63 is declared twice\n[FILE=design.vorn, LINE=2, COLUMN=321]\n"},
+      {100, "w57", "", "Error: w57 is declared twice\n[FILE=design.vorn, LINE=2, COLUMN=501]\n"},
+      {-1, "", "  input w150 : 3;\n",
+       "Error: w150 is declared twice\n[FILE=design.vorn, LINE=3, COLUMN=802]\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    Translation t(source(200, c.at, c.repeat, c.before));
+    EXPECT_FALSE(t.ok());
+    EXPECT_NE(t.output().find(c.message), std::string::npos) << t.output();
+  }
+  Translation clean(source(3000, -1, "", ""));
+  EXPECT_TRUE(clean.ok()) << clean.output();
+}
+
 TEST(VornTranslator, DeepNestingIsRefusedWithoutExhaustingTheEngine) {
   const std::string open(100000, '(');
   Translation t("module m;\n  output q;\n  q := " + open + "1;\nend\n");

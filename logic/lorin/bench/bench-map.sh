@@ -15,8 +15,10 @@
 # l-adelay and a-delay compare the two under one timing model; l-delay is lorin's own figure.
 # The last two columns are ABC's area-oriented mapping ("map -a") of the same network.
 # lorin's mapped netlist is checked by ABC's cec against lorin's network before map (which lorin
-# itself checks against the PLA's care set), ABC's against the PLA ("ok" or "DIFF"). A summary
-# line closes the table. Files above
+# itself checks against the PLA's care set), ABC's against the PLA ("ok" or "DIFF"). A flow that
+# optimizes before map (cpb) may use the PLA's don't-cares: on files that have them, "DIFF" may
+# only mean a change where the PLA does not care (lorin checks every output against its care set
+# after each step). A summary line closes the table. Files above
 # max-inputs (default 16) or that lorin refuses are listed with the reason.
 [ -n "$BASH_VERSION" ] || exec bash "$0" "$@"
 set -u

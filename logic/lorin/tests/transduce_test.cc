@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "logic/lorin/cspf.h"
 #include "logic/lorin/decompose.h"
+#include "logic/lorin/delay.h"
 #include "logic/lorin/edit.h"
 #include "logic/lorin/forward.h"
+#include "logic/lorin/levels.h"
 #include "logic/lorin/tests/cube_text.h"
 #include "logic/lorin/tests/network_fixture.h"
 
@@ -133,6 +136,101 @@ TEST(TransduceTest, FanInOrderPutsInputsFirstAndSingleUsersLast) {
   ASSERT_EQ(t->fanin.size(), 3u);
   EXPECT_EQ(t->fanin[0].gate, in(1));
   EXPECT_EQ(t->fanin[1].gate, shared);
+}
+
+// A late connection f -> g and what should take it over: a gate of `type` fed by `inputs` (in
+// fan-in order: input gates newest first, then the other gates), or nothing when `type` is
+// kFree.
+struct LateConnection {
+  Gate* f;
+  Gate* g;
+  int32_t type;
+  std::vector<Gate*> inputs;
+};
+
+TEST(TransduceTest, ALateConnectionIsTakenOverByAnEarlyGateOnlyWhenThatGains) {
+  struct Case {
+    const char* name;
+    int n;
+    bool sets;  // the connection sets are computed
+    LateConnection (*build)();
+  };
+  const Case cases[] = {
+      // f = NOT(NAND(x0, x1)) arrives at 14; AND(x0, x1) would arrive at 8.
+      {"a late product becomes an AND of inputs", 3, true,
+       [] {
+         Gate* f = gate(kNot, {gate(kNand, {in(0), in(1)})});
+         Gate* g = gate(kOr, {f, in(2)});
+         output(g);
+         return LateConnection{f, g, kAnd, {in(1), in(0)}};
+       }},
+      // f = (x0 + x1) x2 through a chain; the spare OR gate of an other output has slack and
+      // arrives early, the NOR inside the chain is critical and is not offered.
+      {"an early gate with slack feeds the new gate", 4, true,
+       [] {
+         Gate* h = gate(kOr, {in(0), in(1)});
+         Gate* q = gate(kNor, {gate(kNor, {in(0), in(1)}), gate(kNot, {in(2)})});
+         Gate* f = gate(kNot, {gate(kNot, {q})});
+         Gate* g = gate(kOr, {f, in(3)});
+         output(g);
+         output(h);
+         return LateConnection{f, g, kAnd, {in(2), h}};
+       }},
+      // NAND(x0, x1) arrives at 8: a new NAND would arrive no earlier.
+      {"an early connection stays", 3, true,
+       [] {
+         Gate* f = gate(kNand, {in(0), in(1)});
+         Gate* g = gate(kNand, {f, in(2)});
+         output(g);
+         return LateConnection{f, g, kFree, {}};
+       }},
+      // x0 XOR x1 is no single gate of the inputs.
+      {"no gate realises the connection", 3, true,
+       [] {
+         Gate* a = gate(kNand, {in(0), gate(kNot, {in(1)})});
+         Gate* b = gate(kNand, {gate(kNot, {in(0)}), in(1)});
+         Gate* f = gate(kNot, {gate(kNot, {gate(kNand, {a, b})})});
+         Gate* g = gate(kAnd, {f, in(2)});
+         output(g);
+         return LateConnection{f, g, kFree, {}};
+       }},
+      {"a connection without sets stays", 3, false,
+       [] {
+         Gate* f = gate(kNot, {gate(kNand, {in(0), in(1)})});
+         Gate* g = gate(kOr, {f, in(2)});
+         output(g);
+         return LateConnection{f, g, kFree, {}};
+       }},
+  };
+  for (const Case& c : cases) {
+    fresh(c.n);
+    const LateConnection want = c.build();
+    forward();
+    if (c.sets) cal_cspf();
+    label_gate_level();
+    label_fout_level();
+    const int before = GL.nactive;
+    Gate* m = sub_cut_conn(want.f, want.g);
+    if (want.type == kFree) {
+      EXPECT_EQ(m, nullptr) << c.name;
+      EXPECT_EQ(GL.nactive, before) << c.name;
+      continue;
+    }
+    ASSERT_NE(m, nullptr) << c.name;
+    EXPECT_EQ(m->type, want.type) << c.name;
+    std::vector<Gate*> inputs;
+    for (const Link& l : m->fanin) inputs.push_back(l.gate);
+    EXPECT_EQ(inputs, want.inputs) << c.name;
+    EXPECT_EQ(GL.nactive, before + 1) << c.name;
+    EXPECT_EQ(active(GL.nactive - 1), m) << c.name;
+    ASSERT_NE(m->spf, nullptr) << c.name;
+    // Taking over the connection keeps every output.
+    connect_2gate(m, want.g);
+    new_disconnect_2gate(want.f, want.g);
+    clean_network();
+    forward();
+    EXPECT_EQ(fanin_link(want.g, want.f), nullptr) << c.name;
+  }
 }
 
 }  // namespace

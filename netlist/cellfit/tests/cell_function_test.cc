@@ -27,21 +27,21 @@ struct Case {
 
 TEST(FunctionChk, FamiliesByOperatorAndPolarities) {
   const Case cases[] = {
-      {"(def-function out a)", kBuffer, 1},
-      {"(def-function out ^a)", kInverter, 1},
-      {"(def-function ^out a)", kInverter, 1},
-      {"(def-function ^out ^a)", kBuffer, 1},
-      {"(def-function out (and a))", kAnd, 1},
-      {"(def-function out (and a b c))", kAnd, 3},
-      {"(def-function ^out (and a b))", kNand, 2},
-      {"(def-function out (and ^a ^b))", kNor, 2},
-      {"(def-function ^out (or ^a ^b))", kAnd, 2},
-      {"(def-function out (or a b))", kOr, 2},
-      {"(def-function out (or ^a ^b))", kNand, 2},
-      {"(def-function ^out (or a b))", kNor, 2},
+      {"(def-function out a)", kBufferGate, 1},
+      {"(def-function out ^a)", kInverterGate, 1},
+      {"(def-function ^out a)", kInverterGate, 1},
+      {"(def-function ^out ^a)", kBufferGate, 1},
+      {"(def-function out (and a))", kAndGate, 1},
+      {"(def-function out (and a b c))", kAndGate, 3},
+      {"(def-function ^out (and a b))", kNandGate, 2},
+      {"(def-function out (and ^a ^b))", kNorGate, 2},
+      {"(def-function ^out (or ^a ^b))", kAndGate, 2},
+      {"(def-function out (or a b))", kOrGate, 2},
+      {"(def-function out (or ^a ^b))", kNandGate, 2},
+      {"(def-function ^out (or a b))", kNorGate, 2},
       {"(def-function out (eor a ^b))", kNotGate, 0},
-      {"(def-function out (eor a b))", kXor, 2},
-      {"(def-function ^out (eor a b))", kXnor, 2},
+      {"(def-function out (eor a b))", kEorGate, 2},
+      {"(def-function ^out (eor a b))", kEnorGate, 2},
       {"(def-function out (and a ^b))", kNotGate, 0},
       {"(def-function out (or a (and b c)))", kNotGate, 0},
       {"(def-function out (true))", kNotGate, 0},
@@ -52,7 +52,7 @@ TEST(FunctionChk, FamiliesByOperatorAndPolarities) {
     Class* cls = cell(cm, c.functions);
     const netlist::Pin* out = nullptr;
     int fanin = 0;
-    EXPECT_EQ(function_chk(cm.m, cls->functions, &out, &fanin), c.family) << c.functions;
+    EXPECT_EQ(function_chk(cls, &out, &fanin), c.family) << c.functions;
     if (c.family) {
       EXPECT_EQ(fanin, c.fanin) << c.functions;
       EXPECT_EQ(out->name->name, "out") << c.functions;
@@ -62,13 +62,13 @@ TEST(FunctionChk, FamiliesByOperatorAndPolarities) {
 
 TEST(ConstantCell, TrueWithPlainOrInvertedOutput) {
   CapturedModel high;
-  EXPECT_TRUE(constant_cell(high.m, cell(high, "(def-function out (true))"), kConstantHigh));
-  EXPECT_FALSE(constant_cell(high.m, high.m.search_class(high.m.atom("g")), kConstantLow));
+  EXPECT_EQ(const_cell_kind(cell(high, "(def-function out (true))")), kConstantHigh);
   CapturedModel low;
-  EXPECT_TRUE(constant_cell(low.m, cell(low, "(def-function ^out (true))"), kConstantLow));
+  EXPECT_EQ(const_cell_kind(cell(low, "(def-function ^out (true))")), kConstantLow);
   CapturedModel two;
-  EXPECT_FALSE(constant_cell(
-      two.m, cell(two, "(def-function out (true)) (def-function q (true))"), kConstantHigh));
+  EXPECT_EQ(const_cell_kind(cell(two, "(def-function out (true)) (def-function q (true))")), 0);
+  CapturedModel gate;
+  EXPECT_EQ(const_cell_kind(cell(gate, "(def-function out (and a b))")), 0);
 }
 
 }  // namespace

@@ -150,5 +150,26 @@ TEST(Removal, IsolatedModuleLeavesReadablePins) {
   expect_consistent(m);
 }
 
+// Cells taken out together leave the model as removing them one by one does: nets left with no
+// dot go, the others keep their remaining dots in order.
+TEST(Removal, UnlinkedCellsTogether) {
+  Design d;
+  Model& m = d.cm.m;
+  int nets = d.nets();
+  Module* u1 = d.child("u1");
+  Module* u2 = d.child("u2");
+  Net* b = d.pin(d.top, "b")->dot->net;
+  int on_b = d.dots(b);
+  d.top->erase_child(u1);
+  d.top->erase_child(u2);
+  remove_unlinked_cells(m, {u1, u2});
+  // u1.nout-u2.in went whole; a, b and y keep their other dots.
+  EXPECT_EQ(d.nets(), nets - 1);
+  EXPECT_EQ(d.dots(b), on_b - 1);
+  EXPECT_EQ(d.pin(d.top, "y")->dot->net->dots->next, nullptr);
+  EXPECT_EQ(d.top->children.size(), 1u);
+  expect_consistent(m);
+}
+
 }  // namespace
 }  // namespace velquor::cellfit

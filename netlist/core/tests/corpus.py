@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Runs every NLD/PCD reader of the suite (cellfit, polarfix, vectora, fpganet) over one corpus
-of small netlist files, valid and damaged, and checks them against the table of dialects in
-netlist/core/dialect.h:
+"""Runs every NLD/PCD reader of the suite (cellfit, polarfix, vectora, fpganet, netdraw) over one
+corpus of small netlist files, valid and damaged, and checks them against the table of dialects
+in netlist/core/dialect.h:
 
   - on the common subset every program reads the file, over the suite's cell library (its
     register cells included);
@@ -67,49 +67,57 @@ def deep_cell():
 # crash and, when it fails, a message; the dialects differ there and the table says how).
 CASES = [
     ("common", {"top.nld": COMMON}, dict(cellfit="read", polarfix="read", vectora="read",
-                                         fpganet="read")),
+                                         fpganet="read", netdraw="read")),
     ("register", {"top.nld": REGISTER}, dict(cellfit="read", polarfix="read", vectora="read",
-                                             fpganet="read")),
+                                             fpganet="read", netdraw="read")),
     ("crlf", {"top.nld": COMMON.replace("\n", "\r\n")},
-     # Carriage return: a word byte for cellfit, a blank for polarfix and vectora, a bad
-     # character (reported, skipped) for fpganet.
-     dict(cellfit="refuse", polarfix="read", vectora="read", fpganet="read")),
+     # Carriage return: a word byte for cellfit, a blank for polarfix, vectora and netdraw, a
+     # bad character (reported, skipped) for fpganet.
+     dict(cellfit="refuse", polarfix="read", vectora="read", fpganet="read", netdraw="read")),
     ("escape", {"top.nld": COMMON.replace("u2", "u@.2")},
      # "@" escapes only in cellfit's dialect; "." ends a word in polarfix's and vectora's and is
      # a word byte in fpganet's, which cannot start a word with "@" (reported and skipped).
-     dict(cellfit="read", polarfix="refuse", vectora="refuse", fpganet="either")),
+     dict(cellfit="read", polarfix="refuse", vectora="refuse", fpganet="either", netdraw="refuse")),
     ("truncated", {"top.nld": COMMON[:COMMON.index("(def-net b")]},
-     dict(cellfit="refuse", polarfix="refuse", vectora="refuse", fpganet="refuse")),
+     # The end of the file closes every open form for netdraw, which draws what it read.
+     dict(cellfit="refuse", polarfix="refuse", vectora="refuse", fpganet="refuse", netdraw="read")),
     ("binary", {"top.nld": bytes(random.Random(28).randrange(256) for _ in range(4096))},
-     dict(cellfit="refuse", polarfix="refuse", vectora="refuse", fpganet="refuse")),
+     dict(cellfit="refuse", polarfix="refuse", vectora="refuse", fpganet="refuse",
+          netdraw="refuse")),
     ("nul", {"top.nld": COMMON.replace("u2", "u\0" + "2")},
-     dict(cellfit="either", polarfix="either", vectora="either", fpganet="either")),
+     # NUL separates words for netdraw: u2's pins become pins of an unknown u.
+     dict(cellfit="either", polarfix="either", vectora="either", fpganet="either",
+          netdraw="refuse")),
     ("huge-word", {"top.nld": COMMON.replace("u2", "u" * 1000000)},
      # vectora keeps the first 255 bytes of a word, alike wherever the name stands.
-     dict(cellfit="refuse", polarfix="refuse", vectora="read", fpganet="either")),
+     dict(cellfit="refuse", polarfix="refuse", vectora="read", fpganet="either", netdraw="read")),
     ("deep-nld", {"top.nld": COMMON.replace("(def-net a u1.in1)",
                                             "(def-x " + "(" * DEEP + ")" * DEEP + ")")},
      # Unknown forms are skipped by cellfit and polarfix, errors for vectora and fpganet.
-     dict(cellfit="read", polarfix="read", vectora="refuse", fpganet="refuse")),
+     dict(cellfit="read", polarfix="read", vectora="refuse", fpganet="refuse", netdraw="read")),
     ("deep-pcd", {"top.nld": COMMON.replace("(def-comp inv- u2)", "(def-comp deep- u2)")
                   .replace("u2.in", "u2.in").replace("u2.nout", "u2.out"),
                   "deep-.pcd": deep_cell()},
      # polarfix reads only the pins of a PCD module and skips the rest.
-     dict(cellfit="refuse", polarfix="read", vectora="refuse", fpganet="refuse")),
+     dict(cellfit="refuse", polarfix="read", vectora="refuse", fpganet="refuse", netdraw="read")),
     ("directory", {"top.nld": None},
-     dict(cellfit="refuse", polarfix="refuse", vectora="refuse", fpganet="refuse")),
+     dict(cellfit="refuse", polarfix="refuse", vectora="refuse", fpganet="refuse",
+          netdraw="refuse")),
     ("directory-sub", {"top.nld": COMMON.replace("(def-comp inv- u2)",
                                                  "(def-comp inv- u2)\n  (def-comp sub u3)"),
                        "sub.nld": None},
-     dict(cellfit="refuse", polarfix="refuse", vectora="refuse", fpganet="refuse")),
+     dict(cellfit="refuse", polarfix="refuse", vectora="refuse", fpganet="refuse",
+          netdraw="refuse")),
     ("fifo", {"top.nld": FIFO},
      # Opening a FIFO for reading would wait for a writer: it is refused unopened.
-     dict(cellfit="refuse", polarfix="refuse", vectora="refuse", fpganet="refuse")),
+     dict(cellfit="refuse", polarfix="refuse", vectora="refuse", fpganet="refuse",
+          netdraw="refuse")),
     ("empty", {"top.nld": ""},
-     dict(cellfit="refuse", polarfix="refuse", vectora="refuse", fpganet="refuse")),
+     dict(cellfit="refuse", polarfix="refuse", vectora="refuse", fpganet="refuse",
+          netdraw="refuse")),
 ]
 
-LINE = re.compile(r"line:? ?\d+|\(\d+,\d+\)")
+LINE = re.compile(r"line[:=]? ?\d+|\(\d+,\d+\)")
 
 
 def run(argv, cwd, env, stdin=""):
@@ -132,6 +140,8 @@ def programs(root, lib):
                                       dict(env, PCD=".;" + lib)),
         "fpganet": lambda d, env: run([os.path.join(com, "fpganet"), "-o", "out/top.xnf",
                                        "top.nld", ".", lib], d, env),
+        "netdraw": lambda d, env: run([os.path.join(com, "netdraw"), "-o", "out/top.ps", "top",
+                                       ".", lib], d, env),
     }
 
 
@@ -170,8 +180,10 @@ def main():
                     continue
                 read = status == 0
                 outcome.setdefault(name, {})[program] = "read" if status == 0 else "status %d" % status
-                # The file, or the module it holds, is named.
-                named = any(f in output or os.path.splitext(f)[0] + " " in output for f in files)
+                # The file, or the module it holds, is named (netdraw, which passes over a
+                # directory in its module search, names the module it could not find).
+                named = any(f in output or os.path.splitext(f)[0] + " " in output or
+                            "find %s." % os.path.splitext(f)[0] in output for f in files)
                 if want == "read" and not read:
                     failures.append(where + ": not read (status %d)\n%s" % (status, output[-600:]))
                 elif want == "refuse" and read:
@@ -189,7 +201,7 @@ def main():
         print("%-14s" % name + "".join("%-12s" % by_program.get(p, "-") for p in names))
     for f in failures:
         print("FAIL " + f)
-    print("%d cases, %d programs, %d failures" % (len(CASES), 4, len(failures)))
+    print("%d cases, %d programs, %d failures" % (len(CASES), len(names), len(failures)))
     return 1 if failures else 0
 
 

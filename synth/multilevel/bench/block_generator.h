@@ -2,12 +2,39 @@
 // built straight into the network as the synthesis program's commands would build them.
 #pragma once
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <random>
 #include <vector>
 
 #include "synth/multilevel/network.h"
 
 namespace velquor::multilevel::bench {
+
+// The driver prints its progress and the drawing: a benchmark keeps them out of its own output
+// while one of these lives.
+class Quiet {
+ public:
+  Quiet() {
+    std::fflush(stdout);
+    saved_ = dup(1);
+    const int null_fd = open("/dev/null", O_WRONLY);
+    dup2(null_fd, 1);
+    close(null_fd);
+  }
+  ~Quiet() {
+    std::fflush(stdout);
+    dup2(saved_, 1);
+    close(saved_);
+  }
+  Quiet(const Quiet&) = delete;
+  Quiet& operator=(const Quiet&) = delete;
+
+ private:
+  int saved_;
+};
 
 // `ands` product terms of 2 to 6 literals over `inputs` inputs; `outputs` OR gates, each of a
 // random choice of the terms (every term used at least once).

@@ -1,10 +1,7 @@
-// The optimizer's no-prime road on generated blocks of 100 to 5000 product terms: time per
-// block, with the gates, fan-ins and depth of the result as counters.
+// The optimizer's no-prime road on generated blocks of 100 to 5000 product terms, and on blocks
+// of 5000 in several shapes: time per block, with the gates, fan-ins and depth of the result as
+// counters.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdio>
 
 #include "prolog/memory.h"
 #include "synth/multilevel/bench/block_generator.h"
@@ -14,38 +11,18 @@
 namespace velquor::multilevel {
 namespace {
 
-// The driver prints its progress and the drawing: the benchmark keeps them out of its table.
-class Quiet {
- public:
-  Quiet() {
-    std::fflush(stdout);
-    saved_ = dup(1);
-    const int null_fd = open("/dev/null", O_WRONLY);
-    dup2(null_fd, 1);
-    close(null_fd);
-  }
-  ~Quiet() {
-    std::fflush(stdout);
-    dup2(saved_, 1);
-    close(saved_);
-  }
-
- private:
-  int saved_;
-};
-
-void BM_NoPrimeRoad(benchmark::State& state) {
+// A block of `ands` product terms over `inputs` inputs into `outputs` sums.
+void run_block(benchmark::State& state, int ands, int inputs, int outputs) {
   static const bool engine = prolog::init_mem(3, 1) == 0;  // the driver reads atoms of the engine
   if (!engine) state.SkipWithError("no engine memory");
-  const int ands = static_cast<int>(state.range(0));
   Network& n = net();
   int gates = 0, fins = 0, depth = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    bench::generate_block(n, 24 + ands / 50, ands, 8 + ands / 100, 1);
+    bench::generate_block(n, inputs, ands, outputs, 1);
     state.ResumeTiming();
     {
-      Quiet quiet;
+      bench::Quiet quiet;
       optimize(n, kNoPrime);
     }
     state.PauseTiming();
@@ -62,7 +39,25 @@ void BM_NoPrimeRoad(benchmark::State& state) {
   state.counters["fins"] = fins;
   state.counters["depth"] = depth;
 }
+void BM_NoPrimeRoad(benchmark::State& state) {
+  const int ands = static_cast<int>(state.range(0));
+  run_block(state, ands, 24 + ands / 50, 8 + ands / 100);
+}
 BENCHMARK(BM_NoPrimeRoad)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// Blocks of 5000 product terms in other shapes: (inputs, outputs) from few inputs and one sum,
+// where the terms repeat and share much, to many inputs and many sums.
+void BM_NoPrimeRoadShapes(benchmark::State& state) {
+  run_block(state, 5000, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+}
+BENCHMARK(BM_NoPrimeRoadShapes)
+    ->Args({12, 8})
+    ->Args({24, 1})
+    ->Args({60, 50})
+    ->Args({124, 1})
+    ->Args({124, 300})
+    ->Args({500, 58})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace velquor::multilevel

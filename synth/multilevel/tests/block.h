@@ -34,6 +34,20 @@ struct Block {
   std::vector<TestSop> cares;  // per output; empty (or missing): no don't-care
 };
 
+// A random sum of up to `terms` products over `inputs` inputs, each input in a product with
+// chance one in three (empty products are dropped).
+template <class Rng>
+TestSop random_sop(Rng& rng, int inputs, int terms) {
+  TestSop s;
+  for (int t = 0; t < terms; ++t) {
+    TestTerm term;
+    for (int k = 1; k <= inputs; ++k)
+      if (rng() % 3 == 0) term.push_back(rng() % 2 ? k : -k);
+    if (!term.empty()) s.push_back(term);
+  }
+  return s;
+}
+
 inline bool eval_sop(const TestSop& s, std::uint32_t x) {
   for (const TestTerm& t : s) {
     bool all = true;

@@ -83,6 +83,56 @@ INSTANTIATE_TEST_SUITE_P(
              {{"#--P", "#-P-"}, {"-#-P", "-#P-"}, {"-P#-", "P-#-"}, {"-P-#", "P--#"}, {"-P-P", "-PP-", "P--P", "P-P-"}}}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
+// Groups built from output sections given by hand: one section per AND gate (ids 1, 2, ... in
+// list order), the literal columns left empty. Each group is written as its cover's terms, head
+// first, as gate id and mark.
+struct GroupCase {
+  const char* name;
+  std::vector<std::string> sections;
+  std::vector<std::string> groups;  // in group-list order
+};
+
+class KernelGroupTest : public ::testing::TestWithParam<GroupCase> {};
+
+TEST_P(KernelGroupTest, GroupsFollowTheOutputSections) {
+  const GroupCase& c = GetParam();
+  Network& n = net();
+  std::vector<std::vector<int>> terms(c.sections.size(), std::vector<int>{1});
+  std::vector<int> all;
+  for (std::size_t t = 0; t < terms.size(); ++t) all.push_back(static_cast<int>(t));
+  testing::build_outputs(n, 1, terms, {all});
+  const std::string literals(static_cast<std::size_t>(n.nums_length + n.m_or_length), '-');
+  std::size_t k = 0;
+  for (Gate* g = n.and_root; g; g = g->same_next) g->gate_char = c.sections[k++] + literals;
+  const KernelSet set = kernel_org_alloc(n);
+  std::vector<std::string> got;
+  for (const KGroup& g : set.groups) {
+    std::string s;
+    for (const KTerm& t : g.org.terms) s += (s.empty() ? "" : " ") + std::to_string(t.gate->id) + t.mark;
+    got.push_back(s);
+  }
+  EXPECT_EQ(got, c.groups);
+  gate_char_free(n.and_root);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sections, KernelGroupTest,
+    ::testing::Values(
+        // Gates 1 and 2 feed the same OR gates: one group, which gate 2 does not define again;
+        // gate 3 feeds fewer and defines its own.
+        GroupCase{"same_ors", {"OO.", "OO.", ".O."}, {"3O", "2O 1O"}},
+        // A gate that drives an output directly is in no group.
+        GroupCase{"direct_output", {"A.", "O.", "O."}, {"3O 2O"}},
+        // 'o' where the defining gate has 'O' makes an optional term, which still defines a
+        // group of its own; a gate with 'O' where the defining gate has 'o' is refused.
+        GroupCase{"optional", {"OO", "Oo", ".O"}, {"3O", "2O", "2o 1O"}},
+        GroupCase{"only_optional", {"O.", "o."}, {"2O", "2o 1O"}},
+        // A gate that feeds nothing takes every other such gate, and no gate that feeds one.
+        GroupCase{"feeds_nothing", {"..", "..", "O."}, {"3O", "2O 1O"}},
+        // Terms join in list order whichever gate defines the group.
+        GroupCase{"later_definer", {".O", "OO", "OO", ".O"}, {"3O 2O", "4O 1O"}}),
+    [](const ::testing::TestParamInfo<GroupCase>& info) { return std::string(info.param.name); });
+
 TEST(KernelGroups, ASingleAndGateBuildsNothing) {
   Network& n = net();
   build_cover(n, 2, {{1, 2}});

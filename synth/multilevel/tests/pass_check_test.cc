@@ -83,16 +83,7 @@ TEST_P(CheckedDriverTest, EveryPassKeepsTheFunctions) {
     Block b;
     b.inputs = round == 5 ? 18 : 3 + static_cast<int>(rng() % 6);
     const int outs = 2 + static_cast<int>(rng() % 3);
-    auto random_sop = [&](int terms) {
-      testing::TestSop s;
-      for (int t = 0; t < terms; ++t) {
-        testing::TestTerm term;
-        for (int k = 1; k <= b.inputs; ++k)
-          if (rng() % 3 == 0) term.push_back(rng() % 2 ? k : -k);
-        if (!term.empty()) s.push_back(term);
-      }
-      return s;
-    };
+    auto random_sop = [&](int terms) { return testing::random_sop(rng, b.inputs, terms); };
     for (int o = 0; o < outs; ++o) {
       b.outputs.push_back(random_sop(2 + static_cast<int>(rng() % 6)));
       b.cares.push_back(GetParam() != 2 && rng() % 2 ? random_sop(2) : testing::TestSop{});

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,52 @@ TEST(AndReduction, SameLiteralsMergeAcrossOrGates) {
   ASSERT_EQ(fin_count(ors[2]), 2);
   EXPECT_EQ(ors[2]->fin_root->ref, ors[2]->fin_root->next->ref);
 }
+
+// OR reduction over output sections given by hand: one string per AND gate, one character per
+// result fan-in (column); output c reads the AND gates with 'O' in column c. After the pass,
+// column c reads the OR gate that column `reads[c]` read before.
+struct OrReductionCase {
+  const char* name;
+  std::vector<std::string> sections;
+  std::vector<int> reads;
+};
+
+class OrReductionTest : public ::testing::TestWithParam<OrReductionCase> {};
+
+TEST_P(OrReductionTest, EqualSumsShareTheGateOfTheLaterColumn) {
+  const OrReductionCase& c = GetParam();
+  const std::size_t columns = c.sections.front().size();
+  std::vector<std::vector<int>> terms(c.sections.size(), std::vector<int>{1});
+  // The result lists its fan-ins newest first: column k is the OR gate made last but k.
+  std::vector<std::vector<int>> outputs(columns);
+  for (std::size_t a = 0; a < c.sections.size(); ++a)
+    for (std::size_t k = 0; k < columns; ++k)
+      if (c.sections[a][k] == 'O') outputs[columns - 1 - k].push_back(static_cast<int>(a));
+  Network& n = net();
+  testing::build_outputs(n, 1, terms, outputs);
+  std::vector<const Pin*> before;
+  for (const Fin* f = n.result_root->fin_root; f; f = f->next) before.push_back(f->ref);
+  gate_char_set(n);
+  std::size_t a = 0;
+  for (Gate* g = n.and_root; g; g = g->same_next) g->gate_char.replace(0, columns, c.sections[a++]);
+  or_reduction(n);
+  std::vector<int> reads;
+  for (const Fin* f = n.result_root->fin_root; f; f = f->next)
+    reads.push_back(static_cast<int>(std::find(before.begin(), before.end(), f->ref) - before.begin()));
+  EXPECT_EQ(reads, c.reads);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sections, OrReductionTest,
+    ::testing::Values(
+        OrReductionCase{"same_terms", {"OO", "OO"}, {1, 1}},
+        OrReductionCase{"different_terms", {"O.", "OO"}, {0, 1}},
+        // 'o': the gate may join that sum, so it makes no difference.
+        OrReductionCase{"optional_member", {"Oo", "OO"}, {1, 1}},
+        OrReductionCase{"optional_member_alone", {"Oo", ".O"}, {0, 1}},
+        // Columns 1 and 3 equal, 0 and 2 equal, and only through gates that feed many sums.
+        OrReductionCase{"pairs_through_shared_gates", {"OOOO", "O.O.", ".O.O", "OOOO"}, {2, 3, 2, 3}}),
+    [](const ::testing::TestParamInfo<OrReductionCase>& info) { return std::string(info.param.name); });
 
 TEST(WeakDivision, SharedSumOfTwoOutputsIsBuiltOnce) {
   // f = a.b.x + a.b.y, g = c.x + c.y (a, b, c, x, y = inputs 1 to 5): N = x + y once, f reads

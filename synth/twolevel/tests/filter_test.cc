@@ -71,6 +71,14 @@ class StepTimer : public Timer {
   long budget_, left_ = 0;
 };
 
+// Under the sanitizers every run costs ten times more; there a sample of the time-out points
+// looks for memory faults, while the plain build tries every point.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kSanitizedStride = 10;
+#else
+constexpr long kSanitizedStride = 1;
+#endif
+
 const char* kHard =
     "# 2 2 2 2 2 3\n"
     "01 01 11 11 10 110\n10 11 01 10 11 011\n11 10 10 01 01 101\n01 11 11 01 11 111\n"
@@ -150,7 +158,7 @@ TEST(Timeout, DuringTheImprovementLoopTheFinishedAnswerStands) {
     if (r.err.find("Timer Expired") == std::string::npos) first = budget;
   }
   ASSERT_GE(first, 0);
-  for (long budget = first; budget < first + 3000; ++budget) {
+  for (long budget = first; budget < first + 3000; budget += kSanitizedStride) {
     StepTimer timer(budget);
     Session s;
     s.timer = &timer;

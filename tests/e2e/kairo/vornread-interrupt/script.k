@@ -1,0 +1,3 @@
+vornread counter.vorn
+vornread waits.vorn
+lmc
