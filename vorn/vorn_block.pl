@@ -22,14 +22,29 @@
 
 vs_block(Outs, [blk(Outs)|G], G).
 
-vs_run_blocks(Items, G0, G) :- vs_block_batches(Items, 0, [], G0, G).
+% The batches go in chunks with a cut after each, for the same reason as the statements of
+% vs_loop: the collector only takes back what a clause made once that is large, and one batch
+% makes too little for it. A chunk is an eighth of the batches done so far, from 4 to 64.
+vs_run_blocks(Items, G0, G) :- vs_block_chunks(Items, 0, G0, G).
 
-vs_block_batches([], _, B, G0, G) :- !, vs_block_now(B, G0, G).
-vs_block_batches([blk(Outs)|L], N, B, G0, G) :- bigger(N, 31), !, vs_block_now(B, G0, G1), !,
-    vs_block_batches([blk(Outs)|L], 0, [], G1, G).
-vs_block_batches([blk(Outs)|L], N, B, G0, G) :- !, vs_length(Outs, N, N1),
-    vs_rev_onto(Outs, B, B1), vs_block_batches(L, N1, B1, G0, G).
-vs_block_batches([_|L], N, B, G0, G) :- vs_block_batches(L, N, B, G0, G).
+vs_block_chunks([], _, G, G) :- !.
+vs_block_chunks(L, D, G0, G) :- divide(D, 8, M0), vs_max2(M0, 4, M1), vs_min(M1, 64, M),
+    vs_block_run(M, L, R, G0, G1), !, plus(D, M, D1), vs_block_chunks(R, D1, G1, G).
+
+% Up to M batches from the items L; R the items left.
+vs_block_run(0, L, L, G, G) :- !.
+vs_block_run(M, L, R, G0, G) :- vs_block_batch(L, 0, [], L1, B), !, vs_block_now(B, G0, G1), !,
+    minus(M, 1, M1), vs_block_run_more(L1, M1, R, G1, G).
+vs_block_run_more([], _, [], G, G) :- !.
+vs_block_run_more(L, M, R, G0, G) :- vs_block_run(M, L, R, G0, G).
+
+% One batch: the outputs of the blocks from L on (gathered last first) until they are more
+% than 31; R the items after it.
+vs_block_batch([], _, B, [], B) :- !.
+vs_block_batch([blk(Outs)|L], N, B, [blk(Outs)|L], B) :- bigger(N, 31), !.
+vs_block_batch([blk(Outs)|L], N, B0, R, B) :- !, vs_length(Outs, N, N1), vs_rev_onto(Outs, B0, B1),
+    vs_block_batch(L, N1, B1, R, B).
+vs_block_batch([_|L], N, B0, R, B) :- vs_block_batch(L, N, B0, R, B).
 
 vs_rev_onto([], B, B) :- !.
 vs_rev_onto([X|L], B0, B) :- vs_rev_onto(L, [X|B0], B).
