@@ -7,14 +7,15 @@
 % A product is a list of literals l(1, Net) (the net) and l(0, Net) (its complement).
 %
 % With -gate (the default) the block goes through the multi-level optimizer (multi_level) in the
-% post-opt mode of -single (one prime run for the block), -multi (one per output) or -nopost
-% (none), and comes back as NOT, AND and OR gates. With -pla it is minimized as a two-level
-% cover (intmini) and written as one AND per product and one OR per output.
+% post-opt mode of -single (one prime run for the batch; a batch without don't-cares is
+% minimized in process instead and needs none), -multi (one per output) or -nopost (none), and
+% comes back as NOT, AND and OR gates. With -pla it is minimized as a two-level cover
+% (intmini) and written as one AND per product and one OR per output.
 %
 % A block waits in the cell's item list as blk(Outs), its output nets variables, until the
 % module's statements are all read; then the blocks go to the optimizer together, in batches of
-% at most 32 outputs, so that a design of many small operations does not pay one optimizer run
-% (and its prime and negate runs) for each. An output of one block may be an input of another,
+% 32 outputs or a few more (a block is not split), so that a design of many small operations
+% does not pay one optimizer run (and its prime and negate runs) for each. An output of one block may be an input of another,
 % even in the same batch: it is a net like any other there.
 %
 % Constant literals fold before a batch is made; an output that comes out constant takes the
@@ -22,14 +23,21 @@
 
 vs_block(Outs, [blk(Outs)|G], G).
 
-% The batches go in chunks with a cut after each, for the same reason as the statements of
-% vs_loop: the collector only takes back what a clause made once that is large, and one batch
-% makes too little for it. A chunk is an eighth of the batches done so far, from 4 to 64.
+% The batches go in chunks, each followed by a cut and a collection of what it made. The
+% collector runs by itself at a cut only over what the cut's clause made, once that is large:
+% a batch that makes much has its own, and the batches before it, which made less, would leave
+% their remains behind for good. A chunk is an eighth of the batches done so far, from 4 to
+% 16, so that the collections cost about as much as the batches.
 vs_run_blocks(Items, G0, G) :- vs_block_chunks(Items, 0, G0, G).
 
 vs_block_chunks([], _, G, G) :- !.
-vs_block_chunks(L, D, G0, G) :- divide(D, 8, M0), vs_max2(M0, 4, M1), vs_min(M1, 64, M),
-    vs_block_run(M, L, R, G0, G1), !, plus(D, M, D1), vs_block_chunks(R, D1, G1, G).
+vs_block_chunks(L, D, G0, G) :- divide(D, 8, M0), vs_max2(M0, 4, M1), vs_min(M1, 16, M),
+    vs_block_run(M, L, R, G0, G1), !, vs_block_collect(R), plus(D, M, D1),
+    vs_block_chunks(R, D1, G1, G).
+
+% After the last chunk the module's end comes soon, and with it a cut that takes back the rest.
+vs_block_collect([]) :- !.
+vs_block_collect(_) :- gc.
 
 % Up to M batches from the items L; R the items left.
 vs_block_run(0, L, L, G, G) :- !.
@@ -59,7 +67,24 @@ vs_block_kept(Kept, G0, G) :- vs_block_inputs(Kept, [], Ins0), vs_reverse(Ins0, 
     vs_block_road(Ins, Kept, G0, G), !.
 
 vs_block_road(Ins, Kept, G0, G) :- vs_flag(vs_gate, no), !, vs_pla(Ins, Kept, G0, G).
-vs_block_road(Ins, Kept, G0, G) :- vs_ml(Ins, Kept, G0, G).
+vs_block_road(Ins, Kept, G0, G) :- vs_in_process(Kept), !, vs_pla_min(Ins, Kept, Min),
+    vs_block_fold(Min, Kept2), vs_block_min(Kept2, G0, G).
+vs_block_road(Ins, Kept, G0, G) :- vs_post_mode(M), vs_ml(Ins, Kept, M, G0, G).
+
+% With -single, a batch without don't-cares needs no negate run and gains nothing from a prime
+% child over the same minimization in process (the same loop, without a process to start per
+% batch, which costs more than the minimization itself); its minimized sums then go through
+% the optimizer without a prime run. A batch with don't-cares goes to prime as it is.
+vs_in_process(Kept) :- vs_flag(vs_post, single), vs_no_dc(Kept).
+vs_no_dc([]) :- !.
+vs_no_dc([o(_, _, none)|L]) :- vs_no_dc(L).
+
+% The minimized batch, its constants folded: its inputs are those the minimization kept. No
+% cut here: the batch's cut lets the collector take back all that the batch made at once, where
+% a cut in between would take back a part and leave the rest behind for good.
+vs_block_min([], G, G).
+vs_block_min([O|L], G0, G) :- vs_block_inputs([O|L], [], Ins0), vs_reverse(Ins0, [], Ins),
+    vs_ml(Ins, [O|L], 2, G0, G).
 
 % ---------------------------------------------------------------- folding
 
@@ -131,10 +156,10 @@ vs_net_index_from(X, [_|L], I0, I) :- plus(I0, 1, I1), vs_net_index_from(X, L, I
 % Input pin i+2 is the block's input i (pin 1 is the constant high); NOT gate i+1 inverts it.
 % Output j (from 1) is OR gate j over its AND gates; the result gate lists the outputs in order,
 % and the don't-care nodes follow in the reverse order, as the optimizer pairs them.
-vs_ml(Ins, Kept, G0, G) :- vs_length(Ins, 0, V), plus(V, 1, Pins), multi_level(1, 0, Pins),
+vs_ml(Ins, Kept, M, G0, G) :- vs_length(Ins, 0, V), plus(V, 1, Pins), multi_level(1, 0, Pins),
     vs_ml_nots(0, V), vs_ml_outs(Kept, Ins, 1, 1, A1, N),
     multi_level(1, 4, 1), vs_ml_result(0, N),
-    vs_post_mode(M), vs_ml_care_ands(M, Kept, Ins, A1, Cares), vs_ml_cares(Cares, N),
+    vs_ml_care_ands(M, Kept, Ins, A1, Cares), vs_ml_cares(Cares, N),
     atom_value_set(error_flg, 0), multi_level(4, 0, M),
     vs_ml_read(Nots, Ands, Ors, Result),
     vs_ml_nets(Nots, 1, L0, L1), vs_ml_nets(Ands, 2, L1, L2), vs_ml_nets(Ors, 3, L2, []),
@@ -234,12 +259,28 @@ vs_ml_result_nets([S|Ss], A, L, Y0, Y) :- vs_ml_net(S, A, L, N), vs_ml_result_ne
 % in a file beside the netlist, minimized in process; each product of the answer becomes an
 % AND of its literals, each output the OR of its products. The host removes the file at the end
 % of the run.
-vs_pla(Ins, Kept, G0, G) :- atom_value_read(out_file_name, F), sdispf3('%s.pla', F, P),
+vs_pla(Ins, Kept, G0, G) :- vs_pla_solve(Ins, Kept, N, Cubes),
+    vs_pla_ands(Cubes, Ins, Ands, G0, G1), vs_pla_ors(0, N, Ands, Ys, G1, G), vs_ml_bind(Kept, Ys).
+
+% The batch minimized: N its outputs, Cubes the answer's cubes.
+vs_pla_solve(Ins, Kept, N, Cubes) :- atom_value_read(out_file_name, F), sdispf3('%s.pla', F, P),
     vs_length(Ins, 0, V), vs_length(Kept, 0, N), vs_open(P), fdispf1('#'),
     vs_pla_sizes(V), fdispf2(' %d\n', N), vs_pla_cover(Kept, on, Ins, V, 0, N),
     fdispf1('@\n'), vs_pla_cover(Kept, dc, Ins, V, 0, N), fdispf1('@\n@\n'), seen,
-    intmini(0, P, Count, Cover), vs_unused(Count), vs_pla_cubes(Cover, V, N, Cubes), intmini2,
-    vs_pla_ands(Cubes, Ins, Ands, G0, G1), vs_pla_ors(0, N, Ands, Ys, G1, G), vs_ml_bind(Kept, Ys).
+    intmini(0, P, Count, Cover), vs_unused(Count), vs_pla_cubes(Cover, V, N, Cubes), intmini2.
+
+% The batch minimized, as outputs o(Y, Sop, none) over the same nets, each with the products
+% of the answer that name it, in the answer's order.
+vs_pla_min(Ins, Kept, Min) :- vs_pla_solve(Ins, Kept, _, Cubes), vs_pla_min_outs(Kept, 0, Ins, Cubes, Min).
+vs_pla_min_outs([], _, _, _, []) :- !.
+vs_pla_min_outs([o(Y, _, _)|L], K, Ins, Cubes, [o(Y, S, none)|M]) :- vs_pla_min_sop(Cubes, K, Ins, S),
+    plus(K, 1, K1), vs_pla_min_outs(L, K1, Ins, Cubes, M).
+vs_pla_min_sop([], _, _, []) :- !.
+vs_pla_min_sop([c(Ls, Os)|L], K, Ins, [P|S]) :- vs_member_int(K, Os), !, vs_pla_min_prod(Ls, Ins, P),
+    vs_pla_min_sop(L, K, Ins, S).
+vs_pla_min_sop([_|L], K, Ins, S) :- vs_pla_min_sop(L, K, Ins, S).
+vs_pla_min_prod([], _, []) :- !.
+vs_pla_min_prod([l(Pol, I)|L], Ins, [l(Pol, X)|P]) :- vs_nth(I, Ins, X), vs_pla_min_prod(L, Ins, P).
 
 vs_pla_sizes(0) :- !.
 vs_pla_sizes(V) :- fdispf1(' 2'), minus(V, 1, W), vs_pla_sizes(W).
