@@ -23,21 +23,19 @@
 
 vs_block(Outs, [blk(Outs)|G], G).
 
-% The batches go in chunks, each followed by a cut and a collection of what it made. The
-% collector runs by itself at a cut only over what the cut's clause made, once that is large:
-% a batch that makes much has its own, and the batches before it, which made less, would leave
-% their remains behind for good. A chunk is an eighth of the batches done so far, from 4 to
-% 16, so that the collections cost about as much as the batches.
+% The batches go in chunks, each followed by a cut and a collection of what it made (the
+% collection takes back what its own clause made since it was entered). The collector runs by
+% itself at a cut only over what the cut's clause made, once that is large: a batch that makes
+% much has its own, and the batches before it, which made less, would leave their remains
+% behind for good. A chunk is an eighth of the batches done so far, from 4 to 16, so that the
+% collections cost about as much as the batches; the first chunk (a small design's only one)
+% needs none.
 vs_run_blocks(Items, G0, G) :- vs_block_chunks(Items, 0, G0, G).
 
 vs_block_chunks([], _, G, G) :- !.
+vs_block_chunks(L, 0, G0, G) :- !, vs_block_run(4, L, R, G0, G1), !, vs_block_chunks(R, 4, G1, G).
 vs_block_chunks(L, D, G0, G) :- divide(D, 8, M0), vs_max2(M0, 4, M1), vs_min(M1, 16, M),
-    vs_block_run(M, L, R, G0, G1), !, vs_block_collect(R), plus(D, M, D1),
-    vs_block_chunks(R, D1, G1, G).
-
-% After the last chunk the module's end comes soon, and with it a cut that takes back the rest.
-vs_block_collect([]) :- !.
-vs_block_collect(_) :- gc.
+    vs_block_run(M, L, R, G0, G1), !, gc, plus(D, M, D1), vs_block_chunks(R, D1, G1, G).
 
 % Up to M batches from the items L; R the items left.
 vs_block_run(0, L, L, G, G) :- !.
