@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/close_range.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -88,6 +89,46 @@ void mark_close_on_exec_above_standard() {
   child_failed(launch, report_fd, errno);
 }
 
+// The quick road: posix_spawn does not copy our address space, which costs much more than
+// the child's own run when we hold a large heap (a synthesizer starting a minimizer per block).
+// It takes the sources as they are; any failure (the program missing, no process) returns
+// false with nothing left behind, and the caller takes the fork road, which reports it.
+bool spawn_child(const ChildLaunch& launch, char* const* argv, const int source[3], pid_t* pid) {
+  int high[3] = {-1, -1, -1};
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attr;
+  if (posix_spawn_file_actions_init(&actions) != 0) return false;
+  if (posix_spawnattr_init(&attr) != 0) {
+    posix_spawn_file_actions_destroy(&actions);
+    return false;
+  }
+  bool ok = true;
+  // Copies above the standard range first, so that placing one cannot overwrite another.
+  for (int i = 0; i < 3 && ok; ++i)
+    if (source[i] >= 0) ok = (high[i] = fcntl(source[i], F_DUPFD_CLOEXEC, 3)) >= 0;
+  for (int i = 0; i < 3 && ok; ++i)
+    if (high[i] >= 0) ok = posix_spawn_file_actions_adddup2(&actions, high[i], i) == 0;
+  if (ok) ok = posix_spawn_file_actions_addclosefrom_np(&actions, 3) == 0;
+  sigset_t defaults, none;
+  sigemptyset(&defaults);
+  for (int sig : {SIGINT, SIGQUIT, SIGPIPE}) sigaddset(&defaults, sig);
+  sigemptyset(&none);
+  if (ok)
+    ok = posix_spawnattr_setsigdefault(&attr, &defaults) == 0 &&
+         posix_spawnattr_setsigmask(&attr, &none) == 0 &&
+         posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK) == 0;
+  if (ok) {
+    const bool path = launch.argv[0].find('/') != std::string::npos;
+    ok = (path ? posix_spawn(pid, argv[0], &actions, &attr, argv, environ)
+               : posix_spawnp(pid, argv[0], &actions, &attr, argv, environ)) == 0;
+  }
+  for (int fd : high)
+    if (fd >= 0) close(fd);
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&actions);
+  return ok;
+}
+
 }  // namespace
 
 Child start_child(const ChildLaunch& launch) {
@@ -116,9 +157,14 @@ Child start_child(const ChildLaunch& launch) {
     return failed(errno);
   const int source[3] = {pipe_in ? in[0] : launch.stdin_fd, pipe_out ? out[1] : launch.stdout_fd,
                          launch.stderr_fd};
-  const pid_t pid = fork();
-  if (pid < 0) return failed(errno);
-  if (pid == 0) run_child(launch, argv.data(), source, report[1]);
+  pid_t pid = -1;
+  if (spawn_child(launch, argv.data(), source, &pid)) {
+    close_pair(report);
+  } else {
+    pid = fork();
+    if (pid < 0) return failed(errno);
+    if (pid == 0) run_child(launch, argv.data(), source, report[1]);
+  }
 
   c.pid = pid;
   if (pipe_in) {
@@ -129,6 +175,7 @@ Child start_child(const ChildLaunch& launch) {
     close(out[1]);
     c.from_child = out[0];
   }
+  if (report[0] < 0) return c;
   // The report pipe reaches its end of file when exec succeeds; otherwise it brings errno.
   close(report[1]);
   int error = 0;

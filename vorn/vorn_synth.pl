@@ -146,9 +146,15 @@ vs_mux(S, A, B, Y, G0, G) :- vs_and(S, A, X1, G0, G1), vs_not(S, N, G1, G2),
 vs_mux_k(1, A, _, A, G, G) :- !.
 vs_mux_k(0, _, B, B, G, G).
 
-vs_mux_bits(_, [], [], [], G, G) :- !.
-vs_mux_bits(S, [A|As], [B|Bs], [Y|Ys], G0, G) :- vs_mux(S, A, B, Y, G0, G1),
-    vs_mux_bits(S, As, Bs, Ys, G1, G).
+% A selector of many bits under one select is one block (vorn_block.pl); a constant select
+% picks its side. With -nonld the selectors are not made into netlists by the optimizer: each
+% bit is written as it stands, two ANDs and an OR.
+vs_mux_bits(S, As, Bs, Ys, G0, G) :- vs_const(S), !, vs_mux_each(S, As, Bs, Ys, G0, G).
+vs_mux_bits(S, As, Bs, Ys, G0, G) :- vs_flag(vs_nld, no), !, vs_mux_each(S, As, Bs, Ys, G0, G).
+vs_mux_bits(S, As, Bs, Ys, G0, G) :- vs_mux_block(S, As, Bs, Ys, G0, G).
+vs_mux_each(_, [], [], [], G, G) :- !.
+vs_mux_each(S, [A|As], [B|Bs], [Y|Ys], G0, G) :- vs_mux(S, A, B, Y, G0, G1),
+    vs_mux_each(S, As, Bs, Ys, G1, G).
 
 vs_map2(_, [], [], [], G, G) :- !.
 vs_map2(Op, [A|As], [B|Bs], [Y|Ys], G0, G) :- vs_op2(Op, A, B, Y, G0, G1),
@@ -158,8 +164,6 @@ vs_op2(and, A, B, Y, G0, G) :- !, vs_and(A, B, Y, G0, G).
 vs_op2(or, A, B, Y, G0, G) :- !, vs_or(A, B, Y, G0, G).
 vs_op2(xor, A, B, Y, G0, G) :- vs_xor(A, B, Y, G0, G).
 
-vs_nots([], [], G, G) :- !.
-vs_nots([A|As], [Y|Ys], G0, G) :- vs_not(A, Y, G0, G1), vs_nots(As, Ys, G1, G).
 
 % The and, or or exclusive or of all bits.
 vs_reduce(_, [A], A, G, G) :- !.
@@ -208,16 +212,16 @@ vs_chunk(_, 0, _, R, R, 0) :- !.
 vs_chunk(N, W, C, [B|Bs], R, W2) :- mod(C, 2, B), divide(C, 2, C1), minus(N, 1, N1),
     minus(W, 1, W1), vs_chunk(N1, W1, C1, Bs, R, W2).
 
-vs_unary(53506, _, A, Y, G0, G) :- !, vs_nots(A, Y, G0, G).
+vs_unary(53506, _, A, Y, G0, G) :- !, vs_not_block(A, Y, G0, G).
 vs_unary(53508, _, A, [Y], G0, G) :- !, vs_reduce(and, A, Y, G0, G).
 vs_unary(53509, _, A, [Y], G0, G) :- !, vs_reduce(or, A, Y, G0, G).
 vs_unary(53510, _, A, [Y], G0, G) :- !, vs_reduce(xor, A, Y, G0, G).
 vs_unary(53511, _, A, Y, G0, G) :- !, vs_decode_block(A, Y, G0, G).
 vs_unary(53512, W, A, Y, G0, G) :- vs_encode(A, W, Y, G0, G).
 
-vs_binary(53761, _, A, B, Y, G0, G) :- !, vs_map2(and, A, B, Y, G0, G).
-vs_binary(53762, _, A, B, Y, G0, G) :- !, vs_map2(or, A, B, Y, G0, G).
-vs_binary(53763, _, A, B, Y, G0, G) :- !, vs_map2(xor, A, B, Y, G0, G).
+vs_binary(53761, _, A, B, Y, G0, G) :- !, vs_bitwise_block(and, A, B, Y, G0, G).
+vs_binary(53762, _, A, B, Y, G0, G) :- !, vs_bitwise_block(or, A, B, Y, G0, G).
+vs_binary(53763, _, A, B, Y, G0, G) :- !, vs_bitwise_block(xor, A, B, Y, G0, G).
 vs_binary(53764, _, A, B, Y, G0, G) :- !, vs_add(A, B, 0, Y, G0, G).
 vs_binary(53771, _, A, B, Y, G, G) :- !, vt_append(B, A, Y).
 vs_binary(53772, _, A, B, [Y], G0, G) :- !, vs_map2(xor, A, B, D, G0, G1),
@@ -302,83 +306,7 @@ vs_split([], [], []) :- !.
 vs_split([X], [X], []) :- !.
 vs_split([X, Y|L], [X|E], [Y|O]) :- vs_split(L, E, O).
 
-% ---------------------------------------------------------------- blocks through the optimizer
-
-% A decode of up to six bits is a block of product terms, one per output: it goes through the
-% multi-level optimizer (multi_level), with the don't-care mode of the post-opt switch
-% (-single: one prime run, -multi: one per output, -nopost: none), and comes back as NOT, AND
-% and OR gates. A wider decode keeps the gate road: 2^n outputs would make a block too large
-% for the optimizer's quadratic passes.
-vs_decode_block(A, Y, G0, G) :- vs_length(A, 0, V), bigger(7, V), bigger(V, 0), !,
-    exp2(V, N), plus(V, 1, Pins), multi_level(1, 0, Pins),
-    vs_ml_nots(0, V), vs_ml_products(0, N, V),
-    multi_level(1, 4, 1), vs_ml_result(0, N), vs_ml_cares(N),
-    vs_post_mode(M), atom_value_set(error_flg, 0), multi_level(4, 0, M),
-    vs_ml_read(Nots, Ands, Ors, Result),
-    vs_ml_nets(Nots, 1, L0, L1), vs_ml_nets(Ands, 2, L1, L2), vs_ml_nets(Ors, 3, L2, []),
-    vs_ml_gates(Nots, 1, A, L0, G0, G1), vs_ml_gates(Ands, 2, A, L0, G1, G2),
-    vs_ml_gates(Ors, 3, A, L0, G2, G),
-    vs_ml_result_nets(Result, A, L0, [], Y).
-vs_decode_block(A, Y, G0, G) :- vs_decode(A, Y, G0, G).
-
-vs_post_mode(M) :- atom_value_read(vs_post, P), vs_post_code(P, M).
-vs_post_code(multi, 1) :- !.
-vs_post_code(no, 2) :- !.
-vs_post_code(_, 0).
-
-% NOT gate i+1 inverts input pin i+2 (pin 1 is the constant high).
-vs_ml_nots(I, V) :- equal(I, V), !.
-vs_ml_nots(I, V) :- plus(I, 1, Id), plus(I, 2, Pin), multi_level(1, 1, Id),
-    multi_level(3, 0, Pin), vs_ml_nots(Id, V).
-
-% Output j is the product of the inputs as the bits of j say, through OR gate j+1.
-vs_ml_products(J, N, _) :- equal(J, N), !.
-vs_ml_products(J, N, V) :- plus(J, 1, Id), multi_level(1, 2, Id), vs_ml_literals(0, V, J),
-    multi_level(1, 3, Id), multi_level(3, 2, Id), vs_ml_products(Id, N, V).
-vs_ml_literals(I, V, _) :- equal(I, V), !.
-vs_ml_literals(I, V, J) :- mod(J, 2, B), divide(J, 2, K), vs_ml_literal(B, I),
-    plus(I, 1, I1), vs_ml_literals(I1, V, K).
-vs_ml_literal(1, I) :- !, plus(I, 2, Pin), multi_level(3, 0, Pin).
-vs_ml_literal(0, I) :- plus(I, 1, Id), multi_level(3, 1, Id).
-
-vs_ml_result(J, N) :- equal(J, N), !.
-vs_ml_result(J, N) :- plus(J, 1, Id), multi_level(3, 3, Id), vs_ml_result(Id, N).
-
-% One don't-care node per output, none with a fan-in: every output is fully specified.
-vs_ml_cares(0) :- !.
-vs_ml_cares(N) :- multi_level(1, 5, N), minus(N, 1, M), vs_ml_cares(M).
-
-% The read-back: per list the gates, each g(Id, Sources) with sources s(Kind, Id).
-vs_ml_read(Nots, Ands, Ors, Result) :- vs_ml_list(1, Nots), vs_ml_list(2, Ands),
-    vs_ml_list(3, Ors), vs_ml_list(4, [g(_, Result)|_]).
-vs_ml_list(L, Gates) :- multi_level(5, L, _), vs_ml_walk(Gates).
-vs_ml_walk(Gates) :- multi_level(5, 10, X), vs_ml_gate(X, Gates).
-vs_ml_gate(0, []) :- !.
-vs_ml_gate(X, [g(X, Srcs)|Gates]) :- vs_ml_fanins(Srcs), multi_level(5, 20, _), vs_ml_walk(Gates).
-vs_ml_fanins(Srcs) :- multi_level(6, K, I), vs_ml_fanin(K, I, Srcs).
-vs_ml_fanin(0, 0, []) :- !.
-vs_ml_fanin(K, I, [s(K, I)|Srcs]) :- vs_ml_fanins(Srcs).
-
-% Every gate read back gets a net, a variable until its cell is made (a one-input gate is its
-% input's net).
-vs_ml_nets([], _, L, L) :- !.
-vs_ml_nets([g(Id, _)|Gs], K, [gn(K, Id, Net)|L0], L) :- vs_unbound(Net), vs_ml_nets(Gs, K, L0, L).
-
-vs_ml_net(s(0, 1), _, _, 1) :- !.
-vs_ml_net(s(0, P), A, _, Net) :- !, minus(P, 2, I), vs_nth(I, A, Net).
-vs_ml_net(s(K, Id), _, L, Net) :- vs_ml_find(K, Id, L, Net).
-vs_ml_find(K, Id, [gn(K, Id, Net)|_], Net) :- !.
-vs_ml_find(K, Id, [_|L], Net) :- vs_ml_find(K, Id, L, Net).
-
-vs_ml_gates([], _, _, _, G, G) :- !.
-vs_ml_gates([g(Id, Srcs)|Gs], K, A, L, G0, G) :- vs_ml_find(K, Id, L, Net),
-    vs_ml_srcs(Srcs, A, L, Ins), vs_ml_cell(K, Ins, Net, G0, G1), vs_ml_gates(Gs, K, A, L, G1, G).
-vs_ml_srcs([], _, _, []) :- !.
-vs_ml_srcs([S|Ss], A, L, [N|Ns]) :- vs_ml_net(S, A, L, N), vs_ml_srcs(Ss, A, L, Ns).
-
-vs_ml_cell(1, [In], Net, G0, G) :- !, vs_not(In, Y, G0, G), vt_same(Net, Y).
-vs_ml_cell(2, Ins, Net, G0, G) :- !, vs_wide(and, Ins, Y, G0, G), vt_same(Net, Y).
-vs_ml_cell(3, Ins, Net, G0, G) :- vs_wide(or, Ins, Y, G0, G), vt_same(Net, Y).
+% ---------------------------------------------------------------- wide gates
 
 % An AND or OR of any fan-in as cells of at most -fin inputs (and 8, the widest cell of the
 % library): a tree when it is wider.
@@ -406,9 +334,6 @@ vs_max2(A, _, A).
 vs_chunks([], _, []) :- !.
 vs_chunks(L, F, [C|Cs]) :- vs_take(F, L, C), vs_drop(F, L, R), vs_chunks(R, F, Cs).
 
-% The outputs come back in the reverse of the order the result gate was given them.
-vs_ml_result_nets([], _, _, Y, Y) :- !.
-vs_ml_result_nets([S|Ss], A, L, Y0, Y) :- vs_ml_net(S, A, L, N), vs_ml_result_nets(Ss, A, L, [N|Y0], Y).
 
 % ---------------------------------------------------------------- statements
 
@@ -481,7 +406,8 @@ vs_high_part(J, W, R) :- divide(J, 2, K), minus(W, 1, V), vs_high_part(K, V, R).
 % statement) binds its nets at once, so that the statements after it read known nets and their
 % cells are written as they are made; the table keeps only what registers, ram words, stage
 % state and the writes under a condition need. Two writes of one terminal in a step conflict.
-vs_write(top, H, B, Env, T, T) :- vs_terminal(H, Env), !, vs_get(H, Env, Bits), vs_bind_bits(Bits, B, H).
+vs_write(top, H, B, Env, T, [t(wrote(H), [])|T]) :- vs_terminal(H, Env), !, vs_once(H, T),
+    vs_get(H, Env, Bits), vs_bind_bits(Bits, B, H).
 vs_write(_, H, B, _, T0, T) :- vs_set(H, B, T0, T).
 
 vs_commit([], _, _, T, T) :- !.
@@ -502,7 +428,13 @@ vs_inner(top, none) :- !.
 vs_inner(C, C).
 
 vs_bind_bits(B, D, _) :- vt_same(B, D), !.
-vs_bind_bits(_, _, K) :- vs_key_say(K, W), vt_append(W, [' is driven by more than one statement'], M),
+vs_bind_bits(_, _, K) :- vs_twice(K).
+
+% A terminal written at the top is marked in the table: its nets may be the outputs of blocks
+% not yet made, which a second write would join without a conflict.
+vs_once(H, T) :- vs_find(wrote(H), T, _), !, vs_twice(H).
+vs_once(_, _).
+vs_twice(K) :- vs_key_say(K, W), vt_append(W, [' is driven by more than one statement'], M),
     vs_error(M).
 
 % The table of targets: the latest write of a target comes first and hides the earlier ones
@@ -664,17 +596,21 @@ vs_body(Decls, Stmts, Env, Pre, Done, I0, I) :-
 
 vs_stages([], _, T, T, G, G) :- !.
 vs_stages([d(stage, _, _, stage(_, States, _), N)|Ds], Env, T0, T, G0, G) :- !,
-    vs_get(N, Env, stage(S, A, _)), vs_states(States, N, S, A, Env, T0, T1, G0, G1),
-    vs_stages(Ds, Env, T1, T, G1, G).
+    vs_get(N, Env, stage(S, A, _)), vs_length(States, 0, K), vs_in_states(K, S, Ins, G0, G1),
+    vs_states(States, Ins, N, A, Env, T0, T1, G1, G2), vs_stages(Ds, Env, T1, T, G2, G).
 vs_stages([_|Ds], Env, T0, T, G0, G) :- vs_stages(Ds, Env, T0, T, G0, G).
+
+% Whether the stage is in each of its K states: one block over the state register (a stage of
+% one state is always in it).
+vs_in_states(1, _, [1], G, G) :- !.
+vs_in_states(K, S, Ins, G0, G) :- vs_state_decode(S, K, Ins, G0, G).
 
 % A state's statements run in a step in which the stage is active and in that state.
 vs_states([], _, _, _, _, T, T, G, G) :- !.
-vs_states([st(_, B, si(_, I))|L], N, S, A, Env, T0, T, G0, G) :-
-    vs_length(S, 0, W), vs_int_bits(I, W, Ib), vs_binary(53772, 1, S, Ib, [In], G0, G1),
-    vs_and(A, In, Run, G1, G2), vs_seed(T0, Sd), vs_stmts(B, st(N), Env, Sd, Db, G2, G3),
+vs_states([st(_, B, _)|L], [In|Ins], N, A, Env, T0, T, G0, G) :-
+    vs_and(A, In, Run, G0, G2), vs_seed(T0, Sd), vs_stmts(B, st(N), Env, Sd, Db, G2, G3),
     vs_merge(Run, Db, [], T0, Env, D, G3, G4), vs_apply(D, T0, T1),
-    vs_states(L, N, S, A, Env, T1, T, G4, G).
+    vs_states(L, Ins, N, A, Env, T1, T, G4, G).
 
 vs_targets(Decls, Env, T, Pre, Done, I0, I) :- vs_loop(tg(Env, T, Pre, Done), Decls, I0, I).
 
@@ -784,9 +720,9 @@ vs_write_head(Name, Ports, Clocked, Decls, Done) :-
     vs_dir_decl(Ports, out, 'outputs', no),
     vs_types(Decls, Done).
 
-vs_write_tail(Ports, Clocked, Items) :-
-    vs_ground_ports(Ports), vs_ground_items(Items),
-    vs_items(Items), vs_const_cells, fdispf1('end-types;\n'),
+vs_write_tail(Ports, Clocked, Items) :- vs_run_blocks(Items, Made, []),
+    vs_ground_ports(Ports), vs_ground_items(Items), vs_ground_items(Made),
+    vs_items(Items), vs_items(Made), vs_const_cells, fdispf1('end-types;\n'),
     fdispf1('net-section;\n'),
     vs_port_nets(Ports), vs_clock_port_nets(Clocked),
     fdispf1('end-section;\nend;\n').
@@ -858,6 +794,7 @@ vs_pin_list([_|L], S0, S) :- vs_pin_list(L, S0, S).
 vs_items([]) :- !.
 vs_items([I|L]) :- vs_item(I), !, vs_items(L).
 
+vs_item(blk(_)) :- !.
 vs_item(g2(T, K, A, B, Y)) :- !, fdispf6('  %s: g-%d(n-%d, n-%d, n-%d);\n', T, K, A, B, Y).
 vs_item(g1(K, A, Y)) :- !, fdispf4('  inv-: g-%d(n-%d, n-%d);\n', K, A, Y).
 vs_item(gn(T, K, Ins, Y)) :- !, fdispf3('  %s: g-%d(', T, K), vs_net_list(Ins, first),
@@ -882,6 +819,7 @@ vs_ground_ports([]) :- !.
 vs_ground_ports([pt(_, _, B)|L]) :- vs_ground_bits(B), vs_ground_ports(L).
 vs_ground_items([]) :- !.
 vs_ground_items([I|L]) :- vs_ground_item(I), !, vs_ground_items(L).
+vs_ground_item(blk(_)) :- !.
 vs_ground_item(g2(_, _, A, B, _)) :- !, vs_ground_bits([A, B]).
 vs_ground_item(g1(_, A, _)) :- !, vs_ground_bits([A]).
 vs_ground_item(gn(_, _, Ins, _)) :- !, vs_ground_bits(Ins).

@@ -180,6 +180,26 @@ std::vector<Sop> sops_of(Obj cover, const PartTable& table, std::size_t outputs)
   return out;
 }
 
+// Whether every output has a cube free in every input: then the complement is empty, as
+// negate would say, and no child need be started to learn it (the care condition of an output
+// without don't-cares is such a cube).
+bool covers_every_output(Obj cover, int inputs, std::size_t outputs) {
+  std::vector<bool> whole(outputs, false);
+  std::size_t left = outputs;
+  for (Obj c = cover; c != 0 && left > 0; c = cdr(c)) {
+    Obj cube = car(c);
+    bool free = true;
+    for (int k = 0; k < inputs && free; ++k) free = posit_get(cube, k, 0) && posit_get(cube, k, 1);
+    if (!free) continue;
+    for (std::size_t j = 0; j < outputs; ++j)
+      if (!whole[j] && posit_get(cube, inputs, static_cast<int>(j))) {
+        whole[j] = true;
+        --left;
+      }
+  }
+  return outputs > 0 && left == 0;
+}
+
 }  // namespace
 
 void set_before_exit(BeforeExitFn fn) { g_before_exit = fn; }
@@ -215,7 +235,10 @@ std::vector<Sop> netcube(int flags, const std::vector<Sop>& first, const std::ve
   replace(&c1, cover_of(first, table));
   replace(&c2, cover_of(second, table));
   if (flags & 1) replace(&c1, run_negate(c1, run));
-  if (flags & 2) replace(&c2, run_negate(c2, run));
+  if ((flags & 2) && covers_every_output(c2, static_cast<int>(table.pin_of.size()), outputs))
+    clear(&c2);
+  else if (flags & 2)
+    replace(&c2, run_negate(c2, run));
 
   Pipes p = start(run.prime_path, run.argv, "(mini)");
   print_part_table(p.to);

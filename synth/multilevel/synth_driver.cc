@@ -277,7 +277,14 @@ int synth_main(int argc, char** argv, const SynthVariant& v) {
 
   SynthesisHost host;
   host.program = v.program;
-  host.before_exit = [] { hsl_file.reset(); };
+  // The two-level road (-pla) hands each block to the minimizer in a file beside the netlist.
+  static const auto remove_cover_file = [] {
+    if (hsl_file) std::remove((hsl_file->temp_path() + ".pla").c_str());
+  };
+  host.before_exit = [] {
+    remove_cover_file();
+    hsl_file.reset();
+  };
   install_synthesis_builtins(host);
 
   pl::set_trans_claim(claim_to_stdout);
@@ -291,6 +298,7 @@ int synth_main(int argc, char** argv, const SynthVariant& v) {
   const int result = pl::trans("exp", argv[1], hsl.temp_path().c_str(), request.model,
                                request.top.empty() ? nullptr : request.top.c_str());
   std::fflush(out);
+  remove_cover_file();
   if (result != 0) {
     std::fprintf(out, "%s aborted\n", v.program);
     return runtime::finish_standard_output(v.program, 1);

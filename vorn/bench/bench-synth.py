@@ -8,9 +8,10 @@ and time).
     bench-synth.py ROOT [N | FILE.vorn ...]        (default: 100 1000 10000)
 
 A FILE.vorn is a design of its own, measured beside its Verilog twin FILE.v (its top module
-the file's name). Ours: all cells, the gates among them, the depth in gates; Yosys: `synth`
-mapped by its ABC step to AND, OR, exclusive-OR and NOT gates, its cells (flip-flops counted)
-and its longest path.
+the file's name). Ours: all cells, the gates among them, the gates as two-input gates (an
+inverter one, a gate of n inputs n - 1), the depth in gates; Yosys: `synth` mapped by its ABC
+step to AND, OR, exclusive-OR and NOT gates, its cells (flip-flops counted), its gates (the
+cells but the flip-flops, each a two-input gate or an inverter) and its longest path.
 """
 import os
 import re
@@ -89,10 +90,20 @@ def depth(hsl):
     return max(memo.values() or [0])
 
 
+def two_input(hsl):
+    """The gates as two-input gates: an inverter one, a gate of n inputs n - 1."""
+    n = 0
+    for m in re.finditer(r"^  (inv-|eor--2|and--(\d+)|or--(\d+)): g-", hsl, re.M):
+        width = m.group(2) or m.group(3)
+        n += int(width) - 1 if width else 1
+    return n
+
+
 def yosys(work, top):
-    """Cells and depth of Yosys's synth on the twin, mapped to simple gates."""
+    """Cells, two-input gates (its cells but the flip-flops), depth and time of Yosys's synth
+    on the twin, mapped to simple gates."""
     if not shutil.which("yosys"):
-        return "-", "-", "-"
+        return "-", "-", "-", "-"
     t0 = time.time()
     y = subprocess.run(["yosys", "-p", "read_verilog %s.v; synth -top %s; abc -g AND,OR,XOR; "
                         "stat; ltp -noff" % (top, top)],
@@ -100,15 +111,18 @@ def yosys(work, top):
     t = "%.2f" % (time.time() - t0)
     m = re.findall(r"Number of cells:\s+(\d+)", y.stdout)
     d = re.findall(r"Longest topological path in \S+ \(length=(\d+)\)", y.stdout)
-    return (m[-1] if m else "?"), (d[-1] if d else "?"), t
+    stat = y.stdout[y.stdout.rfind("Number of cells:"):]
+    gates = sum(int(k) for k in re.findall(r"^\s+\$_(?:AND|OR|XOR|NOT)_\s+(\d+)", stat, re.M))
+    return (m[-1] if m else "?"), gates, (d[-1] if d else "?"), t
 
 
 def main():
     root = os.path.abspath(sys.argv[1])
     sizes = sys.argv[2:] or ["100", "1000", "10000"]
     env = dict(os.environ, VELQUOR=root)
-    print("%-10s %9s %7s %7s %6s %12s %7s %8s" % ("design", "time (s)", "cells", "gates", "depth",
-                                                  "yosys cells", "depth", "time"))
+    print("%-10s %9s %7s %7s %7s %6s %12s %7s %7s %8s" % (
+        "design", "time (s)", "cells", "gates", "2-in", "depth", "yosys cells", "2-in", "depth",
+        "time"))
     for n in sizes:
         work = tempfile.mkdtemp(prefix="bench-synth")
         if n.endswith(".vorn"):
@@ -133,9 +147,9 @@ def main():
         hsl = open(os.path.join(work, top + ".hsl")).read()
         cells = len(re.findall(r"^  [a-z_0-9]+-+\d*: ", hsl, re.M))
         gates = len(re.findall(r"^  [a-z]+-+\d*: g-", hsl, re.M))
-        ycells, ydepth, yt = yosys(work, top)
-        print("%-10s %9.2f %7d %7d %6d %12s %7s %8s" % (label, t, cells, gates, depth(hsl),
-                                                      ycells, ydepth, yt))
+        ycells, ygates, ydepth, yt = yosys(work, top)
+        print("%-10s %9.2f %7d %7d %7d %6d %12s %7s %7s %8s" % (
+            label, t, cells, gates, two_input(hsl), depth(hsl), ycells, ygates, ydepth, yt))
         shutil.rmtree(work)
 
 

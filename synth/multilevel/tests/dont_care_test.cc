@@ -139,5 +139,32 @@ INSTANTIATE_TEST_SUITE_P(
                       BadChild{"negate_wrong_sizes", "cat", "cat >/dev/null; echo '# 2 1'; echo @; echo @; echo @"}),
     [](const ::testing::TestParamInfo<BadChild>& info) { return std::string(info.param.name); });
 
+// Outputs without don't-cares have a care condition that is always true: its complement is
+// known to be empty, so a broken negate is never started for it (prime still runs).
+TEST(NoDontCares, NeedNoNegateRun) {
+  test_support::TempDir root("velquor-synhost");
+  const char* installed = std::getenv("VELQUOR");
+  const std::filesystem::path real = installed ? installed : "";
+  std::filesystem::create_directories(root / "com");
+  const auto negate = root.write("com/negate", "#!/bin/sh\ncat >/dev/null; exit 2\n");
+  chmod(negate.c_str(), 0755);
+  std::filesystem::create_symlink(real / "com" / "prime", root / "com" / "prime");
+  Block b{3, {{{1, 2}, {-3}}, {{1, -2}}}, {}};
+  ASSERT_EQ(chdir(VELQUOR_BUILD_TREE), 0);
+  install_synthesis_builtins();
+  for (int mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    setenv("VELQUOR", root.str().c_str(), 1);
+    std::string text;
+    {
+      EngineSession s;
+      text = s.run(testing::program(b, mode));
+    }
+    setenv("VELQUOR", real.c_str(), 1);
+    EXPECT_EQ(text.find("crash"), std::string::npos) << text;
+    testing::expect_same_on_care(b, ReadBack::parse(text));
+  }
+}
+
 }  // namespace
 }  // namespace velquor::multilevel
