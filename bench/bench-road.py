@@ -89,7 +89,8 @@ def main():
                     help="seconds after which a step is stopped, and the road with it")
     a = ap.parse_intermixed_args()
     root = os.path.abspath(a.root)
-    env = dict(os.environ, VELQUOR=root, LC_ALL="C")
+    # Synthesis of 10^4 operations in one module outgrows the default memory model.
+    env = dict(os.environ, VELQUOR=root, LC_ALL="C", SCANWRIGHT_SWITCHES="-mem l")
     for n in a.sizes or [1000, 10000]:
         work = tempfile.mkdtemp(prefix="bench-road")
         src = os.path.join(work, "road")
