@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "test/vectora/cone_sim.h"
 #include "test/vectora/tg.h"
 
 namespace velquor::vectora {
@@ -172,16 +173,33 @@ void serial_fault_simulation(Session& s, const BatchValues& v, const std::vector
                              const std::function<bool(const Token*, int)>& wanted,
                              const std::function<void(Token*, int, int)>& credit) {
   const TestGen& tg = tg_state(s);
+  auto restart = [&] {
+    set_u_at_all_vdim(s);
+    restore_fixed_nets(s);
+    for (const Bind& b : v.controls) set_bind_data(s, b.pin, b.value);
+  };
+  // With the good values in place, each fault costs only what it reaches.
+  ConeSim* cone = usable_cone_sim(s);
+  if (cone) {
+    restart();
+    func_simulation(s);
+  }
   for (Token* pin : pins) {
     for (int fault = 0; fault < 2; ++fault) {
       if (pin->detect[fault] || !wanted(pin, fault)) continue;
-      set_u_at_all_vdim(s);
-      restore_fixed_nets(s);
-      for (const Bind& b : v.controls) set_bind_data(s, b.pin, b.value);
-      set_fault(s, pin, fault == 0 ? kAllZero : kAllOne);
-      func_simulation(s);
-      const uint16_t differ = cmp_ne_bind_data(s, v.expected);
-      reset_fault(s, pin);
+      const uint32_t stuck = fault == 0 ? kAllZero : kAllOne;
+      uint16_t differ;
+      if (cone) {
+        cone->run_fault(pin, stuck);
+        differ = cmp_ne_bind_data(s, v.expected);
+        cone->undo();
+      } else {
+        restart();
+        set_fault(s, pin, stuck);
+        func_simulation(s);
+        differ = cmp_ne_bind_data(s, v.expected);
+        reset_fault(s, pin);
+      }
       for (int slot = 0; slot < s.select_max; ++slot) {
         if (tg.slot_patt[slot] < 0) break;
         if (!(differ & (1u << slot))) continue;

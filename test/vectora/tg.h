@@ -6,12 +6,15 @@
 #include <csignal>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
 #include "test/vectora/circuit.h"
 
 namespace velquor::vectora {
+
+class ConeSim;
 
 // A gate record of a cell's output function as the PCD reader leaves it after normalisation:
 // record 0 drives the pin; an input source from kTgGateBase up names the output of record
@@ -82,6 +85,7 @@ struct TestGen {
   // Faults the complete search proved redundant: bit 1 << fault per pin.
   std::unordered_map<const Token*, uint8_t> redundant;
   long redundant_count = 0;
+  std::shared_ptr<ConeSim> cone;  // built on first use
 };
 
 TestGen& tg_state(Session& s);
@@ -130,6 +134,9 @@ struct BatchValues {
   std::vector<Bind> controls, expected;
 };
 void good_batch_values(Session& s, BatchValues& v);
+// The cone-limited fault simulator of the loaded logic, or null where it cannot stand in for a
+// whole simulation.
+ConeSim* usable_cone_sim(Session& s);
 // Packs the observed values of every slot into its observation buffer.
 void keep_batch_outputs(Session& s, const BatchValues& v);
 // Injects every fault of `pins` that is not credited yet and that `wanted` selects into the
