@@ -46,6 +46,7 @@ struct Order {
 
 void clear_credits(TestGen& tg) {
   for (Token* p : tg.fault_pins) p->detect[0] = p->detect[1] = 0;
+  tg.live_valid = false;
   tg.detected = 0;
   tg.valid_patterns = 0;
 }

@@ -77,6 +77,14 @@ struct TestGen {
   uint32_t next_patt_no = 1;               // `vectora_data_patt_no`
   std::vector<TestPattern> patterns;       // index 0 unused
   std::vector<Token*> fault_pins;          // ring members that are not excluded, in walk order
+  // The fault pins in walk order that may still take a credit, with their detect slot and net;
+  // rebuilt when credits are cleared, thinned as pins are found fully detected.
+  struct LivePin {
+    Token* pin;
+    uint32_t index, net;
+  };
+  std::vector<LivePin> live;
+  bool live_valid = false;
   std::vector<uint8_t> slot_ctrl[16], slot_obs[16];
   int slot_patt[16] = {};
   int slot_count[16] = {};
