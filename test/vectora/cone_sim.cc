@@ -1,5 +1,7 @@
 #include "test/vectora/cone_sim.h"
 
+#include <algorithm>
+
 #include "test/vectora/tg.h"
 
 namespace velquor::vectora {
@@ -233,6 +235,41 @@ void ConeSim::undo() {
   faulted_ = nullptr;
   for (auto it = journal_.rbegin(); it != journal_.rend(); ++it) s_.v_v[it->first] = it->second;
   journal_.clear();
+}
+
+void ConeSim::observe(const std::vector<const Token*>& pins) {
+  if (pins == observed_ && !observed_first_.empty()) return;
+  observed_ = pins;
+  observed_first_.assign(size_, -1);
+  observed_entries_.clear();
+  observed_stamp_.assign(pins.size(), 0);
+  auto add = [&](uint32_t slot, int position) {
+    if (slot >= size_) return;
+    observed_entries_.emplace_back(position, observed_first_[slot]);
+    observed_first_[slot] = static_cast<int>(observed_entries_.size()) - 1;
+  };
+  for (std::size_t i = 0; i < pins.size(); ++i) {
+    // Read through the index map, or from the pin's own slot while a fault sits on it.
+    const uint32_t own = get_self_vix(pins[i]);
+    const uint32_t read = s_.vIc[own];
+    add(read, static_cast<int>(i));
+    if (own != read) add(own, static_cast<int>(i));
+  }
+}
+
+const std::vector<int>& ConeSim::changed_observed() {
+  changed_.clear();
+  for (const auto& [slot, value] : journal_) {
+    if (slot >= size_) continue;
+    for (int e = observed_first_[slot]; e >= 0; e = observed_entries_[static_cast<std::size_t>(e)].second) {
+      const int position = observed_entries_[static_cast<std::size_t>(e)].first;
+      if (observed_stamp_[static_cast<std::size_t>(position)] == stamp_) continue;
+      observed_stamp_[static_cast<std::size_t>(position)] = stamp_;
+      changed_.push_back(position);
+    }
+  }
+  std::sort(changed_.begin(), changed_.end());
+  return changed_;
 }
 
 ConeSim* usable_cone_sim(Session& s) {

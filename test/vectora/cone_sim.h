@@ -28,6 +28,12 @@ class ConeSim {
   // Removes the fault (`reset_fault`) and restores the good values.
   void undo();
 
+  // Names the pins whose values are compared after a fault (with the good values in place and
+  // no fault injected). `changed_observed` then gives, in ascending order, the positions of
+  // those that the last fault may have changed: every other one reads its good value.
+  void observe(const std::vector<const Token*>& pins);
+  const std::vector<int>& changed_observed();
+
  private:
   struct Piece {
     std::vector<uint32_t> code;          // category word, operations, 0
@@ -50,6 +56,12 @@ class ConeSim {
   std::priority_queue<int, std::vector<int>, std::greater<int>> queue_;
   std::vector<std::pair<uint32_t, uint32_t>> journal_;  // slot, good value
   const Token* faulted_ = nullptr;
+  // Observed pins: per value slot the first of its entries {position, next}.
+  std::vector<const Token*> observed_;
+  std::vector<int> observed_first_;
+  std::vector<std::pair<int, int>> observed_entries_;
+  std::vector<uint32_t> observed_stamp_;
+  std::vector<int> changed_;
 };
 
 }  // namespace velquor::vectora

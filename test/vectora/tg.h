@@ -153,6 +153,13 @@ void keep_batch_outputs(Session& s, const BatchValues& v);
 void serial_fault_simulation(Session& s, const BatchValues& v, const std::vector<Token*>& pins,
                              const std::function<bool(const Token*, int)>& wanted,
                              const std::function<void(Token*, int, int)>& credit);
+// The same over a list of faults in order, which loses the faults credited.
+struct FaultRef {
+  Token* pin;
+  int fault;
+};
+void serial_fault_simulation(Session& s, const BatchValues& v, std::vector<FaultRef>& faults,
+                             const std::function<void(Token*, int, int)>& credit);
 
 // Commands.
 void c_vectora(Session& s);

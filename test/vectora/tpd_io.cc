@@ -284,8 +284,11 @@ struct Verifier {
       say(s.listfp, fault == 0 ? "    fix_0 test start\n" : "    fix_1 test start\n");
       std::vector<Token*> pins;
       resolve_all(fault == 0 ? pat.fix_0 : pat.fix_1, false, pins);
-      // From the pattern's good values (simulated above) each fault costs only what it reaches.
+      // From the pattern's good values (simulated above) each fault costs only what it reaches,
+      // and an observation point it does not reach shows its good value, which the file's
+      // value was found to accept.
       ConeSim* cone = usable_cone_sim(s);
+      if (cone) cone->observe(std::vector<const Token*>(obs.begin(), obs.end()));
       for (Token* pin : pins) {
         const uint32_t stuck = fault == 0 ? kAllZero : kAllOne;
         if (cone) {
@@ -296,10 +299,18 @@ struct Verifier {
           func_simulation(s);
         }
         bool seen = false;
-        for (std::size_t i = 0; i < obs.size() && !seen; ++i) {
+        auto look = [&](std::size_t i) {
           const uint32_t got = simulated(obs[i]), want = obs_value[i];
           const uint32_t gh = (got >> 16) & 1, gl = got & 1, wh = (want >> 16) & 1, wl = want & 1;
           seen = gh == gl && wh == wl && gl != wl;
+        };
+        if (cone) {
+          for (int i : cone->changed_observed()) {
+            look(static_cast<std::size_t>(i));
+            if (seen) break;
+          }
+        } else {
+          for (std::size_t i = 0; i < obs.size() && !seen; ++i) look(i);
         }
         if (seen) {
           ++test_point;

@@ -2,6 +2,7 @@
 // circuit and both stuck values, the observed values agree, and undo leaves the good values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -74,8 +75,18 @@ TEST(ConeSim, EveryFaultMatchesAWholeSimulation) {
               apply();
               func_simulation(s);
               const std::vector<uint32_t> good = s.v_v;
+              const std::vector<uint32_t> good_observed = observed(s);
+              cone->observe(std::vector<const Token*>(s.out_cp.begin(), s.out_cp.end()));
               cone->run_fault(pin, stuck);
-              EXPECT_EQ(observed(s), whole) << display_name(pin) << " stuck " << (stuck ? 1 : 0);
+              const std::vector<uint32_t> faulty = observed(s);
+              EXPECT_EQ(faulty, whole) << display_name(pin) << " stuck " << (stuck ? 1 : 0);
+              // Every observation point that changed is among those named as reached.
+              const std::vector<int>& reached = cone->changed_observed();
+              for (std::size_t i = 0; i < faulty.size(); ++i) {
+                if (faulty[i] == good_observed[i]) continue;
+                EXPECT_TRUE(std::find(reached.begin(), reached.end(), static_cast<int>(i)) != reached.end())
+                    << display_name(pin) << " observed at " << display_name(s.out_cp[i]);
+              }
               cone->undo();
               EXPECT_EQ(s.v_v, good) << display_name(pin);
             }
