@@ -2,7 +2,8 @@
 """The whole road (demo/flow) on generated designs of N operations; prints the seconds of each
 step.
 
-    bench-road.py ROOT [--limit SECONDS] [N ...]        (default: 1000 10000, limit 300)
+    bench-road.py ROOT [--limit SECONDS] [--stop-after STEP] [N ...]
+                                                        (default: 1000 10000, limit 300)
 
 ROOT is the install root. A design of N operations: chains of 4-bit operations (+, -, &, |,
 ^, shifts by a constant, a compare selecting through if/else every tenth) over four inputs and
@@ -12,6 +13,7 @@ A step's time is the time between the line the road prints before it and its own
 cellfit's second line, which reports files of the same run, shows 0). A step that runs
 longer than the limit is stopped with the rest of the road, and says so; fpganet and netdraw,
 which do not read the test patterns, are then timed by themselves on the road's netlist.
+With --stop-after the road ends once STEP (a program name such as vectora) has printed its line.
 """
 import argparse
 import os
@@ -87,6 +89,8 @@ def main():
     ap.add_argument("sizes", nargs="*", type=int)
     ap.add_argument("--limit", type=float, default=300,
                     help="seconds after which a step is stopped, and the road with it")
+    ap.add_argument("--stop-after", metavar="STEP",
+                    help="ends the road once this step has printed its line")
     a = ap.parse_intermixed_args()
     root = os.path.abspath(a.root)
     # Synthesis of 10^4 operations in one module outgrows the default memory model.
@@ -123,8 +127,17 @@ def main():
                 step = text.split()[0] if text.split() else ""
                 print("%-11s %8.2f s   %s" % (step, now - last, text[12:][:100]))
                 last = now
+                if step == a.stop_after:
+                    os.killpg(p.pid, signal.SIGTERM)
+                    stopped = True
             sys.stdout.flush()
+            if stopped:
+                break
         p.wait()
+        if stopped and a.stop_after:
+            print("%-11s %8.2f s   the road was ended after %s; its files are in %s"
+                  % ("total", time.time() - t0, a.stop_after, work))
+            continue
         status = "stopped" if stopped else "ended with status %d" % p.returncode
         print("%-11s %8.2f s   the road %s; its files are in %s" % ("total", time.time() - t0,
                                                                       status, work))

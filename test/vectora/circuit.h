@@ -80,6 +80,9 @@ void set_fix_data(Session& s, const Token* pin, uint32_t value);
 void reset_fix_data(Session& s, const Token* pin);
 // The good value where the pin is observable (detect word known), u elsewhere; stored back.
 uint32_t cal_pis_path_detect_val(Session& s, const Token* pin);
+// The same for the pin whose detect slot is `index` (`get_netvix_excp_gin`) and whose net is
+// `net`.
+uint32_t cal_pis_path_detect_val_at(Session& s, uint32_t index, uint32_t net);
 
 // ---- Listing ----
 void list_root(Session& s);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <ctime>
 
+#include "test/vectora/cone_sim.h"
 #include "test/vectora/tg.h"
 
 namespace velquor::vectora {
@@ -45,6 +46,7 @@ struct Order {
 
 void clear_credits(TestGen& tg) {
   for (Token* p : tg.fault_pins) p->detect[0] = p->detect[1] = 0;
+  tg.live_valid = false;
   tg.detected = 0;
   tg.valid_patterns = 0;
 }
@@ -99,16 +101,20 @@ void serial_pass(Session& s, TestGen& tg) {
   Order order{tg, true};
   int pending = order.next();
   BatchValues values;
+  // A fault the complete search proved redundant cannot be detected by any pattern: injecting
+  // it into every batch would only repeat a simulation per batch for nothing. The list keeps
+  // the fault order and loses each fault as it is credited.
+  std::vector<FaultRef> faults;
+  for (Token* pin : tg.fault_pins) {
+    auto it = tg.redundant.find(pin);
+    for (int fault = 0; fault < 2; ++fault) {
+      if (it == tg.redundant.end() || !(it->second & (1u << fault))) faults.push_back({pin, fault});
+    }
+  }
   while (fill(s, tg, order, pending)) {
     good_batch_values(s, values);
     keep_batch_outputs(s, values);
-    // A fault the complete search proved redundant cannot be detected by any pattern: injecting
-    // it into every batch would only repeat a whole simulation per batch for nothing.
-    auto possible = [&](const Token* pin, int fault) {
-      auto it = tg.redundant.find(pin);
-      return it == tg.redundant.end() || !(it->second & (1u << fault));
-    };
-    serial_fault_simulation(s, values, tg.fault_pins, possible,
+    serial_fault_simulation(s, values, faults,
                             [&](Token* pin, int fault, int slot) {
                               pin->detect[fault] = static_cast<uint32_t>(tg.slot_patt[slot]);
                               ++tg.detected;
@@ -171,25 +177,62 @@ void keep_batch_outputs(Session& s, const BatchValues& v) {
 void serial_fault_simulation(Session& s, const BatchValues& v, const std::vector<Token*>& pins,
                              const std::function<bool(const Token*, int)>& wanted,
                              const std::function<void(Token*, int, int)>& credit) {
-  const TestGen& tg = tg_state(s);
+  std::vector<FaultRef> faults;
   for (Token* pin : pins) {
     for (int fault = 0; fault < 2; ++fault) {
-      if (pin->detect[fault] || !wanted(pin, fault)) continue;
-      set_u_at_all_vdim(s);
-      restore_fixed_nets(s);
-      for (const Bind& b : v.controls) set_bind_data(s, b.pin, b.value);
-      set_fault(s, pin, fault == 0 ? kAllZero : kAllOne);
-      func_simulation(s);
-      const uint16_t differ = cmp_ne_bind_data(s, v.expected);
-      reset_fault(s, pin);
-      for (int slot = 0; slot < s.select_max; ++slot) {
-        if (tg.slot_patt[slot] < 0) break;
-        if (!(differ & (1u << slot))) continue;
-        credit(pin, fault, slot);
-        break;
-      }
+      if (!pin->detect[fault] && wanted(pin, fault)) faults.push_back({pin, fault});
     }
   }
+  serial_fault_simulation(s, v, faults, credit);
+}
+
+void serial_fault_simulation(Session& s, const BatchValues& v, std::vector<FaultRef>& faults,
+                             const std::function<void(Token*, int, int)>& credit) {
+  const TestGen& tg = tg_state(s);
+  auto restart = [&] {
+    set_u_at_all_vdim(s);
+    restore_fixed_nets(s);
+    for (const Bind& b : v.controls) set_bind_data(s, b.pin, b.value);
+  };
+  // With the good values in place, each fault costs only what it reaches, and only the
+  // observation points it reaches can differ from the expected (good) values.
+  ConeSim* cone = usable_cone_sim(s);
+  std::vector<Bind> reached;
+  if (cone) {
+    restart();
+    func_simulation(s);
+    std::vector<const Token*> observed;
+    for (const Bind& b : v.expected) observed.push_back(b.pin);
+    cone->observe(observed);
+  }
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < faults.size(); ++i) {
+    const auto [pin, fault] = faults[i];
+    if (pin->detect[fault]) continue;
+    const uint32_t stuck = fault == 0 ? kAllZero : kAllOne;
+    uint16_t differ;
+    if (cone) {
+      cone->run_fault(pin, stuck);
+      reached.clear();
+      for (int k : cone->changed_observed()) reached.push_back(v.expected[static_cast<std::size_t>(k)]);
+      differ = cmp_ne_bind_data(s, reached);
+      cone->undo();
+    } else {
+      restart();
+      set_fault(s, pin, stuck);
+      func_simulation(s);
+      differ = cmp_ne_bind_data(s, v.expected);
+      reset_fault(s, pin);
+    }
+    for (int slot = 0; slot < s.select_max; ++slot) {
+      if (tg.slot_patt[slot] < 0) break;
+      if (!(differ & (1u << slot))) continue;
+      credit(pin, fault, slot);
+      break;
+    }
+    if (!pin->detect[fault]) faults[kept++] = faults[i];
+  }
+  faults.resize(kept);
 }
 
 void compaction(Session& s, const std::function<void()>& after_serial) {

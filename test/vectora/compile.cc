@@ -94,6 +94,7 @@ struct Compiler {
   Session& s;
   std::vector<uint32_t> words;
   std::vector<uint32_t> outvix;
+  std::vector<uint32_t> starts;  // piece offsets of the array being built
 
   void make_out_pin_log(Token* pin) {
     Token* master = pin->master;
@@ -155,6 +156,7 @@ struct Compiler {
   }
 
   void compile_net(Session& s2, Token* net) {
+    starts.push_back(static_cast<uint32_t>(words.size()));
     const NetRoles roles = lup_outpin_and_vix_set(s2, net, false, 0);
     outvix.clear();
     for (Token* p : roles.outputs) make_driver_log(p);
@@ -169,7 +171,9 @@ struct Compiler {
     }
   }
 
-  std::vector<uint32_t> take() {
+  std::vector<uint32_t> take(Session& s2) {
+    s2.logic.pieces.push_back(std::move(starts));
+    starts.clear();
     words.push_back(0);
     std::vector<uint32_t> done = std::move(words);
     words = {kCategoryFunction};
@@ -180,21 +184,23 @@ struct Compiler {
 }  // namespace
 
 void make_sml_logic(Session& s) {
-  Compiler c{s, {kCategoryFunction}, {}};
+  Compiler c{s, {kCategoryFunction}, {}, {}};
   s.logic.levels.clear();
   s.logic.loops.clear();
+  s.logic.pieces.clear();
   const int net_levels = s.net_order_level - 1;
   for (int k = 0; k < net_levels; ++k) {
     for (Token* net : s.level_nets[static_cast<std::size_t>(k)]) {
       if (net->driver_count != 0) c.compile_net(s, net);
     }
-    s.logic.levels.push_back(c.take());
+    s.logic.levels.push_back(c.take(s));
   }
   const int from = s.gate_ix_list[static_cast<std::size_t>(net_levels)];
   for (std::size_t i = static_cast<std::size_t>(from); i < s.gate_out_list.size(); ++i) {
+    c.starts.push_back(static_cast<uint32_t>(c.words.size()));
     c.make_out_pin_log(s.gate_out_list[i]);
   }
-  s.logic.levels.push_back(c.take());
+  s.logic.levels.push_back(c.take(s));
   // Loop checks: every output of an instance on a loop is computed again after all levels and
   // compared with its value before; a change makes the interpreter start over.
   std::vector<Token*> seen;
@@ -219,7 +225,10 @@ void make_sml_logic(Session& s) {
       Emitter{s, c.words, inst}.emit_program(pin->value, pin->master->program);
     }
   }
-  if (c.words.size() > 1) s.logic.loops = c.take();
+  if (c.words.size() > 1) {
+    s.logic.loops = c.take(s);
+    s.logic.pieces.pop_back();
+  }
   make_tg_logic(s);
 }
 

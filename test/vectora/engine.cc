@@ -3,6 +3,7 @@
 // batch fault simulation over the detect arrays, and the two generation stages: stage 1
 // justifies gate outputs level by level, stage 2 aims at each remaining fault on its own.
 #include <algorithm>
+#include <bit>
 #include <csignal>
 #include <ctime>
 
@@ -472,20 +473,51 @@ void batch_fault_simulation(Session& s, const std::vector<Token*>& pins) {
   clear_all_p_val(s);
   for (const Token* p : s.out_cp) s.p_p[get_netvix_excp_gin(p)] = kAllZero;
   detect_simulation(s);
-  for (Token* pin : pins) {
-    if (excluded(pin) || fully_detected(pin)) continue;
-    const uint32_t d = cal_pis_path_detect_val(s, pin);
-    for (int slot = 0; slot < s.select_max; ++slot) {
-      if (tg.slot_patt[slot] < 0) continue;
-      const uint32_t h = (d >> (slot + 16)) & 1, l = (d >> slot) & 1;
-      int fault;
-      if (!h && !l && !pin->detect[1]) fault = 1;
-      else if (h && l && !pin->detect[0]) fault = 0;
-      else continue;
+  uint32_t usable = 0;  // slots that carry a pattern or take one at their first detection
+  for (int slot = 0; slot < s.select_max; ++slot) {
+    if (tg.slot_patt[slot] >= 0) usable |= 1u << slot;
+  }
+  // Credits the faults the pin's detectability shows, each to the lowest slot; true when the
+  // pin is then detected for both faults.
+  auto visit = [&](Token* pin, uint32_t index, uint32_t net) {
+    const uint32_t d = cal_pis_path_detect_val_at(s, index, net);
+    const uint32_t h = d >> 16, l = d & 0xFFFFu;
+    uint32_t zero = ~h & ~l & usable, one = h & l & usable;
+    if (!(zero | one)) return false;
+    if (pin->detect[1]) zero = 0;
+    if (pin->detect[0]) one = 0;
+    while (zero | one) {
+      const int slot = std::countr_zero(zero | one);
+      const int fault = (zero >> slot) & 1 ? 1 : 0;
+      (fault ? zero : one) = 0;
       if (tg.slot_patt[slot] == 0) register_slot(tg, slot);
       pin->detect[fault] = static_cast<uint32_t>(tg.slot_patt[slot]);
       ++tg.detected;
       ++tg.slot_count[slot];
+    }
+    return fully_detected(pin);
+  };
+  if (&pins == &tg.fault_pins) {
+    // A pin already detected for both faults takes nothing; its detectability is still
+    // computed (and stored back, which repeats to the same word), until it leaves the list.
+    if (!tg.live_valid) {
+      tg.live.clear();
+      for (Token* pin : pins) {
+        if (!excluded(pin) && !fully_detected(pin)) tg.live.push_back({pin, get_netvix_excp_gin(pin), pin->value});
+      }
+      tg.live_valid = true;
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < tg.live.size(); ++i) {
+      const TestGen::LivePin& p = tg.live[i];
+      if (visit(p.pin, p.index, p.net)) continue;
+      tg.live[kept++] = p;
+    }
+    tg.live.resize(kept);
+  } else {
+    for (Token* pin : pins) {
+      if (excluded(pin) || fully_detected(pin)) continue;
+      visit(pin, get_netvix_excp_gin(pin), pin->value);
     }
   }
   for (int slot = 0; slot < s.select_max; ++slot) {
@@ -519,6 +551,7 @@ void c_vectora(Session& s) {
   s.flg_p_reset = false;
   tg.max_funout = s.select_max;
   for_each_ring_member(s, [](Token*, Token* m) { m->detect[0] = m->detect[1] = 0; });
+  tg.live_valid = false;
   tg.inp_count = static_cast<int>(s.inp_cp.size());
   tg.out_count = static_cast<int>(s.out_cp.size());
   tg.inp_bytes = (tg.inp_count + 3) / 4;

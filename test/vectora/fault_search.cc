@@ -208,7 +208,8 @@ FaultSearch::Answer FaultSearch::search(const Token* pin, int fault, long confli
       }
     }
   }
-  SatSolver sat;
+  SatSolver& sat = sat_;
+  sat.reset();
   const int one = pos_lit(sat.new_var());
   sat.add_clause({one});
   std::sort(order.begin(), order.end());  // evaluation order

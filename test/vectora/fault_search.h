@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "test/vectora/sat_solver.h"
 #include "test/vectora/session.h"
 
 namespace velquor::vectora {
@@ -56,6 +57,7 @@ class FaultSearch {
   std::vector<uint32_t> in_cone_, needed_;
   uint32_t run_ = 0;
   std::vector<int> good_, faulty_, path_;
+  SatSolver sat_;
 };
 
 }  // namespace velquor::vectora

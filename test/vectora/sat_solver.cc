@@ -28,6 +28,25 @@ long luby(long i) {
 
 }  // namespace
 
+void SatSolver::reset() {
+  for (std::size_t i = 0; i < 2 * value_.size() && i < watches_.size(); ++i) watches_[i].clear();
+  lits_.clear();
+  clauses_.clear();
+  value_.clear();
+  phase_.clear();
+  level_.clear();
+  reason_.clear();
+  activity_.clear();
+  heap_.clear();
+  heap_pos_.clear();
+  seen_.clear();
+  trail_.clear();
+  trail_lim_.clear();
+  qhead_ = 0;
+  bump_by_ = 1.0;
+  broken_ = false;
+}
+
 int SatSolver::new_var() {
   const int v = var_count();
   value_.push_back(-1);
@@ -37,8 +56,8 @@ int SatSolver::new_var() {
   activity_.push_back(0.0);
   seen_.push_back(0);
   heap_pos_.push_back(-1);
-  watches_.emplace_back();
-  watches_.emplace_back();
+  // Watch lists of earlier questions stay allocated (cleared) for reuse.
+  while (watches_.size() < 2 * value_.size()) watches_.emplace_back();
   heap_push(v);
   return v;
 }
@@ -56,8 +75,10 @@ void SatSolver::assign(int lit, int reason) {
   trail_.push_back(lit);
 }
 
-void SatSolver::add_clause(std::vector<int> lits) {
+void SatSolver::add_clause(const int* given, std::size_t count) {
   if (broken_) return;
+  std::vector<int>& lits = scratch_;
+  lits.assign(given, given + count);
   std::sort(lits.begin(), lits.end());
   lits.erase(std::unique(lits.begin(), lits.end()), lits.end());
   for (std::size_t i = 1; i < lits.size(); ++i) {
@@ -245,7 +266,7 @@ int SatSolver::heap_pop() {
 SatSolver::Result SatSolver::solve(long conflict_limit) {
   if (broken_) return kUnsatisfiable;
   long conflicts = 0, restarts = 0, until_restart = 64 * luby(0);
-  std::vector<int> learnt;
+  std::vector<int>& learnt = learnt_;
   for (;;) {
     const int conflict = propagate();
     if (conflict >= 0) {

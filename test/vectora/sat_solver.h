@@ -18,10 +18,13 @@ class SatSolver {
  public:
   enum Result { kSatisfiable, kUnsatisfiable, kUndecided };
 
+  // Forgets every variable and clause, keeping the memory for the next question.
+  void reset();
   int new_var();
   int var_count() const { return static_cast<int>(value_.size()); }
-  void add_clause(std::initializer_list<int> lits) { add_clause(std::vector<int>(lits)); }
-  void add_clause(std::vector<int> lits);
+  void add_clause(std::initializer_list<int> lits) { add_clause(lits.begin(), lits.size()); }
+  void add_clause(const std::vector<int>& lits) { add_clause(lits.data(), lits.size()); }
+  void add_clause(const int* lits, std::size_t count);
   // Searches until an answer or until `conflict_limit` conflicts have been met.
   Result solve(long conflict_limit);
   // The value of a variable in the last satisfying assignment.
@@ -53,6 +56,7 @@ class SatSolver {
   std::vector<int> heap_, heap_pos_;
   std::vector<uint8_t> seen_;
   std::vector<int> trail_, trail_lim_;
+  std::vector<int> scratch_, learnt_;
   std::size_t qhead_ = 0;
   double bump_by_ = 1.0;
   bool broken_ = false;  // an empty clause was added

@@ -88,6 +88,9 @@ struct FatalStop {};
 struct CompiledLogic {
   std::vector<std::vector<uint32_t>> levels;
   std::vector<uint32_t> loops;
+  // Per level, the word offsets where the code of one net (or one register input) starts: the
+  // pieces a cone-limited re-evaluation runs one by one.
+  std::vector<std::vector<uint32_t>> pieces;
 };
 
 struct Session {

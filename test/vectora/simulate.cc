@@ -17,6 +17,7 @@ constexpr int kLoopRetries = 10;
 
 constexpr uint32_t H(uint32_t w) { return w >> 16; }
 constexpr uint32_t L(uint32_t w) { return w & 0xFFFFu; }
+constexpr uint32_t U(uint32_t w) { return (H(w) ^ L(w)) & 0xFFFFu; }
 
 void outcnf(Session& s, uint32_t x) {
   if (s.next_conflict < kConflictEnd) s.v_v[s.next_conflict++] = x;
@@ -33,6 +34,7 @@ void unf(Session& s, uint32_t x) {
 
 bool eval_sim_dim(Session& s, const std::vector<uint32_t>& words) {
   uint32_t* const v = s.v_v.data();
+  uint32_t* const p = s.p_p.data();
   const uint32_t* const m = s.vIc.data();
   const uint32_t* w = words.data() + 1;
   auto at = [&](uint32_t x) -> uint32_t& { return v[m[x]]; };
@@ -174,6 +176,40 @@ bool eval_sim_dim(Session& s, const std::vector<uint32_t>& words) {
       case 160:
         w += 2;
         break;
+      // Test-generation copies and detect operations: value indexes used directly.
+      case 191: v[w[1]] = v[w[0]]; w += 2; break;
+      case 192: v[w[0]] = invert(v[w[1]]); w += 2; break;
+      case 193: v[w[0]] = invert(v[w[0]]); w += 1; break;
+      case 194: v[w[1]] = w[0] == 0 ? kAllZero : w[0] == 1 ? kAllOne : kAllUnknown; w += 2; break;
+      case 200: p[w[1]] = v[w[0]]; w += 2; break;
+      case 201: {
+        const uint32_t a = v[w[0]];
+        p[w[2]] = a;
+        p[w[1]] = rails(0, U(a) & U(p[w[1]]));
+        w += 3;
+        break;
+      }
+      case 202: {
+        const uint32_t m = U(p[w[1]]);
+        uint32_t& a = v[w[0]];
+        a = rails(H(a) & ~m, L(a) | m);
+        w += 2;
+        break;
+      }
+      case 203: {
+        uint32_t& a = v[w[0]];
+        const uint32_t b = v[w[1]];
+        a = rails(H(a) & H(b), L(b) | ~H(a));
+        w += 2;
+        break;
+      }
+      case 204: {
+        uint32_t& a = v[w[0]];
+        const uint32_t b = v[w[1]];
+        a = rails(H(b) & ~L(a), L(a) | L(b));
+        w += 2;
+        break;
+      }
       default:
         if (eval_test_dim(s, code, w)) break;
         say(s.out, "eval_sim_dim() : illegal op  opc = %u\n", code);

@@ -6,12 +6,15 @@
 #include <csignal>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
 #include "test/vectora/circuit.h"
 
 namespace velquor::vectora {
+
+class ConeSim;
 
 // A gate record of a cell's output function as the PCD reader leaves it after normalisation:
 // record 0 drives the pin; an input source from kTgGateBase up names the output of record
@@ -74,6 +77,14 @@ struct TestGen {
   uint32_t next_patt_no = 1;               // `vectora_data_patt_no`
   std::vector<TestPattern> patterns;       // index 0 unused
   std::vector<Token*> fault_pins;          // ring members that are not excluded, in walk order
+  // The fault pins in walk order that may still take a credit, with their detect slot and net;
+  // rebuilt when credits are cleared, thinned as pins are found fully detected.
+  struct LivePin {
+    Token* pin;
+    uint32_t index, net;
+  };
+  std::vector<LivePin> live;
+  bool live_valid = false;
   std::vector<uint8_t> slot_ctrl[16], slot_obs[16];
   int slot_patt[16] = {};
   int slot_count[16] = {};
@@ -82,6 +93,7 @@ struct TestGen {
   // Faults the complete search proved redundant: bit 1 << fault per pin.
   std::unordered_map<const Token*, uint8_t> redundant;
   long redundant_count = 0;
+  std::shared_ptr<ConeSim> cone;  // built on first use
 };
 
 TestGen& tg_state(Session& s);
@@ -130,6 +142,9 @@ struct BatchValues {
   std::vector<Bind> controls, expected;
 };
 void good_batch_values(Session& s, BatchValues& v);
+// The cone-limited fault simulator of the loaded logic, or null where it cannot stand in for a
+// whole simulation.
+ConeSim* usable_cone_sim(Session& s);
 // Packs the observed values of every slot into its observation buffer.
 void keep_batch_outputs(Session& s, const BatchValues& v);
 // Injects every fault of `pins` that is not credited yet and that `wanted` selects into the
@@ -137,6 +152,13 @@ void keep_batch_outputs(Session& s, const BatchValues& v);
 // `credit` (slots are taken in order up to the first one numbered -1).
 void serial_fault_simulation(Session& s, const BatchValues& v, const std::vector<Token*>& pins,
                              const std::function<bool(const Token*, int)>& wanted,
+                             const std::function<void(Token*, int, int)>& credit);
+// The same over a list of faults in order, which loses the faults credited.
+struct FaultRef {
+  Token* pin;
+  int fault;
+};
+void serial_fault_simulation(Session& s, const BatchValues& v, std::vector<FaultRef>& faults,
                              const std::function<void(Token*, int, int)>& credit);
 
 // Commands.

@@ -98,45 +98,12 @@ void run_arrays(Session& s, const std::vector<uint32_t>& words) {
 
 }  // namespace
 
+// The plain copies and detect operations (191 to 204) run in the interpreter's own loop.
 bool eval_test_dim(Session& s, uint32_t code, const uint32_t*& w) {
   TestGen& tg = tg_state(s);
   Ops o{s, tg, s.v_v.data(), s.p_p.data()};
   uint32_t* const v = o.v;
-  uint32_t* const p = o.p;
   switch (code) {
-    case 191: v[w[1]] = v[w[0]]; w += 2; break;
-    case 192: v[w[0]] = invert(v[w[1]]); w += 2; break;
-    case 193: v[w[0]] = invert(v[w[0]]); w += 1; break;
-    case 194: v[w[1]] = w[0] == 0 ? kAllZero : w[0] == 1 ? kAllOne : kAllUnknown; w += 2; break;
-    case 200: p[w[1]] = v[w[0]]; w += 2; break;
-    case 201: {
-      const uint32_t a = v[w[0]];
-      p[w[2]] = a;
-      p[w[1]] = rails(0, U(a) & U(p[w[1]]));
-      w += 3;
-      break;
-    }
-    case 202: {
-      const uint32_t m = U(p[w[1]]);
-      uint32_t& a = v[w[0]];
-      a = rails(H(a) & ~m, L(a) | m);
-      w += 2;
-      break;
-    }
-    case 203: {
-      uint32_t& a = v[w[0]];
-      const uint32_t b = v[w[1]];
-      a = rails(H(a) & H(b), L(b) | ~H(a));
-      w += 2;
-      break;
-    }
-    case 204: {
-      uint32_t& a = v[w[0]];
-      const uint32_t b = v[w[1]];
-      a = rails(H(b) & ~L(a), L(a) | L(b));
-      w += 2;
-      break;
-    }
     case 207: v[w[1]] = o.random_word(w[0]); w += 2; break;
     case 211: o.merge(w[0], w[1], w[2]); w += 3; break;
     case 222: o.merge(w[0], 0, w[1]); w += 2; break;

@@ -6,11 +6,13 @@
 #include <cstdlib>
 #include <ctime>
 #include <map>
+#include <unordered_map>
 #include <string>
 
 #include "runtime/replacing_file.h"
 #include "runtime/stamp_time.h"
 #include "test/tpd/tpd_file.h"
+#include "test/vectora/cone_sim.h"
 #include "test/vectora/lexer.h"
 #include "test/vectora/shell.h"
 #include "test/vectora/tg.h"
@@ -133,21 +135,35 @@ struct Verifier {
   // A pin entry of the file: a module pin, "comp.pin" or "comp." (the component's pin by
   // class). An entry that names nothing ends the run, as the Part of the reader says for each
   // kind of fault in it.
-  Token* resolve(const std::string& entry, bool observation) {
-    const std::size_t dot = entry.find('.');
-    const std::string comp = entry.substr(0, dot);
+  // Module pins and components by the names a file uses for them, the first of each name.
+  std::unordered_map<std::string, Token*> pin_names, comp_names;
+
+  void index_names() {
     for (Token* m : module->members) {
-      if (m->kind == kModulePin && display_name(m) == comp) {
-        if (dot == std::string::npos) return m;
-        break;
-      }
+      if (m->kind == kModulePin) pin_names.emplace(display_name(m), m);
     }
     for (Token* cell : module->members) {
       if (!is_cell_type(cell->kind)) continue;
       for (Token* inst : cell->instances) {
         std::string name = *inst->name;
         if (inst->index >= 0) name += "[" + std::to_string(inst->index) + "]";
-        if (name != comp) continue;
+        comp_names.emplace(std::move(name), inst);
+      }
+    }
+  }
+
+  Token* resolve(const std::string& entry, bool observation) {
+    if (pin_names.empty() && comp_names.empty()) index_names();
+    const std::size_t dot = entry.find('.');
+    const std::string comp = entry.substr(0, dot);
+    if (dot == std::string::npos) {
+      auto it = pin_names.find(comp);
+      if (it != pin_names.end()) return it->second;
+    }
+    {
+      auto found = comp_names.find(comp);
+      if (found != comp_names.end()) {
+        Token* inst = found->second;
         if (dot == std::string::npos) {
           say(s.claimfp, "%s: near '%s' , ", tpd_name.c_str(), entry.c_str());
           std::fflush(s.claimfp);
@@ -268,15 +284,33 @@ struct Verifier {
       say(s.listfp, fault == 0 ? "    fix_0 test start\n" : "    fix_1 test start\n");
       std::vector<Token*> pins;
       resolve_all(fault == 0 ? pat.fix_0 : pat.fix_1, false, pins);
+      // From the pattern's good values (simulated above) each fault costs only what it reaches,
+      // and an observation point it does not reach shows its good value, which the file's
+      // value was found to accept.
+      ConeSim* cone = usable_cone_sim(s);
+      if (cone) cone->observe(std::vector<const Token*>(obs.begin(), obs.end()));
       for (Token* pin : pins) {
-        restart_with_controls();
-        set_fault(s, pin, fault == 0 ? kAllZero : kAllOne);
-        func_simulation(s);
+        const uint32_t stuck = fault == 0 ? kAllZero : kAllOne;
+        if (cone) {
+          cone->run_fault(pin, stuck);
+        } else {
+          restart_with_controls();
+          set_fault(s, pin, stuck);
+          func_simulation(s);
+        }
         bool seen = false;
-        for (std::size_t i = 0; i < obs.size() && !seen; ++i) {
+        auto look = [&](std::size_t i) {
           const uint32_t got = simulated(obs[i]), want = obs_value[i];
           const uint32_t gh = (got >> 16) & 1, gl = got & 1, wh = (want >> 16) & 1, wl = want & 1;
           seen = gh == gl && wh == wl && gl != wl;
+        };
+        if (cone) {
+          for (int i : cone->changed_observed()) {
+            look(static_cast<std::size_t>(i));
+            if (seen) break;
+          }
+        } else {
+          for (std::size_t i = 0; i < obs.size() && !seen; ++i) look(i);
         }
         if (seen) {
           ++test_point;
@@ -285,7 +319,8 @@ struct Verifier {
           say(s.listfp, "    !!! OUT PIN NO EFFECT ERROR !!!  (at %s)\n", display_name(pin).c_str());
           dump(" == ");
         }
-        reset_fault(s, pin);
+        if (cone) cone->undo();
+        else reset_fault(s, pin);
         if (!seen) {
           s.failed = true;
           return false;
@@ -336,7 +371,7 @@ void c_tpdread(Session& s) {
     s.failed = true;
     return;
   }
-  Verifier v{s, s.now_mod, name, {}, {}, {}, {}};
+  Verifier v{s, s.now_mod, name, {}, {}, {}, {}, 0, 0, {}, {}};
   v.resolve_all(file.controls, false, v.cnt);
   v.resolve_all(file.observations, true, v.obs);
   v.cnt_value.assign(v.cnt.size(), kAllUnknown);

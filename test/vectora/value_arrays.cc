@@ -19,11 +19,11 @@ uint32_t last_index(const Session& s) {
 }  // namespace
 
 void set_u_at_all_vdim(Session& s) {
-  for (uint32_t i = 256; i <= last_index(s); ++i) s.v_v[i] = kAllUnknown;
+  if (s.v_v.size() > 256) std::fill(s.v_v.begin() + 256, s.v_v.begin() + last_index(s) + 1, kAllUnknown);
 }
 
 void clear_all_p_val(Session& s) {
-  for (uint32_t i = 256; i <= last_index(s); ++i) s.p_p[i] = kAllUnknown;
+  if (s.p_p.size() > 256) std::fill(s.p_p.begin() + 256, s.p_p.begin() + last_index(s) + 1, kAllUnknown);
 }
 
 void set_ini_rand_at_all_vdim(Session& s) {
@@ -58,9 +58,12 @@ void reset_fix_data(Session& s, const Token* pin) {
 }
 
 uint32_t cal_pis_path_detect_val(Session& s, const Token* pin) {
-  const uint32_t index = get_netvix_excp_gin(pin);
+  return cal_pis_path_detect_val_at(s, get_netvix_excp_gin(pin), pin->value);
+}
+
+uint32_t cal_pis_path_detect_val_at(Session& s, uint32_t index, uint32_t net) {
   const uint32_t d = s.p_p[index];
-  const uint32_t g = s.v_v[s.vIc[pin->value]];
+  const uint32_t g = s.v_v[s.vIc[net]];
   const uint32_t unseen = H(d) ^ L(d);
   const uint32_t result = rails(H(g) & ~unseen, L(g) | unseen);
   s.p_p[index] = result;
