@@ -220,6 +220,7 @@ class Reduction {
   std::vector<unsigned long> net_version;
   // Per net, found once before the search: free_net (measure.h), which no move changes.
   std::vector<char> net_free;
+  bool net_free_known = false;  // while net_free answers free_net: from the components to the end of the search
   unsigned long version_clock = 0;
   // Called before a connection of the net changes its polarity.
   void touch(int net) {
