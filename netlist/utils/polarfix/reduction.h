@@ -83,7 +83,7 @@ struct SubIndex {
 struct FNode {
   int inst = -1;  // an instance, or
   int pin = -1;   // a pin of the top module
-  std::string pin_name;
+  Name pin_name;
   int type = 0;
   int note = 0;
   int cnt = 1;  // counting polarity
@@ -101,7 +101,7 @@ struct FNode {
 
 struct FInst {
   CellClass cls;
-  std::string class_name;
+  Name class_name;
   std::string name;
   bool dual = false, neg = false, control = false, alive = true;
   int module = -1;  // the leaf module record of a module instance
