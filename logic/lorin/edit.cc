@@ -109,18 +109,55 @@ RetireBatch::~RetireBatch() {
   batch.clear();
 }
 
+namespace {
+
+int walk_depth = 0;
+uint64_t walk_serial = 0;
+
+// The gates a walk holds in one of its heaps, each once: a mark on the gate for the outermost
+// walk (a set of a whole network's gates costs much more than the marks), a set for a walk run
+// by a step of another one, which must leave the outer walk's marks alone.
+class Held {
+ public:
+  explicit Held(uint64_t Gate::*mark) : mark_(mark), marks_(walk_depth == 1), serial_(++walk_serial) {}
+  bool insert(Gate* g) {
+    if (!marks_) return set_.insert(g).second;
+    if (g->*mark_ == serial_) return false;
+    g->*mark_ = serial_;
+    return true;
+  }
+  void erase(Gate* g) {
+    if (marks_)
+      g->*mark_ = 0;
+    else
+      set_.erase(g);
+  }
+
+ private:
+  uint64_t Gate::*mark_;
+  bool marks_;
+  uint64_t serial_;
+  std::unordered_set<Gate*> set_;
+};
+
+}  // namespace
+
 void walk_in_list_order(const std::vector<Gate*>& seeds,
                         const std::function<WalkStep(Gate*)>& step) {
   RetireBatch batch_of_walk;
+  struct Depth {
+    Depth() { ++walk_depth; }
+    ~Depth() { --walk_depth; }
+  } depth;
   // `now` holds the gates still to look at in the current walk, `later` those that a change
   // behind the walk's position may have made interesting for the next walk.
   using Item = std::pair<uint64_t, Gate*>;
   using Heap = std::priority_queue<Item, std::vector<Item>, std::greater<Item>>;
   Heap now, later;
-  std::unordered_set<Gate*> in_now, in_later;
+  Held in_now(&Gate::walk_now), in_later(&Gate::walk_later);
   auto live = [](const Gate* g) { return g->type != kFree && !g->is_input(); };
-  auto push = [&](Heap& heap, std::unordered_set<Gate*>& in, Gate* g) {
-    if (live(g) && in.insert(g).second) heap.push({g->key, g});
+  auto push = [&](Heap& heap, Held& in, Gate* g) {
+    if (live(g) && in.insert(g)) heap.push({g->key, g});
   };
   ChangeLog log;
   for (Gate* g : seeds) push(now, in_now, g);
@@ -132,8 +169,10 @@ void walk_in_list_order(const std::vector<Gate*>& seeds,
     const WalkStep r = step(g);
     const std::vector<Gate*> changed = log.take();
     if (r == WalkStep::kRestart) {
-      for (; !later.empty(); later.pop()) push(now, in_now, later.top().second);
-      in_later.clear();
+      for (; !later.empty(); later.pop()) {
+        in_later.erase(later.top().second);
+        push(now, in_now, later.top().second);
+      }
       for (Gate* c : changed) push(now, in_now, c);
     } else if (r == WalkStep::kLocal) {
       for (Gate* c : changed) {

@@ -64,6 +64,9 @@ struct Gate {
   // other active gate, and removals keep the order of the rest. Lets a walk in list order visit
   // only the gates that changed.
   uint64_t key = 0;
+  // Whether a walk in list order holds the gate among those to look at now or later: the
+  // walk's serial number, 0 for none.
+  uint64_t walk_now = 0, walk_later = 0;
 
   bool is_input() const { return type == kExt; }
 };

@@ -81,7 +81,9 @@ void build_components(Reduction& r) {
   r.net_logged.assign(r.nets.size(), 0);
   r.net_version.assign(r.nets.size(), 0);
   r.net_free.assign(r.nets.size(), 0);
+  r.net_free_known = false;
   for (std::size_t net = 0; net < r.nets.size(); ++net) r.net_free[net] = free_net(r, r.nets[net]);
+  r.net_free_known = true;
   r.version_clock = 0;
   r.comp_reversal.comp = -1;
   for (auto& f : r.single_failed) f.assign(r.insts.size(), 0);

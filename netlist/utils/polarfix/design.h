@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "netlist/core/primitive_cells.h"
@@ -16,6 +17,25 @@ using namespace netlist::primitive;
 
 enum ModuleKind { kPcdModule = 301, kRewritable = 310, kReadOnly = 311 };
 
+// A pin or cell class name, kept once for the whole run: a design names few distinct pins and
+// classes over very many connections and cells, and a handle is copied without the text.
+class Name {
+ public:
+  Name() : text_(&intern("")) {}
+  Name(const std::string& s) : text_(&intern(s)) {}  // NOLINT: names convert freely
+  Name(const char* s) : text_(&intern(s)) {}         // NOLINT
+  operator const std::string&() const { return *text_; }  // NOLINT
+  const std::string& str() const { return *text_; }
+  const char* c_str() const { return text_->c_str(); }
+  friend bool operator==(Name a, Name b) { return a.text_ == b.text_; }
+  friend bool operator==(Name a, const std::string& b) { return *a.text_ == b; }
+  friend bool operator==(Name a, const char* b) { return *a.text_ == b; }
+
+ private:
+  static const std::string& intern(std::string_view s);
+  const std::string* text_;
+};
+
 struct Pin {
   std::string name;
   int type = 0;  // keyword code of its type word
@@ -25,7 +45,7 @@ struct Pin {
 
 struct Instance {
   CellClass cls;
-  std::string class_name;  // as written in def-comp
+  Name class_name;         // as written in def-comp
   std::string name;
   std::vector<int> nodes;  // its connections, in the order linking found them
   int module = -1;         // the module record that implements a module instance
@@ -34,7 +54,7 @@ struct Instance {
 struct Node {
   bool on_pin = false;  // a pin of the module, else an instance
   int ref = -1;         // index of the pin or instance
-  std::string pin;      // the pin name
+  Name pin;          // the pin name
   int type = 0;         // keyword code of the connection's type
   int net = -1;
 };

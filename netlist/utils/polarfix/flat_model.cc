@@ -37,8 +37,18 @@ bool build_flat_model(Reduction& r, std::vector<int>& clock_nets) {
   // Instances: of a submodule, with the path of instance names that leads to it, so that cells
   // of two copies of one module keep distinct names in the flat module.
   std::vector<std::string> prefix(n_modules);
+  // The names a submodule's cell must avoid; only needed when a submodule is flattened.
   std::unordered_set<std::string> taken;
-  for (const Instance& i : d.modules[0].instances) taken.insert(i.name);
+  std::size_t n_insts = 0, n_nodes = 0;
+  for (std::size_t m = 0; m < n_modules; ++m)
+    if (r.flat_module[m]) {
+      n_insts += d.modules[m].instances.size();
+      n_nodes += d.modules[m].nodes.size();
+      if (m > 0 && taken.empty())
+        for (const Instance& i : d.modules[0].instances) taken.insert(i.name);
+    }
+  r.insts.reserve(n_insts);
+  r.nodes.reserve(n_nodes);
   for (std::size_t m = 0; m < n_modules; ++m) {
     if (!r.flat_module[m]) continue;
     const Module& mod = d.modules[m];
@@ -58,7 +68,7 @@ bool build_flat_model(Reduction& r, std::vector<int>& clock_nets) {
       f.module = i.module;
       // An instance of a rewritten submodule dissolves: its connections join the nets inside.
       if (i.module >= 0 && r.flat_module[i.module]) f.alive = false;
-      r.insts.push_back(f);
+      r.insts.push_back(std::move(f));
     }
   }
   r.inst_node_index.resize(r.insts.size());
@@ -72,6 +82,7 @@ bool build_flat_model(Reduction& r, std::vector<int>& clock_nets) {
   std::vector<std::vector<Boundary>> bounds(n_modules);
   int n_nets = 0;
   std::vector<char> dropped;
+  dropped.reserve(n_nodes);
   for (std::size_t m = 0; m < n_modules; ++m) {
     if (!r.flat_module[m]) continue;
     const Module& mod = d.modules[m];
@@ -129,7 +140,7 @@ bool build_flat_model(Reduction& r, std::vector<int>& clock_nets) {
         if (f.inst >= 0) f.bound_inst = f.inst;
         f.inst = f.pin = -1;
       }
-      r.nodes.push_back(f);
+      r.nodes.push_back(std::move(f));
       dropped.push_back(boundary);
     }
   }

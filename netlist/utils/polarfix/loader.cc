@@ -4,12 +4,18 @@
 #include <optional>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "netlist/core/tokenizer.h"
 #include "netlist/utils/polarfix/design.h"
 
 namespace velquor::polarfix {
 namespace {
+
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
 
 enum class Tok { kEnd, kOpen, kClose, kDot, kWord };
 
@@ -217,9 +223,10 @@ class ModuleReader {
         auto inst = instance_index_.find(first);
         if (inst == instance_index_.end()) lex_.fail((first + " undefined").c_str());
         n.ref = inst->second;
-        n.pin = lex_.word();
-        n.type = pin_type_f(n.pin, m_.instances[inst->second].cls.code);
-        if (n.type == 0) lex_.fail(("no pin " + n.pin + " on " + first).c_str());
+        const std::string& pin = lex_.word();
+        n.type = pin_type_f(pin, m_.instances[inst->second].cls.code);
+        if (n.type == 0) lex_.fail(("no pin " + pin + " on " + first).c_str());
+        n.pin = pin;
         t = lex_.next();
       }
       m_.nets[net].nodes.push_back(static_cast<int>(m_.nodes.size()));
@@ -300,6 +307,14 @@ bool unsafe_name(const std::string& name) {
 }
 
 }  // namespace
+
+const std::string& Name::intern(std::string_view s) {
+  // Node-based, so that a name once kept never moves.
+  static std::unordered_set<std::string, NameHash, std::equal_to<>> names;
+  auto it = names.find(s);
+  if (it == names.end()) it = names.emplace(s).first;
+  return *it;
+}
 
 Design read_design(const Options& o, std::FILE* err) {
   Design d;

@@ -13,6 +13,11 @@ namespace velquor::polarfix {
 // pin. Such nets (a clock, the merged constant nets) can hold a large part of the design, so
 // they are told apart before their connections are looked at.
 inline bool free_net(const Reduction& r, const FNet& n) {
+  // During the search no net changes its source or class: the answer found before it holds.
+  if (r.net_free_known) {
+    const auto net = static_cast<std::size_t>(&n - r.nets.data());
+    if (net < r.net_free.size()) return r.net_free[net];
+  }
   if (!r.live(n)) return true;
   int sc = r.source_class(n);
   if (sc == kReg || sc == kRegr || sc == kRegs || sc == kReg2 || sc == kReg3 || sc == kHigh ||

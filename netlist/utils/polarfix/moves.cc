@@ -359,6 +359,10 @@ bool control_elem(const Reduction& r, int e) {
 
 bool reduce(Reduction& r) {
   build_components(r);
+  struct Forget {  // the rebuild changes nets: free_net looks at them again
+    Reduction& r;
+    ~Forget() { r.net_free_known = false; }
+  } forget{r};
   for (FInst& i : r.insts) i.dual = i.neg = false;
   if (r.rebalancing)
     for (int comp : r.comp_list) r.rebalance_component(comp);

@@ -226,7 +226,7 @@ std::string print_module(const Reduction& r, const std::string& name,
   for (const Group& g : groups)
     for (int i : g.insts) {
       const FInst& f = r.insts[i];
-      std::string cls = f.cls.code == kModule ? f.class_name : class_write_name(f.cls);
+      std::string cls = f.cls.code == kModule ? f.class_name.str() : class_write_name(f.cls);
       appendf(out, "\t(def-comp\t%s\t%s)\n", cls, f.name);
     }
   out += "\n";
@@ -235,7 +235,8 @@ std::string print_module(const Reduction& r, const std::string& name,
     for (int k : r.nets[net].nodes) {
       const FNode& x = r.nodes[k];
       out += "\t";
-      out += x.inst >= 0 ? r.insts[x.inst].name + "." + x.pin_name : x.pin_name;
+      if (x.inst >= 0) out += r.insts[x.inst].name, out += '.';
+      out += x.pin_name.str();
     }
     out += ")\n";
   }

@@ -83,7 +83,7 @@ struct SubIndex {
 struct FNode {
   int inst = -1;  // an instance, or
   int pin = -1;   // a pin of the top module
-  std::string pin_name;
+  Name pin_name;
   int type = 0;
   int note = 0;
   int cnt = 1;  // counting polarity
@@ -101,7 +101,7 @@ struct FNode {
 
 struct FInst {
   CellClass cls;
-  std::string class_name;
+  Name class_name;
   std::string name;
   bool dual = false, neg = false, control = false, alive = true;
   int module = -1;  // the leaf module record of a module instance
@@ -220,6 +220,7 @@ class Reduction {
   std::vector<unsigned long> net_version;
   // Per net, found once before the search: free_net (measure.h), which no move changes.
   std::vector<char> net_free;
+  bool net_free_known = false;  // while net_free answers free_net: from the components to the end of the search
   unsigned long version_clock = 0;
   // Called before a connection of the net changes its polarity.
   void touch(int net) {
