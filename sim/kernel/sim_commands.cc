@@ -394,6 +394,7 @@ void sim_commands_init() {
   SimHost host;
   host.time = [] { return Environment.time; };
   host.trace = [] { return static_cast<int>(Trace); };
+  host.trace_switch = &Trace;
   host.speak = [] { return speaking; };
   host.request_on = [] { return Environment.request_switch != 0; };
   host.request = request_value;

@@ -135,6 +135,9 @@ struct SimHost {
   std::uint32_t (*time)() = nullptr;
   // Non-zero while the trace switch is on.
   int (*trace)() = nullptr;
+  // The trace switch itself, where the program keeps it: read in place of calling `trace`,
+  // since every operation of a step asks.
+  const std::int32_t* trace_switch = nullptr;
   // The speak stream.
   std::FILE* (*speak)() = nullptr;
   // Asks the user for the value of a requested undriven terminal: 0 when nobody can be asked
@@ -181,7 +184,10 @@ inline model::SimRecord& sim_record(FACILITY* f) {
   return f->sim != nullptr ? *f->sim : sim_record_make(f);
 }
 
-inline bool sim_trace() { return sim_host().trace != nullptr && sim_host().trace() != 0; }
+inline bool sim_trace() {
+  if (const std::int32_t* on = sim_host().trace_switch) return *on != 0;
+  return sim_host().trace != nullptr && sim_host().trace() != 0;
+}
 std::uint32_t sim_time();
 std::FILE* sim_speak();
 

@@ -142,7 +142,15 @@ VALUE* value_cpy(const VALUE* source, VALUE* destination) {
   if (source == nullptr) return nullptr;
   if (source == destination) return destination;
   VALUE* v = value_dest(destination, source->width);
-  std::memcpy(v->words(), source->words(), sizeof(std::uint32_t) * source->nwords());
+  const int n = source->nwords();
+  std::uint32_t* to = v->words();
+  const std::uint32_t* from = source->words();
+  // Most values are a word or two: a loop costs less than the call.
+  if (n <= 4) {
+    for (int i = 0; i < n; ++i) to[i] = from[i];
+  } else {
+    std::memcpy(to, from, sizeof(std::uint32_t) * static_cast<std::size_t>(n));
+  }
   return v;
 }
 

@@ -265,6 +265,21 @@ namespace {
 // pseudo bit.
 bool add_words(const std::uint32_t* wa, int na, const std::uint32_t* wb, int nb, std::uint32_t* wr,
                int nr, int width, int carry_in) {
+  if (na == nr && nb == nr && nr > 0) {
+    // Operands of the result's width with no unknown or pseudo bit: plain sums, word by word.
+    std::uint32_t planes = 0;
+    for (int i = 0; i < nr; ++i) planes |= wa[i] | wb[i];
+    if (plane_x(planes) == 0) {
+      std::uint32_t cd = carry_in ? 1 : 0;
+      for (int i = 0; i < nr; ++i) {
+        const std::uint32_t s = plane_d(wa[i]) + plane_d(wb[i]) + cd;
+        wr[i] = s & 0xFFFFu;
+        cd = s >> 16;
+      }
+      wr[nr - 1] &= UMLP_TBL16[width & 15];
+      return false;
+    }
+  }
   const int common = std::min({na, nb, nr});
   const std::uint32_t* wl = na >= nb ? wa : wb;
   const int nl = std::min(std::max(na, nb), nr);

@@ -1,7 +1,10 @@
 // Disjoint sharp: the complement of a cover as disjoint pieces.
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "synth/cube/algorithms.h"
+#include "synth/cube/flat_cover.h"
 #include "synth/cube/order_internal.h"
 #include "synth/cube/poll.h"
 
@@ -67,6 +70,70 @@ class DisjointCounts {
   std::size_t first_ = 0;
 };
 
+// The cover being cut, held as cubes in an array instead of a list: every cube of C rebuilds it,
+// and cells made and freed for each cube were most of the work. Each entry holds one reference
+// of its cube, and the cells a list of them would take are counted as held, so that the counts
+// the limits read are those of the list.
+class Pieces {
+ public:
+  ~Pieces() {
+    for (Obj c : v_) drop(c);
+    uncount(v_.size());
+  }
+  std::size_t size() const { return v_.size(); }
+  Obj operator[](std::size_t k) const { return v_[k]; }
+  // Adds c as the next piece.
+  void push(Obj c) {
+    ref_up(c);
+    v_.push_back(c);
+    count_up(g_counters.cells, g_counters.cells_peak);
+  }
+  // Moves the piece at k out to `to` (k is left empty).
+  void move(std::size_t k, Pieces& to) {
+    to.v_.push_back(v_[k]);
+    count_up(g_counters.cells, g_counters.cells_peak);
+    v_[k] = 0;
+  }
+  // Frees what is left, then takes `next` in the order a list built by prepending would have.
+  void replace_by(Pieces& next) {
+    for (Obj& c : v_) drop(c);
+    uncount(v_.size());
+    v_.clear();
+    v_.swap(next.v_);
+    std::reverse(v_.begin(), v_.end());
+  }
+  // The pieces as a list, its cells taking the place of those counted.
+  Obj to_list() {
+    Obj list = 0;
+    for (std::size_t k = v_.size(); k-- > 0;) {
+      count_down(g_counters.cells, g_counters.cells_peak);
+      list = cons(v_[k], list);
+      ref_down(v_[k]);
+    }
+    v_.clear();
+    return list;
+  }
+
+ private:
+  static void drop(Obj& c) {
+    if (c == 0) return;
+    ref_down(c);
+    free_list(c);
+    c = 0;
+  }
+  static void uncount(std::size_t n) {
+    for (std::size_t k = 0; k < n; ++k) count_down(g_counters.cells, g_counters.cells_peak);
+  }
+  std::vector<Obj> v_;
+};
+
+// Whether some part of c is empty.
+bool has_empty_part(const std::uint32_t* c) {
+  for (int i = 0; i < Nof_parts; ++i)
+    if (raw::part_zero(c, i)) return true;
+  return false;
+}
+
 }  // namespace
 
 Obj dsj_cover(Obj R, Obj C) {
@@ -74,8 +141,20 @@ Obj dsj_cover(Obj R, Obj C) {
   replace(&ord, dsj_order_c(C));
   std::vector<Obj> cs;
   for (Obj c = ord; c != 0; c = cdr(c)) cs.push_back(car(c));
-  Obj cur = 0;
-  replace(&cur, R);
+  if (cs.empty() || poll_point()) {
+    clear(&ord);
+    return R;
+  }
+  Obj held = 0;  // R, until the first cut no longer needs it
+  replace(&held, R);
+  // The first cut reads R's cubes, whose cells R itself holds: no cells are counted for them.
+  std::vector<Obj> first;
+  for (Obj rc = R; rc != 0; rc = cdr(rc)) first.push_back(car(rc));
+  // A cover without empty parts stays so (a piece is one cube met in some parts and cut in
+  // one), and then a cube misses c only in c's open parts.
+  bool any_empty = false;
+  for (Obj r : first) any_empty = any_empty || has_empty_part(words(r));
+  Pieces cur, next;
   Scratch t, s, x;
   DisjointCounts counts(cs);
   // Besides every 1024 cubes, the poll comes after every so many words of pieces made: with
@@ -83,20 +162,38 @@ Obj dsj_cover(Obj R, Obj C) {
   const std::size_t poll_words = std::size_t{1} << 20;
   std::size_t words_made = 0;
   bool stop = false;
-  for (std::size_t k = 0; k < cs.size() && !stop && !poll_point(); ++k) {
+  for (std::size_t k = 0; k < cs.size() && !stop && (k == 0 || !poll_point()); ++k) {
     counts.remove(k);
     const Obj c = cs[k];
     const std::uint32_t* cv = words(c);
     const std::vector<int> p = counts.order_for(c);
-    Obj fresh = 0;
-    unsigned n = 0;
-    for (Obj rc = cur; rc != 0 && !stop; rc = cdr(rc)) {
-      if ((++n & 1023u) == 0 && poll_point()) break;
-      const Obj r = car(rc);
+    const OpenParts open(cv);
+    const std::size_t n_cur = k == 0 ? first.size() : cur.size();
+    for (std::size_t i = 0; i < n_cur && !stop; ++i) {
+      if (((i + 1) & 1023u) == 0 && poll_point()) break;
+      const Obj r = k == 0 ? first[i] : cur[i];
       const std::uint32_t* rv = words(r);
-      for (int w = 0; w < Cube_words; ++w) (*t)[w] = rv[w] & cv[w];
-      if (raw::is_null(*t)) {
-        fresh = cons(r, fresh);
+      bool disjoint = false;
+      if (any_empty) {
+        for (int w = 0; w < Cube_words; ++w) (*t)[w] = rv[w] & cv[w];
+        disjoint = raw::is_null(*t);
+      } else {
+        for (const auto& [w, m] : open.pairs) {
+          const std::uint32_t y = rv[w] & cv[w];
+          if (~(y | (y << 1)) & m) {
+            disjoint = true;
+            break;
+          }
+        }
+        for (std::size_t q = 0; q < open.wide.size() && !disjoint; ++q) disjoint = raw::and_part_zero(rv, cv, open.wide[q]);
+        if (!disjoint)
+          for (int w = 0; w < Cube_words; ++w) (*t)[w] = rv[w] & cv[w];
+      }
+      if (disjoint) {
+        if (k == 0)
+          next.push(r);
+        else
+          cur.move(i, next);
         continue;
       }
       for (int w = 0; w < Cube_words; ++w) {
@@ -109,7 +206,7 @@ Obj dsj_cover(Obj R, Obj C) {
           raw::part_copy(*s, *x, p[kk]);
           Obj piece = cube_alloc();
           std::memcpy(words(piece), *x, 4 * static_cast<std::size_t>(Cube_words));
-          fresh = cons(piece, fresh);
+          next.push(piece);
           words_made += static_cast<std::size_t>(Cube_words);
           if (words_made >= poll_words) {
             words_made = 0;
@@ -118,10 +215,14 @@ Obj dsj_cover(Obj R, Obj C) {
         }
       }
     }
-    replace(&cur, fresh);
+    cur.replace_by(next);
+    if (k == 0) clear(&held);
   }
+  clear(&held);
+  Obj out = 0;
+  replace(&out, cur.to_list());
   clear(&ord);
-  return release_to_caller(&cur);
+  return release_to_caller(&out);
 }
 
 }  // namespace velquor::cube

@@ -18,13 +18,13 @@ inline bool dropped(Obj c) { return hdr(c)->type == kDropped; }
 // cubes of `chain` from x on that lie inside the free positions. With `keep_last` the last part
 // is never grown.
 void grow(std::uint32_t* c, const std::vector<Obj>& chain, const std::vector<char>& gone, std::size_t xi,
-          const std::vector<const std::uint32_t*>& R, bool keep_last) {
+          const std::vector<const std::uint32_t*>& R, const std::vector<char>& empty_part, bool keep_last) {
   const std::size_t nr = R.size();
   // zero[r]: parts in which r AND c is empty; r blocks part q while that is q alone. The free
   // positions: none that a cube of R, missing c in this part alone, uses there.
   std::vector<int> zero;
   std::vector<Word> blocked_words;
-  blocking(c, R, zero, blocked_words);
+  blocking(c, R, empty_part, zero, blocked_words);
   Scratch blocked, free;
   for (int w = 0; w < Cube_words; ++w) (*blocked)[w] = blocked_words[static_cast<std::size_t>(w)];
   for (int w = 0; w < Cube_words; ++w) (*free)[w] = ~(*blocked)[w];
@@ -46,8 +46,19 @@ void grow(std::uint32_t* c, const std::vector<Obj>& chain, const std::vector<cha
   {
     std::vector<std::pair<int, int>> hits;  // (part, cube)
     const int pairs_words = (2 * Binary_parts + 31) / 32;
+    const OpenParts open(c);
     for (std::size_t k = 0; k < nr; ++k) {
       const std::uint32_t* r = R[k];
+      if (!empty_part[k]) {
+        for (const auto& [w, m] : open.pairs) {
+          const Word x = r[w] & c[w];
+          for (Word miss = ~(x | (x << 1)) & m; miss != 0; miss &= miss - 1)
+            hits.emplace_back(16 * w + (31 - __builtin_ctz(miss)) / 2, static_cast<int>(k));
+        }
+        for (int i : open.wide)
+          if (raw::and_part_zero(r, c, i)) hits.emplace_back(i, static_cast<int>(k));
+        continue;
+      }
       for (int w = 0; w < pairs_words; ++w) {
         const int left = Binary_parts - 16 * w;
         const Word valid = left >= 16 ? 0xAAAAAAAAu : (0xAAAAAAAAu & ~(0xFFFFFFFFu >> (2 * left)));
@@ -94,8 +105,17 @@ Obj expand_impl(Obj F, Obj R, Mode mode) {
   if (F == 0) return 0;
   Obj W = 0;
   replace(&W, order_copy(F, Cmp::descendingc));
+  // R's cubes side by side: every cube of F scans all of them, and a scan over one block runs
+  // at memory speed where one over cubes spread across the arena waits on each.
+  std::vector<std::uint32_t> r_words;
+  for (Obj r = R; r != 0; r = cdr(r)) {
+    const std::uint32_t* v = words(car(r));
+    r_words.insert(r_words.end(), v, v + Cube_words);
+  }
   std::vector<const std::uint32_t*> rv;
-  for (Obj r = R; r != 0; r = cdr(r)) rv.push_back(words(car(r)));
+  rv.reserve(r_words.size() / static_cast<std::size_t>(Cube_words));
+  for (std::size_t k = 0; k < r_words.size(); k += static_cast<std::size_t>(Cube_words)) rv.push_back(&r_words[k]);
+  const std::vector<char> empty_part = rows_with_empty_part(rv);
   // The working chain: W's cubes, then the results as they are made.
   std::vector<Obj> chain;
   for (Obj c = W; c != 0; c = cdr(c)) chain.push_back(car(c));
@@ -111,7 +131,7 @@ Obj expand_impl(Obj F, Obj R, Mode mode) {
     if (gone[xi]) continue;
     const std::uint32_t* xv = words(x);
     std::memcpy(*c, xv, 4 * static_cast<std::size_t>(Cube_words));
-    if (mode != Mode::last_red) grow(*c, chain, gone, xi, rv, mode != Mode::expand);
+    if (mode != Mode::last_red) grow(*c, chain, gone, xi, rv, empty_part, mode != Mode::expand);
     std::memcpy(*a, xv, 4 * static_cast<std::size_t>(Cube_words));
     for (std::size_t j = xi + 1; j < chain.size(); ++j) {
       if (gone[j]) continue;

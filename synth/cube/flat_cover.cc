@@ -58,6 +58,64 @@ void blocking(const Word* c, const std::vector<const Word*>& rows, std::vector<i
   }
 }
 
+std::vector<char> rows_with_empty_part(const std::vector<const Word*>& rows) {
+  std::vector<char> out(rows.size(), 0);
+  for (std::size_t r = 0; r < rows.size(); ++r)
+    for (int i = 0; i < Nof_parts && !out[r]; ++i) out[r] = raw::part_zero(rows[r], i) ? 1 : 0;
+  return out;
+}
+
+OpenParts::OpenParts(const Word* c) {
+  const int pairs_words = (2 * Binary_parts + 31) / 32;
+  for (int w = 0; w < pairs_words; ++w) {
+    const int left = Binary_parts - 16 * w;
+    const Word valid = left >= 16 ? 0xAAAAAAAAu : (0xAAAAAAAAu & ~(0xFFFFFFFFu >> (2 * left)));
+    const Word open = valid & ~(c[w] & (c[w] << 1));
+    if (open != 0) pairs.emplace_back(w, open);
+  }
+  for (int i = Binary_parts; i < Nof_parts; ++i) {
+    const PartSpan& s = Part_spans[i];
+    bool whole = true;
+    for (int w = s.w0; w <= s.w1 && whole; ++w) {
+      const Word m = raw::part_word_mask(s, w);
+      whole = (c[w] & m) == m;
+    }
+    if (!whole) wide.push_back(i);
+  }
+}
+
+void blocking(const Word* c, const std::vector<const Word*>& rows, const std::vector<char>& empty_part,
+              std::vector<int>& misses, std::vector<Word>& blocked) {
+  misses.resize(rows.size());
+  blocked.assign(static_cast<std::size_t>(Cube_words), 0);
+  const OpenParts open(c);
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const Word* x = rows[r];
+    int d = 0, where = -1;
+    if (empty_part[r]) {
+      d = distance(c, x, Nof_parts + 1);
+      if (d == 1)
+        for (int i = 0; i < Nof_parts && where < 0; ++i)
+          if (raw::and_part_zero(c, x, i)) where = i;
+    } else {
+      for (const auto& [w, m] : open.pairs) {
+        const Word y = c[w] & x[w];
+        const Word miss = ~(y | (y << 1)) & m;
+        if (miss != 0) {
+          d += raw::bit_count(miss);
+          where = 16 * w + (31 - __builtin_ctz(miss)) / 2;
+        }
+      }
+      for (int i : open.wide)
+        if (raw::and_part_zero(c, x, i)) ++d, where = i;
+    }
+    misses[r] = d;
+    if (d != 1) continue;
+    for (int w = Part_spans[where].w0; w <= Part_spans[where].w1; ++w)
+      blocked[static_cast<std::size_t>(w)] |= x[w] & raw::part_word_mask(where, w);
+  }
+}
+
 namespace {
 
 // The cofactor of the cubes at(0), ..., at(n - 1) but cube `skip`, appended to out.

@@ -13,6 +13,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "synth/cube/cube.h"
@@ -89,6 +90,23 @@ int distance(const Word* a, const Word* b, int cap);
 // blocked, cleared first): c cannot grow into any of them without meeting such a row.
 void blocking(const Word* c, const std::vector<const Word*>& rows, std::vector<int>& misses,
               std::vector<Word>& blocked);
+
+// Per row, whether some part of it is empty.
+std::vector<char> rows_with_empty_part(const std::vector<const Word*>& rows);
+
+// Where a row can miss c: a row with no empty part meets c in every part that c holds whole, so
+// only c's open parts count. `pairs` are the words of two-position parts with c's open pairs
+// marked on their high bit; `wide` the other parts that c does not hold whole.
+struct OpenParts {
+  explicit OpenParts(const Word* c);
+  std::vector<std::pair<int, Word>> pairs;
+  std::vector<int> wide;
+};
+
+// blocking() given rows_with_empty_part(rows): the same result, reading of most rows only the
+// words in which c is open.
+void blocking(const Word* c, const std::vector<const Word*>& rows, const std::vector<char>& empty_part,
+              std::vector<int>& misses, std::vector<Word>& blocked);
 
 // Cubes of `cover` (all but cube `skip`) that meet c, seen from inside c (c's absent positions
 // added).

@@ -73,6 +73,7 @@ Cost cost(LoopRun& run, const FlatCover& F) {
 struct Blocking {
   FlatCover R;
   std::vector<const Word*> rows;  // R's cubes
+  std::vector<char> empty_part;   // rows_with_empty_part(rows)
   std::vector<std::vector<int>> holding;
 };
 
@@ -97,7 +98,7 @@ void expand_cube(LoopRun& run, const FlatCover& F, int k, const std::vector<char
   auto lower = [&]() {
     for (int j = 0; j < run.W; ++j) free[static_cast<std::size_t>(j)] &= ~blocked[static_cast<std::size_t>(j)];
   };
-  blocking(raise.data(), B.rows, rd, blocked);
+  blocking(raise.data(), B.rows, B.empty_part, rd, blocked);
   run.work(m / 4 + 1);
   for (int r = 0; r < m; ++r)
     if (rd[static_cast<std::size_t>(r)] == 0) return;  // not an implicant: leave it alone
@@ -160,7 +161,7 @@ void expand_cube(LoopRun& run, const FlatCover& F, int k, const std::vector<char
         raise[static_cast<std::size_t>(j)] |= d[j];
         free[static_cast<std::size_t>(j)] &= ~raise[static_cast<std::size_t>(j)];
       }
-      blocking(raise.data(), B.rows, rd, blocked);
+      blocking(raise.data(), B.rows, B.empty_part, rd, blocked);
       run.work(m / 4 + 1);
       lower();
       std::vector<int> rest;
@@ -804,6 +805,7 @@ Obj improve_cover(Obj F, Obj D, Obj R, long budget) {
   Blocking B;
   B.R = from_list(R);
   for (int r = 0; r < B.R.n(); ++r) B.rows.push_back(B.R.at(r));
+  B.empty_part = rows_with_empty_part(B.rows);
   B.holding.assign(static_cast<std::size_t>(Nof_positions), {});
   for (int r = 0; r < B.R.n(); ++r)
     for (int p = 0; p < Nof_positions; ++p)

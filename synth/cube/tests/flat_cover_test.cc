@@ -132,6 +132,42 @@ TEST(FlatCover, ContainmentAndReductionAgreeWithEveryPoint) {
   }
 }
 
+// The form that reads only c's open parts agrees with the full one, also on rows with an empty
+// part and on cubes of many words.
+TEST(FlatCover, BlockingOnOpenPartsAgrees) {
+  Random r;
+  const std::vector<std::vector<std::int32_t>> tables = {
+      std::vector<std::int32_t>(40, 2), [] { std::vector<std::int32_t> t(37, 2); t.push_back(45); return t; }(),
+      {2, 2, 3, 2, 70, 2, 5}, {1, 2, 1, 33}};
+  for (const auto& sizes : tables) {
+    set_part_table(sizes);
+    for (int trial = 0; trial < 200; ++trial) {
+      const std::vector<Word> c = random_cube(r, 2 + static_cast<int>(r.next(8)));
+      FlatCover rows;
+      const int n = 1 + static_cast<int>(r.next(30));
+      for (int k = 0; k < n; ++k) {
+        std::vector<Word> x = random_cube(r, 2 + static_cast<int>(r.next(4)));
+        if (r.next(5) == 0) {  // an empty part
+          const int i = static_cast<int>(r.next(static_cast<std::uint32_t>(Nof_parts)));
+          for (int j = 0; j < Part_sizes[i]; ++j) {
+            const int p = Part_starts[i] + j;
+            x[static_cast<std::size_t>(p / 32)] &= ~(0x80000000u >> (p % 32));
+          }
+        }
+        rows.push(x.data());
+      }
+      std::vector<const Word*> ptrs;
+      for (int k = 0; k < n; ++k) ptrs.push_back(rows.at(k));
+      std::vector<int> misses, misses_open;
+      std::vector<Word> blocked, blocked_open;
+      blocking(c.data(), ptrs, misses, blocked);
+      blocking(c.data(), ptrs, rows_with_empty_part(ptrs), misses_open, blocked_open);
+      EXPECT_EQ(misses_open, misses) << trial;
+      EXPECT_EQ(blocked_open, blocked) << trial;
+    }
+  }
+}
+
 TEST(FlatCover, ABudgetSpentAnswersNo) {
   set_part_table({2, 2});
   FlatRun run(0);
