@@ -93,8 +93,7 @@ def main():
                     help="ends the road once this step has printed its line")
     a = ap.parse_intermixed_args()
     root = os.path.abspath(a.root)
-    # Synthesis of 10^4 operations in one module outgrows the default memory model.
-    env = dict(os.environ, VELQUOR=root, LC_ALL="C", SCANWRIGHT_SWITCHES="-mem l")
+    env = dict(os.environ, VELQUOR=root, LC_ALL="C")
     for n in a.sizes or [1000, 10000]:
         work = tempfile.mkdtemp(prefix="bench-road")
         src = os.path.join(work, "road")

@@ -23,6 +23,12 @@
 
 vs_block(Outs, [blk(Outs)|G], G).
 
+% A waiting block holds on to every term its outputs reach, and a term holds on to the whole
+% variable block of the clause that built it. So each output (and each product of a decode) is
+% built by a clause of its own whose variables are the nets and the rest of the list only: built
+% where the operand lists are walked, it would keep the rest of the operands, and with them the
+% terms of the operations that made them, until the block runs.
+
 % The batches go in chunks, each followed by a cut and a collection of what it made (the
 % collection takes back what its own clause made since it was entered). The collector runs by
 % itself at a cut only over what the cut's clause made, once that is large: a batch that makes
@@ -351,12 +357,15 @@ vs_decode_block(A, Y, G0, G) :- vs_length(A, 0, V), bigger(7, V), bigger(V, 0), 
 vs_decode_block(A, Y, G0, G) :- vs_decode(A, Y, G0, G).
 
 vs_decode_outs(J, N, _, _, [], []) :- equal(J, N), !.
-vs_decode_outs(J, N, A, Dc, [Y|Ys], [o(Y, [P], Dc)|Os]) :- vs_minterm(J, A, P), plus(J, 1, J1),
-    vs_decode_outs(J1, N, A, Dc, Ys, Os).
+vs_decode_outs(J, N, A, Dc, [Y|Ys], Os0) :- vs_minterm(J, A, P), vs_decode_out(Y, P, Dc, Os0, Os),
+    plus(J, 1, J1), vs_decode_outs(J1, N, A, Dc, Ys, Os).
+vs_decode_out(Y, P, Dc, [o(Y, [P], Dc)|Os], Os).
 
 % The product that is true when the bits A hold the number J.
 vs_minterm(_, [], []) :- !.
-vs_minterm(J, [X|Xs], [l(B, X)|P]) :- mod(J, 2, B), divide(J, 2, K), vs_minterm(K, Xs, P).
+vs_minterm(J, [X|Xs], P0) :- mod(J, 2, B), divide(J, 2, K), vs_lit_cons(B, X, P0, P),
+    vs_minterm(K, Xs, P).
+vs_lit_cons(B, X, [l(B, X)|P], P).
 
 % The states of a stage: In_i is true in state i. The codes past the last state never occur,
 % so they are don't-cares of every output: the care set is the K codes in use.
@@ -370,18 +379,20 @@ vs_minterms(J, N, S, [P|L]) :- vs_minterm(J, S, P), plus(J, 1, J1), vs_minterms(
 vs_mux_block(S, As, Bs, Ys, G0, G) :- vs_mux_outs(S, As, Bs, Ys, Outs), vs_block(Outs, G0, G).
 vs_mux_outs(_, [], [], [], []) :- !.
 vs_mux_outs(S, [A|As], [B|Bs], [A|Ys], Os) :- vs_same_net(A, B), !, vs_mux_outs(S, As, Bs, Ys, Os).
-vs_mux_outs(S, [A|As], [B|Bs], [Y|Ys], [o(Y, [[l(1, S), l(1, A)], [l(0, S), l(1, B)]], none)|Os]) :-
+vs_mux_outs(S, [A|As], [B|Bs], [Y|Ys], Os0) :- vs_mux_out(S, A, B, Y, Os0, Os),
     vs_mux_outs(S, As, Bs, Ys, Os).
+vs_mux_out(S, A, B, Y, [o(Y, [[l(1, S), l(1, A)], [l(0, S), l(1, B)]], none)|Os], Os).
 
 % A bitwise operation as one block.
 vs_bitwise_block(Op, As, Bs, Ys, G0, G) :- vs_bitwise_outs(Op, As, Bs, Ys, Outs), vs_block(Outs, G0, G).
 vs_bitwise_outs(_, [], [], [], []) :- !.
-vs_bitwise_outs(Op, [A|As], [B|Bs], [Y|Ys], [o(Y, S, none)|Os]) :- vs_bitwise_sop(Op, A, B, S),
+vs_bitwise_outs(Op, [A|As], [B|Bs], [Y|Ys], Os0) :- vs_bitwise_out(Op, A, B, Y, Os0, Os),
     vs_bitwise_outs(Op, As, Bs, Ys, Os).
-vs_bitwise_sop(and, A, B, [[l(1, A), l(1, B)]]) :- !.
-vs_bitwise_sop(or, A, B, [[l(1, A)], [l(1, B)]]) :- !.
-vs_bitwise_sop(xor, A, B, [[l(1, A), l(0, B)], [l(0, A), l(1, B)]]).
+vs_bitwise_out(and, A, B, Y, [o(Y, [[l(1, A), l(1, B)]], none)|Os], Os) :- !.
+vs_bitwise_out(or, A, B, Y, [o(Y, [[l(1, A)], [l(1, B)]], none)|Os], Os) :- !.
+vs_bitwise_out(xor, A, B, Y, [o(Y, [[l(1, A), l(0, B)], [l(0, A), l(1, B)]], none)|Os], Os).
 
 vs_not_block(As, Ys, G0, G) :- vs_not_outs(As, Ys, Outs), vs_block(Outs, G0, G).
 vs_not_outs([], [], []) :- !.
-vs_not_outs([A|As], [Y|Ys], [o(Y, [[l(0, A)]], none)|Os]) :- vs_not_outs(As, Ys, Os).
+vs_not_outs([A|As], [Y|Ys], Os0) :- vs_not_out(A, Y, Os0, Os), vs_not_outs(As, Ys, Os).
+vs_not_out(A, Y, [o(Y, [[l(0, A)]], none)|Os], Os).

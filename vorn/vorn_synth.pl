@@ -192,7 +192,8 @@ vs_read(sp(h(_, U), P), _, _) :- !,
               ' is internal to it (synthesize with -flat)']).
 
 % The value of a key (a declaration's handle h(Number, Name), or sp(Handle, Port) for a
-% submodule's port) that unifies with B: a register has two, its bits and reg(Bits).
+% submodule's port) that unifies with B: a register has two, its bits and reg(Bits), and so
+% has a terminal, its bits and wrote(Mark), the mark bound once a statement at the top drives it.
 vs_get(K, Env, B) :- vs_key_number(K, I), vs_braun_get(I, Env, Es), vs_get_in(K, Es, B).
 vs_get_in(K, [e(K, B)|_], B) :- !.
 vs_get_in(K, [_|L], B) :- vs_get_in(K, L, B).
@@ -406,7 +407,7 @@ vs_high_part(J, W, R) :- divide(J, 2, K), minus(W, 1, V), vs_high_part(K, V, R).
 % statement) binds its nets at once, so that the statements after it read known nets and their
 % cells are written as they are made; the table keeps only what registers, ram words, stage
 % state and the writes under a condition need. Two writes of one terminal in a step conflict.
-vs_write(top, H, B, Env, T, [t(wrote(H), [])|T]) :- vs_terminal(H, Env), !, vs_once(H, T),
+vs_write(top, H, B, Env, T, T) :- vs_terminal(H, Env), !, vs_once(H, Env),
     vs_get(H, Env, Bits), vs_bind_bits(Bits, B, H).
 vs_write(_, H, B, _, T0, T) :- vs_set(H, B, T0, T).
 
@@ -430,10 +431,11 @@ vs_inner(C, C).
 vs_bind_bits(B, D, _) :- vt_same(B, D), !.
 vs_bind_bits(_, _, K) :- vs_twice(K).
 
-% A terminal written at the top is marked in the table: its nets may be the outputs of blocks
-% not yet made, which a second write would join without a conflict.
-vs_once(H, T) :- vs_find(wrote(H), T, _), !, vs_twice(H).
-vs_once(_, _).
+% A terminal written at the top is marked in its entry of the environment: its nets may be the
+% outputs of blocks not yet made, which a second write would join without a conflict. (A mark
+% in the table of targets would cost a walk of the whole table per write.)
+vs_once(H, Env) :- vs_get(H, Env, wrote(W)), var(W), !, vt_same(W, yes).
+vs_once(H, _) :- vs_twice(H).
 vs_twice(K) :- vs_key_say(K, W), vt_append(W, [' is driven by more than one statement'], M),
     vs_error(M).
 
@@ -551,13 +553,13 @@ vs_braun_get(I, t(_, L, R), X) :- mod(I, 2, B), divide(I, 2, J), vs_braun_side(B
 vs_braun_side(1, J, L, _, X) :- !, vs_braun_get(J, L, X).
 vs_braun_side(0, J, _, R, X) :- minus(J, 1, K), vs_braun_get(K, R, X).
 
-vs_env_decl(d(input, N, W, _, H), cell, _, _, [e(H, B)|E], E, [pt(N, in, B)|P], P) :- !,
-    vs_fresh(W, B).
-vs_env_decl(d(input, N, W, _, H), inline, _, _, [e(H, B)|E], E, [pt(N, in, B)|P], P) :- !,
-    vs_vars(W, B).
-vs_env_decl(d(output, N, W, _, H), _, _, _, [e(H, B)|E], E, [pt(N, out, B)|P], P) :- !,
-    vs_vars(W, B).
-vs_env_decl(d(wire, _, W, _, H), _, _, _, [e(H, B)|E], E, P, P) :- !, vs_vars(W, B).
+vs_env_decl(d(input, N, W, _, H), cell, _, _, [e(H, B), e(H, wrote(_))|E], E,
+        [pt(N, in, B)|P], P) :- !, vs_fresh(W, B).
+vs_env_decl(d(input, N, W, _, H), inline, _, _, [e(H, B), e(H, wrote(_))|E], E,
+        [pt(N, in, B)|P], P) :- !, vs_vars(W, B).
+vs_env_decl(d(output, N, W, _, H), _, _, _, [e(H, B), e(H, wrote(_))|E], E,
+        [pt(N, out, B)|P], P) :- !, vs_vars(W, B).
+vs_env_decl(d(wire, _, W, _, H), _, _, _, [e(H, B), e(H, wrote(_))|E], E, P, P) :- !, vs_vars(W, B).
 vs_env_decl(d(reg, _, W, _, H), _, _, _, [e(H, B), e(H, reg(B))|E], E, P, P) :- !, vs_fresh(W, B).
 vs_env_decl(d(ram, _, W, Len, H), _, _, _, [e(H, ram(W, Words))|E], E, P, P) :- !,
     vs_words(Len, W, Words).
@@ -577,10 +579,10 @@ vs_at_least1(W, W).
 % A submodule's ports: its inputs wait for their connections, its outputs are the submodule's
 % nets (fresh nets of its cell's pins, or, flattened, what its own statements drive).
 vs_sub_env([], _, _, _, _, E, E) :- !.
-vs_sub_env([p(input, P, W, _)|L], CD, U, M, Pre, [e(sp(U, P), B)|E0], E) :- !, vs_vars(W, B),
-    vs_sub_env(L, CD, U, M, Pre, E0, E).
-vs_sub_env([p(output, P, W, _)|L], CD, U, M, Pre, [e(sp(U, P), B)|E0], E) :- !, vs_sub_out(W, B),
-    vs_sub_env(L, CD, U, M, Pre, E0, E).
+vs_sub_env([p(input, P, W, _)|L], CD, U, M, Pre, [e(sp(U, P), B), e(sp(U, P), wrote(_))|E0], E) :-
+    !, vs_vars(W, B), vs_sub_env(L, CD, U, M, Pre, E0, E).
+vs_sub_env([p(output, P, W, _)|L], CD, U, M, Pre, [e(sp(U, P), B), e(sp(U, P), wrote(_))|E0], E) :-
+    !, vs_sub_out(W, B), vs_sub_env(L, CD, U, M, Pre, E0, E).
 vs_sub_env([_|L], CD, U, M, Pre, E0, E) :- vs_sub_env(L, CD, U, M, Pre, E0, E).
 
 % A cell's outputs are its own nets; a flattened submodule's are bound by its statements.
@@ -721,13 +723,20 @@ vs_write_head(Name, Ports, Clocked, Decls, Done) :-
     vs_types(Decls, Done).
 
 vs_write_tail(Ports, Clocked, Items) :- vs_run_blocks(Items, Made, []),
-    vs_ground_ports(Ports), vs_ground_items(Items), vs_ground_items(Made),
-    vs_items(Items), vs_items(Made), vs_const_cells, fdispf1('end-types;\n'),
+    vs_ground_ports(Ports), vs_final_items(Items, Made), vs_const_cells, fdispf1('end-types;\n'),
     fdispf1('net-section;\n'),
     vs_port_nets(Ports), vs_clock_port_nets(Clocked),
     fdispf1('end-section;\nend;\n').
 
 vs_unused(_).
+
+% The items grounded, then written. A walk of the items leaves some words per item behind (a
+% plain recursion's cuts find too little made to collect); a cell of tens of thousands of items
+% has a collection after each walk to take them back.
+vs_final_items(Items, Made) :- vs_length(Items, 0, N), bigger(N, 16383), !,
+    vs_ground_items(Items), vs_ground_items(Made), !, gc, vs_items(Items), !, gc, vs_items(Made).
+vs_final_items(Items, Made) :- vs_ground_items(Items), vs_ground_items(Made), vs_items(Items),
+    vs_items(Made).
 
 vs_ext([], S, S) :- !.
 vs_ext([pt(N, _, B)|L], S0, S) :- vs_sep(S0), vs_length(B, 0, W), vs_range(N, W), vs_ext(L, next, S).
