@@ -58,9 +58,17 @@ void expect_valid_answer(const Problem& in, const Problem& ans, bool full_fb, co
   });
 }
 
+// Under the sanitizers every run costs ten times more; there the first fifth of the problems
+// looks for memory faults, while the plain build proves the functions of all of them.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kPropertyProblems = 600;
+#else
+constexpr int kPropertyProblems = 3000;
+#endif
+
 TEST(Property, PrimeKeepsTheFunctionAndGivesTheOffSet) {
   std::mt19937 rng(12345);
-  for (int k = 0; k < 3000; ++k) {
+  for (int k = 0; k < kPropertyProblems; ++k) {
     std::vector<int> sizes;
     const std::string text = random_problem(rng, &sizes);
     Session s;
