@@ -471,7 +471,13 @@ void batch_fault_simulation(Session& s, const std::vector<Token*>& pins) {
   load_batch(s);
   func_simulation(s);
   clear_all_p_val(s);
-  for (const Token* p : s.out_cp) s.p_p[get_netvix_excp_gin(p)] = kAllZero;
+  // An observation point that is a gate input (a register's data input) reads its net
+  // directly, so whatever reaches that net is seen as well: the net is observable too, and
+  // the gates that drive it pass observability further back.
+  for (const Token* p : s.out_cp) {
+    s.p_p[get_netvix_excp_gin(p)] = kAllZero;
+    if (p->value > 255) s.p_p[p->value] = kAllZero;
+  }
   detect_simulation(s);
   uint32_t usable = 0;  // slots that carry a pattern or take one at their first detection
   for (int slot = 0; slot < s.select_max; ++slot) {

@@ -172,6 +172,30 @@ TEST(TestGenEngine, InterruptEndsTheStagesAndStillCompacts) {
 }
 #endif
 
+TEST(TestGenEngine, ObservabilityPassesBackFromARegisterDataInput) {
+  // A chain of and gates into a register's data input, the only way most of it is seen: the
+  // first batch must see through the chain, not only the register's own input pins.
+  const test_support::TempDir dir;
+  dir.write("chr.nld",
+            "(def-module chr\n"
+            "  (def-pin a type input) (def-pin b type input) (def-pin c type input)\n"
+            "  (def-pin d type input) (def-pin e type input)\n"
+            "  (def-pin m_clock type input) (def-pin s_clock type input)\n"
+            "  (def-pin p_reset type input) (def-pin y type output)\n"
+            "  (def-comp and--2 g1 g2 g3) (def-comp regr-1 r1)\n"
+            "  (def-net a g1.in1) (def-net b g1.in2) (def-net c g2.in2) (def-net d g3.in2)\n"
+            "  (def-net e r1.clk_enb) (def-net g1.out g2.in1) (def-net g2.out g3.in1)\n"
+            "  (def-net g3.out r1.in) (def-net m_clock r1.m_clock) (def-net s_clock r1.s_clock)\n"
+            "  (def-net p_reset r1.p_reset) (def-net r1.out y))\n");
+  GenRun r(dir.str(), "chr.nld");
+  c_vectora(r.s);
+  const std::string text = r.list();
+  // Were the net behind the data input not observable, the first batch would see only the
+  // register's pins and y: 8 faults.
+  EXPECT_EQ(text.find("<<< Report   1 >>>    [ list up point = 30 (36) ]\n"), 0u) << text;
+  EXPECT_EQ(tg_state(r.s).detected, 36);
+}
+
 TEST(TestGenEngine, RedundantFaultStaysInTheRestList) {
   // y = a OR (a AND b): nothing on b's side of the and gate can change y, except the
   // faults that turn the and into a one (g1.in1 and g1.out stuck at 1).
