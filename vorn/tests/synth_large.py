@@ -18,9 +18,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 def road_design(n):
     path = os.path.join(HERE, "..", "..", "bench", "bench-road.py")
-    spec = importlib.util.spec_from_file_location("bench_road", path)
-    road = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(road)
+    found = importlib.util.spec_from_file_location("bench_road", path)
+    road = importlib.util.module_from_spec(found)
+    found.loader.exec_module(road)
     return road.design(n)
 
 
