@@ -473,7 +473,8 @@ void batch_fault_simulation(Session& s, const std::vector<Token*>& pins) {
   clear_all_p_val(s);
   // An observation point that is a gate input (a register's data input) reads its net
   // directly, so whatever reaches that net is seen as well: the net is observable too, and
-  // the gates that drive it pass observability further back.
+  // the gates that drive it pass observability further back. (Value indices of nets start at
+  // 256; a pin with a lower value reads no net.)
   for (const Token* p : s.out_cp) {
     s.p_p[get_netvix_excp_gin(p)] = kAllZero;
     if (p->value > 255) s.p_p[p->value] = kAllZero;
