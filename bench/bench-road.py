@@ -2,7 +2,7 @@
 """The whole road (demo/flow) on generated designs of N operations; prints the seconds of each
 step.
 
-    bench-road.py ROOT [--limit SECONDS] [--stop-after STEP] [N ...]
+    bench-road.py ROOT [--limit SECONDS] [--stop-after STEP] [--keep] [N ...]
                                                         (default: 1000 10000, limit 300)
 
 ROOT is the install root. A design of N operations: chains of 4-bit operations (+, -, &, |,
@@ -14,10 +14,12 @@ cellfit's second line, which reports files of the same run, shows 0). A step tha
 longer than the limit is stopped with the rest of the road, and says so; fpganet and netdraw,
 which do not read the test patterns, are then timed by themselves on the road's netlist.
 With --stop-after the road ends once STEP (a program name such as vectora) has printed its line.
+The road's files (hundreds of megabytes at 10^4) are removed after each size unless --keep.
 """
 import argparse
 import os
 import select
+import shutil
 import signal
 import subprocess
 import sys
@@ -91,6 +93,7 @@ def main():
                     help="seconds after which a step is stopped, and the road with it")
     ap.add_argument("--stop-after", metavar="STEP",
                     help="ends the road once this step has printed its line")
+    ap.add_argument("--keep", action="store_true", help="keeps the road's files and says where")
     a = ap.parse_intermixed_args()
     root = os.path.abspath(a.root)
     env = dict(os.environ, VELQUOR=root, LC_ALL="C")
@@ -133,17 +136,19 @@ def main():
             if stopped:
                 break
         p.wait()
+        kept = "; its files are in %s" % work if a.keep else ""
         if stopped and a.stop_after:
-            print("%-11s %8.2f s   the road was ended after %s; its files are in %s"
-                  % ("total", time.time() - t0, a.stop_after, work))
-            continue
-        status = "stopped" if stopped else "ended with status %d" % p.returncode
-        print("%-11s %8.2f s   the road %s; its files are in %s" % ("total", time.time() - t0,
-                                                                      status, work))
-        out = os.path.join(work, "out")
-        if stopped and os.path.isfile(os.path.join(out, "pf", "road.nld")):
-            after_the_road(root, out, env, a.limit)
+            print("%-11s %8.2f s   the road was ended after %s%s"
+                  % ("total", time.time() - t0, a.stop_after, kept))
+        else:
+            status = "stopped" if stopped else "ended with status %d" % p.returncode
+            print("%-11s %8.2f s   the road %s%s" % ("total", time.time() - t0, status, kept))
+            out = os.path.join(work, "out")
+            if stopped and os.path.isfile(os.path.join(out, "pf", "road.nld")):
+                after_the_road(root, out, env, a.limit)
         sys.stdout.flush()
+        if not a.keep:
+            shutil.rmtree(work, ignore_errors=True)
 
 
 def after_the_road(root, out, env, limit):

@@ -13,6 +13,9 @@ function(velquor_test name)
   add_executable(${name} ${T_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${T_LIBS} velquor_test_support GTest::gtest
     GTest::gtest_main)
+  # A program's test files compiled eight to a unit: GoogleTest's headers cost a file more than
+  # its own tests do.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   # Tests that run the engine consult its builtin declarations straight from the source tree.
   target_compile_definitions(${name} PRIVATE VELQUOR_PROLOG_DIR="${PROJECT_SOURCE_DIR}/prolog")
   # GoogleTest's macros make optimizing a test file cost twice its reading, and the tests buy

@@ -14,25 +14,25 @@ constexpr std::uint32_t kTrail = 64;
 constexpr std::uint32_t kMemSize = kTrail + 4096 + 256;
 constexpr std::uint32_t kAtomArea = 2048;
 
-struct Memory {
+struct SavedMemory {
   std::vector<std::uint32_t> words = std::vector<std::uint32_t>(kMemSize + kAtomArea);
   ImageAreas areas() { return {words.data(), kTrail, kMemSize, kAtomArea}; }
 };
 
-std::string bytes_of(const Memory& m, const ImageHeader& h) {
-  Memory copy = m;
+std::string bytes_of(const SavedMemory& m, const ImageHeader& h) {
+  SavedMemory copy = m;
   test_support::TempStream fp;
   EXPECT_TRUE(image_write(fp, copy.areas(), h, {}));
   return fp.text();
 }
 
-ImageStatus read_bytes(const std::string& bytes, Memory& m, ImageHeader& h) {
+ImageStatus read_bytes(const std::string& bytes, SavedMemory& m, ImageHeader& h) {
   test_support::TempStream fp(bytes);
   return image_read(fp, m.areas(), h);
 }
 
-Memory sample(ImageHeader& h) {
-  Memory m;
+SavedMemory sample(ImageHeader& h) {
+  SavedMemory m;
   for (std::uint32_t i = kTrail; i < kTrail + 4096 + 10; ++i) m.words[i] = i * 0x01010101u;
   for (std::uint32_t i = kMemSize; i < kMemSize + 1024 + 7; ++i) m.words[i] = ~i;
   h = {0x12345670, kTrail + 4096 + 10, kMemSize + 1024 + 7, 115};
@@ -41,10 +41,10 @@ Memory sample(ImageHeader& h) {
 
 TEST(ImageFile, RoundTripRestoresTheSavedWords) {
   ImageHeader h;
-  Memory saved = sample(h);
+  SavedMemory saved = sample(h);
   const std::string bytes = bytes_of(saved, h);
   EXPECT_EQ(bytes.size(), image_file_size(saved.areas(), h));
-  Memory loaded;
+  SavedMemory loaded;
   ImageHeader got;
   ASSERT_EQ(read_bytes(bytes, loaded, got), ImageStatus::ok);
   EXPECT_EQ(got.base, h.base);
@@ -56,7 +56,7 @@ TEST(ImageFile, RoundTripRestoresTheSavedWords) {
 
 TEST(ImageFile, WordsAreStoredMostSignificantByteFirst) {
   ImageHeader h;
-  Memory m = sample(h);
+  SavedMemory m = sample(h);
   m.words[kTrail] = 0x80A1B2C3;
   const std::string b = bytes_of(m, h);
   EXPECT_EQ(b.substr(0, 4), std::string("\x12\x34\x56\x70", 4));
@@ -66,7 +66,7 @@ TEST(ImageFile, WordsAreStoredMostSignificantByteFirst) {
 
 TEST(ImageFile, HeadersThatDoNotFitAreRefusedBeforeReading) {
   ImageHeader h;
-  Memory m = sample(h);
+  SavedMemory m = sample(h);
   const ImageHeader bad[] = {
       {0, kTrail + 4095, h.atom_append_posit, 0},
       {0, kMemSize + 1, h.atom_append_posit, 0},
@@ -87,16 +87,16 @@ TEST(ImageFile, HeadersThatDoNotFitAreRefusedBeforeReading) {
         static_cast<unsigned char>(b.atom_append_posit >> 8),
         static_cast<unsigned char>(b.atom_append_posit)};
     bytes.replace(4, 8, reinterpret_cast<const char*>(head), 8);
-    Memory untouched;
+    SavedMemory untouched;
     ImageHeader got;
     EXPECT_EQ(read_bytes(bytes, untouched, got), ImageStatus::does_not_fit);
-    EXPECT_EQ(untouched.words, Memory().words);
+    EXPECT_EQ(untouched.words, SavedMemory().words);
   }
 }
 
 TEST(ImageFile, ShortLongAndForeignFilesAreRefused) {
   ImageHeader h;
-  Memory m = sample(h);
+  SavedMemory m = sample(h);
   const std::string good = bytes_of(m, h);
   struct {
     std::string bytes;
@@ -110,7 +110,7 @@ TEST(ImageFile, ShortLongAndForeignFilesAreRefused) {
       {good.substr(0, good.size() - 2) + "!\n", ImageStatus::bad},
   };
   for (const auto& c : cases) {
-    Memory into;
+    SavedMemory into;
     ImageHeader got;
     EXPECT_EQ(read_bytes(c.bytes, into, got), c.status) << "size " << c.bytes.size();
   }

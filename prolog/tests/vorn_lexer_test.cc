@@ -47,7 +47,7 @@ std::string tokens(VornLexer& lexer, int limit = 10000) {
   return out;
 }
 
-struct Case {
+struct LexCase {
   const char* source;
   const char* tokens;
   const char* messages;
@@ -71,7 +71,7 @@ class VornLexerTest : public ::testing::Test {
 };
 
 TEST_F(VornLexerTest, TokensOfSmallSources) {
-  const Case cases[] = {
+  const LexCase cases[] = {
       {"a /* one /* nested */ still */ b", "a b []", ""},
       {"a/**/b", "ab []", ""},
       {"a /* never closed", "a []", ""},
@@ -105,7 +105,7 @@ TEST_F(VornLexerTest, TokensOfSmallSources) {
       {"a\x7f" "b", "a []", ""},
       {"\xc3\xa9", "\xc3 \xa9 []", ""},
   };
-  for (const Case& c : cases) {
+  for (const LexCase& c : cases) {
     std::string messages;
     EXPECT_EQ(run(c.source, &messages), c.tokens) << "source: " << c.source;
     EXPECT_EQ(messages, c.messages) << "source: " << c.source;

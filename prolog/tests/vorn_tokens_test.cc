@@ -19,7 +19,7 @@ namespace {
 using testing::EngineSession;
 namespace fs = std::filesystem;
 
-constexpr const char* kPrelude =
+constexpr const char* kTokensPrelude =
     "show(X) :- display(X), nl.\n"
     "toks([]) :- !, show(end).\n"
     "toks([T|R]) :- show(T), toks(R).\n"
@@ -35,7 +35,7 @@ class VornTokensTest : public ::testing::Test {
     return path;
   }
   std::string read(const std::string& path) {
-    return session_->run(std::string(kPrelude) + ":- vorn_see('" + path +
+    return session_->run(std::string(kTokensPrelude) + ":- vorn_see('" + path +
                          "'), vorn_get_token(L), toks(L), vorn_seen.\n");
   }
   // What the reading printed between the "==REF==" line and the area report.
@@ -84,7 +84,7 @@ TEST_F(VornTokensTest, TheReaderMakesNoAtomsOfItsOwn) {
   // After reading, the atom table holds the program's atoms, the file name, the tokens and
   // "const": nothing that the dumps and the cross reference would show as a stray name.
   std::string src = file("a.v", "a b\n");
-  const std::string before = session_->run(std::string(kPrelude) + ":- dump_atom.\n");
+  const std::string before = session_->run(std::string(kTokensPrelude) + ":- dump_atom.\n");
   read(src);
   std::string after = session_->run(":- dump_atom.\n");
   for (const char* expected : {"a/0\n", "b/0\n", "const/0\n"}) {
@@ -103,7 +103,7 @@ TEST_F(VornTokensTest, MacroResetNeedsAnOpenSource) {
   read(define);
   std::string use = file("use.v", "W\n");
   EXPECT_EQ(session_->run(":- macro_reset.\n"), "no\n");
-  EXPECT_EQ(tokens(session_->run(std::string(kPrelude) + ":- vorn_see('" + use +
+  EXPECT_EQ(tokens(session_->run(std::string(kTokensPrelude) + ":- vorn_see('" + use +
                                  "'), macro_reset, vorn_get_token(L), toks(L), vorn_seen.\n")),
             "W\nend\n");
 }
@@ -146,7 +146,7 @@ TEST_F(VornTokensDeathTest, FullVornAreaStopsTheEngine) {
   std::string text;
   for (int i = 0; i < 90000; ++i) text += "t ";
   std::string src = file("big.v", text);
-  EXPECT_EXIT(session_->run_to_stop(std::string(kPrelude) +
+  EXPECT_EXIT(session_->run_to_stop(std::string(kTokensPrelude) +
                                     "walk([]) :- !.\nwalk([_|R]) :- walk(R).\n"
                                     ":- vorn_see('" + src + "'), vorn_get_token(L), walk(L).\n"),
               ::testing::ExitedWithCode(255), "prolog: crash in assert_vorn_token. no space.\n");

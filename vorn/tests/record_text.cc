@@ -124,4 +124,11 @@ std::string record_text(const std::vector<std::uint32_t>& record, std::uint32_t 
   return record.empty() || record[0] != 0 ? writer.other() : writer.make();
 }
 
+std::vector<std::vector<std::uint32_t>> g_records;
+
+std::uint32_t recording_fac_exp(const std::uint32_t* record, std::uint32_t words) {
+  g_records.emplace_back(record, record + words);
+  return kFirstHandle + static_cast<std::uint32_t>(g_records.size()) - 1;
+}
+
 }  // namespace velquor::vorn::testing

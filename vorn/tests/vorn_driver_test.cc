@@ -15,6 +15,7 @@
 #include "prolog/driver.h"
 #include "prolog/memory.h"
 #include "prolog/toplevel.h"
+#include "tests/support/temp_files.h"
 #include "vorn/tests/record_text.h"
 
 namespace velquor::vorn {
@@ -22,25 +23,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::uint32_t kFirstHandle = 0x100;
-std::vector<std::vector<std::uint32_t>> g_records;
+using testing::g_records;
+using testing::kFirstHandle;
+using testing::recording_fac_exp;
+using test_support::read_file;
+
 std::string g_claimed;
 // The records as text, written while the engine memory that holds their names is alive.
 std::string g_text;
 
-std::uint32_t recording_fac_exp(const std::uint32_t* record, std::uint32_t words) {
-  g_records.emplace_back(record, record + words);
-  return kFirstHandle + static_cast<std::uint32_t>(g_records.size()) - 1;
-}
 void record_claim(const char* text) { g_claimed += text; }
 const char* kairo2_image(int model) { return model == 3 ? "com/kai2_s.img" : "com/kai2_n.img"; }
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::string records() {
   std::string text;

@@ -15,6 +15,7 @@
 
 #include "prolog/design_record.h"
 #include "prolog/tests/engine_session.h"
+#include "tests/support/temp_files.h"
 #include "vorn/tests/record_text.h"
 
 namespace velquor::vorn {
@@ -23,20 +24,10 @@ namespace {
 namespace fs = std::filesystem;
 using prolog::testing::EngineSession;
 
-constexpr std::uint32_t kFirstHandle = 0x100;
-std::vector<std::vector<std::uint32_t>> g_records;
-
-std::uint32_t recording_fac_exp(const std::uint32_t* record, std::uint32_t words) {
-  g_records.emplace_back(record, record + words);
-  return kFirstHandle + static_cast<std::uint32_t>(g_records.size()) - 1;
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing::g_records;
+using testing::kFirstHandle;
+using testing::recording_fac_exp;
+using test_support::read_file;
 
 // Translates `source_text` (written as design.vorn in a fresh directory) and keeps what the
 // engine printed and whether the translation succeeded.

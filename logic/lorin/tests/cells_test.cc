@@ -3,23 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "logic/lorin/edit.h"
+#include "logic/lorin/tests/network_fixture.h"
 
 namespace velquor::lorin {
 namespace {
 
-// A fresh network of `n` inputs and spare gates.
-void fresh(int n) {
-  initialize();
-  GL.ninputs = n;
-  for (int i = 0; i < n; ++i) GL.igates.push_back(new_input_gate(i));
-  create_gate_list(true);
-}
-
-Gate* gate(int32_t type, std::initializer_list<Gate*> inputs) {
-  Gate* g = activate_free_gate(type);
-  for (Gate* s : inputs) connect_append(s, g);
-  return g;
-}
+using testing_net::fresh;
+using testing_net::gate;
 
 TEST(CellsTest, ComplexCellsAreNamedByTheirTerms) {
   fresh(6);

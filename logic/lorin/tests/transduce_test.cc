@@ -16,15 +16,10 @@ namespace {
 
 using testing_net::fresh;
 using testing_net::from_on;
+using testing_net::gate;
 using testing_text::C;
 
 Gate* in(int i) { return GL.igates[static_cast<size_t>(i)]; }
-
-Gate* gate(int32_t type, std::initializer_list<Gate*> inputs) {
-  Gate* g = activate_free_gate(type);
-  for (Gate* s : inputs) connect_append(s, g);
-  return g;
-}
 
 // An output driven by g whose given function is g's own.
 void output(Gate* g) {

@@ -39,10 +39,10 @@ void expect_consistent(Model& m) {
   }
 }
 
-struct Design {
+struct NestedDesign {
   CapturedModel cm;
   Module* top = nullptr;
-  Design() {
+  NestedDesign() {
     EXPECT_EQ(cm.cell("inv-", netlist::testing::kInvPcd), 0);
     EXPECT_EQ(cm.cell("nand--2", netlist::testing::kNand2Pcd), 0);
     EXPECT_EQ(cm.nld("sub", "(def-module sub (def-pin i type input) (def-pin o type output)"
@@ -72,7 +72,7 @@ struct Design {
 };
 
 TEST(Removal, DotsAndNets) {
-  Design d;
+  NestedDesign d;
   Model& m = d.cm.m;
   int nets = d.nets();
   // One of two dots: the net stays with one.
@@ -98,7 +98,7 @@ TEST(Removal, DotsAndNets) {
 }
 
 TEST(Removal, PinsAndModules) {
-  Design d;
+  NestedDesign d;
   Model& m = d.cm.m;
   // A pin without a dot frees only the pin.
   Pin* w = d.pin(d.top, "w");
@@ -124,7 +124,7 @@ TEST(Removal, PinsAndModules) {
 }
 
 TEST(Removal, IsolatedModuleLeavesReadablePins) {
-  Design d;
+  NestedDesign d;
   Model& m = d.cm.m;
   Module* u1 = d.child("u1");
   Net* a = d.pin(d.top, "a")->dot->net;
@@ -153,7 +153,7 @@ TEST(Removal, IsolatedModuleLeavesReadablePins) {
 // Cells taken out together leave the model as removing them one by one does: nets left with no
 // dot go, the others keep their remaining dots in order.
 TEST(Removal, UnlinkedCellsTogether) {
-  Design d;
+  NestedDesign d;
   Model& m = d.cm.m;
   int nets = d.nets();
   Module* u1 = d.child("u1");

@@ -13,6 +13,9 @@
 
 namespace velquor::vectora::testing {
 
+// The four values of a signal in all sixteen patterns, as the tables of cases write them.
+inline constexpr uint32_t k0 = kAllZero, k1 = kAllOne, kU = kAllUnknown, kZ = 0xFFFF0000u;
+
 // A stream that swallows the messages of a test session, for the life of the process.
 inline std::FILE* message_sink() {
   static test_support::TempStream sink;

@@ -8,7 +8,10 @@
 namespace velquor::vectora {
 namespace {
 
-constexpr uint32_t k0 = kAllZero, k1 = kAllOne, kU = kAllUnknown, kZ = 0xFFFF0000u;
+using testing::k0;
+using testing::k1;
+using testing::kU;
+using testing::kZ;
 
 using testing::Slots;
 

@@ -14,7 +14,10 @@
 namespace velquor::vectora {
 namespace {
 
-constexpr uint32_t k0 = kAllZero, k1 = kAllOne, kU = kAllUnknown, kZ = 0xFFFF0000u;
+using testing::k0;
+using testing::k1;
+using testing::kU;
+using testing::kZ;
 
 // The slots with the selection tables.
 struct TgSlots : testing::Slots {
