@@ -175,13 +175,18 @@ FaultSearch::Answer FaultSearch::search(const Token* pin, int fault, long confli
   int end = site, end_fault = fault;
   while (passed_on(end, end_fault, false)) {
   }
-  const auto bit = static_cast<uint8_t>(1u << end_fault);
-  if (end != site && !(asked_ahead_[static_cast<std::size_t>(end)] & bit)) {
-    asked_ahead_[static_cast<std::size_t>(end)] |= bit;
-    if (ask(end, end_fault, conflict_limit, nullptr) == kRedundant) {
-      note_redundant(end, end_fault);
-      return kRedundant;
-    }
+  if (end != site) {
+    auto proven_ahead = [&](int v) {
+      const auto at = static_cast<std::size_t>(end);
+      const auto bit = static_cast<uint8_t>(1u << v);
+      if (proven_[at] & bit) return true;
+      if (asked_ahead_[at] & bit) return false;
+      asked_ahead_[at] |= bit;
+      if (ask(end, v, conflict_limit, nullptr) != kRedundant) return false;
+      note_redundant(end, v);
+      return true;
+    };
+    if (end_fault == kEither ? proven_ahead(0) && proven_ahead(1) : proven_ahead(end_fault)) return kRedundant;
   }
   const Answer answer = ask(site, fault, conflict_limit, &inputs);
   if (answer == kRedundant) note_redundant(site, fault);
@@ -189,21 +194,28 @@ FaultSearch::Answer FaultSearch::search(const Token* pin, int fault, long confli
 }
 
 // The fault whose tests include every test of stuck-at `v` on `n`, when n's one reader passes
-// a difference on, inverted or not; false where there is none. With `equal`, only where the
-// two faults have the same tests: an and gate's input stuck at 0 is its output stuck at 0, but
-// its input stuck at 1 reaches the output only where the other input is 1.
+// a difference on, inverted or not; false where there is none. An exclusive or passes it on
+// with either polarity (`kEither`: a test of one of the two faults). With `equal`, only where
+// the two faults have the same tests: an and gate's input stuck at 0 is its output stuck at 0,
+// but its input stuck at 1 reaches the output only where the other input is 1.
 bool FaultSearch::passed_on(int& n, int& v, bool equal) const {
   const auto at = static_cast<std::size_t>(n);
   if (is_observed_[at] || fanouts_[at].size() != 1) return false;
   const int reader = fanouts_[at][0];
   switch (nodes_[static_cast<std::size_t>(reader)].op) {
     case kBuf: break;
-    case kNot: v ^= 1; break;
+    case kNot:
+      if (v != kEither) v ^= 1;
+      break;
     case kAnd:
       if (equal && v != 0) return false;
       break;
     case kOr:
       if (equal && v != 1) return false;
+      break;
+    case kXor:
+      if (equal) return false;
+      v = kEither;
       break;
     default: return false;
   }
@@ -211,10 +223,11 @@ bool FaultSearch::passed_on(int& n, int& v, bool equal) const {
   return true;
 }
 
-// A fault is redundant when one it implies has been proven so.
+// A fault is redundant when one it implies has been proven so (both, for either polarity).
 bool FaultSearch::implied_redundant(int n, int v) const {
   do {
-    if (proven_[static_cast<std::size_t>(n)] & (1u << v)) return true;
+    const unsigned bits = v == kEither ? 3u : 1u << v;
+    if ((proven_[static_cast<std::size_t>(n)] & bits) == bits) return true;
   } while (passed_on(n, v, false));
   return false;
 }

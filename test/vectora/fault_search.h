@@ -8,8 +8,8 @@
 // value can only make a question easier, so a proof of redundancy stays sound, and a test found
 // through one is checked by simulation before it is credited. Most faults the search meets in
 // synthesized logic are redundant, and many of them only through another: a node whose one
-// reader is a buffer, an inverter, an and or an or gate passes its fault on to the reader, so a
-// fault is redundant without a question of its own once one further along has been proven so.
+// reader is a gate passes its fault on to the reader, so a fault is redundant without a question
+// of its own once those it implies further along have been proven so.
 #pragma once
 
 #include <cstdint>
@@ -50,6 +50,7 @@ class FaultSearch {
   bool compile_output(const Token* pin);
   void compile_net(Token* net);
   int site_of(const Token* pin) const;
+  static constexpr int kEither = 2;  // a fault of either polarity
   bool passed_on(int& n, int& v, bool equal) const;
   bool implied_redundant(int n, int v) const;
   void note_redundant(int n, int v);
