@@ -254,7 +254,10 @@ FaultSearch::Answer FaultSearch::ask(int site, int fault, long conflict_limit,
   auto in_cone = [&](int n) { return in_cone_[static_cast<std::size_t>(n)] == run_; };
   auto needed = [&](int n) { return needed_[static_cast<std::size_t>(n)] == run_; };
   // The fan-out cone of the site and the observation points it reaches.
-  std::vector<int> stack{site}, reached;
+  std::vector<int>& stack = stack_;
+  std::vector<int>& reached = reached_;
+  stack.assign(1, site);
+  reached.clear();
   in_cone_[static_cast<std::size_t>(site)] = run_;
   while (!stack.empty()) {
     const int n = stack.back();
@@ -270,7 +273,8 @@ FaultSearch::Answer FaultSearch::ask(int site, int fault, long conflict_limit,
   if (reached.empty()) return kRedundant;
   // Everything those observation points depend on.
   stack = reached;
-  std::vector<int> order = reached;
+  std::vector<int>& order = order_;
+  order = reached;
   for (int n : reached) needed_[static_cast<std::size_t>(n)] = run_;
   if (!needed(site)) {
     needed_[static_cast<std::size_t>(site)] = run_;
@@ -342,7 +346,7 @@ FaultSearch::Answer FaultSearch::ask(int site, int fault, long conflict_limit,
   };
   for (int n : order) good_[static_cast<std::size_t>(n)] = encode(nodes_[static_cast<std::size_t>(n)], good_, false);
   // The faulty twin of the cone: a fan-in outside the cone reads the good value.
-  std::vector<int> twin_in;
+  std::vector<int>& twin_in = twin_in_;
   for (const int id : order) {
     const auto n = static_cast<std::size_t>(id);
     if (!in_cone(id)) continue;
@@ -393,7 +397,8 @@ FaultSearch::Answer FaultSearch::ask(int site, int fault, long conflict_limit,
     const auto n = static_cast<std::size_t>(id);
     return in_cone(id) && needed(id) && good_[n] != faulty_[n] ? path_[n] : -1;
   };
-  std::vector<int> any;
+  std::vector<int>& any = any_;
+  any.clear();
   for (int n : reached) {
     if (path(n) >= 0) any.push_back(path(n));
   }
@@ -402,7 +407,8 @@ FaultSearch::Answer FaultSearch::ask(int site, int fault, long conflict_limit,
   for (const int id : order) {
     const int d = path(id);
     if (d < 0 || is_observed_[static_cast<std::size_t>(id)]) continue;
-    std::vector<int> next{neg_lit(d)};
+    std::vector<int>& next = next_;
+    next.assign(1, neg_lit(d));
     for (int r : fanouts_[static_cast<std::size_t>(id)]) {
       if (path(r) >= 0) next.push_back(path(r));
     }

@@ -76,6 +76,7 @@ class FaultSearch {
   std::vector<uint32_t> in_cone_, needed_;
   uint32_t run_ = 0;
   std::vector<int> good_, faulty_, path_;
+  std::vector<int> stack_, reached_, order_, twin_in_, any_, next_;
   SatSolver sat_;
 };
 
