@@ -4,6 +4,7 @@
 //   evaluate.cc    operation evaluation, waits, invocations and the loop analysis
 //   writes.cc      terminal assignments, the write catalogue, commit and the error report
 //   forces.cc      set, hold and release
+//   flat_eval.cc   terminal assignments compiled into flat instruction sequences
 #pragma once
 
 #include <cstdint>
@@ -53,8 +54,19 @@ void sim_dryrun();
 void sim_recovery();
 // Drops every wait and dry-run record (start of a refresh).
 void sim_waits_clear();
+// The operator of an operation over its operands' values, into `destination`.
+VALUE* compute(OPERATION* op, VALUE* destination);
 // The result of an operation as the kernel keeps it (null before its first evaluation).
 inline const VALUE* op_value(const OPERATION* op) { return op->value; }
+
+// ---- flat_eval.cc
+
+// Evaluates a terminal assignment (eval_on_request in mode kTrue) through its compiled
+// sequence; false, with nothing done that the walk would not redo the same way, where the
+// sequence does not cover the tree or the state of this step: the walk then evaluates it.
+bool flat_assign(OPERATION* op);
+// Forgets every compiled sequence (a new install).
+void flat_forget();
 
 // ---- writes.cc
 
