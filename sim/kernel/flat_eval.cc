@@ -51,6 +51,7 @@ struct Plan {
   bool covered;  // false: the walk evaluates this tree at every step
 };
 
+bool Enabled = true;
 std::vector<Plan> Plans;
 std::vector<Instr> Code;
 
@@ -198,6 +199,7 @@ bool inline_operator(const Instr& in) {
 }  // namespace
 
 bool flat_assign(OPERATION* root) {
+  if (!Enabled) return false;
   std::uint32_t k = root->flat;
   if (k == 0 || k > Plans.size() || Plans[k - 1].root != root) k = compile(root);
   const Plan& plan = Plans[k - 1];
@@ -232,6 +234,8 @@ bool flat_assign(OPERATION* root) {
   }
   return true;
 }
+
+void flat_enable(bool on) { Enabled = on; }
 
 void flat_forget() {
   Plans.clear();

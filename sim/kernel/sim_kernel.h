@@ -65,6 +65,8 @@ inline const VALUE* op_value(const OPERATION* op) { return op->value; }
 // sequence; false, with nothing done that the walk would not redo the same way, where the
 // sequence does not cover the tree or the state of this step: the walk then evaluates it.
 bool flat_assign(OPERATION* op);
+// Switches the compiled sequences on or off (on from the start; off, every tree is walked).
+void flat_enable(bool on);
 // Forgets every compiled sequence (a new install).
 void flat_forget();
 
