@@ -27,6 +27,7 @@ namespace {
 enum class Kind : std::uint8_t {
   ReadTerminal,  // 0xD121: the value of a settled terminal
   ReadValue,     // 0xD123: the value of a register or constant facility
+  Not,
   And,
   Or,
   Xor,
@@ -70,6 +71,15 @@ bool computed(const OPERATION* o) {
 }
 
 Kind operator_kind(const OPERATION* o) {
+  if (o->nops == 1) {
+    // Codes the kernel gives operators of its own keep them.
+    switch (o->code) {
+      case 0xD101: case 0xD103: case 0xD109: case 0xD10A: case 0xD10B: return Kind::Compute;
+      default: break;
+    }
+    const int k = o->code & 31;
+    return k < 12 && model::funcs_monary[k] == model::vorn_com ? Kind::Not : Kind::Compute;
+  }
   if (o->nops != 2) return Kind::Compute;
   switch (o->code) {
     case 0xD205: return Kind::Sub;
@@ -153,8 +163,24 @@ inline void take_value(OPERATION* o, const VALUE* v) {
   o->value = model::value_cpy(v != nullptr ? v : model::VALUE_unknown, o->value);
 }
 
-// The inline forms: both operands of the result's width, 64 bits or fewer, no unknown or
-// pseudo bit; the same words and status as the value library's operators give there.
+// The inline forms: operands of the result's width, 64 bits or fewer, no unknown or pseudo
+// bit; the same words and status as the value library's operators give there.
+bool inline_complement(const Instr& in) {
+  const VALUE* a = in.a->value;
+  if (a == nullptr || a->width < 1) return false;
+  std::uint32_t* r = inline_result(in.op, a->width);
+  if (r == nullptr) return false;
+  const int n = a->nwords();
+  const std::uint32_t* wa = a->words();
+  std::uint32_t planes = 0;
+  for (int i = 0; i < n; ++i) planes |= wa[i];
+  if (model::plane_x(planes) != 0) return false;
+  for (int i = 0; i < n; ++i) r[i] = ~wa[i] & 0xFFFFu;
+  r[n - 1] &= model::UMLP_TBL16[a->width & 15];
+  model::VORN_func_status = 1;
+  return true;
+}
+
 bool inline_operator(const Instr& in) {
   const VALUE* a = in.a->value;
   const VALUE* b = in.b->value;
@@ -225,7 +251,9 @@ bool flat_assign(OPERATION* root) {
         return true;
       default:
         start(o);
-        if (in.kind == Kind::Compute || !inline_operator(in)) {
+        const bool done = in.kind == Kind::Not ? inline_complement(in)
+                          : in.kind != Kind::Compute && inline_operator(in);
+        if (!done) {
           o->value = compute(o, o->value);
           if (model::VORN_func_status == 2) return false;
         }

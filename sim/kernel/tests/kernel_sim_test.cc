@@ -151,11 +151,12 @@ void make_flatmix() {
   const auto a = member(kInput, "a", m, 8), b = member(kInput, "b", m, 8);
   const auto r = reg("r", m, 8, 5);
   const auto c = member(kInput, "c", m, 40);
-  std::uint32_t w[11];
-  for (int i = 1; i < 11; ++i)
-    w[i] = member(kInternal, "w" + std::to_string(i), m, i == 8 ? 16 : i >= 9 ? 40 : 8);
+  std::uint32_t w[12];
+  for (int i = 1; i < 12; ++i)
+    w[i] = member(kInternal, "w" + std::to_string(i), m, i == 8 ? 16 : i == 9 || i == 10 ? 40 : 8);
   const auto p = block(kPar, 1, m);
-  constexpr std::uint32_t kOr = 0xD2020000, kXor = 0xD2030000, kSub = 0xD2050000;
+  constexpr std::uint32_t kOr = 0xD2020000, kXor = 0xD2030000, kSub = 0xD2050000,
+                         kNot = 0xD1020000;
   std::uint32_t seq = 0;
   simple(++seq, p, kWrTerm, w[1], kAdd, kRdTerm, w[2], kRdReg, r);
   simple(++seq, p, kWrTerm, w[2], kXor, kRdTerm, a, kRdReg, r);
@@ -167,6 +168,7 @@ void make_flatmix() {
   simple(++seq, p, kWrTerm, w[8], kAdd, kRdTerm, w[6], kRdTerm, w[7]);
   simple(++seq, p, kWrTerm, w[9], kAdd, kRdTerm, c, kRdTerm, c);
   simple(++seq, p, kWrTerm, w[10], kSub, kRdTerm, c, kRdTerm, w[9]);
+  simple(++seq, p, kWrTerm, w[11], kAdd, kNot, kRdTerm, w[2], kRdTerm, a);
   simple(++seq, p, kWrReg, r, kRdTerm, w[8]);
 }
 
@@ -191,7 +193,7 @@ TEST_F(KernelSession, CompiledAssignmentsGiveWhatTheWalkGives) {
       ASSERT_EQ(ftruncate(fileno(out_), 0), 0);
       ASSERT_EQ(ftruncate(fileno(err_), 0), 0);
       const int status = cmd(step);
-      cmd("print %B_%B_%B_%B_%B_%B_%B_%B_%B_%B_%B w1 w2 w3 w4 w5 w6 w7 w8 w9 w10 r");
+      cmd("print %B_%B_%B_%B_%B_%B_%B_%B_%B_%B_%B_%B w1 w2 w3 w4 w5 w6 w7 w8 w9 w10 w11 r");
       std::fflush(err_);
       std::fflush(out_);
       log += std::string(step) + " -> " + std::to_string(status) + "\n" + read(out_) + "\n" +
