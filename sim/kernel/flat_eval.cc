@@ -247,7 +247,7 @@ bool flat_assign(OPERATION* root) {
         break;
       case Kind::Assign:
         start(o);
-        write_terminal(in.facility, in.a, 1);
+        if (!write_terminal_first(in.facility, in.a)) write_terminal(in.facility, in.a, 1);
         return true;
       default:
         start(o);

@@ -75,6 +75,10 @@ void flat_forget();
 int assign_default(FACILITY* t);
 int assign_unknown(FACILITY* t);
 int write_terminal(FACILITY* t, OPERATION* source, int mode);
+// write_terminal in mode 1 where it is the step's first write into a terminal that nobody
+// forces or awaits, of a value of 64 bits or fewer at the terminal's width; false, with
+// nothing done, elsewhere.
+bool write_terminal_first(FACILITY* t, OPERATION* source);
 int write_cat(FACILITY* f, std::uint32_t key, OPERATION* source, std::uint16_t kind);
 void error_cat(std::uint32_t kind, FACILITY* f, std::uint32_t address = 0,
                OPERATION* source = nullptr);
