@@ -15,7 +15,6 @@
 // results of pure operators, flags and counts it sets afresh), so handing over costs time
 // only. The trace switch, forces and connections are read at every run, so they need no new
 // compilation; a new install forgets every sequence.
-#include <algorithm>
 #include <vector>
 
 #include "sim/kernel/sim_kernel.h"
@@ -59,8 +58,6 @@ std::vector<Instr> Code;
 
 constexpr std::uint16_t kClearFlags = static_cast<std::uint16_t>(~(kOSuspended | kOPseudo));
 constexpr int kInlineWords = model::kValueInlineWords;
-constexpr std::uint32_t kPrefetchNear = 5;
-constexpr std::uint32_t kPrefetchFar = 15;
 
 inline bool invocation_family(std::uint16_t c) { return (c & 0xF0F4) == 0xD044; }
 inline bool task_generating(std::uint16_t c) { return (c & 0xF0FE) == 0xD042; }
@@ -233,25 +230,6 @@ bool flat_assign(OPERATION* root) {
   if (k == 0 || k > Plans.size() || Plans[k - 1].root != root) k = compile(root);
   const Plan& plan = Plans[k - 1];
   if (!plan.covered) return false;
-  // The next statements' sequences usually follow this one, and their operations, values and
-  // facilities lie all over the design: their fetches start now and overlap this statement's
-  // work, the records two statements ahead and the values they point to one statement ahead.
-  const std::size_t size = Code.size();
-  const std::uint32_t near = std::min<std::size_t>(size, plan.end + kPrefetchNear);
-  const std::uint32_t far = std::min<std::size_t>(size, plan.end + kPrefetchFar);
-  for (std::uint32_t i = plan.end; i < near; ++i) {
-    const Instr& next = Code[i];
-    __builtin_prefetch(next.op->value);
-    if (next.facility != nullptr) {
-      __builtin_prefetch(next.facility->value);
-      __builtin_prefetch(next.facility->sim);
-    }
-  }
-  for (std::uint32_t i = near; i < far; ++i) {
-    const Instr& next = Code[i];
-    __builtin_prefetch(next.op);
-    if (next.facility != nullptr) prefetch_record(next.facility);
-  }
   for (std::uint32_t i = plan.begin; i < plan.end; ++i) {
     const Instr& in = Code[i];
     OPERATION* o = in.op;
