@@ -192,26 +192,6 @@ const VALUE* operand_value(const OPERATION* op, int i) {
   return sub != nullptr && sub->value != nullptr ? sub->value : model::VALUE_unknown;
 }
 
-// The operator of an operation over its operands' values, into `destination`.
-VALUE* compute(OPERATION* op, VALUE* destination) {
-  const std::uint16_t c = op->code;
-  if (c == 0xD225) {
-    FacilityMemory m(op->ops[0].facility);
-    return model::read_mem(m, operand_value(op, 1), destination);
-  }
-  if (c == 0xD31A) {
-    return model::vorn_substr(operand_value(op, 2), operand_value(op, 0), operand_value(op, 1),
-                              destination);
-  }
-  if (op->nops == 1) {
-    if (model::MonaryOp f = monary_of(c)) return f(operand_value(op, 0), destination);
-  } else if (op->nops == 2) {
-    if (model::AssocOp f = assoc_of(c)) return f(operand_value(op, 0), operand_value(op, 1), destination);
-  }
-  // An operation without an operator of its own gives an unknown bit.
-  model::VORN_func_status = 1;
-  return model::value_cpy(model::VALUE_unknown, destination);
-}
 
 Mode mode_of_bit(const VALUE* v) {
   if (v == nullptr) return kTrue;
@@ -254,10 +234,31 @@ bool has_behaviour(FACILITY* i) {
 
 Mode condition_of(const VALUE* v) { return mode_of_bit(v); }
 
+VALUE* compute(OPERATION* op, VALUE* destination) {
+  const std::uint16_t c = op->code;
+  if (c == 0xD225) {
+    FacilityMemory m(op->ops[0].facility);
+    return model::read_mem(m, operand_value(op, 1), destination);
+  }
+  if (c == 0xD31A) {
+    return model::vorn_substr(operand_value(op, 2), operand_value(op, 0), operand_value(op, 1),
+                              destination);
+  }
+  if (op->nops == 1) {
+    if (model::MonaryOp f = monary_of(c)) return f(operand_value(op, 0), destination);
+  } else if (op->nops == 2) {
+    if (model::AssocOp f = assoc_of(c)) return f(operand_value(op, 0), operand_value(op, 1), destination);
+  }
+  // An operation without an operator of its own gives an unknown bit.
+  model::VORN_func_status = 1;
+  return model::value_cpy(model::VALUE_unknown, destination);
+}
+
 int eval_on_request(OPERATION* op, int mode) {
   if (op == nullptr) return kKnown;
   const std::uint16_t c = op->code;
   if (c == model::kOpConstant) return kKnown;
+  if (c == 0xD222 && mode == kTrue && !sim_trace() && flat_assign(op)) return kKnown;
   if (sim_trace())
     std::printf("\t\teval_on_request %s (%s) \n", owner_name(op), model::print_type(c));
   const bool invocation = invocation_family(c);

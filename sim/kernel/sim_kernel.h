@@ -4,6 +4,7 @@
 //   evaluate.cc    operation evaluation, waits, invocations and the loop analysis
 //   writes.cc      terminal assignments, the write catalogue, commit and the error report
 //   forces.cc      set, hold and release
+//   flat_eval.cc   terminal assignments compiled into flat instruction sequences
 #pragma once
 
 #include <cstdint>
@@ -53,14 +54,31 @@ void sim_dryrun();
 void sim_recovery();
 // Drops every wait and dry-run record (start of a refresh).
 void sim_waits_clear();
+// The operator of an operation over its operands' values, into `destination`.
+VALUE* compute(OPERATION* op, VALUE* destination);
 // The result of an operation as the kernel keeps it (null before its first evaluation).
 inline const VALUE* op_value(const OPERATION* op) { return op->value; }
+
+// ---- flat_eval.cc
+
+// Evaluates a terminal assignment (eval_on_request in mode kTrue) through its compiled
+// sequence; false, with nothing done that the walk would not redo the same way, where the
+// sequence does not cover the tree or the state of this step: the walk then evaluates it.
+bool flat_assign(OPERATION* op);
+// Switches the compiled sequences on or off (on from the start; off, every tree is walked).
+void flat_enable(bool on);
+// Forgets every compiled sequence (a new install).
+void flat_forget();
 
 // ---- writes.cc
 
 int assign_default(FACILITY* t);
 int assign_unknown(FACILITY* t);
 int write_terminal(FACILITY* t, OPERATION* source, int mode);
+// write_terminal in mode 1 where it is the step's first write into a terminal that nobody
+// forces or awaits, of a value of 64 bits or fewer at the terminal's width; false, with
+// nothing done, elsewhere.
+bool write_terminal_first(FACILITY* t, OPERATION* source);
 int write_cat(FACILITY* f, std::uint32_t key, OPERATION* source, std::uint16_t kind);
 void error_cat(std::uint32_t kind, FACILITY* f, std::uint32_t address = 0,
                OPERATION* source = nullptr);

@@ -41,6 +41,7 @@ void sim_installed(FACILITY* top) {
   model::set_activation_hooks(hooks);
   if (Sim.top == nullptr || top->parent == nullptr) {
     sim_reset();
+    flat_forget();
     Sim.top = top;
     Sim.terminals.clear();
   }

@@ -467,6 +467,24 @@ int write_terminal(FACILITY* t, OPERATION* source, int mode) {
   return 0;
 }
 
+bool write_terminal_first(FACILITY* t, OPERATION* source) {
+  t = model::ablt_target(t);
+  if ((t->flags & (kFSet | kFSettled | kFAwaited | kFGenerate)) || !is_terminal_record(t)) return false;
+  VALUE* to = t->value;
+  const VALUE* from = source->value;
+  if (to == nullptr || from == nullptr || from->width != t->width || to->width != t->width ||
+      t->width > 16 * model::kValueInlineWords || model::value_is_constant(to))
+    return false;
+  std::uint32_t* w = to->words();
+  const std::uint32_t* v = from->words();
+  for (int i = 0; i < from->nwords(); ++i) w[i] = v[i];
+  t->pending = 0;
+  t->flags = static_cast<std::uint16_t>((t->flags | kFWritten | kFSettled) & ~kFPseudo);
+  event_cat(t);
+  insert_front(sim_record(t).writes, WriteRecord{kAccepted, 0, source});
+  return true;
+}
+
 int write_cat(FACILITY* f, std::uint32_t key, OPERATION* source, std::uint16_t kind) {
   const std::uint16_t c = f->type;
   if (c == model::kCodeStage) {

@@ -23,6 +23,7 @@ struct OPERATION {
   std::int16_t wait = 0;
   std::uint16_t unsolved = 0;
   std::uint16_t nops = 0;        // operand slots
+  std::uint32_t flat = 0;        // the kernel's compiled form of the tree below (0: none yet)
   OPERATION* parent = nullptr;
   FACILITY* owner = nullptr;
   VALUE* value = nullptr;        // constants

@@ -45,6 +45,8 @@ FaultSearch::FaultSearch(Session& s) : s_(s) {
   }
   is_observed_.assign(nodes_.size(), 0);
   for (int n : observed_) is_observed_[static_cast<std::size_t>(n)] = 1;
+  proven_.assign(nodes_.size(), 0);
+  asked_ahead_.assign(nodes_.size(), 0);
 }
 
 int FaultSearch::make(Op op, std::vector<int> in) {
@@ -161,6 +163,84 @@ FaultSearch::Answer FaultSearch::search(const Token* pin, int fault, long confli
                                         std::vector<uint8_t>& inputs) {
   const int site = site_of(pin);
   if (!usable_ || site < 0) return kUndecided;
+  if (!implications_) return ask(site, fault, conflict_limit, &inputs);
+  if (implied_redundant(site, fault)) return kRedundant;
+  // The fault at the end of the chain of faults this one implies is asked first: when it is
+  // redundant, so is every fault along the chain, and one question answers them all. Its test,
+  // should it have one, is not kept: the fault's own question gives the pattern.
+  if (asked_limit_ != conflict_limit) {
+    std::fill(asked_ahead_.begin(), asked_ahead_.end(), 0);
+    asked_limit_ = conflict_limit;
+  }
+  int end = site, end_fault = fault;
+  while (passed_on(end, end_fault, false)) {
+  }
+  if (end != site) {
+    auto proven_ahead = [&](int v) {
+      const auto at = static_cast<std::size_t>(end);
+      const auto bit = static_cast<uint8_t>(1u << v);
+      if (proven_[at] & bit) return true;
+      if (asked_ahead_[at] & bit) return false;
+      asked_ahead_[at] |= bit;
+      if (ask(end, v, conflict_limit, nullptr) != kRedundant) return false;
+      note_redundant(end, v);
+      return true;
+    };
+    if (end_fault == kEither ? proven_ahead(0) && proven_ahead(1) : proven_ahead(end_fault)) return kRedundant;
+  }
+  const Answer answer = ask(site, fault, conflict_limit, &inputs);
+  if (answer == kRedundant) note_redundant(site, fault);
+  return answer;
+}
+
+// The fault whose tests include every test of stuck-at `v` on `n`, when n's one reader passes
+// a difference on, inverted or not; false where there is none. An exclusive or passes it on
+// with either polarity (`kEither`: a test of one of the two faults). With `equal`, only where
+// the two faults have the same tests: an and gate's input stuck at 0 is its output stuck at 0,
+// but its input stuck at 1 reaches the output only where the other input is 1.
+bool FaultSearch::passed_on(int& n, int& v, bool equal) const {
+  const auto at = static_cast<std::size_t>(n);
+  if (is_observed_[at] || fanouts_[at].size() != 1) return false;
+  const int reader = fanouts_[at][0];
+  switch (nodes_[static_cast<std::size_t>(reader)].op) {
+    case kBuf: break;
+    case kNot:
+      if (v != kEither) v ^= 1;
+      break;
+    case kAnd:
+      if (equal && v != 0) return false;
+      break;
+    case kOr:
+      if (equal && v != 1) return false;
+      break;
+    case kXor:
+      if (equal) return false;
+      v = kEither;
+      break;
+    default: return false;
+  }
+  n = reader;
+  return true;
+}
+
+// A fault is redundant when one it implies has been proven so (both, for either polarity).
+bool FaultSearch::implied_redundant(int n, int v) const {
+  do {
+    const unsigned bits = v == kEither ? 3u : 1u << v;
+    if ((proven_[static_cast<std::size_t>(n)] & bits) == bits) return true;
+  } while (passed_on(n, v, false));
+  return false;
+}
+
+// Records a redundant fault and the faults equal to it further on.
+void FaultSearch::note_redundant(int n, int v) {
+  do proven_[static_cast<std::size_t>(n)] |= static_cast<uint8_t>(1u << v);
+  while (passed_on(n, v, true));
+}
+
+FaultSearch::Answer FaultSearch::ask(int site, int fault, long conflict_limit,
+                                     std::vector<uint8_t>* inputs) {
+  ++questions_;
   const std::size_t count = nodes_.size();
   // Marks by run number: a search costs its cones, not the size of the model.
   if (in_cone_.size() != count) {
@@ -174,7 +254,10 @@ FaultSearch::Answer FaultSearch::search(const Token* pin, int fault, long confli
   auto in_cone = [&](int n) { return in_cone_[static_cast<std::size_t>(n)] == run_; };
   auto needed = [&](int n) { return needed_[static_cast<std::size_t>(n)] == run_; };
   // The fan-out cone of the site and the observation points it reaches.
-  std::vector<int> stack{site}, reached;
+  std::vector<int>& stack = stack_;
+  std::vector<int>& reached = reached_;
+  stack.assign(1, site);
+  reached.clear();
   in_cone_[static_cast<std::size_t>(site)] = run_;
   while (!stack.empty()) {
     const int n = stack.back();
@@ -190,7 +273,8 @@ FaultSearch::Answer FaultSearch::search(const Token* pin, int fault, long confli
   if (reached.empty()) return kRedundant;
   // Everything those observation points depend on.
   stack = reached;
-  std::vector<int> order = reached;
+  std::vector<int>& order = order_;
+  order = reached;
   for (int n : reached) needed_[static_cast<std::size_t>(n)] = run_;
   if (!needed(site)) {
     needed_[static_cast<std::size_t>(site)] = run_;
@@ -262,7 +346,7 @@ FaultSearch::Answer FaultSearch::search(const Token* pin, int fault, long confli
   };
   for (int n : order) good_[static_cast<std::size_t>(n)] = encode(nodes_[static_cast<std::size_t>(n)], good_, false);
   // The faulty twin of the cone: a fan-in outside the cone reads the good value.
-  std::vector<int> twin_in;
+  std::vector<int>& twin_in = twin_in_;
   for (const int id : order) {
     const auto n = static_cast<std::size_t>(id);
     if (!in_cone(id)) continue;
@@ -313,7 +397,8 @@ FaultSearch::Answer FaultSearch::search(const Token* pin, int fault, long confli
     const auto n = static_cast<std::size_t>(id);
     return in_cone(id) && needed(id) && good_[n] != faulty_[n] ? path_[n] : -1;
   };
-  std::vector<int> any;
+  std::vector<int>& any = any_;
+  any.clear();
   for (int n : reached) {
     if (path(n) >= 0) any.push_back(path(n));
   }
@@ -322,7 +407,8 @@ FaultSearch::Answer FaultSearch::search(const Token* pin, int fault, long confli
   for (const int id : order) {
     const int d = path(id);
     if (d < 0 || is_observed_[static_cast<std::size_t>(id)]) continue;
-    std::vector<int> next{neg_lit(d)};
+    std::vector<int>& next = next_;
+    next.assign(1, neg_lit(d));
     for (int r : fanouts_[static_cast<std::size_t>(id)]) {
       if (path(r) >= 0) next.push_back(path(r));
     }
@@ -332,7 +418,8 @@ FaultSearch::Answer FaultSearch::search(const Token* pin, int fault, long confli
   const SatSolver::Result r = sat.solve(conflict_limit);
   if (r == SatSolver::kUnsatisfiable) return kRedundant;
   if (r == SatSolver::kUndecided) return kUndecided;
-  inputs.assign((control_node_.size() + 3) / 4, 0);
+  if (!inputs) return kTest;
+  inputs->assign((control_node_.size() + 3) / 4, 0);
   for (std::size_t i = 0; i < control_node_.size(); ++i) {
     const auto n = static_cast<std::size_t>(control_node_[i]);
     bool one_value;
@@ -344,7 +431,7 @@ FaultSearch::Answer FaultSearch::search(const Token* pin, int fault, long confli
       random_ ^= random_ << 5;
       one_value = (random_ & 1) != 0;
     }
-    set_pattern_code(inputs, static_cast<int>(i), one_value ? 3 : 0);
+    set_pattern_code(*inputs, static_cast<int>(i), one_value ? 3 : 0);
   }
   return kTest;
 }

@@ -79,7 +79,18 @@ void SatSolver::add_clause(const int* given, std::size_t count) {
   if (broken_) return;
   std::vector<int>& lits = scratch_;
   lits.assign(given, given + count);
-  std::sort(lits.begin(), lits.end());
+  // Sorted, so that repeats and complementary pairs sit side by side. Most clauses are the two
+  // to four literals of a gate, which insertion sorts quickest.
+  if (count <= 8) {
+    for (std::size_t i = 1; i < count; ++i) {
+      const int x = lits[i];
+      std::size_t j = i;
+      for (; j > 0 && lits[j - 1] > x; --j) lits[j] = lits[j - 1];
+      lits[j] = x;
+    }
+  } else {
+    std::sort(lits.begin(), lits.end());
+  }
   lits.erase(std::unique(lits.begin(), lits.end()), lits.end());
   for (std::size_t i = 1; i < lits.size(); ++i) {
     if (lits[i] == neg_lit(lits[i - 1])) return;  // always true
@@ -96,7 +107,7 @@ void SatSolver::add_clause(const int* given, std::size_t count) {
   }
   const int index = static_cast<int>(clauses_.size());
   clauses_.push_back({static_cast<uint32_t>(lits_.size()), static_cast<uint32_t>(lits.size())});
-  lits_.insert(lits_.end(), lits.begin(), lits.end());
+  for (int l : lits) lits_.push_back(l);
   watches_[static_cast<std::size_t>(lits[0])].push_back(index);
   watches_[static_cast<std::size_t>(lits[1])].push_back(index);
 }

@@ -143,6 +143,69 @@ TEST_F(KernelSession, InterruptEndsTheRunAfterTheCurrentStep) {
   EXPECT_EQ(Sim.running, 0);
 }
 
+// Assignments that the compiled sequences run whole, and ones they hand back to the walk: a
+// read of a wire not yet written (its writer comes later), an undriven input, a loop whose
+// wires turn pseudo, a sum wider than its operands and a write into a forced wire.
+void make_flatmix() {
+  const auto m = module("flatmix");
+  const auto a = member(kInput, "a", m, 8), b = member(kInput, "b", m, 8);
+  const auto r = reg("r", m, 8, 5);
+  const auto c = member(kInput, "c", m, 40);
+  std::uint32_t w[12];
+  for (int i = 1; i < 12; ++i)
+    w[i] = member(kInternal, "w" + std::to_string(i), m, i == 8 ? 16 : i == 9 || i == 10 ? 40 : 8);
+  const auto p = block(kPar, 1, m);
+  constexpr std::uint32_t kOr = 0xD2020000, kXor = 0xD2030000, kSub = 0xD2050000,
+                         kNot = 0xD1020000;
+  std::uint32_t seq = 0;
+  simple(++seq, p, kWrTerm, w[1], kAdd, kRdTerm, w[2], kRdReg, r);
+  simple(++seq, p, kWrTerm, w[2], kXor, kRdTerm, a, kRdReg, r);
+  simple(++seq, p, kWrTerm, w[3], kSub, kRdTerm, w[2], kRdTerm, b);
+  simple(++seq, p, kWrTerm, w[4], kAnd, kRdTerm, w[3], kRdTerm, w[5]);
+  simple(++seq, p, kWrTerm, w[5], kOr, kRdTerm, w[4], kRdTerm, a);
+  simple(++seq, p, kWrTerm, w[6], kSub, kAdd, kRdTerm, a, constant(8), 7, kRdTerm, w[1]);
+  simple(++seq, p, kWrTerm, w[7], kOr, kRdTerm, w[6], kRdTerm, w[2]);
+  simple(++seq, p, kWrTerm, w[8], kAdd, kRdTerm, w[6], kRdTerm, w[7]);
+  simple(++seq, p, kWrTerm, w[9], kAdd, kRdTerm, c, kRdTerm, c);
+  simple(++seq, p, kWrTerm, w[10], kSub, kRdTerm, c, kRdTerm, w[9]);
+  simple(++seq, p, kWrTerm, w[11], kAdd, kNot, kRdTerm, w[2], kRdTerm, a);
+  simple(++seq, p, kWrReg, r, kRdTerm, w[8]);
+}
+
+TEST_F(KernelSession, CompiledAssignmentsGiveWhatTheWalkGives) {
+  make_flatmix();
+  const char* const kSteps[] = {
+      "set a B11",       "hold a",     "set c B1111000000000000000000000000000011111111", "hold c",  "fwd +2",
+      "set b B11111010", "hold b",     "fwd +3",            "set a B1uu0", "hold a",
+      "fwd +1",          "set a B11001000", "hold a",       "fwd +2",      "set w7 B1001",
+      "hold w7",         "fwd +2",     "release w7",        "set b B10u1", "hold b",
+      "fwd +2",
+  };
+  std::string runs[2];
+  for (const bool flat : {false, true}) {
+    flat_enable(flat);
+    install("flatmix");
+    cmd("stop +1000");
+    std::string& log = runs[flat ? 1 : 0];
+    for (const char* step : kSteps) {
+      std::rewind(out_);
+      std::rewind(err_);
+      ASSERT_EQ(ftruncate(fileno(out_), 0), 0);
+      ASSERT_EQ(ftruncate(fileno(err_), 0), 0);
+      const int status = cmd(step);
+      cmd("print %B_%B_%B_%B_%B_%B_%B_%B_%B_%B_%B_%B w1 w2 w3 w4 w5 w6 w7 w8 w9 w10 w11 r");
+      std::fflush(err_);
+      std::fflush(out_);
+      log += std::string(step) + " -> " + std::to_string(status) + "\n" + read(out_) + "\n" +
+             read(err_);
+    }
+  }
+  flat_enable(true);
+  EXPECT_EQ(runs[1], runs[0]);
+  // The loop's wires go through the loop analysis at every step.
+  EXPECT_NE(runs[1].find(":F11:"), std::string::npos) << runs[1];
+}
+
 TEST(MakeAddress, KnownWordsBelowTheLengthOnly) {
   model::value_init();
   FACILITY m;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <vector>
 
+#include "test/vectora/fault_search.h"
 #include "test/vectora/tests/fixture.h"
 #include "test/vectora/tg.h"
 #include "tests/support/temp_files.h"
@@ -197,6 +198,66 @@ TEST(TestGenEngine, ObservabilityPassesBackFromARegisterDataInput) {
   // register's pins and y: 8 faults.
   EXPECT_EQ(text.find("<<< Report   1 >>>    [ list up point = 30 (36) ]\n"), 0u) << text;
   EXPECT_EQ(tg_state(r.s).detected, 36);
+}
+
+// Every fault of a circuit asked of two searches, one of them answering the faults implied by
+// a redundant one without a question: the answers and the tests are the same.
+TEST(FaultSearch, ImpliedFaultsGetTheAnswersOfTheirOwnQuestions) {
+  const test_support::TempDir dir;
+  // y = a OR (a AND (NOT (b AND c) XOR f)) OR (d AND e): all of b, c and f's side is redundant,
+  // through a chain of single readers; d and e's side is testable.
+  dir.write("chain.nld",
+            "(def-module chain\n"
+            "  (def-pin a type input) (def-pin b type input) (def-pin c type input)\n"
+            "  (def-pin d type input) (def-pin e type input) (def-pin f type input)\n"
+            "  (def-pin y type output)\n"
+            "  (def-comp and--2 g1 g2 g5) (def-comp or--2 g3 g6) (def-comp inv- g4)\n"
+            "  (def-comp eor--2 g7)\n"
+            "  (def-net a g1.in1 g3.in1) (def-net b g2.in1) (def-net c g2.in2)\n"
+            "  (def-net g2.out g4.in) (def-net g4.nout g7.in1) (def-net f g7.in2)\n"
+            "  (def-net g7.out g1.in2) (def-net g1.out g3.in2)\n"
+            "  (def-net d g5.in1) (def-net e g5.in2) (def-net g3.out g6.in1)\n"
+            "  (def-net g5.out g6.in2) (def-net g6.out y))\n");
+  // y = (n XOR f) OR (n XOR f) by two gates: either one stuck at 0 is redundant, but an input of
+  // one stuck at 0 is not (n = f = 1).
+  dir.write("twin.nld",
+            "(def-module twin\n"
+            "  (def-pin n type input) (def-pin f type input) (def-pin y type output)\n"
+            "  (def-comp eor--2 g1 g2) (def-comp or--2 g3)\n"
+            "  (def-net n g1.in1 g2.in1) (def-net f g1.in2 g2.in2)\n"
+            "  (def-net g1.out g3.in1) (def-net g2.out g3.in2) (def-net g3.out y))\n");
+  struct Case {
+    std::string dir, file;
+    bool fewer;  // fewer questions with the implications (where most faults are redundant)
+  };
+  std::vector<Case> cases{{dir.str(), "chain.nld", true}, {dir.str(), "twin.nld", false}};
+#ifdef VECTORA_ISCAS_NLD
+  cases.push_back({VECTORA_ISCAS_NLD, "c432.nld", false});
+  cases.push_back({VECTORA_ISCAS_NLD, "c499.nld", false});
+#endif
+  for (const Case& c : cases) {
+    GenRun r(c.dir, c.file);
+    c_vectora(r.s);
+    FaultSearch fast(r.s), plain(r.s);
+    plain.set_implications(false);
+    std::vector<uint8_t> fast_test, plain_test;
+    int redundant = 0;
+    // Forward and back again, so that proofs come before and after the faults they imply.
+    const std::vector<Token*>& list = tg_state(r.s).fault_pins;
+    std::vector<const Token*> pins(list.begin(), list.end());
+    pins.insert(pins.end(), list.rbegin(), list.rend());
+    for (const Token* pin : pins) {
+      for (int fault = 0; fault < 2; ++fault) {
+        const auto answer = fast.search(pin, fault, 1000, fast_test);
+        const std::string where = c.file + " " + display_name(pin) + " stuck at " + std::to_string(fault);
+        EXPECT_EQ(answer, plain.search(pin, fault, 1000, plain_test)) << where;
+        if (answer == FaultSearch::kTest) EXPECT_EQ(fast_test, plain_test) << where;
+        redundant += answer == FaultSearch::kRedundant;
+      }
+    }
+    EXPECT_GT(redundant, 0) << c.file;
+    if (c.fewer) EXPECT_LT(fast.questions(), plain.questions()) << c.file;
+  }
 }
 
 TEST(TestGenEngine, RedundantFaultStaysInTheRestList) {
