@@ -1,7 +1,10 @@
 #include "synth/multilevel/hsl_sweep.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -96,6 +99,41 @@ struct Form {
   Kind kind = Kind::kOther;
   std::vector<int> ins;
 };
+
+// A cut of a net: up to four nets (sorted) that every path from the cell's inputs to it
+// passes through, and its function of them as a truth table (leaf k is bit k of the row).
+constexpr int kCutLeaves = 4;
+constexpr size_t kCutsPerNet = 10;
+struct Cut {
+  int n = 0;
+  std::array<int, kCutLeaves> leaf{};
+  uint16_t tt = 0;
+};
+
+constexpr uint16_t kVarTable[kCutLeaves] = {0xAAAA, 0xCCCC, 0xF0F0, 0xFF00};
+
+// A cut's table over the leaves of a larger cut that holds them all.
+uint16_t expand(const Cut& c, const Cut& to) {
+  int pos[kCutLeaves];
+  for (int j = 0; j < c.n; ++j)
+    pos[j] = static_cast<int>(std::find(to.leaf.begin(), to.leaf.begin() + to.n, c.leaf[j]) -
+                              to.leaf.begin());
+  uint16_t t = 0;
+  for (int m = 0; m < 16; ++m) {
+    int row = 0;
+    for (int j = 0; j < c.n; ++j)
+      if ((m >> pos[j]) & 1) row |= 1 << j;
+    if ((c.tt >> row) & 1) t |= static_cast<uint16_t>(1u << m);
+  }
+  return t;
+}
+
+// Whether a table changes with leaf k.
+bool depends(uint16_t t, int k) {
+  const uint16_t v = kVarTable[k];
+  const int shift = 1 << k;
+  return ((t & v) >> shift) != (t & static_cast<uint16_t>(~v));
+}
 
 struct KeyHash {
   size_t operator()(const std::vector<int>& k) const {
@@ -337,12 +375,165 @@ class Sweeper {
     items_[id].nets[1] = en;
   }
 
+  // The cuts of a net: its own, then those its driver's inputs' cuts combine into.
+  const std::vector<Cut>& cuts(int net) {
+    auto it = cuts_.find(net);
+    if (it != cuts_.end()) return it->second;
+    std::vector<Cut> found;
+    auto d = driver_.find(net);
+    if (d != driver_.end() && items_[d->second].keep) {
+      const Item& g = items_[d->second];
+      found = combine(g.kind, std::vector<int>(g.nets.begin(), g.nets.end() - 1));
+    }
+    Cut own;
+    own.n = 1;
+    own.leaf[0] = net;
+    own.tt = kVarTable[0];
+    found.insert(found.begin(), own);
+    return cuts_.emplace(net, std::move(found)).first->second;
+  }
+
+  // The cuts a gate of a kind over inputs has through its inputs' cuts, the smallest first.
+  std::vector<Cut> combine(Kind kind, const std::vector<int>& ins) {
+    std::vector<Cut> out;
+    if (ins.size() > static_cast<size_t>(kCutLeaves)) return out;
+    std::vector<const std::vector<Cut>*> from;
+    for (int x : ins) from.push_back(&cuts(x));
+    std::vector<size_t> pick(ins.size(), 0);
+    Cut merged;
+    // Every choice of one cut per input whose leaves together are few enough.
+    std::function<void(size_t)> walk = [&](size_t k) {
+      if (out.size() >= 4 * kCutsPerNet) return;
+      if (k == ins.size()) {
+        uint16_t t = kind == Kind::kAnd ? 0xFFFF : 0;
+        for (size_t i = 0; i < ins.size(); ++i) {
+          const uint16_t x = expand((*from[i])[pick[i]], merged);
+          if (kind == Kind::kAnd) t &= x;
+          else if (kind == Kind::kOr) t |= x;
+          else if (kind == Kind::kXor) t ^= x;
+          else t = static_cast<uint16_t>(~x);
+        }
+        merged.tt = t;
+        for (const Cut& c : out)
+          if (c.n == merged.n && std::equal(c.leaf.begin(), c.leaf.begin() + c.n, merged.leaf.begin()))
+            return;
+        out.push_back(merged);
+        return;
+      }
+      for (size_t j = 0; j < from[k]->size(); ++j) {
+        const Cut saved = merged;
+        const Cut& c = (*from[k])[j];
+        bool fits = true;
+        for (int l = 0; l < c.n && fits; ++l) {
+          if (std::find(merged.leaf.begin(), merged.leaf.begin() + merged.n, c.leaf[l]) !=
+              merged.leaf.begin() + merged.n)
+            continue;
+          if (merged.n == kCutLeaves) fits = false;
+          else merged.leaf[merged.n++] = c.leaf[l];
+        }
+        if (fits) {
+          std::sort(merged.leaf.begin(), merged.leaf.begin() + merged.n);
+          pick[k] = j;
+          walk(k + 1);
+        }
+        merged = saved;
+      }
+    };
+    walk(0);
+    std::stable_sort(out.begin(), out.end(), [](const Cut& a, const Cut& b) { return a.n < b.n; });
+    if (out.size() > kCutsPerNet) out.resize(kCutsPerNet);
+    return out;
+  }
+
+  // An inverse of a net that costs no gate: a constant, the net an inverter inverts, or an
+  // inverter already made.
+  int free_inverse(int n) const {
+    if (n == 0 || n == 1) return 1 - n;
+    if (inverted(n) >= 0) return inverted(n);
+    auto it = table_.find(std::vector<int>{n, static_cast<int>(Kind::kInv)});
+    return it == table_.end() ? -1 : it->second;
+  }
+
+  // A gate whose function, seen through one of its cuts, is a constant, a net, or one gate
+  // over two nets (with inverses that exist already) becomes that: the logic between the cut
+  // and the gate is bypassed and goes when nothing else reads it. (The statements compose
+  // operations one at a time, so such simplifications, x & (x | y) = x and the like, span
+  // operations that were made apart.)
+  void reduce(Form& f) {
+    if (f.net >= 0 || f.kind == Kind::kOther) return;
+    std::vector<Cut> cs = combine(f.kind, f.ins);
+    for (const Cut& c : cs) {
+      int vars[2], nv = 0;
+      for (int k = 0; k < c.n; ++k)
+        if (depends(c.tt, k)) {
+          if (nv == 2) {
+            nv = 3;
+            break;
+          }
+          vars[nv++] = k;
+        }
+      if (nv > 2) continue;
+      if (nv == 0) {
+        f.net = c.tt & 1;
+        return;
+      }
+      const int x = c.leaf[vars[0]];
+      if (nv == 1) {
+        const bool plain = ((c.tt >> (1 << vars[0])) & 1) == 1;
+        const int y = plain ? x : free_inverse(x);
+        if (y >= 0) {
+          f.net = y;
+          return;
+        }
+        if (f.kind == Kind::kInv) continue;
+        f = fold(Kind::kInv, {x});
+        return;
+      }
+      const int y = c.leaf[vars[1]];
+      // The table over (x, y): row r = x + 2y.
+      uint8_t t2 = 0;
+      for (int r = 0; r < 4; ++r) {
+        const int m = ((r & 1) << vars[0]) | (((r >> 1) & 1) << vars[1]);
+        if ((c.tt >> m) & 1) t2 |= static_cast<uint8_t>(1u << r);
+      }
+      // An inverter stays one: the multiplexers are recognised by their inverted selects.
+      if (f.kind == Kind::kInv || !two_input(t2, x, y, f)) continue;
+      return;
+    }
+  }
+
+  // A table of two nets as one AND, OR or exclusive OR of them or of inverses that cost
+  // nothing; false when it takes more, or when it is the gate itself.
+  bool two_input(uint8_t t2, int x, int y, Form& f) const {
+    const Kind kinds[3] = {Kind::kAnd, Kind::kOr, Kind::kXor};
+    for (Kind k : kinds)
+      for (int px = 0; px < 2; ++px)
+        for (int py = 0; py < 2; ++py) {
+          uint8_t t = 0;
+          for (int r = 0; r < 4; ++r) {
+            const int a = (r & 1) ^ px, b = ((r >> 1) & 1) ^ py;
+            const int v = k == Kind::kAnd ? (a & b) : k == Kind::kOr ? (a | b) : (a ^ b);
+            if (v) t |= static_cast<uint8_t>(1u << r);
+          }
+          if (t != t2) continue;
+          const int a = px ? free_inverse(x) : x, b = py ? free_inverse(y) : y;
+          if (a < 0 || b < 0) continue;
+          if (f.kind == k && f.ins.size() == 2 &&
+              ((f.ins[0] == a && f.ins[1] == b) || (f.ins[0] == b && f.ins[1] == a)))
+            return false;
+          f = fold(k, {a, b});
+          return true;
+        }
+    return false;
+  }
+
   void simplify(int id) {
     const int out = items_[id].nets.back();
     std::vector<int> ins(items_[id].nets.begin(), items_[id].nets.end() - 1);
     for (int& n : ins) n = rep(n);
     Form f = fold(items_[id].kind, std::move(ins));
     collapse(f);
+    reduce(f);
     if (f.net < 0) {
       std::vector<int> key = f.ins;
       if (f.kind != Kind::kInv) std::sort(key.begin(), key.end());
@@ -383,6 +574,7 @@ class Sweeper {
   std::vector<int>& pin_nets_;
   std::unordered_map<int, int> driver_, rep_, inv_src_;
   std::unordered_map<std::vector<int>, int, KeyHash> table_;
+  std::unordered_map<int, std::vector<Cut>> cuts_;
   std::vector<int> order_;
   std::vector<int> done_;  // the gates as simplified, new ones before their readers
   int current_ = 0;        // the item being simplified

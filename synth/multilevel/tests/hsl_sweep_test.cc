@@ -55,6 +55,14 @@ TEST(HslSweep, FoldsSharesAndRemoves) {
        "  and--2: g-9(n-5, n-3, n-18);\n  and--2: g-10(n-18, n-4, n-19);\n  inv-: g-11(n-18, n-20);\n"
        "  and--2: g-12(n-20, n-2, n-21);\n  or--2: g-8(n-19, n-21, n-17);\n",
        "  n-17 = (.y);\n"},
+      {"x & (x | y) is x: a gate that a cut shows to be a net goes, and what only it read",
+       "  and--2: g-1(n-2, n-3, n-4);\n  or--2: g-2(n-4, n-3, n-5);\n  and--2: g-3(n-5, n-3, n-6);\n"
+       "  eor--2: g-4(n-6, n-2, n-7);\n",
+       "  n-7 = (.y);\n", "  eor--2: g-4(n-3, n-2, n-7);\n", "  n-7 = (.y);\n"},
+      {"(x | y) & ~y is x & ~y: one gate over the cut, through an inverter already made",
+       "  inv-: g-1(n-3, n-4);\n  or--2: g-2(n-2, n-3, n-5);\n  and--2: g-3(n-5, n-4, n-6);\n",
+       "  n-6 = (.y);\n", "  inv-: g-1(n-3, n-4);\n  and--2: g-3(n-4, n-2, n-6);\n",
+       "  n-6 = (.y);\n"},
   };
   for (const Case& c : cases) {
     SweepStats st;
