@@ -272,6 +272,7 @@ class Sweeper {
   int make(Kind kind, std::vector<int> ins) {
     if (placed_before.size() < items_.size()) placed_before.resize(items_.size());
     Form f = fold(kind, std::move(ins));
+    reduce(f);
     if (f.net >= 0) return f.net;
     std::vector<int> key = f.ins;
     if (f.kind != Kind::kInv) std::sort(key.begin(), key.end());
@@ -359,8 +360,91 @@ class Sweeper {
     const auto [eb, db] = load(b, q, depth + 1);
     if (ea == 1 && eb == 1 && da == a && db == b) return {1, x};
     const int en = make_mux(sel, ea, eb);
-    const int data = da < 0 ? db : db < 0 ? da : make_mux(sel, da, db);
+    const int data = da < 0 ? db : db < 0 ? da : make_mux(data_select(sel, ea, eb), da, db);
     return {en, data};
+  }
+
+  // Where the next value is sel ? da : db and the register loads only under sel & ea or
+  // ~sel & eb, the data may take any select that is 1 under the first and 0 under the second:
+  // a term of sel that tells the two apart (two writes in exclusive states, say) is shared by
+  // every register that the two writes reach, where sel itself (a write's address decoded)
+  // is not.
+  int data_select(int sel, int ea, int eb) {
+    std::vector<int> terms, open{sel};
+    while (!open.empty() && terms.size() < 8) {
+      const int n = open.back();
+      open.pop_back();
+      auto d = driver_.find(n);
+      if (d == driver_.end() || !items_[d->second].keep ||
+          (items_[d->second].kind != Kind::kAnd && items_[d->second].kind != Kind::kOr))
+        continue;
+      const Item& g = items_[d->second];
+      for (size_t k = 0; k + 1 < g.nets.size(); ++k) {
+        terms.push_back(g.nets[k]);
+        open.push_back(g.nets[k]);
+      }
+    }
+    for (int c : terms)
+      if (tells_apart(c, sel, ea, eb)) return c;
+    return sel;
+  }
+
+  // Whether sel & ea & ~c and ~sel & eb & c are 0 for every value of the inputs they read
+  // (decided by trying them all; false when they read more than a few).
+  bool tells_apart(int c, int sel, int ea, int eb) {
+    constexpr size_t kMostLeaves = 16;
+    std::vector<int> leaves, post;
+    std::unordered_map<int, int> seen;  // net -> leaf index, or -1 for a gate
+    std::vector<std::pair<int, bool>> stack{{c, false}, {sel, false}, {ea, false}, {eb, false}};
+    while (!stack.empty()) {
+      auto [n, done] = stack.back();
+      stack.pop_back();
+      if (done) {
+        post.push_back(n);
+        continue;
+      }
+      if (seen.count(n)) continue;
+      auto d = driver_.find(n);
+      if (n <= 1 || d == driver_.end() || !items_[d->second].keep) {
+        seen[n] = static_cast<int>(leaves.size());
+        leaves.push_back(n);
+        if (leaves.size() > kMostLeaves) return false;
+        continue;
+      }
+      seen[n] = -1;
+      stack.push_back({n, true});
+      const Item& g = items_[d->second];
+      for (size_t k = 0; k + 1 < g.nets.size(); ++k) stack.push_back({g.nets[k], false});
+    }
+    const size_t words = leaves.size() <= 6 ? 1 : size_t{1} << (leaves.size() - 6);
+    std::unordered_map<int, std::vector<uint64_t>> value;
+    static constexpr uint64_t kPattern[6] = {0xAAAAAAAAAAAAAAAAull, 0xCCCCCCCCCCCCCCCCull,
+                                             0xF0F0F0F0F0F0F0F0ull, 0xFF00FF00FF00FF00ull,
+                                             0xFFFF0000FFFF0000ull, 0xFFFFFFFF00000000ull};
+    for (size_t k = 0; k < leaves.size(); ++k) {
+      std::vector<uint64_t> v(words);
+      for (size_t w = 0; w < words; ++w)
+        v[w] = leaves[k] <= 1 ? (leaves[k] ? ~0ull : 0)
+               : k < 6        ? kPattern[k]
+                              : (((w >> (k - 6)) & 1) ? ~0ull : 0);
+      value[leaves[k]] = std::move(v);
+    }
+    for (int n : post) {
+      const Item& g = items_[driver_.at(n)];
+      std::vector<uint64_t> v = value.at(g.nets[0]);
+      for (size_t k = 1; k + 1 < g.nets.size(); ++k) {
+        const std::vector<uint64_t>& x = value.at(g.nets[k]);
+        for (size_t w = 0; w < words; ++w)
+          v[w] = g.kind == Kind::kAnd ? (v[w] & x[w]) : g.kind == Kind::kOr ? (v[w] | x[w]) : (v[w] ^ x[w]);
+      }
+      if (g.kind == Kind::kInv)
+        for (uint64_t& x : v) x = ~x;
+      value[n] = std::move(v);
+    }
+    const auto &vc = value.at(c), &vs = value.at(sel), &va = value.at(ea), &vb = value.at(eb);
+    for (size_t w = 0; w < words; ++w)
+      if ((vs[w] & va[w] & ~vc[w]) | (~vs[w] & vb[w] & vc[w])) return false;
+    return true;
   }
 
   // A register whose next value holds its own value under some condition loads only where
