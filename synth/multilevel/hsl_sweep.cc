@@ -524,7 +524,12 @@ class Sweeper {
       }
     };
     walk(0);
-    std::stable_sort(out.begin(), out.end(), [](const Cut& a, const Cut& b) { return a.n < b.n; });
+    // The fewest leaves first, then those whose leaves were named first (nearer the cell's
+    // inputs, where cuts of gates made apart meet).
+    std::stable_sort(out.begin(), out.end(), [](const Cut& a, const Cut& b) {
+      if (a.n != b.n) return a.n < b.n;
+      return a.leaf[a.n - 1] < b.leaf[b.n - 1];
+    });
     if (out.size() > kCutsPerNet) out.resize(kCutsPerNet);
     return out;
   }
@@ -618,6 +623,7 @@ class Sweeper {
     Form f = fold(items_[id].kind, std::move(ins));
     collapse(f);
     reduce(f);
+    same_function(f);
     if (f.net < 0) {
       std::vector<int> key = f.ins;
       if (f.kind != Kind::kInv) std::sort(key.begin(), key.end());
@@ -635,6 +641,43 @@ class Sweeper {
     g.nets = f.ins;
     g.nets.push_back(out);
     if (f.kind == Kind::kInv) inv_src_[out] = f.ins[0];
+    for (const Cut& c : cuts(out)) {
+      if (c.n < 2) continue;
+      const auto [key, phase] = function_key(c);
+      functions_.try_emplace(key, std::make_pair(out, phase));
+    }
+  }
+
+  // A cut's leaves and its table, the table complemented where its first row is 1 (so that
+  // a function and its complement meet); the second, whether it was.
+  static std::pair<std::vector<int>, int> function_key(const Cut& c) {
+    std::vector<int> key(c.leaf.begin(), c.leaf.begin() + c.n);
+    const int phase = c.tt & 1;
+    key.push_back(phase ? static_cast<uint16_t>(~c.tt) : c.tt);
+    return {std::move(key), phase};
+  }
+
+  // A gate whose function of one of its cuts is that of a net made before (or its complement)
+  // is that net (or its inverse): a borrow chain undone by the addition after it, say, where
+  // each carry is the complement of the borrow beside it.
+  void same_function(Form& f) {
+    if (f.net >= 0 || f.kind == Kind::kOther) return;
+    for (const Cut& c : combine(f.kind, f.ins)) {
+      if (c.n < 2) continue;
+      const auto [key, phase] = function_key(c);
+      auto it = functions_.find(key);
+      if (it == functions_.end()) continue;
+      const auto [m, pm] = it->second;
+      if (pm == phase) {
+        f.net = m;
+        return;
+      }
+      const int inv = free_inverse(m);
+      if (inv >= 0) f.net = inv;
+      else if (f.kind != Kind::kInv) f = fold(Kind::kInv, {m});
+      else continue;
+      return;
+    }
   }
 
   void remove_unread() {
@@ -659,6 +702,7 @@ class Sweeper {
   std::unordered_map<int, int> driver_, rep_, inv_src_;
   std::unordered_map<std::vector<int>, int, KeyHash> table_;
   std::unordered_map<int, std::vector<Cut>> cuts_;
+  std::unordered_map<std::vector<int>, std::pair<int, int>, KeyHash> functions_;
   std::vector<int> order_;
   std::vector<int> done_;  // the gates as simplified, new ones before their readers
   int current_ = 0;        // the item being simplified

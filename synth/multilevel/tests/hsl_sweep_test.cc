@@ -95,6 +95,26 @@ TEST(HslSweep, TwoExclusiveWritesShareTheirDataSelect) {
   EXPECT_NE(swept.find("regr-1: r-reg0(n-26, n-23, "), std::string::npos) << swept;
 }
 
+// The majority of three nets and, made apart, the majority of their inverses (its
+// complement): the second becomes an inverter of the first, and the gates only it read go.
+TEST(HslSweep, AGateWithTheComplementOfAnEarlierOneIsItsInverse) {
+  const std::string text =
+      "name: c;\next: a<2:0>, y<1:0>;\ntypes: and--2(in1, in2 #inputs, out #outputs),\n"
+      "  high-(out #outputs);\n"
+      "  and--2: g-1(n-2, n-3, n-10);\n  eor--2: g-2(n-2, n-3, n-11);\n"
+      "  and--2: g-3(n-4, n-11, n-12);\n  or--2: g-4(n-10, n-12, n-13);\n"
+      "  inv-: g-5(n-2, n-20);\n  inv-: g-6(n-3, n-21);\n  inv-: g-7(n-4, n-22);\n"
+      "  and--2: g-8(n-20, n-21, n-23);\n  or--2: g-9(n-20, n-21, n-24);\n"
+      "  and--2: g-10(n-22, n-24, n-25);\n  or--2: g-11(n-23, n-25, n-26);\n"
+      "  low-: k-0(n-0);\n  high-: k-1(n-1);\nend-types;\nnet-section;\n"
+      "  n-2 = (.a<0>);\n  n-3 = (.a<1>);\n  n-4 = (.a<2>);\n  n-13 = (.y<0>);\n"
+      "  n-26 = (.y<1>);\nend-section;\nend;\n";
+  const std::string swept = sweep_hsl(text);
+  EXPECT_NE(swept.find("  inv-: g-11(n-13, n-26);\n"), std::string::npos) << swept;
+  EXPECT_EQ(swept.find("g-8("), std::string::npos) << swept;
+  EXPECT_EQ(swept.find("g-10("), std::string::npos) << swept;
+}
+
 TEST(HslSweep, LeavesALoopAndAnUnknownFormAlone) {
   const std::string loop = cell("  and--2: g-1(n-2, n-5, n-4);\n  and--2: g-2(n-4, n-3, n-5);\n",
                                 "  n-5 = (.y);\n");
