@@ -180,11 +180,20 @@ vs_e(n(W, u(Code, A)), Env, Bits, G0, G) :- !, vs_e(A, Env, Ab, G0, G1),
     vs_unary(Code, W, Ab, Bits, G1, G).
 vs_e(n(W, b(53785, n(_, k([_])), A)), Env, Bits, G0, G) :- !, vs_e(A, Env, Ab, G0, G),
     vs_sext(Ab, W, Bits).
+% A sum plus one (a subtraction, a + ~b + 1, and the comparisons made of it) is one adder with
+% a carry in.
+vs_e(n(W, b(53764, n(W, b(53764, A, B)), n(W, k(C)))), Env, Bits, G0, G) :- vs_lit(W, C, K),
+    vs_is_one(K), !, vs_e(A, Env, Ab, G0, G1), vs_e(B, Env, Bb, G1, G2),
+    vs_add(Ab, Bb, 1, Bits, G2, G).
 vs_e(n(W, b(Code, A, B)), Env, Bits, G0, G) :- !, vs_e(A, Env, Ab, G0, G1),
     vs_e(B, Env, Bb, G1, G2), vs_binary(Code, W, Ab, Bb, Bits, G2, G).
 vs_e(n(_, s(n(_, k([Hi])), n(_, k([Lo])), A)), Env, Bits, G0, G) :- !,
     vs_e(A, Env, Ab, G0, G), vs_drop(Lo, Ab, L1), minus(Hi, Lo, D), plus(D, 1, N),
     vs_take(N, L1, Bits).
+
+vs_is_one([1|Z]) :- vs_all_zero(Z).
+vs_all_zero([]) :- !.
+vs_all_zero([0|Z]) :- vs_all_zero(Z).
 
 vs_read(H, Env, Bits) :- vs_get(H, Env, Bits), !.
 vs_read(sp(h(_, U), P), _, _) :- !,

@@ -1,7 +1,10 @@
 #include "synth/multilevel/hsl_sweep.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -96,6 +99,41 @@ struct Form {
   Kind kind = Kind::kOther;
   std::vector<int> ins;
 };
+
+// A cut of a net: up to four nets (sorted) that every path from the cell's inputs to it
+// passes through, and its function of them as a truth table (leaf k is bit k of the row).
+constexpr int kCutLeaves = 4;
+constexpr size_t kCutsPerNet = 10;
+struct Cut {
+  int n = 0;
+  std::array<int, kCutLeaves> leaf{};
+  uint16_t tt = 0;
+};
+
+constexpr uint16_t kVarTable[kCutLeaves] = {0xAAAA, 0xCCCC, 0xF0F0, 0xFF00};
+
+// A cut's table over the leaves of a larger cut that holds them all.
+uint16_t expand(const Cut& c, const Cut& to) {
+  int pos[kCutLeaves];
+  for (int j = 0; j < c.n; ++j)
+    pos[j] = static_cast<int>(std::find(to.leaf.begin(), to.leaf.begin() + to.n, c.leaf[j]) -
+                              to.leaf.begin());
+  uint16_t t = 0;
+  for (int m = 0; m < 16; ++m) {
+    int row = 0;
+    for (int j = 0; j < c.n; ++j)
+      if ((m >> pos[j]) & 1) row |= 1 << j;
+    if ((c.tt >> row) & 1) t |= static_cast<uint16_t>(1u << m);
+  }
+  return t;
+}
+
+// Whether a table changes with leaf k.
+bool depends(uint16_t t, int k) {
+  const uint16_t v = kVarTable[k];
+  const int shift = 1 << k;
+  return ((t & v) >> shift) != (t & static_cast<uint16_t>(~v));
+}
 
 struct KeyHash {
   size_t operator()(const std::vector<int>& k) const {
@@ -234,6 +272,7 @@ class Sweeper {
   int make(Kind kind, std::vector<int> ins) {
     if (placed_before.size() < items_.size()) placed_before.resize(items_.size());
     Form f = fold(kind, std::move(ins));
+    reduce(f);
     if (f.net >= 0) return f.net;
     std::vector<int> key = f.ins;
     if (f.kind != Kind::kInv) std::sort(key.begin(), key.end());
@@ -321,8 +360,91 @@ class Sweeper {
     const auto [eb, db] = load(b, q, depth + 1);
     if (ea == 1 && eb == 1 && da == a && db == b) return {1, x};
     const int en = make_mux(sel, ea, eb);
-    const int data = da < 0 ? db : db < 0 ? da : make_mux(sel, da, db);
+    const int data = da < 0 ? db : db < 0 ? da : make_mux(data_select(sel, ea, eb), da, db);
     return {en, data};
+  }
+
+  // Where the next value is sel ? da : db and the register loads only under sel & ea or
+  // ~sel & eb, the data may take any select that is 1 under the first and 0 under the second:
+  // a term of sel that tells the two apart (two writes in exclusive states, say) is shared by
+  // every register that the two writes reach, where sel itself (a write's address decoded)
+  // is not.
+  int data_select(int sel, int ea, int eb) {
+    std::vector<int> terms, open{sel};
+    while (!open.empty() && terms.size() < 8) {
+      const int n = open.back();
+      open.pop_back();
+      auto d = driver_.find(n);
+      if (d == driver_.end() || !items_[d->second].keep ||
+          (items_[d->second].kind != Kind::kAnd && items_[d->second].kind != Kind::kOr))
+        continue;
+      const Item& g = items_[d->second];
+      for (size_t k = 0; k + 1 < g.nets.size(); ++k) {
+        terms.push_back(g.nets[k]);
+        open.push_back(g.nets[k]);
+      }
+    }
+    for (int c : terms)
+      if (tells_apart(c, sel, ea, eb)) return c;
+    return sel;
+  }
+
+  // Whether sel & ea & ~c and ~sel & eb & c are 0 for every value of the inputs they read
+  // (decided by trying them all; false when they read more than a few).
+  bool tells_apart(int c, int sel, int ea, int eb) {
+    constexpr size_t kMostLeaves = 16;
+    std::vector<int> leaves, post;
+    std::unordered_map<int, int> seen;  // net -> leaf index, or -1 for a gate
+    std::vector<std::pair<int, bool>> stack{{c, false}, {sel, false}, {ea, false}, {eb, false}};
+    while (!stack.empty()) {
+      auto [n, done] = stack.back();
+      stack.pop_back();
+      if (done) {
+        post.push_back(n);
+        continue;
+      }
+      if (seen.count(n)) continue;
+      auto d = driver_.find(n);
+      if (n <= 1 || d == driver_.end() || !items_[d->second].keep) {
+        seen[n] = static_cast<int>(leaves.size());
+        leaves.push_back(n);
+        if (leaves.size() > kMostLeaves) return false;
+        continue;
+      }
+      seen[n] = -1;
+      stack.push_back({n, true});
+      const Item& g = items_[d->second];
+      for (size_t k = 0; k + 1 < g.nets.size(); ++k) stack.push_back({g.nets[k], false});
+    }
+    const size_t words = leaves.size() <= 6 ? 1 : size_t{1} << (leaves.size() - 6);
+    std::unordered_map<int, std::vector<uint64_t>> value;
+    static constexpr uint64_t kPattern[6] = {0xAAAAAAAAAAAAAAAAull, 0xCCCCCCCCCCCCCCCCull,
+                                             0xF0F0F0F0F0F0F0F0ull, 0xFF00FF00FF00FF00ull,
+                                             0xFFFF0000FFFF0000ull, 0xFFFFFFFF00000000ull};
+    for (size_t k = 0; k < leaves.size(); ++k) {
+      std::vector<uint64_t> v(words);
+      for (size_t w = 0; w < words; ++w)
+        v[w] = leaves[k] <= 1 ? (leaves[k] ? ~0ull : 0)
+               : k < 6        ? kPattern[k]
+                              : (((w >> (k - 6)) & 1) ? ~0ull : 0);
+      value[leaves[k]] = std::move(v);
+    }
+    for (int n : post) {
+      const Item& g = items_[driver_.at(n)];
+      std::vector<uint64_t> v = value.at(g.nets[0]);
+      for (size_t k = 1; k + 1 < g.nets.size(); ++k) {
+        const std::vector<uint64_t>& x = value.at(g.nets[k]);
+        for (size_t w = 0; w < words; ++w)
+          v[w] = g.kind == Kind::kAnd ? (v[w] & x[w]) : g.kind == Kind::kOr ? (v[w] | x[w]) : (v[w] ^ x[w]);
+      }
+      if (g.kind == Kind::kInv)
+        for (uint64_t& x : v) x = ~x;
+      value[n] = std::move(v);
+    }
+    const auto &vc = value.at(c), &vs = value.at(sel), &va = value.at(ea), &vb = value.at(eb);
+    for (size_t w = 0; w < words; ++w)
+      if ((vs[w] & va[w] & ~vc[w]) | (~vs[w] & vb[w] & vc[w])) return false;
+    return true;
   }
 
   // A register whose next value holds its own value under some condition loads only where
@@ -337,12 +459,171 @@ class Sweeper {
     items_[id].nets[1] = en;
   }
 
+  // The cuts of a net: its own, then those its driver's inputs' cuts combine into.
+  const std::vector<Cut>& cuts(int net) {
+    auto it = cuts_.find(net);
+    if (it != cuts_.end()) return it->second;
+    std::vector<Cut> found;
+    auto d = driver_.find(net);
+    if (d != driver_.end() && items_[d->second].keep) {
+      const Item& g = items_[d->second];
+      found = combine(g.kind, std::vector<int>(g.nets.begin(), g.nets.end() - 1));
+    }
+    Cut own;
+    own.n = 1;
+    own.leaf[0] = net;
+    own.tt = kVarTable[0];
+    found.insert(found.begin(), own);
+    return cuts_.emplace(net, std::move(found)).first->second;
+  }
+
+  // The cuts a gate of a kind over inputs has through its inputs' cuts, the smallest first.
+  std::vector<Cut> combine(Kind kind, const std::vector<int>& ins) {
+    std::vector<Cut> out;
+    if (ins.size() > static_cast<size_t>(kCutLeaves)) return out;
+    std::vector<const std::vector<Cut>*> from;
+    for (int x : ins) from.push_back(&cuts(x));
+    std::vector<size_t> pick(ins.size(), 0);
+    Cut merged;
+    // Every choice of one cut per input whose leaves together are few enough.
+    std::function<void(size_t)> walk = [&](size_t k) {
+      if (out.size() >= 4 * kCutsPerNet) return;
+      if (k == ins.size()) {
+        uint16_t t = kind == Kind::kAnd ? 0xFFFF : 0;
+        for (size_t i = 0; i < ins.size(); ++i) {
+          const uint16_t x = expand((*from[i])[pick[i]], merged);
+          if (kind == Kind::kAnd) t &= x;
+          else if (kind == Kind::kOr) t |= x;
+          else if (kind == Kind::kXor) t ^= x;
+          else t = static_cast<uint16_t>(~x);
+        }
+        merged.tt = t;
+        for (const Cut& c : out)
+          if (c.n == merged.n && std::equal(c.leaf.begin(), c.leaf.begin() + c.n, merged.leaf.begin()))
+            return;
+        out.push_back(merged);
+        return;
+      }
+      for (size_t j = 0; j < from[k]->size(); ++j) {
+        const Cut saved = merged;
+        const Cut& c = (*from[k])[j];
+        bool fits = true;
+        for (int l = 0; l < c.n && fits; ++l) {
+          if (std::find(merged.leaf.begin(), merged.leaf.begin() + merged.n, c.leaf[l]) !=
+              merged.leaf.begin() + merged.n)
+            continue;
+          if (merged.n == kCutLeaves) fits = false;
+          else merged.leaf[merged.n++] = c.leaf[l];
+        }
+        if (fits) {
+          std::sort(merged.leaf.begin(), merged.leaf.begin() + merged.n);
+          pick[k] = j;
+          walk(k + 1);
+        }
+        merged = saved;
+      }
+    };
+    walk(0);
+    // The fewest leaves first, then those whose leaves were named first (nearer the cell's
+    // inputs, where cuts of gates made apart meet).
+    std::stable_sort(out.begin(), out.end(), [](const Cut& a, const Cut& b) {
+      if (a.n != b.n) return a.n < b.n;
+      return a.leaf[a.n - 1] < b.leaf[b.n - 1];
+    });
+    if (out.size() > kCutsPerNet) out.resize(kCutsPerNet);
+    return out;
+  }
+
+  // An inverse of a net that costs no gate: a constant, the net an inverter inverts, or an
+  // inverter already made.
+  int free_inverse(int n) const {
+    if (n == 0 || n == 1) return 1 - n;
+    if (inverted(n) >= 0) return inverted(n);
+    auto it = table_.find(std::vector<int>{n, static_cast<int>(Kind::kInv)});
+    return it == table_.end() ? -1 : it->second;
+  }
+
+  // A gate whose function, seen through one of its cuts, is a constant, a net, or one gate
+  // over two nets (with inverses that exist already) becomes that: the logic between the cut
+  // and the gate is bypassed and goes when nothing else reads it. (The statements compose
+  // operations one at a time, so such simplifications, x & (x | y) = x and the like, span
+  // operations that were made apart.)
+  void reduce(Form& f) {
+    if (f.net >= 0 || f.kind == Kind::kOther) return;
+    std::vector<Cut> cs = combine(f.kind, f.ins);
+    for (const Cut& c : cs) {
+      int vars[2], nv = 0;
+      for (int k = 0; k < c.n; ++k)
+        if (depends(c.tt, k)) {
+          if (nv == 2) {
+            nv = 3;
+            break;
+          }
+          vars[nv++] = k;
+        }
+      if (nv > 2) continue;
+      if (nv == 0) {
+        f.net = c.tt & 1;
+        return;
+      }
+      const int x = c.leaf[vars[0]];
+      if (nv == 1) {
+        const bool plain = ((c.tt >> (1 << vars[0])) & 1) == 1;
+        const int y = plain ? x : free_inverse(x);
+        if (y >= 0) {
+          f.net = y;
+          return;
+        }
+        if (f.kind == Kind::kInv) continue;
+        f = fold(Kind::kInv, {x});
+        return;
+      }
+      const int y = c.leaf[vars[1]];
+      // The table over (x, y): row r = x + 2y.
+      uint8_t t2 = 0;
+      for (int r = 0; r < 4; ++r) {
+        const int m = ((r & 1) << vars[0]) | (((r >> 1) & 1) << vars[1]);
+        if ((c.tt >> m) & 1) t2 |= static_cast<uint8_t>(1u << r);
+      }
+      // An inverter stays one: the multiplexers are recognised by their inverted selects.
+      if (f.kind == Kind::kInv || !two_input(t2, x, y, f)) continue;
+      return;
+    }
+  }
+
+  // A table of two nets as one AND, OR or exclusive OR of them or of inverses that cost
+  // nothing; false when it takes more, or when it is the gate itself.
+  bool two_input(uint8_t t2, int x, int y, Form& f) const {
+    const Kind kinds[3] = {Kind::kAnd, Kind::kOr, Kind::kXor};
+    for (Kind k : kinds)
+      for (int px = 0; px < 2; ++px)
+        for (int py = 0; py < 2; ++py) {
+          uint8_t t = 0;
+          for (int r = 0; r < 4; ++r) {
+            const int a = (r & 1) ^ px, b = ((r >> 1) & 1) ^ py;
+            const int v = k == Kind::kAnd ? (a & b) : k == Kind::kOr ? (a | b) : (a ^ b);
+            if (v) t |= static_cast<uint8_t>(1u << r);
+          }
+          if (t != t2) continue;
+          const int a = px ? free_inverse(x) : x, b = py ? free_inverse(y) : y;
+          if (a < 0 || b < 0) continue;
+          if (f.kind == k && f.ins.size() == 2 &&
+              ((f.ins[0] == a && f.ins[1] == b) || (f.ins[0] == b && f.ins[1] == a)))
+            return false;
+          f = fold(k, {a, b});
+          return true;
+        }
+    return false;
+  }
+
   void simplify(int id) {
     const int out = items_[id].nets.back();
     std::vector<int> ins(items_[id].nets.begin(), items_[id].nets.end() - 1);
     for (int& n : ins) n = rep(n);
     Form f = fold(items_[id].kind, std::move(ins));
     collapse(f);
+    reduce(f);
+    same_function(f);
     if (f.net < 0) {
       std::vector<int> key = f.ins;
       if (f.kind != Kind::kInv) std::sort(key.begin(), key.end());
@@ -360,6 +641,43 @@ class Sweeper {
     g.nets = f.ins;
     g.nets.push_back(out);
     if (f.kind == Kind::kInv) inv_src_[out] = f.ins[0];
+    for (const Cut& c : cuts(out)) {
+      if (c.n < 2) continue;
+      const auto [key, phase] = function_key(c);
+      functions_.try_emplace(key, std::make_pair(out, phase));
+    }
+  }
+
+  // A cut's leaves and its table, the table complemented where its first row is 1 (so that
+  // a function and its complement meet); the second, whether it was.
+  static std::pair<std::vector<int>, int> function_key(const Cut& c) {
+    std::vector<int> key(c.leaf.begin(), c.leaf.begin() + c.n);
+    const int phase = c.tt & 1;
+    key.push_back(phase ? static_cast<uint16_t>(~c.tt) : c.tt);
+    return {std::move(key), phase};
+  }
+
+  // A gate whose function of one of its cuts is that of a net made before (or its complement)
+  // is that net (or its inverse): a borrow chain undone by the addition after it, say, where
+  // each carry is the complement of the borrow beside it.
+  void same_function(Form& f) {
+    if (f.net >= 0 || f.kind == Kind::kOther) return;
+    for (const Cut& c : combine(f.kind, f.ins)) {
+      if (c.n < 2) continue;
+      const auto [key, phase] = function_key(c);
+      auto it = functions_.find(key);
+      if (it == functions_.end()) continue;
+      const auto [m, pm] = it->second;
+      if (pm == phase) {
+        f.net = m;
+        return;
+      }
+      const int inv = free_inverse(m);
+      if (inv >= 0) f.net = inv;
+      else if (f.kind != Kind::kInv) f = fold(Kind::kInv, {m});
+      else continue;
+      return;
+    }
   }
 
   void remove_unread() {
@@ -383,6 +701,8 @@ class Sweeper {
   std::vector<int>& pin_nets_;
   std::unordered_map<int, int> driver_, rep_, inv_src_;
   std::unordered_map<std::vector<int>, int, KeyHash> table_;
+  std::unordered_map<int, std::vector<Cut>> cuts_;
+  std::unordered_map<std::vector<int>, std::pair<int, int>, KeyHash> functions_;
   std::vector<int> order_;
   std::vector<int> done_;  // the gates as simplified, new ones before their readers
   int current_ = 0;        // the item being simplified

@@ -55,11 +55,64 @@ TEST(HslSweep, FoldsSharesAndRemoves) {
        "  and--2: g-9(n-5, n-3, n-18);\n  and--2: g-10(n-18, n-4, n-19);\n  inv-: g-11(n-18, n-20);\n"
        "  and--2: g-12(n-20, n-2, n-21);\n  or--2: g-8(n-19, n-21, n-17);\n",
        "  n-17 = (.y);\n"},
+      {"x & (x | y) is x: a gate that a cut shows to be a net goes, and what only it read",
+       "  and--2: g-1(n-2, n-3, n-4);\n  or--2: g-2(n-4, n-3, n-5);\n  and--2: g-3(n-5, n-3, n-6);\n"
+       "  eor--2: g-4(n-6, n-2, n-7);\n",
+       "  n-7 = (.y);\n", "  eor--2: g-4(n-3, n-2, n-7);\n", "  n-7 = (.y);\n"},
+      {"(x | y) & ~y is x & ~y: one gate over the cut, through an inverter already made",
+       "  inv-: g-1(n-3, n-4);\n  or--2: g-2(n-2, n-3, n-5);\n  and--2: g-3(n-5, n-4, n-6);\n",
+       "  n-6 = (.y);\n", "  inv-: g-1(n-3, n-4);\n  and--2: g-3(n-4, n-2, n-6);\n",
+       "  n-6 = (.y);\n"},
   };
   for (const Case& c : cases) {
     SweepStats st;
     EXPECT_EQ(sweep_hsl(cell(c.items, c.nets), &st), cell(c.swept_items, c.swept_nets)) << c.what;
   }
+}
+
+// A register written by two writes under exclusive conditions (s and ~s), each under an
+// address hit of its own (h, g): the data takes the select they differ by, not the first
+// write's whole condition, so that every register the two writes reach shares it.
+TEST(HslSweep, TwoExclusiveWritesShareTheirDataSelect) {
+  const std::string head =
+      "name: c;\next: a<4:0>, y;\ntypes: and--2(in1, in2 #inputs, out #outputs),\n"
+      "  high-(out #outputs);\n";
+  const std::string tail =
+      "  low-: k-0(n-0);\n  high-: k-1(n-1);\nend-types;\nnet-section;\n"
+      "  n-2 = (.a<0>);\n  n-3 = (.a<1>);\n  n-4 = (.a<2>);\n  n-5 = (.a<3>);\n"
+      "  n-6 = (.a<4>);\n  n-20 = (.y);\nend-section;\nend;\n";
+  const std::string items =
+      "  inv-: g-1(n-2, n-10);\n  and--2: g-2(n-2, n-3, n-11);\n  and--2: g-3(n-10, n-4, n-12);\n"
+      "  inv-: g-4(n-12, n-13);\n  and--2: g-5(n-12, n-6, n-14);\n  and--2: g-6(n-13, n-20, n-15);\n"
+      "  or--2: g-7(n-14, n-15, n-16);\n  inv-: g-8(n-11, n-17);\n  and--2: g-9(n-11, n-5, n-18);\n"
+      "  and--2: g-10(n-17, n-16, n-19);\n  or--2: g-11(n-18, n-19, n-21);\n"
+      "  regr-1: r-reg0(n-21, n-1, ck-m, ck-s, ck-r, n-20, n-22);\n";
+  const std::string swept = sweep_hsl(head + items + tail);
+  // The data: s ? x : z, over s itself.
+  EXPECT_NE(swept.find("and--2: g-13(n-2, n-5, n-24);\n"), std::string::npos) << swept;
+  EXPECT_NE(swept.find("and--2: g-14(n-10, n-6, n-25);\n"), std::string::npos) << swept;
+  EXPECT_NE(swept.find("or--2: g-15(n-24, n-25, n-26);\n"), std::string::npos) << swept;
+  EXPECT_NE(swept.find("regr-1: r-reg0(n-26, n-23, "), std::string::npos) << swept;
+}
+
+// The majority of three nets and, made apart, the majority of their inverses (its
+// complement): the second becomes an inverter of the first, and the gates only it read go.
+TEST(HslSweep, AGateWithTheComplementOfAnEarlierOneIsItsInverse) {
+  const std::string text =
+      "name: c;\next: a<2:0>, y<1:0>;\ntypes: and--2(in1, in2 #inputs, out #outputs),\n"
+      "  high-(out #outputs);\n"
+      "  and--2: g-1(n-2, n-3, n-10);\n  eor--2: g-2(n-2, n-3, n-11);\n"
+      "  and--2: g-3(n-4, n-11, n-12);\n  or--2: g-4(n-10, n-12, n-13);\n"
+      "  inv-: g-5(n-2, n-20);\n  inv-: g-6(n-3, n-21);\n  inv-: g-7(n-4, n-22);\n"
+      "  and--2: g-8(n-20, n-21, n-23);\n  or--2: g-9(n-20, n-21, n-24);\n"
+      "  and--2: g-10(n-22, n-24, n-25);\n  or--2: g-11(n-23, n-25, n-26);\n"
+      "  low-: k-0(n-0);\n  high-: k-1(n-1);\nend-types;\nnet-section;\n"
+      "  n-2 = (.a<0>);\n  n-3 = (.a<1>);\n  n-4 = (.a<2>);\n  n-13 = (.y<0>);\n"
+      "  n-26 = (.y<1>);\nend-section;\nend;\n";
+  const std::string swept = sweep_hsl(text);
+  EXPECT_NE(swept.find("  inv-: g-11(n-13, n-26);\n"), std::string::npos) << swept;
+  EXPECT_EQ(swept.find("g-8("), std::string::npos) << swept;
+  EXPECT_EQ(swept.find("g-10("), std::string::npos) << swept;
 }
 
 TEST(HslSweep, LeavesALoopAndAnUnknownFormAlone) {
