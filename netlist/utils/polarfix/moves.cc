@@ -65,9 +65,9 @@ void Reduction::rebalance_net(int net) {
     if (sum < 0) {
       int s = nodes[n.source].inst;
       if (is_eor(sc))
-        insts[s].dual = !insts[s].dual;
+        flip_dual(s);
       else
-        insts[s].neg = !insts[s].neg;
+        flip_neg(s);
       invert_net_for_rebalancing(net);
     }
   } else if (!is_register(sc)) {
@@ -115,7 +115,7 @@ const std::vector<int>& reverse_gates(Reduction& r, const std::vector<int>& memb
 
 void toggle_duals(Reduction& r, const std::vector<int>& members) {
   for (int e : members)
-    if (!r.elem_is_pin(e) && is_gate(r.insts[e].cls.code)) r.insts[e].dual = !r.insts[e].dual;
+    if (!r.elem_is_pin(e) && is_gate(r.insts[e].cls.code)) r.flip_dual(e);
 }
 
 bool global_move(Reduction& r, int comp, Criterion c, bool eor_variant) {
@@ -217,7 +217,7 @@ bool local_move(Reduction& r, int comp, Criterion c) {
         r.rev_instance(e, touched);
         r.update(touched);
         r.changed(touched);
-        r.insts[e].dual = !r.insts[e].dual;
+        r.flip_dual(e);
         if (r.rebalancing) r.rebalance_gate(e);
         changed = true;
       }
@@ -248,7 +248,7 @@ bool local_move(Reduction& r, int comp, Criterion c) {
         r.update({net});
         if (better(c, cost0, wt0, r.nets[net].cost, r.nets[net].wt)) {
           r.changed(net);
-          r.insts[e].neg = !r.insts[e].neg;
+          r.flip_neg(e);
           changed = true;
         } else {
           r.invert_whole_net(net);
@@ -260,42 +260,62 @@ bool local_move(Reduction& r, int comp, Criterion c) {
   return changed;
 }
 
-std::uint64_t mix(std::uint64_t x) {
-  x += 0x9e3779b97f4a7c15ull;
-  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
-  x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
-  return x ^ (x >> 31);
+// The share of a net in the fingerprint, taken again only when a polarity on it changed since.
+std::uint64_t net_share(Reduction& r, int net) {
+  if (r.net_print_at[net] == 0 || r.net_version[net] >= r.net_print_at[net]) {
+    std::uint64_t share = 0;
+    for (int m : r.nets[net].nodes) {
+      const FNode& x = r.nodes[m];
+      std::uint64_t polarity = static_cast<std::uint64_t>((x.cnt + 1) * 3 + (x.tru + 1));
+      share ^= Reduction::mix((static_cast<std::uint64_t>(m) << 4 | polarity) ^ 0x5bd1e995ull);
+    }
+    r.net_print[net] = share;
+    r.net_print_at[net] = r.version_clock + 1;
+  }
+  return r.net_print[net];
+}
+
+// Stops following a component's fingerprint.
+void forget_print(Reduction& r) {
+  Reduction::Fingerprint& p = r.print;
+  for (int net : p.nets) p.in_comp[net] = 0;
+  for (int net : p.dirty) p.is_dirty[net] = 0;
+  p.nets.clear();
+  p.dirty.clear();
+  p.comp = -1;
 }
 
 // A fingerprint of what the moves of a component can change: the polarities on the nets of its
-// cells and the cells' flags.
+// cells and the cells' flags. Taken whole when the component is first read, then brought up to
+// date from the nets touched since.
 std::uint64_t state_of(Reduction& r, int comp) {
-  if (r.net_stamp.size() < r.nets.size()) r.net_stamp.resize(r.nets.size(), 0);
-  ++r.stamp;
-  std::uint64_t h = 0;
-  for (int e : r.comp_members[comp]) {
-    if (r.elem_is_pin(e)) continue;
-    const FInst& f = r.insts[e];
-    h ^= mix((static_cast<std::uint64_t>(e) << 2) | (f.dual ? 1 : 0) | (f.neg ? 2 : 0));
-    for (int k : r.inst_node_index[e]) {
-      int net = r.nodes[k].net;
-      if (r.net_stamp[net] == r.stamp) continue;
-      r.net_stamp[net] = r.stamp;
-      // The net's share: taken again only when a polarity on it changed since.
-      if (r.net_print_at[net] == 0 || r.net_version[net] >= r.net_print_at[net]) {
-        std::uint64_t share = 0;
-        for (int m : r.nets[net].nodes) {
-          const FNode& x = r.nodes[m];
-          std::uint64_t polarity = static_cast<std::uint64_t>((x.cnt + 1) * 3 + (x.tru + 1));
-          share ^= mix((static_cast<std::uint64_t>(m) << 4 | polarity) ^ 0x5bd1e995ull);
-        }
-        r.net_print[net] = share;
-        r.net_print_at[net] = r.version_clock + 1;
+  Reduction::Fingerprint& p = r.print;
+  if (p.comp != comp) {
+    forget_print(r);
+    p.in_comp.resize(r.nets.size(), 0);
+    p.is_dirty.resize(r.nets.size(), 0);
+    p.comp = comp;
+    p.value = 0;
+    for (int e : r.comp_members[comp]) {
+      if (r.elem_is_pin(e)) continue;
+      p.value ^= r.flag_share(e);
+      for (int k : r.inst_node_index[e]) {
+        int net = r.nodes[k].net;
+        if (p.in_comp[net]) continue;
+        p.in_comp[net] = 1;
+        p.nets.push_back(net);
+        p.value ^= net_share(r, net);
       }
-      h ^= r.net_print[net];
     }
+    return p.value;
   }
-  return h;
+  for (int net : p.dirty) {
+    p.is_dirty[net] = 0;
+    p.value ^= r.net_print[net];
+    p.value ^= net_share(r, net);
+  }
+  p.dirty.clear();
+  return p.value;
 }
 
 // Both the rounds of a pass and the passes of a component stop after kRounds, so that a search
@@ -361,7 +381,10 @@ bool reduce(Reduction& r) {
   build_components(r);
   struct Forget {  // the rebuild changes nets: free_net looks at them again
     Reduction& r;
-    ~Forget() { r.net_free_known = false; }
+    ~Forget() {
+      r.net_free_known = false;
+      forget_print(r);
+    }
   } forget{r};
   for (FInst& i : r.insts) i.dual = i.neg = false;
   if (r.rebalancing)
