@@ -200,14 +200,45 @@ void Indexer::replay(const std::vector<int>& members) {
 }
 
 // Dissolves the sub-components of `roots` and replays their members; each new representative,
-// with its sums made from its members, is appended to `fresh`.
+// with its sums made from its members, is appended to `fresh`. A sub-component that comes out
+// of the replay with the members of one of `roots` (a join undone that split nothing) keeps
+// that one's sums, which the caller brings up to date on the changed nets: making them anew
+// would walk every net of what is often most of the design.
 void Indexer::rebuild(const std::vector<int>& roots, std::vector<int>& fresh) {
   std::vector<int> members;
-  for (int root : roots)
-    for (int e = idx.first[root]; e >= 0; e = idx.next[e]) members.push_back(e);
+  struct Kept {
+    int size;
+    long newest, dcost, dwt;
+    bool all_reversible;
+  };
+  std::vector<Kept> kept;
+  kept.reserve(roots.size());
+  for (std::size_t g = 0; g < roots.size(); ++g) {
+    int root = roots[g], size = 0;
+    for (int e = idx.first[root]; e >= 0; e = idx.next[e]) {
+      members.push_back(e);
+      idx.old_part[e] = static_cast<int>(g);
+      ++size;
+    }
+    kept.push_back({size, idx.newest[root], idx.dcost[root], idx.dwt[root],
+                    idx.all_reversible[root] != 0});
+  }
   replay(members);
-  for (int e : members)
-    if (find(e) == e) complete(e), fresh.push_back(e);
+  for (int e : members) {
+    if (find(e) != e) continue;
+    int part = idx.old_part[e], size = 0;
+    bool same = true;
+    for (int m = idx.first[e]; m >= 0 && same; m = idx.next[m]) same = idx.old_part[m] == part, ++size;
+    if (same && size == kept[part].size) {
+      const Kept& k = kept[part];
+      idx.size[e] = k.size;
+      idx.newest[e] = k.newest;
+      idx.dcost[e] = k.dcost, idx.dwt[e] = k.dwt;
+      idx.all_reversible[e] = k.all_reversible;
+      continue;
+    }
+    complete(e), fresh.push_back(e);
+  }
 }
 
 // Fills in what a representative keeps of its sub-component, from the members.
@@ -268,6 +299,7 @@ void Indexer::build() {
   idx.sourced.resize(n);
   idx.root_mark.resize(n, 0);
   idx.group.resize(n);
+  idx.old_part.resize(n);
   idx.root_fresh.resize(n, 0);
   idx.root_final.resize(n, 0);
   idx.in_set.resize(n, 0);

@@ -72,6 +72,7 @@ struct SubIndex {
   unsigned mark = 0;
   std::vector<int> place_of;                // per net: its place in the component's net list
   std::vector<int> group, old_cnt;          // scratch of a refresh, per element and per node
+  std::vector<int> old_part;                // scratch of a replay, per element
   std::vector<unsigned> scan_net, root_fresh, root_final, full_net;
   unsigned scan_mark = 0, full_mark = 0;
   std::vector<unsigned> in_set;  // per representative: listed by the last reversing_sets
