@@ -247,7 +247,8 @@ void Indexer::complete(int root) {
   bool rev = true;
   int size = 0;
   ++idx.full_mark;
-  std::vector<int> nets;
+  std::vector<int>& nets = idx.complete_nets;
+  nets.clear();
   for (int e = idx.first[root]; e >= 0; e = idx.next[e]) {
     ++size;
     newest = std::max(newest, r.elem_version[e]);

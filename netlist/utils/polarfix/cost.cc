@@ -142,17 +142,20 @@ void Reduction::update(const std::vector<int>& touched) {
   for (int net : touched) {
     if (net_stamp[net] == stamp) continue;
     net_stamp[net] = stamp;
-    int c, w;
-    cost_of(net, c, w);
-    // A measure kept of the net (measure_component_reversal) reads its cost and weight.
-    if ((c != nets[net].cost || w != nets[net].wt) &&
-        static_cast<std::size_t>(net) < net_version.size())
-      net_version[net] = ++version_clock;
-    total_cost += c - nets[net].cost;
-    total_wt += w - nets[net].wt;
-    nets[net].cost = c;
-    nets[net].wt = w;
+    update(net);
   }
+}
+void Reduction::update(int net) {
+  int c, w;
+  cost_of(net, c, w);
+  // A measure kept of the net (measure_component_reversal) reads its cost and weight.
+  if ((c != nets[net].cost || w != nets[net].wt) &&
+      static_cast<std::size_t>(net) < net_version.size())
+    net_version[net] = ++version_clock;
+  total_cost += c - nets[net].cost;
+  total_wt += w - nets[net].wt;
+  nets[net].cost = c;
+  nets[net].wt = w;
 }
 void Reduction::update_all() {
   total_cost = total_wt = 0;

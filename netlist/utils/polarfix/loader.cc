@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <iterator>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -185,12 +186,13 @@ class ModuleReader {
     std::string class_name = lex_.word();
     CellClass cls = class_f(class_name);
     if (!cls.valid) lex_.fail(("unknown cell " + class_name).c_str());
+    const Name kept_name(class_name);
     int count = 0;
     for (Tok t = lex_.next(); t != Tok::kClose; t = lex_.next()) {
       if (t != Tok::kWord) lex_.fail("error");
       Instance i;
       i.cls = cls;
-      i.class_name = class_name;
+      i.class_name = kept_name;
       i.name = lex_.word();
       instance_index_.try_emplace(i.name, static_cast<int>(m_.instances.size()));
       m_.instances.push_back(std::move(i));
@@ -215,7 +217,7 @@ class ModuleReader {
       if (pin != pin_index_.end()) {
         n.on_pin = true;
         n.ref = pin->second;
-        n.pin = first;
+        n.pin = pin_name(first);
         n.type = m_.pins[pin->second].type;
         t = lex_.next();
       } else {
@@ -226,7 +228,7 @@ class ModuleReader {
         const std::string& pin = lex_.word();
         n.type = pin_type_f(pin, m_.instances[inst->second].cls.code);
         if (n.type == 0) lex_.fail(("no pin " + pin + " on " + first).c_str());
-        n.pin = pin;
+        n.pin = pin_name(pin);
         t = lex_.next();
       }
       m_.nets[net].nodes.push_back(static_cast<int>(m_.nodes.size()));
@@ -234,7 +236,23 @@ class ModuleReader {
     }
   }
 
+  // The kept name of a connection's pin. A design names few pins over very many connections:
+  // the last names met are kept by their length and last byte, and a connection whose pin is
+  // one of them costs a comparison of two short words, not a lookup among all names.
+  Name pin_name(const std::string& s) {
+    Recent& slot = recent_[(s.size() * 7 + static_cast<unsigned char>(s.empty() ? 0 : s.back())) %
+                           std::size(recent_)];
+    if (!slot.known || slot.text != s) slot = {true, s, Name(s)};
+    return slot.name;
+  }
+
  private:
+  struct Recent {
+    bool known = false;
+    std::string text;
+    Name name;
+  };
+  Recent recent_[64];
   Lexer& lex_;
   Module& m_;
   Design& d_;

@@ -73,7 +73,7 @@ void Reduction::rebalance_net(int net) {
   } else if (!is_register(sc)) {
     absorb_into_eor(net);
   }
-  update({net});
+  update(net);
   if (static_cast<std::size_t>(net) < unbalanced.size()) unbalanced[net] = 0;
 }
 
@@ -131,7 +131,7 @@ bool global_move(Reduction& r, int comp, Criterion c, bool eor_variant) {
       std::vector<int>& sub = r.sub_members;
       sub.clear();
       for (int e = idx.first[head]; e >= 0; e = idx.next[e]) sub.push_back(e);
-      std::vector<int> touched = reverse_gates(r, sub);
+      const std::vector<int>& touched = reverse_gates(r, sub);
       r.update(touched);
       r.changed(touched);
       toggle_duals(r, sub);
@@ -153,26 +153,28 @@ long local_sum(const Reduction& r, const std::vector<int>& connections, bool wei
   return sum;
 }
 
-std::vector<int> rev_ts_buf(Reduction& r, int i) {
-  std::vector<int> touched;
+// Reverses a tristate buffer and every buffer that drives its bus with it; the nets touched go
+// into `touched` (emptied first), kept from call to call so that a try allocates nothing.
+void rev_ts_buf(Reduction& r, int i, std::vector<int>& touched) {
+  static const Name out("out"), in("in");  // compared as kept names, not as text
+  touched.clear();
   for (int k : r.inst_node_index[i]) {
-    if (r.nodes[k].pin_name != "out") continue;
+    if (!(r.nodes[k].pin_name == out)) continue;
     int net = r.nodes[k].net;
     touched.push_back(net);
     for (int m : r.nets[net].nodes) {
       const FNode& x = r.nodes[m];
       if (x.inst >= 0 && r.insts[x.inst].cls.code == kTsBuf && tristate_type(x.type)) {
-        for (int in : r.inst_node_index[x.inst])
-          if (r.nodes[in].pin_name == "in") {
-            r.invert_node(in);
-            touched.push_back(r.nodes[in].net);
+        for (int j : r.inst_node_index[x.inst])
+          if (r.nodes[j].pin_name == in) {
+            r.invert_node(j);
+            touched.push_back(r.nodes[j].net);
           }
       } else {
         r.invert_node(m);
       }
     }
   }
-  return touched;
 }
 
 bool ts_buf_reversible(const Reduction& r, int i) {
@@ -188,7 +190,7 @@ bool local_move(Reduction& r, int comp, Criterion c) {
     long cost0 = r.total_cost, wt0 = r.total_wt, dcost, dwt;
     if (all_reversible(r, members) && r.measure_component_reversal(comp, dcost, dwt) > 0 &&
         better(c, cost0, wt0, cost0 + dcost, wt0 + dwt)) {
-      std::vector<int> touched = reverse_gates(r, members);
+      const std::vector<int>& touched = reverse_gates(r, members);
       r.update(touched);
       r.changed(touched);
       toggle_duals(r, members);
@@ -223,14 +225,15 @@ bool local_move(Reduction& r, int comp, Criterion c) {
       }
     } else if (code == kTsBuf && ts_buf_reversible(r, e)) {
       long cost0 = r.total_cost, wt0 = r.total_wt;
-      std::vector<int> touched = rev_ts_buf(r, e);
+      std::vector<int>& touched = r.ts_touched[0];
+      rev_ts_buf(r, e, touched);
       r.update(touched);
       if (better(c, cost0, wt0, r.total_cost, r.total_wt)) {
         r.changed(touched);
         if (r.rebalancing) r.rebalance_gate(e);
         changed = true;
       } else {
-        rev_ts_buf(r, e);
+        rev_ts_buf(r, e, r.ts_touched[1]);
         r.update(touched);
       }
     }
@@ -245,14 +248,14 @@ bool local_move(Reduction& r, int comp, Criterion c) {
         int net = r.nodes[k].net;
         long cost0 = r.nets[net].cost, wt0 = r.nets[net].wt;
         r.invert_whole_net(net);
-        r.update({net});
+        r.update(net);
         if (better(c, cost0, wt0, r.nets[net].cost, r.nets[net].wt)) {
           r.changed(net);
           r.flip_neg(e);
           changed = true;
         } else {
           r.invert_whole_net(net);
-          r.update({net});
+          r.update(net);
         }
       }
     }

@@ -73,6 +73,7 @@ struct SubIndex {
   std::vector<int> place_of;                // per net: its place in the component's net list
   std::vector<int> group, old_cnt;          // scratch of a refresh, per element and per node
   std::vector<int> old_part;                // scratch of a replay, per element
+  std::vector<int> complete_nets;           // scratch of the sums of one sub-component
   std::vector<unsigned> scan_net, root_fresh, root_final, full_net;
   unsigned scan_mark = 0, full_mark = 0;
   std::vector<unsigned> in_set;  // per representative: listed by the last reversing_sets
@@ -271,6 +272,8 @@ class Reduction {
   // move touched keeps them exact.
   void cost_of(int net, int& cost, int& wt) const;
   void update(const std::vector<int>& touched);  // re-measures each touched net once
+  void update(int net);                          // re-measures one net
+  std::vector<int> ts_touched[2];                // scratch of a tristate buffer's try
   void update_all();
   // What reversing every gate of `members` would change in the totals, measured without
   // changing anything; returns the number of nets it would touch.
