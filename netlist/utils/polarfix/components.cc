@@ -87,6 +87,7 @@ void build_components(Reduction& r) {
   r.version_clock = 0;
   r.comp_reversal.comp = -1;
   for (auto& f : r.single_failed) f.assign(r.insts.size(), 0);
+  r.conn_reversal.assign(r.nodes.size(), {});
   r.net_print.assign(r.nets.size(), 0);
   // Every net's share is taken anew at its first use: no stamp is below this one.
   r.net_print_at.assign(r.nets.size(), 0);

@@ -114,11 +114,17 @@ int Reduction::measure_component_reversal(int comp, long& dcost, long& dwt) {
   return static_cast<int>(cr.nets.size());
 }
 
-void Reduction::gate_reversal_sums(int i, long& cost, long& wt) const {
+void Reduction::gate_reversal_sums(int i, long& cost, long& wt) {
   cost = wt = 0;
   for (int conn : inst_node_index[i]) {
     int net = nodes[conn].net;
     if (free_net(*this, nets[net])) continue;
+    ConnReversal& kept = conn_reversal[conn];
+    if (net_version[net] < kept.at) {
+      cost += kept.cost;
+      wt += kept.wt;
+      continue;
+    }
     int whole = 0;
     for (int k : nets[net].nodes) {
       const FNode& x = nodes[k];
@@ -130,6 +136,7 @@ void Reduction::gate_reversal_sums(int i, long& cost, long& wt) const {
       bool input = x.inst == i && x.type == kInput;
       return (whole + input) % 2 ? -x.cnt : x.cnt;
     });
+    kept = {version_clock + 1, c, w};
     cost += c;
     wt += w;
   }

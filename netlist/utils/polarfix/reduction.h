@@ -297,7 +297,15 @@ class Reduction {
                        long& dc, long& dw) const;
   // The sums over a gate's connections of the cost and the weight of each one's net, as they
   // would be with the gate reversed, measured without changing anything.
-  void gate_reversal_sums(int i, long& cost, long& wt) const;
+  void gate_reversal_sums(int i, long& cost, long& wt);
+  // Per connection: the measure of its net with the connection's gate reversed, good while the
+  // net's stamp is older than `at` (a try reads the nets of all the gate's connections, most of
+  // which did not change since its last try).
+  struct ConnReversal {
+    unsigned long at = 0;
+    int cost = 0, wt = 0;
+  };
+  std::vector<ConnReversal> conn_reversal;
   std::vector<unsigned> elem_mark;
   unsigned mark = 0;
   std::vector<unsigned> net_stamp;
