@@ -56,7 +56,12 @@ class Lexer {
 // Reads one NLD or PCD module file into a module record.
 class ModuleReader {
  public:
-  ModuleReader(Lexer& lex, Module& m, Design& d, bool pcd) : lex_(lex), m_(m), d_(d), pcd_(pcd) {}
+  // `bytes`, the size of the file, bounds the number of its instances: the index of their names
+  // is made large enough at once instead of growing through a large design.
+  ModuleReader(Lexer& lex, Module& m, Design& d, bool pcd, std::size_t bytes)
+      : lex_(lex), m_(m), d_(d), pcd_(pcd) {
+    instance_index_.reserve(bytes / 64);
+  }
 
   void read() {
     if (lex_.next() != Tok::kOpen || lex_.next() != Tok::kWord || lex_.word() != "def-module" ||
@@ -264,6 +269,10 @@ class ModuleReader {
 
 // Links each instance's connections and checks their number against its class.
 void find_link(Module& m) {
+  std::vector<int> count(m.instances.size(), 0);  // each list is made once, at its size
+  for (const Node& n : m.nodes)
+    if (!n.on_pin) ++count[n.ref];
+  for (std::size_t i = 0; i < m.instances.size(); ++i) m.instances[i].nodes.reserve(count[i]);
   for (std::size_t i = 0; i < m.nodes.size(); ++i) {
     const Node& n = m.nodes[i];
     if (!n.on_pin) m.instances[n.ref].nodes.push_back(static_cast<int>(i));
@@ -284,8 +293,9 @@ void read_into(Module& m, Design& d, const std::string& path, bool pcd) {
   if (problem != netlist::FileProblem::kNone)
     throw Stop{"\"" + path + "\", line 1: " + netlist::describe(problem) + "\n"};
   m.file = path;
+  const std::size_t bytes = text.size();
   Lexer lex(std::move(text), path);
-  ModuleReader(lex, m, d, pcd).read();
+  ModuleReader(lex, m, d, pcd, bytes).read();
 }
 
 std::string path_of(const std::string& dir, const std::string& name, const char* ext) {
