@@ -86,9 +86,6 @@ void build_components(Reduction& r) {
   r.net_free_known = true;
   r.version_clock = 0;
   r.comp_reversal.comp = -1;
-  r.comp_reversal.nets.clear();
-  r.comp_reversal.stale.clear();
-  r.comp_reversal.place.assign(r.nets.size(), -1);
   for (auto& f : r.single_failed) f.assign(r.insts.size(), 0);
   r.conn_reversal.assign(r.nodes.size(), {});
   r.net_print.assign(r.nets.size(), 0);

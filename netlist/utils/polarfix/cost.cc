@@ -79,10 +79,7 @@ int Reduction::measure_component_reversal(int comp, long& dcost, long& dwt) {
   };
   if (cr.comp != comp) {
     cr.comp = comp;
-    for (int net : cr.nets) cr.place[net] = -1;
-    cr.place.resize(nets.size(), -1);
     cr.nets.clear();
-    cr.stale.clear();
     if (net_stamp.size() < nets.size()) net_stamp.resize(nets.size(), 0);
     ++stamp;
     for (int e : comp_members[comp]) {
@@ -92,8 +89,6 @@ int Reduction::measure_component_reversal(int comp, long& dcost, long& dwt) {
         if (net_stamp[net] != stamp) net_stamp[net] = stamp, cr.nets.push_back(net);
       }
     }
-    for (std::size_t j = 0; j < cr.nets.size(); ++j) cr.place[cr.nets[j]] = static_cast<int>(j);
-    cr.is_stale.assign(cr.nets.size(), 0);
     cr.dcost.assign(cr.nets.size(), 0);
     cr.dwt.assign(cr.nets.size(), 0);
     cr.sum_cost = cr.sum_wt = 0;
@@ -103,8 +98,8 @@ int Reduction::measure_component_reversal(int comp, long& dcost, long& dwt) {
       cr.sum_wt += cr.dwt[j];
     }
   } else {
-    for (int j : cr.stale) {
-      cr.is_stale[j] = 0;
+    for (std::size_t j = 0; j < cr.nets.size(); ++j) {
+      if (net_version[cr.nets[j]] <= cr.at) continue;
       long dc, dw;
       net_change(cr.nets[j], dc, dw);
       cr.sum_cost += dc - cr.dcost[j];
@@ -112,7 +107,6 @@ int Reduction::measure_component_reversal(int comp, long& dcost, long& dwt) {
       cr.dcost[j] = dc;
       cr.dwt[j] = dw;
     }
-    cr.stale.clear();
   }
   cr.at = version_clock;
   dcost = cr.sum_cost;
@@ -164,7 +158,7 @@ void Reduction::update(int net) {
   // A measure kept of the net (measure_component_reversal) reads its cost and weight.
   if ((c != nets[net].cost || w != nets[net].wt) &&
       static_cast<std::size_t>(net) < net_version.size())
-    new_version(net);
+    net_version[net] = ++version_clock;
   total_cost += c - nets[net].cost;
   total_wt += w - nets[net].wt;
   nets[net].cost = c;

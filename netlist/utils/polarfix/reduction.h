@@ -226,7 +226,8 @@ class Reduction {
   unsigned long version_clock = 0;
   // Called before a connection of the net changes its polarity.
   void touch(int net) {
-    if (net >= 0 && static_cast<std::size_t>(net) < net_version.size()) new_version(net);
+    if (net >= 0 && static_cast<std::size_t>(net) < net_version.size())
+      net_version[net] = ++version_clock;
     if (net >= 0 && static_cast<std::size_t>(net) < print.in_comp.size() && print.in_comp[net] &&
         !print.is_dirty[net]) {
       print.is_dirty[net] = 1;
@@ -286,22 +287,7 @@ class Reduction {
     std::vector<int> nets;              // the nets of the gates' connections
     std::vector<long> dcost, dwt;       // per net: what the reversal changes
     long sum_cost = 0, sum_wt = 0;
-    // Per net of the whole model: its place in `nets`, -1 for none; and the places whose net
-    // got a new stamp since the last measure, each once, so that a measure need not look at
-    // every net of the component.
-    std::vector<int> place;
-    std::vector<int> stale;
-    std::vector<char> is_stale;
   } comp_reversal;
-  // Gives a net a new stamp (before a polarity on it changes, or when its measure changed).
-  void new_version(int net) {
-    net_version[net] = ++version_clock;
-    ComponentReversal& cr = comp_reversal;
-    if (static_cast<std::size_t>(net) < cr.place.size()) {
-      int j = cr.place[net];
-      if (j >= 0 && !cr.is_stale[j]) cr.is_stale[j] = 1, cr.stale.push_back(j);
-    }
-  }
   // What reversing the cells that `reversed` holds would change in the cost and weight of a
   // net, its connections having the counting polarities `cnt` gives and the net measuring
   // `cost` and `wt` so.
