@@ -6,6 +6,17 @@
 
 namespace velquor::polarfix {
 
+bool free_net_anew(const Reduction& r, const FNet& n) {
+  if (!r.live(n)) return true;
+  int sc = r.source_class(n);
+  if (sc == kReg || sc == kRegr || sc == kRegs || sc == kReg2 || sc == kReg3 || sc == kHigh ||
+      sc == kLow)
+    return true;
+  const FNode* s = n.source >= 0 ? &r.nodes[n.source] : nullptr;
+  if (sc >= kSreg && sc <= kSreg3 && s && s->pin_name != "scan_out") return true;
+  return sc == kModulePin && s && (s->pin_name == "VDD" || s->pin_name == "VSS");
+}
+
 void Reduction::cost_of(int net, int& cost, int& wt) const {
   measure(*this, net, cost, wt, [this](int k) { return nodes[k].cnt; });
 }
