@@ -73,6 +73,8 @@ struct SubIndex {
   std::vector<int> place_of;                // per net: its place in the component's net list
   std::vector<int> group, old_cnt;          // scratch of a refresh, per element and per node
   std::vector<int> old_part;                // scratch of a replay, per element
+  std::vector<unsigned> in_rebuild;         // per element: replayed by the last rebuild
+  unsigned rebuild_mark = 0;
   std::vector<int> complete_nets;           // scratch of the sums of one sub-component
   std::vector<unsigned> scan_net, root_fresh, root_final, full_net;
   unsigned scan_mark = 0, full_mark = 0;
