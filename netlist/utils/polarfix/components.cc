@@ -87,6 +87,7 @@ void build_components(Reduction& r) {
   r.version_clock = 0;
   r.comp_reversal.comp = -1;
   for (auto& f : r.single_failed) f.assign(r.insts.size(), 0);
+  r.conn_reversal.assign(r.nodes.size(), {});
   r.net_print.assign(r.nets.size(), 0);
   // Every net's share is taken anew at its first use: no stamp is below this one.
   r.net_print_at.assign(r.nets.size(), 0);
@@ -159,6 +160,7 @@ struct Indexer {
   }
   void replay(const std::vector<int>& members);
   void complete(int root);
+  void remainder(int root, int part, const std::vector<int>& members, long dcost, long dwt);
   void rebuild(const std::vector<int>& roots, std::vector<int>& fresh);
   void add_change(int root, int net, bool current, const Reduction::Edit* e);
   void build();
@@ -200,14 +202,112 @@ void Indexer::replay(const std::vector<int>& members) {
 }
 
 // Dissolves the sub-components of `roots` and replays their members; each new representative,
-// with its sums made from its members, is appended to `fresh`.
+// with its sums made from its members, is appended to `fresh`. Making the sums anew walks every
+// net of a sub-component, often most of the design, so a join undone that splits little does
+// not: a sub-component that comes out of the replay with the members of one of `roots` keeps
+// that one's sums, and the largest part of one that split takes them less what the other parts
+// changed on their nets. The caller brings both up to date on the changed nets.
 void Indexer::rebuild(const std::vector<int>& roots, std::vector<int>& fresh) {
   std::vector<int> members;
-  for (int root : roots)
-    for (int e = idx.first[root]; e >= 0; e = idx.next[e]) members.push_back(e);
+  struct Kept {
+    int size;
+    long newest, dcost, dwt;
+    bool all_reversible;
+    bool pure = true;  // no new sub-component mixes its members with another's
+    int largest = -1, largest_size = 0;
+  };
+  std::vector<Kept> kept;
+  kept.reserve(roots.size());
+  ++idx.rebuild_mark;
+  for (std::size_t g = 0; g < roots.size(); ++g) {
+    int root = roots[g], size = 0;
+    for (int e = idx.first[root]; e >= 0; e = idx.next[e]) {
+      members.push_back(e);
+      idx.old_part[e] = static_cast<int>(g);
+      idx.in_rebuild[e] = idx.rebuild_mark;
+      ++size;
+    }
+    kept.push_back({size, idx.newest[root], idx.dcost[root], idx.dwt[root],
+                    idx.all_reversible[root] != 0});
+  }
   replay(members);
-  for (int e : members)
-    if (find(e) == e) complete(e), fresh.push_back(e);
+  struct Part {
+    int root, size;
+    bool same;
+  };
+  std::vector<Part> parts;
+  for (int e : members) {
+    if (find(e) != e) continue;
+    int part = idx.old_part[e], size = 0;
+    bool same = true;
+    for (int m = idx.first[e]; m >= 0; m = idx.next[m]) same = same && idx.old_part[m] == part, ++size;
+    parts.push_back({e, size, same});
+    if (!same) {
+      for (int m = idx.first[e]; m >= 0; m = idx.next[m]) kept[idx.old_part[m]].pure = false;
+    } else if (size > kept[part].largest_size) {
+      kept[part].largest = e, kept[part].largest_size = size;
+    }
+  }
+  for (const Part& p : parts) {
+    const int e = p.root, part = idx.old_part[e];
+    const Kept& k = kept[part];
+    if (p.same && p.size == k.size) {
+      idx.size[e] = k.size;
+      idx.newest[e] = k.newest;
+      idx.dcost[e] = k.dcost, idx.dwt[e] = k.dwt;
+      idx.all_reversible[e] = k.all_reversible;
+    } else if (p.same && k.pure && k.largest == e) {
+      remainder(e, part, members, k.dcost, k.dwt);
+    } else {
+      complete(e), fresh.push_back(e);
+    }
+  }
+}
+
+// The sums of `root`, the largest part of the old sub-component `part` of a replay of
+// `members`, from that one's sums (`dcost`, `dwt`, which leave out the changed nets): on every
+// unchanged net of the other parts' gates, what the old sub-component changed there gives way
+// to what `root` changes.
+void Indexer::remainder(int root, int part, const std::vector<int>& members, long dcost,
+                        long dwt) {
+  long newest = 0;
+  bool rev = true;
+  int size = 0;
+  for (int e = idx.first[root]; e >= 0; e = idx.next[e]) {
+    ++size;
+    newest = std::max(newest, r.elem_version[e]);
+    if (!r.gate_reversible[e]) rev = false;
+  }
+  ++idx.full_mark;
+  std::vector<int>& nets = idx.complete_nets;
+  nets.clear();
+  for (int e : members) {
+    if (idx.old_part[e] != part || r.elem_is_pin(e) || !is_gate(r.insts[e].cls.code) ||
+        find(e) == root)
+      continue;
+    for (int k : r.inst_node_index[e]) {
+      int net = r.nodes[k].net;
+      if (idx.full_net[net] != idx.full_mark) idx.full_net[net] = idx.full_mark, nets.push_back(net);
+    }
+  }
+  auto in_old = [&](int inst) {
+    return is_gate(r.insts[inst].cls.code) && joinable(inst) &&
+           idx.in_rebuild[inst] == idx.rebuild_mark && idx.old_part[inst] == part;
+  };
+  auto in_root = [&](int inst) { return reversed_by(root, inst); };
+  auto cnt = [&](int k) { return r.nodes[k].cnt; };
+  for (int net : nets) {
+    if (idx.net_mark[net] == idx.mark) continue;  // changed: the caller measures it anew
+    long dc, dw;
+    r.reversal_change(net, in_old, cnt, r.nets[net].cost, r.nets[net].wt, dc, dw);
+    dcost -= dc, dwt -= dw;
+    r.reversal_change(net, in_root, cnt, r.nets[net].cost, r.nets[net].wt, dc, dw);
+    dcost += dc, dwt += dw;
+  }
+  idx.newest[root] = newest;
+  idx.all_reversible[root] = rev;
+  idx.size[root] = size;
+  idx.dcost[root] = dcost, idx.dwt[root] = dwt;
 }
 
 // Fills in what a representative keeps of its sub-component, from the members.
@@ -216,7 +316,8 @@ void Indexer::complete(int root) {
   bool rev = true;
   int size = 0;
   ++idx.full_mark;
-  std::vector<int> nets;
+  std::vector<int>& nets = idx.complete_nets;
+  nets.clear();
   for (int e = idx.first[root]; e >= 0; e = idx.next[e]) {
     ++size;
     newest = std::max(newest, r.elem_version[e]);
@@ -268,6 +369,8 @@ void Indexer::build() {
   idx.sourced.resize(n);
   idx.root_mark.resize(n, 0);
   idx.group.resize(n);
+  idx.old_part.resize(n);
+  idx.in_rebuild.resize(n, 0);
   idx.root_fresh.resize(n, 0);
   idx.root_final.resize(n, 0);
   idx.in_set.resize(n, 0);

@@ -6,6 +6,17 @@
 
 namespace velquor::polarfix {
 
+bool free_net_anew(const Reduction& r, const FNet& n) {
+  if (!r.live(n)) return true;
+  int sc = r.source_class(n);
+  if (sc == kReg || sc == kRegr || sc == kRegs || sc == kReg2 || sc == kReg3 || sc == kHigh ||
+      sc == kLow)
+    return true;
+  const FNode* s = n.source >= 0 ? &r.nodes[n.source] : nullptr;
+  if (sc >= kSreg && sc <= kSreg3 && s && s->pin_name != "scan_out") return true;
+  return sc == kModulePin && s && (s->pin_name == "VDD" || s->pin_name == "VSS");
+}
+
 void Reduction::cost_of(int net, int& cost, int& wt) const {
   measure(*this, net, cost, wt, [this](int k) { return nodes[k].cnt; });
 }
@@ -114,11 +125,17 @@ int Reduction::measure_component_reversal(int comp, long& dcost, long& dwt) {
   return static_cast<int>(cr.nets.size());
 }
 
-void Reduction::gate_reversal_sums(int i, long& cost, long& wt) const {
+void Reduction::gate_reversal_sums(int i, long& cost, long& wt) {
   cost = wt = 0;
   for (int conn : inst_node_index[i]) {
     int net = nodes[conn].net;
     if (free_net(*this, nets[net])) continue;
+    ConnReversal& kept = conn_reversal[conn];
+    if (net_version[net] < kept.at) {
+      cost += kept.cost;
+      wt += kept.wt;
+      continue;
+    }
     int whole = 0;
     for (int k : nets[net].nodes) {
       const FNode& x = nodes[k];
@@ -130,6 +147,7 @@ void Reduction::gate_reversal_sums(int i, long& cost, long& wt) const {
       bool input = x.inst == i && x.type == kInput;
       return (whole + input) % 2 ? -x.cnt : x.cnt;
     });
+    kept = {version_clock + 1, c, w};
     cost += c;
     wt += w;
   }
@@ -142,17 +160,20 @@ void Reduction::update(const std::vector<int>& touched) {
   for (int net : touched) {
     if (net_stamp[net] == stamp) continue;
     net_stamp[net] = stamp;
-    int c, w;
-    cost_of(net, c, w);
-    // A measure kept of the net (measure_component_reversal) reads its cost and weight.
-    if ((c != nets[net].cost || w != nets[net].wt) &&
-        static_cast<std::size_t>(net) < net_version.size())
-      net_version[net] = ++version_clock;
-    total_cost += c - nets[net].cost;
-    total_wt += w - nets[net].wt;
-    nets[net].cost = c;
-    nets[net].wt = w;
+    update(net);
   }
+}
+void Reduction::update(int net) {
+  int c, w;
+  cost_of(net, c, w);
+  // A measure kept of the net (measure_component_reversal) reads its cost and weight.
+  if ((c != nets[net].cost || w != nets[net].wt) &&
+      static_cast<std::size_t>(net) < net_version.size())
+    net_version[net] = ++version_clock;
+  total_cost += c - nets[net].cost;
+  total_wt += w - nets[net].wt;
+  nets[net].cost = c;
+  nets[net].wt = w;
 }
 void Reduction::update_all() {
   total_cost = total_wt = 0;

@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <iterator>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -55,7 +56,12 @@ class Lexer {
 // Reads one NLD or PCD module file into a module record.
 class ModuleReader {
  public:
-  ModuleReader(Lexer& lex, Module& m, Design& d, bool pcd) : lex_(lex), m_(m), d_(d), pcd_(pcd) {}
+  // `bytes`, the size of the file, bounds the number of its instances: the index of their names
+  // is made large enough at once instead of growing through a large design.
+  ModuleReader(Lexer& lex, Module& m, Design& d, bool pcd, std::size_t bytes)
+      : lex_(lex), m_(m), d_(d), pcd_(pcd) {
+    instance_index_.reserve(bytes / 64);
+  }
 
   void read() {
     if (lex_.next() != Tok::kOpen || lex_.next() != Tok::kWord || lex_.word() != "def-module" ||
@@ -185,12 +191,13 @@ class ModuleReader {
     std::string class_name = lex_.word();
     CellClass cls = class_f(class_name);
     if (!cls.valid) lex_.fail(("unknown cell " + class_name).c_str());
+    const Name kept_name(class_name);
     int count = 0;
     for (Tok t = lex_.next(); t != Tok::kClose; t = lex_.next()) {
       if (t != Tok::kWord) lex_.fail("error");
       Instance i;
       i.cls = cls;
-      i.class_name = class_name;
+      i.class_name = kept_name;
       i.name = lex_.word();
       instance_index_.try_emplace(i.name, static_cast<int>(m_.instances.size()));
       m_.instances.push_back(std::move(i));
@@ -215,7 +222,7 @@ class ModuleReader {
       if (pin != pin_index_.end()) {
         n.on_pin = true;
         n.ref = pin->second;
-        n.pin = first;
+        n.pin = pin_name(first);
         n.type = m_.pins[pin->second].type;
         t = lex_.next();
       } else {
@@ -226,7 +233,7 @@ class ModuleReader {
         const std::string& pin = lex_.word();
         n.type = pin_type_f(pin, m_.instances[inst->second].cls.code);
         if (n.type == 0) lex_.fail(("no pin " + pin + " on " + first).c_str());
-        n.pin = pin;
+        n.pin = pin_name(pin);
         t = lex_.next();
       }
       m_.nets[net].nodes.push_back(static_cast<int>(m_.nodes.size()));
@@ -234,7 +241,23 @@ class ModuleReader {
     }
   }
 
+  // The kept name of a connection's pin. A design names few pins over very many connections:
+  // the last names met are kept by their length and last byte, and a connection whose pin is
+  // one of them costs a comparison of two short words, not a lookup among all names.
+  Name pin_name(const std::string& s) {
+    Recent& slot = recent_[(s.size() * 7 + static_cast<unsigned char>(s.empty() ? 0 : s.back())) %
+                           std::size(recent_)];
+    if (!slot.known || slot.text != s) slot = {true, s, Name(s)};
+    return slot.name;
+  }
+
  private:
+  struct Recent {
+    bool known = false;
+    std::string text;
+    Name name;
+  };
+  Recent recent_[64];
   Lexer& lex_;
   Module& m_;
   Design& d_;
@@ -246,6 +269,10 @@ class ModuleReader {
 
 // Links each instance's connections and checks their number against its class.
 void find_link(Module& m) {
+  std::vector<int> count(m.instances.size(), 0);  // each list is made once, at its size
+  for (const Node& n : m.nodes)
+    if (!n.on_pin) ++count[n.ref];
+  for (std::size_t i = 0; i < m.instances.size(); ++i) m.instances[i].nodes.reserve(count[i]);
   for (std::size_t i = 0; i < m.nodes.size(); ++i) {
     const Node& n = m.nodes[i];
     if (!n.on_pin) m.instances[n.ref].nodes.push_back(static_cast<int>(i));
@@ -266,8 +293,9 @@ void read_into(Module& m, Design& d, const std::string& path, bool pcd) {
   if (problem != netlist::FileProblem::kNone)
     throw Stop{"\"" + path + "\", line 1: " + netlist::describe(problem) + "\n"};
   m.file = path;
+  const std::size_t bytes = text.size();
   Lexer lex(std::move(text), path);
-  ModuleReader(lex, m, d, pcd).read();
+  ModuleReader(lex, m, d, pcd, bytes).read();
 }
 
 std::string path_of(const std::string& dir, const std::string& name, const char* ext) {

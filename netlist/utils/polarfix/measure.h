@@ -11,21 +11,16 @@ namespace velquor::polarfix {
 // Whether a net costs nothing whatever the polarities of its connections: a net the search
 // does not see, and one driven by a register's "out" or "nout", a constant cell or a supply
 // pin. Such nets (a clock, the merged constant nets) can hold a large part of the design, so
-// they are told apart before their connections are looked at.
+// they are told apart before their connections are looked at. The answer from the net itself
+// is out of line (cost.cc): the search mostly reads the kept one.
+bool free_net_anew(const Reduction& r, const FNet& n);
 inline bool free_net(const Reduction& r, const FNet& n) {
   // During the search no net changes its source or class: the answer found before it holds.
   if (r.net_free_known) {
     const auto net = static_cast<std::size_t>(&n - r.nets.data());
     if (net < r.net_free.size()) return r.net_free[net];
   }
-  if (!r.live(n)) return true;
-  int sc = r.source_class(n);
-  if (sc == kReg || sc == kRegr || sc == kRegs || sc == kReg2 || sc == kReg3 || sc == kHigh ||
-      sc == kLow)
-    return true;
-  const FNode* s = n.source >= 0 ? &r.nodes[n.source] : nullptr;
-  if (sc >= kSreg && sc <= kSreg3 && s && s->pin_name != "scan_out") return true;
-  return sc == kModulePin && s && (s->pin_name == "VDD" || s->pin_name == "VSS");
+  return free_net_anew(r, n);
 }
 
 // Cost and weight of a net whose connections have the counting polarities `cnt` gives.

@@ -65,15 +65,15 @@ void Reduction::rebalance_net(int net) {
     if (sum < 0) {
       int s = nodes[n.source].inst;
       if (is_eor(sc))
-        insts[s].dual = !insts[s].dual;
+        flip_dual(s);
       else
-        insts[s].neg = !insts[s].neg;
+        flip_neg(s);
       invert_net_for_rebalancing(net);
     }
   } else if (!is_register(sc)) {
     absorb_into_eor(net);
   }
-  update({net});
+  update(net);
   if (static_cast<std::size_t>(net) < unbalanced.size()) unbalanced[net] = 0;
 }
 
@@ -115,7 +115,7 @@ const std::vector<int>& reverse_gates(Reduction& r, const std::vector<int>& memb
 
 void toggle_duals(Reduction& r, const std::vector<int>& members) {
   for (int e : members)
-    if (!r.elem_is_pin(e) && is_gate(r.insts[e].cls.code)) r.insts[e].dual = !r.insts[e].dual;
+    if (!r.elem_is_pin(e) && is_gate(r.insts[e].cls.code)) r.flip_dual(e);
 }
 
 bool global_move(Reduction& r, int comp, Criterion c, bool eor_variant) {
@@ -131,7 +131,7 @@ bool global_move(Reduction& r, int comp, Criterion c, bool eor_variant) {
       std::vector<int>& sub = r.sub_members;
       sub.clear();
       for (int e = idx.first[head]; e >= 0; e = idx.next[e]) sub.push_back(e);
-      std::vector<int> touched = reverse_gates(r, sub);
+      const std::vector<int>& touched = reverse_gates(r, sub);
       r.update(touched);
       r.changed(touched);
       toggle_duals(r, sub);
@@ -153,26 +153,28 @@ long local_sum(const Reduction& r, const std::vector<int>& connections, bool wei
   return sum;
 }
 
-std::vector<int> rev_ts_buf(Reduction& r, int i) {
-  std::vector<int> touched;
+// Reverses a tristate buffer and every buffer that drives its bus with it; the nets touched go
+// into `touched` (emptied first), kept from call to call so that a try allocates nothing.
+void rev_ts_buf(Reduction& r, int i, std::vector<int>& touched) {
+  static const Name out("out"), in("in");  // compared as kept names, not as text
+  touched.clear();
   for (int k : r.inst_node_index[i]) {
-    if (r.nodes[k].pin_name != "out") continue;
+    if (!(r.nodes[k].pin_name == out)) continue;
     int net = r.nodes[k].net;
     touched.push_back(net);
     for (int m : r.nets[net].nodes) {
       const FNode& x = r.nodes[m];
       if (x.inst >= 0 && r.insts[x.inst].cls.code == kTsBuf && tristate_type(x.type)) {
-        for (int in : r.inst_node_index[x.inst])
-          if (r.nodes[in].pin_name == "in") {
-            r.invert_node(in);
-            touched.push_back(r.nodes[in].net);
+        for (int j : r.inst_node_index[x.inst])
+          if (r.nodes[j].pin_name == in) {
+            r.invert_node(j);
+            touched.push_back(r.nodes[j].net);
           }
       } else {
         r.invert_node(m);
       }
     }
   }
-  return touched;
 }
 
 bool ts_buf_reversible(const Reduction& r, int i) {
@@ -188,7 +190,7 @@ bool local_move(Reduction& r, int comp, Criterion c) {
     long cost0 = r.total_cost, wt0 = r.total_wt, dcost, dwt;
     if (all_reversible(r, members) && r.measure_component_reversal(comp, dcost, dwt) > 0 &&
         better(c, cost0, wt0, cost0 + dcost, wt0 + dwt)) {
-      std::vector<int> touched = reverse_gates(r, members);
+      const std::vector<int>& touched = reverse_gates(r, members);
       r.update(touched);
       r.changed(touched);
       toggle_duals(r, members);
@@ -217,20 +219,21 @@ bool local_move(Reduction& r, int comp, Criterion c) {
         r.rev_instance(e, touched);
         r.update(touched);
         r.changed(touched);
-        r.insts[e].dual = !r.insts[e].dual;
+        r.flip_dual(e);
         if (r.rebalancing) r.rebalance_gate(e);
         changed = true;
       }
     } else if (code == kTsBuf && ts_buf_reversible(r, e)) {
       long cost0 = r.total_cost, wt0 = r.total_wt;
-      std::vector<int> touched = rev_ts_buf(r, e);
+      std::vector<int>& touched = r.ts_touched[0];
+      rev_ts_buf(r, e, touched);
       r.update(touched);
       if (better(c, cost0, wt0, r.total_cost, r.total_wt)) {
         r.changed(touched);
         if (r.rebalancing) r.rebalance_gate(e);
         changed = true;
       } else {
-        rev_ts_buf(r, e);
+        rev_ts_buf(r, e, r.ts_touched[1]);
         r.update(touched);
       }
     }
@@ -245,14 +248,14 @@ bool local_move(Reduction& r, int comp, Criterion c) {
         int net = r.nodes[k].net;
         long cost0 = r.nets[net].cost, wt0 = r.nets[net].wt;
         r.invert_whole_net(net);
-        r.update({net});
+        r.update(net);
         if (better(c, cost0, wt0, r.nets[net].cost, r.nets[net].wt)) {
           r.changed(net);
-          r.insts[e].neg = !r.insts[e].neg;
+          r.flip_neg(e);
           changed = true;
         } else {
           r.invert_whole_net(net);
-          r.update({net});
+          r.update(net);
         }
       }
     }
@@ -260,42 +263,62 @@ bool local_move(Reduction& r, int comp, Criterion c) {
   return changed;
 }
 
-std::uint64_t mix(std::uint64_t x) {
-  x += 0x9e3779b97f4a7c15ull;
-  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
-  x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
-  return x ^ (x >> 31);
+// The share of a net in the fingerprint, taken again only when a polarity on it changed since.
+std::uint64_t net_share(Reduction& r, int net) {
+  if (r.net_print_at[net] == 0 || r.net_version[net] >= r.net_print_at[net]) {
+    std::uint64_t share = 0;
+    for (int m : r.nets[net].nodes) {
+      const FNode& x = r.nodes[m];
+      std::uint64_t polarity = static_cast<std::uint64_t>((x.cnt + 1) * 3 + (x.tru + 1));
+      share ^= Reduction::mix((static_cast<std::uint64_t>(m) << 4 | polarity) ^ 0x5bd1e995ull);
+    }
+    r.net_print[net] = share;
+    r.net_print_at[net] = r.version_clock + 1;
+  }
+  return r.net_print[net];
+}
+
+// Stops following a component's fingerprint.
+void forget_print(Reduction& r) {
+  Reduction::Fingerprint& p = r.print;
+  for (int net : p.nets) p.in_comp[net] = 0;
+  for (int net : p.dirty) p.is_dirty[net] = 0;
+  p.nets.clear();
+  p.dirty.clear();
+  p.comp = -1;
 }
 
 // A fingerprint of what the moves of a component can change: the polarities on the nets of its
-// cells and the cells' flags.
+// cells and the cells' flags. Taken whole when the component is first read, then brought up to
+// date from the nets touched since.
 std::uint64_t state_of(Reduction& r, int comp) {
-  if (r.net_stamp.size() < r.nets.size()) r.net_stamp.resize(r.nets.size(), 0);
-  ++r.stamp;
-  std::uint64_t h = 0;
-  for (int e : r.comp_members[comp]) {
-    if (r.elem_is_pin(e)) continue;
-    const FInst& f = r.insts[e];
-    h ^= mix((static_cast<std::uint64_t>(e) << 2) | (f.dual ? 1 : 0) | (f.neg ? 2 : 0));
-    for (int k : r.inst_node_index[e]) {
-      int net = r.nodes[k].net;
-      if (r.net_stamp[net] == r.stamp) continue;
-      r.net_stamp[net] = r.stamp;
-      // The net's share: taken again only when a polarity on it changed since.
-      if (r.net_print_at[net] == 0 || r.net_version[net] >= r.net_print_at[net]) {
-        std::uint64_t share = 0;
-        for (int m : r.nets[net].nodes) {
-          const FNode& x = r.nodes[m];
-          std::uint64_t polarity = static_cast<std::uint64_t>((x.cnt + 1) * 3 + (x.tru + 1));
-          share ^= mix((static_cast<std::uint64_t>(m) << 4 | polarity) ^ 0x5bd1e995ull);
-        }
-        r.net_print[net] = share;
-        r.net_print_at[net] = r.version_clock + 1;
+  Reduction::Fingerprint& p = r.print;
+  if (p.comp != comp) {
+    forget_print(r);
+    p.in_comp.resize(r.nets.size(), 0);
+    p.is_dirty.resize(r.nets.size(), 0);
+    p.comp = comp;
+    p.value = 0;
+    for (int e : r.comp_members[comp]) {
+      if (r.elem_is_pin(e)) continue;
+      p.value ^= r.flag_share(e);
+      for (int k : r.inst_node_index[e]) {
+        int net = r.nodes[k].net;
+        if (p.in_comp[net]) continue;
+        p.in_comp[net] = 1;
+        p.nets.push_back(net);
+        p.value ^= net_share(r, net);
       }
-      h ^= r.net_print[net];
     }
+    return p.value;
   }
-  return h;
+  for (int net : p.dirty) {
+    p.is_dirty[net] = 0;
+    p.value ^= r.net_print[net];
+    p.value ^= net_share(r, net);
+  }
+  p.dirty.clear();
+  return p.value;
 }
 
 // Both the rounds of a pass and the passes of a component stop after kRounds, so that a search
@@ -361,7 +384,10 @@ bool reduce(Reduction& r) {
   build_components(r);
   struct Forget {  // the rebuild changes nets: free_net looks at them again
     Reduction& r;
-    ~Forget() { r.net_free_known = false; }
+    ~Forget() {
+      r.net_free_known = false;
+      forget_print(r);
+    }
   } forget{r};
   for (FInst& i : r.insts) i.dual = i.neg = false;
   if (r.rebalancing)

@@ -72,6 +72,10 @@ struct SubIndex {
   unsigned mark = 0;
   std::vector<int> place_of;                // per net: its place in the component's net list
   std::vector<int> group, old_cnt;          // scratch of a refresh, per element and per node
+  std::vector<int> old_part;                // scratch of a replay, per element
+  std::vector<unsigned> in_rebuild;         // per element: replayed by the last rebuild
+  unsigned rebuild_mark = 0;
+  std::vector<int> complete_nets;           // scratch of the sums of one sub-component
   std::vector<unsigned> scan_net, root_fresh, root_final, full_net;
   unsigned scan_mark = 0, full_mark = 0;
   std::vector<unsigned> in_set;  // per representative: listed by the last reversing_sets
@@ -226,6 +230,11 @@ class Reduction {
   void touch(int net) {
     if (net >= 0 && static_cast<std::size_t>(net) < net_version.size())
       net_version[net] = ++version_clock;
+    if (net >= 0 && static_cast<std::size_t>(net) < print.in_comp.size() && print.in_comp[net] &&
+        !print.is_dirty[net]) {
+      print.is_dirty[net] = 1;
+      print.dirty.push_back(net);
+    }
     // A net that costs nothing whatever its polarities changes no sub-component's measure
     // nor its joins: the indexes need not hear of it.
     if (net >= 0 && static_cast<std::size_t>(net) < net_logged.size() && !net_free[net] &&
@@ -253,7 +262,7 @@ class Reduction {
     touch(nodes[k].net);
     nodes[k].cnt = nodes[k].tru = 1;
   }
-  void toggle_eor(int i) { insts[i].dual = !insts[i].dual; }
+  void toggle_eor(int i) { flip_dual(i); }
   // A gate whose reversal would invert no irreversible net.
   bool reversible(int i) const {
     for (int k : inst_node_index[i])
@@ -265,6 +274,8 @@ class Reduction {
   // move touched keeps them exact.
   void cost_of(int net, int& cost, int& wt) const;
   void update(const std::vector<int>& touched);  // re-measures each touched net once
+  void update(int net);                          // re-measures one net
+  std::vector<int> ts_touched[2];                // scratch of a tristate buffer's try
   void update_all();
   // What reversing every gate of `members` would change in the totals, measured without
   // changing anything; returns the number of nets it would touch.
@@ -288,7 +299,15 @@ class Reduction {
                        long& dc, long& dw) const;
   // The sums over a gate's connections of the cost and the weight of each one's net, as they
   // would be with the gate reversed, measured without changing anything.
-  void gate_reversal_sums(int i, long& cost, long& wt) const;
+  void gate_reversal_sums(int i, long& cost, long& wt);
+  // Per connection: the measure of its net with the connection's gate reversed, good while the
+  // net's stamp is older than `at` (a try reads the nets of all the gate's connections, most of
+  // which did not change since its last try).
+  struct ConnReversal {
+    unsigned long at = 0;
+    int cost = 0, wt = 0;
+  };
+  std::vector<ConnReversal> conn_reversal;
   std::vector<unsigned> elem_mark;
   unsigned mark = 0;
   std::vector<unsigned> net_stamp;
@@ -302,6 +321,36 @@ class Reduction {
   // share is kept with the version_clock it was taken at.
   std::vector<std::uint64_t> net_print;
   std::vector<unsigned long> net_print_at;
+  // The fingerprint of the component being searched, kept up to date as it changes: a flag
+  // flipped on one of its cells changes the cell's share at once, a net touched is listed and
+  // its share taken again when the fingerprint is next read. Walking the whole component for
+  // every reading would cost as much as a move on it.
+  struct Fingerprint {
+    int comp = -1;  // -1 while no component is followed
+    std::uint64_t value = 0;
+    std::vector<int> nets;      // of the component's cells
+    std::vector<char> in_comp;  // per net
+    std::vector<int> dirty;     // touched since the last reading
+    std::vector<char> is_dirty;
+  } print;
+  static std::uint64_t mix(std::uint64_t x) {
+    x += 0x9e3779b97f4a7c15ull;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
+    return x ^ (x >> 31);
+  }
+  std::uint64_t flag_share(int i) const {
+    const FInst& f = insts[i];
+    return mix((static_cast<std::uint64_t>(i) << 2) | (f.dual ? 1 : 0) | (f.neg ? 2 : 0));
+  }
+  void flip_flag(int i, bool FInst::*flag) {
+    bool followed = print.comp >= 0 && comp_of[i] == print.comp;
+    if (followed) print.value ^= flag_share(i);
+    insts[i].*flag = !(insts[i].*flag);
+    if (followed) print.value ^= flag_share(i);
+  }
+  void flip_dual(int i) { flip_flag(i, &FInst::dual); }
+  void flip_neg(int i) { flip_flag(i, &FInst::neg); }
 
   // Moves on single cells and nets (moves.cc).
   void rev_instance(int i, std::vector<int>& touched);  // reverses a gate, appends its nets
