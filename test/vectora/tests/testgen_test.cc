@@ -233,7 +233,11 @@ TEST(FaultSearch, ImpliedFaultsGetTheAnswersOfTheirOwnQuestions) {
   std::vector<Case> cases{{dir.str(), "chain.nld", true}, {dir.str(), "twin.nld", false}};
 #ifdef VECTORA_ISCAS_NLD
   cases.push_back({VECTORA_ISCAS_NLD, "c432.nld", false});
+  // Under the sanitizers every question costs ten times more: one circuit of the suite is
+  // enough there to look for memory faults.
+#if !defined(__SANITIZE_ADDRESS__)
   cases.push_back({VECTORA_ISCAS_NLD, "c499.nld", false});
+#endif
 #endif
   for (const Case& c : cases) {
     GenRun r(c.dir, c.file);
