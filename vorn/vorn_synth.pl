@@ -38,7 +38,7 @@ vs_start :-
     switch_set(vs_fin, int, 3), switch_set(vs_nld, atom, 4), switch_set(vs_pcd, atom, 5),
     switch_set(vs_flat, atom, 7), switch_set(vs_gate, atom, 8), switch_set(vs_dc, atom, 9),
     switch_set(level_factor, int, 10), switch_set(vs_tsyn_pass, int, 11),
-    atom_value_set(vs_net, 2), atom_value_set(vs_inst, 1), atom_value_set(vs_top, none),
+    atom_value_set(vs_net, 2), atom_value_set(vs_inst, 1), atom_value_set(vs_group, 0), atom_value_set(vs_top, none),
     atom_value_read(out_file_name, F), vs_open(F).
 
 vs_open(F) :- see(F), !.
@@ -192,6 +192,15 @@ vs_e(n(_, s(n(_, k([Hi])), n(_, k([Lo])), A)), Env, Bits, G0, G) :- !,
     vs_take(N, L1, Bits).
 
 vs_is_one([1|Z]) :- vs_all_zero(Z).
+
+% A sum A + B (S 0) or a difference A + ~B + 1 (S 1), built as the expressions above build them.
+vs_sum_form(n(W, b(53764, n(W, b(53764, A, n(W, u(53506, B)))), n(W, k(C)))), A, B, 1) :-
+    vs_lit(W, C, K), vs_is_one(K), !.
+vs_sum_form(n(W, b(53764, n(W, b(53764, _, _)), n(W, k(C)))), _, _, _) :- vs_lit(W, C, K),
+    vs_is_one(K), !, fail.
+vs_sum_form(n(_, b(53764, A, B)), A, B, 0).
+vs_sum_operand(0, B, B, G, G) :- !.
+vs_sum_operand(1, B, N, G0, G) :- vs_not_block(B, N, G0, G).
 vs_all_zero([]) :- !.
 vs_all_zero([0|Z]) :- vs_all_zero(Z).
 
@@ -303,12 +312,41 @@ vs_drop(N, [_|L], T) :- minus(N, 1, M), vs_drop(M, L, T).
 vs_nth(0, [X|_], X) :- !.
 vs_nth(N, [_|L], X) :- minus(N, 1, M), vs_nth(M, L, X).
 
-% A ram read: a tree of multiplexers over the words, by the address bits lowest first.
+% A ram read of 2^N words: each word's bits ANDed with the decode of the address's low N bits
+% (an address narrower than that reads as if its high bits were 0), the products ORed bit by
+% bit. Other lengths: a tree of multiplexers over the words, by the address bits lowest first.
+vs_ram_read(A, Words, _, Y, G0, G) :- vs_length(Words, 0, Len), bigger(Len, 1),
+    minus(Len, 1, L1), vs_bits_for(L1, 0, N), vs_pow2(N, 1, P), equal(P, Len), !,
+    vs_length(A, 0, Aw), vs_read_address(Aw, N, A, Ad), divide(N, 2, K), vs_take(K, Ad, Lo),
+    vs_drop(K, Ad, Hi), vs_hits(Lo, 1, Hl, G0, G1), vs_hits(Hi, 1, Hh, G1, G2),
+    vs_read_hits(Hh, Hl, Hl, Hits, G2, G3), vs_read_bits(Words, Hits, Y, G3, G).
 vs_ram_read(_, [Word], _, Word, G, G) :- !.
 vs_ram_read([], [Word|_], _, Word, G, G) :- !.
 vs_ram_read([A|As], Words, W, Y, G0, G) :- vs_split(Words, Even, Odd),
     vs_ram_read(As, Even, W, Ye, G0, G1), vs_ram_odd(As, Odd, Ye, W, Yo, G1, G2),
     vs_mux_bits(A, Yo, Ye, Y, G2, G).
+vs_pow2(0, P, P) :- !.
+vs_pow2(N, P0, P) :- plus(P0, P0, P1), minus(N, 1, M), vs_pow2(M, P1, P).
+
+vs_read_address(Aw, N, A, Ad) :- bigger(Aw, N), !, vs_take(N, A, Ad).
+vs_read_address(Aw, N, A, Ad) :- minus(N, Aw, K), vs_zeros(K, Z), vt_append(A, Z, Ad).
+
+% The hits of the words, word 0 first: each of the high half's with each of the low half's.
+vs_read_hits([], _, _, [], G, G) :- !.
+vs_read_hits([_|Hh], [], Hl, Hits, G0, G) :- !, vs_read_hits(Hh, Hl, Hl, Hits, G0, G).
+vs_read_hits([H|Hh], [L|Ls], Hl, [Hit|Hits], G0, G) :- vs_and(L, H, Hit, G0, G1),
+    vs_read_hits([H|Hh], Ls, Hl, Hits, G1, G).
+
+% Bit by bit, lowest first: the OR of each word's bit under its hit.
+vs_read_bits([[]|_], _, [], G, G) :- !.
+vs_read_bits(Words, Hits, [Y|Ys], G0, G) :- vs_read_column(Words, Hits, Ps, Rest, G0, G1),
+    vs_wide(or, Ps, Y, G1, G2), vs_read_bits(Rest, Hits, Ys, G2, G).
+vs_read_column([], _, [], [], G, G) :- !.
+vs_read_column([[B|Bs]|Ws], [H|Hs], Ps, [Bs|Rest], G0, G) :- vs_and(H, B, P, G0, G1),
+    vs_keep_product(P, Ps, Ps1), vs_read_column(Ws, Hs, Ps1, Rest, G1, G).
+vs_keep_product(0, Ps, Ps) :- !.
+vs_keep_product(P, [P|Ps], Ps).
+
 vs_ram_odd(_, [], Ye, _, Ye, G, G) :- !.
 vs_ram_odd(As, Odd, _, W, Yo, G0, G) :- vs_ram_read(As, Odd, W, Yo, G0, G).
 
@@ -351,17 +389,22 @@ vs_chunks(L, F, [C|Cs]) :- vs_take(F, L, C), vs_drop(F, L, R), vs_chunks(R, F, C
 % stand in (none outside a stage).
 vs_stmts(Ss, C, Env, T0, T, G0, G) :- vs_loop(st(C, Env), Ss, s(T0, G0), s(T, G)).
 
+vs_stmt(wr(_, H, E), C, Env, T0, T, G0, G) :- vs_sum_form(E, Ea, Eb, S), !,
+    vs_e(Ea, Env, Ab, G0, G1), vs_e(Eb, Env, Bb, G1, G2), vs_sum_operand(S, Bb, Ob, G2, G3),
+    vs_add(Ab, Ob, S, B, G3, G), vs_write(C, H, B, Env, T0, T1), vs_set(ad(H), r(Ab, Bb, S, B), T1, T).
 vs_stmt(wr(_, H, E), C, Env, T0, T, G0, G) :- !, vs_e(E, Env, B, G0, G), vs_write(C, H, B, Env, T0, T).
 vs_stmt(wp(_, PH, E), C, Env, T0, T, G0, G) :- !, vs_e(E, Env, B, G0, G),
     vs_write(C, PH, B, Env, T0, T).
 vs_stmt(wm(H, A, E), _, Env, T0, T, G0, G) :- !, vs_e(A, Env, Ab, G0, G1),
-    vs_e(E, Env, B, G1, G2), vs_get(H, Env, ram(_, Words)),
-    vs_ram_write(Words, 0, H, Ab, B, Env, T0, T, G2, G).
+    vs_e(E, Env, B, G1, G2), vs_get(H, Env, ram(_, Words)), vs_length(Words, 0, Len),
+    vs_port_address(Len, Ab, En, Ad, G2, G), vs_value(wq(H), [], T0, Ps),
+    vs_set(wq(H), [p(En, Ad, B)|Ps], T0, T).
 vs_stmt(par(B), C, Env, T0, T, G0, G) :- !, vs_stmts(B, C, Env, T0, T, G0, G).
 vs_stmt(alt(41846, Cs, E), C, Env, T0, T, G0, G) :- !, vs_if(Cs, E, C, Env, T0, D, G0, G),
     vs_commit(D, C, Env, T0, T).
 vs_stmt(alt(42102, Cs, E), C, Env, T0, T, G0, G) :- !,
-    vs_any(Cs, C, Env, T0, T1, 0, Some, G0, G1), vs_any_else(E, Some, C, Env, T1, T, G1, G),
+    vs_excl(Cs, Ex), vs_any(Cs, Ex, C, Env, T0, T0, T1, 0, Some, G0, G1),
+    vs_any_else(E, Ex, Some, C, Env, T0, T1, T, G1, G),
     vs_eager_all(C, T, Env, T).
 vs_stmt(goto(_, _, si(G, I)), _, Env, T0, T, G0, G0) :- !, vs_get(G, Env, stage(Sb, _, _)),
     vs_length(Sb, 0, W), vs_int_bits(I, W, B), vs_set(sn(G), B, T0, T).
@@ -379,38 +422,161 @@ vs_if([cl(Cond, B)|Cs], E, C, Env, Base, D, G0, G) :- vs_e(Cond, Env, [S], G0, G
     vs_if(Cs, E, C, Env, Base, Db, G2, G3),
     vs_merge(S, Da, Db, Base, Env, D, G3, G).
 
-% A branch's table starts with the ram words written before it: a ram write muxes every word
-% of the ram under its address, and a word that the address misses must keep what was written
-% to it before (in an earlier clause of an any, say), not the value of the step's start. The
-% join finds those words unchanged where the branch leaves them, and their multiplexers fold.
+% A branch's table starts with the ram writes made before it (in an earlier clause of an any,
+% say), so that its own writes come after them and a word that its address misses keeps what
+% they wrote; the join finds that list unchanged where the branch leaves it.
 vs_seed([], []) :- !.
-vs_seed([t(w(H, J), B)|L], [t(w(H, J), B)|S]) :- !, vs_seed(L, S).
+vs_seed([t(wq(H), B)|L], [t(wq(H), B)|S]) :- !, vs_seed(L, S).
 vs_seed([_|L], S) :- vs_seed(L, S).
 
 % any: every clause whose condition holds runs; else runs when none does.
-vs_any([], _, _, T, T, S, S, G, G) :- !.
-vs_any([cl(Cond, B)|Cs], C, Env, T0, T, S0, S, G0, G) :- vs_e(Cond, Env, [X], G0, G1),
+% Ex is excl when no two clauses can run together; Ts is the table the any started from.
+vs_any([], _, _, _, _, T, T, S, S, G, G) :- !.
+vs_any([cl(Cond, B)|Cs], Ex, C, Env, Ts, T0, T, S0, S, G0, G) :- vs_e(Cond, Env, [X], G0, G1),
     vs_inner(C, C1), vs_seed(T0, Sd), vs_stmts(B, C1, Env, Sd, Da, G1, G2),
-    vs_merge(X, Da, [], T0, Env, D, G2, G3),
-    vs_apply(D, T0, T1), vs_or(S0, X, S1, G3, G4), vs_any(Cs, C, Env, T1, T, S1, S, G4, G).
-vs_any_else(none, _, _, _, T, T, G, G) :- !.
-vs_any_else(E, S, C, Env, T0, T, G0, G) :- vs_inner(C, C1), vs_seed(T0, Sd),
+    vs_merge(X, Da, [], T0, Env, D0, G2, G3), vs_group(Ex, X, T0, Ts, Da, Env, D0, D, G3, G4),
+    vs_apply(D, T0, T1), vs_or(S0, X, S1, G4, G5),
+    vs_any(Cs, Ex, C, Env, Ts, T1, T, S1, S, G5, G).
+vs_any_else(none, _, _, _, _, _, T, T, G, G) :- !.
+vs_any_else(E, Ex, S, C, Env, Ts, T0, T, G0, G) :- vs_inner(C, C1), vs_seed(T0, Sd),
     vs_stmts(E, C1, Env, Sd, De, G0, G1),
-    vs_merge(S, [], De, T0, Env, D, G1, G), vs_apply(D, T0, T).
+    vs_merge(S, [], De, T0, Env, D0, G1, G2), vs_else_group(Ex, S, T0, Ts, De, Env, D0, D, G2, G),
+    vs_apply(D, T0, T).
+vs_else_group(excl(Id), S, T0, Ts, De, Env, D0, D, G0, G) :- !,
+    vs_group(excl(Id), else(S), T0, Ts, De, Env, D0, D, G0, G).
+vs_else_group(_, _, _, _, _, _, D, D, G, G).
 
-vs_ram_write([], _, _, _, _, _, T, T, G, G) :- !.
-vs_ram_write([Q|Ws], J, H, A, B, Env, T0, T, G0, G) :- vs_length(A, 0, Aw),
-    vs_int_bits(J, Aw, Jb), vs_word_hit(J, Aw, A, Jb, Hit, G0, G1),
-    vs_value(w(H, J), Q, T0, Old), vs_mux_bits(Hit, B, Old, New, G1, G2),
-    vs_set(w(H, J), New, T0, T1), plus(J, 1, J1),
-    vs_ram_write(Ws, J1, H, A, B, Env, T1, T, G2, G).
+% The clauses of an any never run together when each compares one name with a constant of its
+% own (the states of a state register, say).
+vs_excl([cl(Cond, _)|Cs], excl(Id)) :- vs_name_is(Cond, I, W, K), vs_lit(W, K, B),
+    vs_excl_rest(Cs, I, W, [B]), !, vs_group_id(Id).
+vs_excl(_, any).
 
-% Whether the address A selects word J: never when J needs more bits than A has.
-vs_word_hit(J, Aw, _, _, 0, G, G) :- vs_high_part(J, Aw, R), bigger(R, 0), !.
-vs_word_hit(_, _, A, Jb, Hit, G0, G) :- vs_binary(53772, 1, A, Jb, [Hit], G0, G).
-vs_high_part(J, 0, J) :- !.
-vs_high_part(0, _, 0) :- !.
-vs_high_part(J, W, R) :- divide(J, 2, K), minus(W, 1, V), vs_high_part(K, V, R).
+% A number of its own for each group of exclusive clauses.
+vs_group_id(Id) :- atom_value_read(vs_group, Id), plus(Id, 1, J), atom_value_set(vs_group, J).
+vs_excl_rest([], _, _, _) :- !.
+vs_excl_rest([cl(Cond, _)|Cs], I, W, Seen) :- vs_name_is(Cond, J, W, K), equal(I, J),
+    vs_lit(W, K, B), vs_not_seen(B, Seen), vs_excl_rest(Cs, I, W, [B|Seen]).
+vs_name_is(n(1, b(53772, n(W, R), n(_, k(K)))), I, W, K) :- vs_name_read(R, I), !.
+vs_name_is(n(1, b(53772, n(_, k(K)), n(W, R))), I, W, K) :- vs_name_read(R, I).
+vs_name_read(rr(h(I, _)), I) :- integer(I), !.
+vs_name_read(rt(h(I, _)), I) :- integer(I).
+vs_not_seen(_, []) :- !.
+vs_not_seen(B, [S|L]) :- vs_bits_differ(B, S), !, vs_not_seen(B, L).
+vs_bits_differ([X|_], [Y|_]) :- integer(X), integer(Y), bigger(X, Y), !.
+vs_bits_differ([X|_], [Y|_]) :- integer(X), integer(Y), bigger(Y, X), !.
+vs_bits_differ([_|L], [_|M]) :- vs_bits_differ(L, M).
+
+% A ram's writes in a step are a list of write ports p(En, Address, Data), the latest first,
+% each writing Data to the word at Address when En is 1; the words take them at the step's end,
+% in the order they were made. A port's address has just the bits that number the words: an
+% address wider than that writes nothing when its high bits are not all 0.
+vs_port_address(Len, A, En, Ad, G0, G) :- minus(Len, 1, L1), vs_bits_for(L1, 0, N),
+    vs_length(A, 0, Aw), vs_port_fit(Aw, N, A, En, Ad, G0, G).
+vs_port_fit(Aw, N, A, En, Ad, G0, G) :- bigger(Aw, N), !, vs_take(N, A, Ad), vs_drop(N, A, High),
+    vs_reduce(or, High, Any, G0, G1), vs_not(Any, En, G1, G).
+vs_port_fit(Aw, N, A, 1, Ad, G, G) :- minus(N, Aw, K), vs_zeros(K, Z), vt_append(A, Z, Ad).
+
+% The join of two branches' write lists under S. Each extends the list the branches started
+% from; what a branch added fires only where it runs, and a port of one branch never fires with
+% one of the other, so the two add their ports in pairs, oldest first: one port whose enable,
+% address and data S selects.
+vs_ports_join(S, Pa, Pb, P0, Y, G0, G) :- vs_ports_added(Pa, P0, Ra), vs_ports_added(Pb, P0, Rb),
+    vs_not(S, NS, G0, G1), vs_ports_pair(Ra, Rb, S, NS, M, G1, G), vs_rev_onto_list(M, P0, Y).
+
+% The ports a list adds to the list it extends, oldest first.
+vs_ports_added(P, P0, R) :- vs_length(P, 0, N), vs_length(P0, 0, N0), minus(N, N0, K),
+    vs_take(K, P, New), vs_reverse(New, [], R).
+vs_rev_onto_list([], P, P) :- !.
+vs_rev_onto_list([X|L], P0, P) :- vs_rev_onto_list(L, [X|P0], P).
+
+vs_ports_pair([], [], _, _, [], G, G) :- !.
+vs_ports_pair([p(E, A, D)|Ra], [], S, NS, [p(E1, A, D)|M], G0, G) :- !, vs_and(S, E, E1, G0, G1),
+    vs_ports_pair(Ra, [], S, NS, M, G1, G).
+vs_ports_pair([], [p(E, A, D)|Rb], S, NS, [p(E1, A, D)|M], G0, G) :- !, vs_and(NS, E, E1, G0, G1),
+    vs_ports_pair([], Rb, S, NS, M, G1, G).
+vs_ports_pair([p(Ea, Aa, Da)|Ra], [p(Eb, Ab, Db)|Rb], S, NS, [p(E, A, D)|M], G0, G) :-
+    vs_mux(S, Ea, Eb, E, G0, G1), vs_mux_bits(S, Aa, Ab, A, G1, G2), vs_mux_bits(S, Da, Db, D, G2, G3),
+    vs_ports_pair(Ra, Rb, S, NS, M, G3, G).
+
+% Clauses that never run together (an any over the values of one name, the states of a stage):
+% after clause X, the ports it added pair with those the clauses before it added since Start,
+% oldest first, each pair one port that X selects. Their enables already hold their clauses'
+% conditions.
+% Da is the clause's own table; a target it set to a sum (ad) shares one adder with an earlier
+% clause's sum of the same first operand (noted in the table as gs(Id, Target) until another
+% clause writes the target).
+vs_group(excl(Id), X, Prev, Start, Da, Env, D0, D, G0, G) :- !,
+    vs_group_each(D0, Id, X, Prev, Start, Da, Env, D, G0, G).
+vs_group(_, _, _, _, _, _, D, D, G, G).
+vs_group_each([], _, _, _, _, _, _, [], G, G) :- !.
+vs_group_each([t(wq(H), P)|L], Id, X, Prev, Start, Da, Env, [t(wq(H), Y)|D], G0, G) :- !,
+    vs_value(wq(H), [], Prev, P1), vs_value(wq(H), [], Start, P0),
+    vs_ports_added(P, P1, Rn), vs_ports_added(P1, P0, Rg), vs_ports_group(Rg, Rn, X, M, G0, G1),
+    vs_rev_onto_list(M, P0, Y), vs_group_each(L, Id, X, Prev, Start, Da, Env, D, G1, G).
+vs_group_each([t(K, V)|L], Id, X, Prev, Start, Da, Env, [t(K, V1), t(gs(Id, K), N)|D], G0, G) :-
+    vs_share(K, V, Id, X, Prev, Da, Env, V1, N, G0, G1),
+    vs_group_each(L, Id, X, Prev, Start, Da, Env, D, G1, G).
+
+% The clause's sum r(A, B, S, Value) and an earlier one s(A, B2, S2, X2, Before) of the same A
+% (of a register: a terminal's sums are as often shared with other reads as they are):
+% one adder whose operand and carry in X selects, loaded under X or X2. A sum and a difference of
+% the same operands select B or its complement by an exclusive-or.
+vs_share(K, V0, Id, else(S), Prev, Da, Env, V, N, G0, G) :- vs_find(ad(K), Da, _), !,
+    vs_not(S, NS, G0, G1), vs_share(K, V0, Id, NS, Prev, Da, Env, V, N, G1, G).
+vs_share(K, _, Id, X, Prev, Da, _, V, none, G0, G) :- vs_find(ad(K), Da, r(A, B, S, Vk)),
+    vs_find(K, Da, Vk2), vs_same_list(Vk, Vk2), vs_find(gs(Id, K), Prev, N0),
+    vs_noted(N0, A2, B2, S2, X2, Before),
+    vs_same_list(A, A2), vs_share_operand(B, S, B2, S2, X, Ob, C, G0, G1), !,
+    vs_add(A, Ob, C, Sum, G1, G2), vs_or(X, X2, L, G2, G3), vs_mux_bits(L, Sum, Before, V, G3, G).
+vs_share(K, V, _, X, Prev, Da, Env, V, s(A, B, S, X, Before), G, G) :-
+    vs_find(ad(K), Da, r(A, B, S, Vk)), vs_find(K, Da, Vk2), vs_same_list(Vk, Vk2),
+    vs_hold(K, Env, _), !, vs_other(K, [], Prev, Env, Vk, Before).
+vs_share(_, V, _, _, _, _, _, V, none, G, G).
+
+vs_share_operand(B, 1, B2, 0, X, Ob, X, G0, G) :- vs_same_list(B, B2), !, vs_xor_all(B, X, Ob, G0, G).
+vs_share_operand(B, 0, B2, 1, X, Ob, NX, G0, G) :- vs_same_list(B, B2), !, vs_not(X, NX, G0, G1),
+    vs_xor_all(B, NX, Ob, G1, G).
+vs_share_operand(B, S, B2, S2, _, _, _, _, _) :- vs_same_list(B, B2), !, equal(S, S2), fail.
+vs_share_operand(B, S, B2, S2, X, Ob, C, G0, G) :- vs_sum_operand(S, B, O1, G0, G1),
+    vs_sum_operand(S2, B2, O2, G1, G2), vs_mux_bits(X, O1, O2, Ob, G2, G3), vs_mux(X, S, S2, C, G3, G).
+
+% A group's note, found first (the latest note may be none).
+vs_noted(s(A, B, S, X, Before), A, B, S, X, Before).
+
+vs_xor_all([], _, [], G, G) :- !.
+vs_xor_all([B|Bs], X, [Y|Ys], G0, G) :- vs_xor(B, X, Y, G0, G1), vs_xor_all(Bs, X, Ys, G1, G).
+
+vs_same_list([], []) :- !.
+vs_same_list([X|L], [Y|M]) :- vs_same_net(X, Y), vs_same_list(L, M).
+
+vs_ports_group(Rg, [], _, Rg, G, G) :- !.
+vs_ports_group([], Rn, _, Rn, G, G) :- !.
+vs_ports_group([p(Eg, Ag, Dg)|Rg], [p(En, An, Dn)|Rn], X, [p(E, A, D)|M], G0, G) :-
+    vs_or(Eg, En, E, G0, G1), vs_pick(X, An, Ag, A, G1, G2), vs_pick(X, Dn, Dg, D, G2, G3),
+    vs_ports_group(Rg, Rn, X, M, G3, G).
+
+% The select of a group's clause: its condition, or else(S) for the else of an any whose
+% clauses' conditions are S (an inverter only where one is needed).
+vs_pick(else(S), A, B, Y, G0, G) :- !, vs_mux_bits(S, B, A, Y, G0, G).
+vs_pick(X, A, B, Y, G0, G) :- vs_mux_bits(X, A, B, Y, G0, G).
+
+% The words' next values: each port in turn, oldest first, writes the word its address decodes
+% to. The decode is two halves of the address, the enable ANDed into the lower one's.
+vs_ports_apply([], W, W, G, G) :- !.
+vs_ports_apply([p(E, A, D)|L], W0, W, G0, G) :- vs_length(A, 0, N), divide(N, 2, K),
+    vs_take(K, A, Lo), vs_drop(K, A, Hi), vs_hits(Lo, E, Hl, G0, G1), vs_hits(Hi, 1, Hh, G1, G2),
+    vs_port_words(Hh, Hl, Hl, D, W0, W1, G2, G3), vs_ports_apply(L, W1, W, G3, G).
+
+% The decode of address bits under an enable, word 0 first.
+vs_hits([], E, [E], G, G) :- !.
+vs_hits([A|As], E, Y, G0, G) :- vs_hits(As, E, D, G0, G1), vs_not(A, NA, G1, G2),
+    vs_decode_pairs(D, A, NA, Y, G2, G).
+
+vs_port_words(_, _, _, _, [], [], G, G) :- !.
+vs_port_words([_|Hh], [], Hl, D, W0, W, G0, G) :- !, vs_port_words(Hh, Hl, Hl, D, W0, W, G0, G).
+vs_port_words([H|Hh], [L|Ls], Hl, D, [Q|W0], [N|W], G0, G) :- vs_and(L, H, Hit, G0, G1),
+    vs_mux_bits(Hit, D, Q, N, G1, G2), vs_port_words([H|Hh], Ls, Hl, D, W0, W, G2, G).
 
 % A write of a terminal at the top of a module (unconditional, or the join of a conditional
 % statement) binds its nets at once, so that the statements after it read known nets and their
@@ -461,7 +627,7 @@ vs_value(_, Hold, _, Hold).
 
 % What a target keeps when a branch does not write it: registers, ram words and stage state
 % keep their value; a terminal has none.
-vs_hold(w(H, J), Env, B) :- !, vs_get(H, Env, ram(_, Words)), vs_nth(J, Words, B).
+vs_hold(wq(_), _, []) :- !.
 vs_hold(sn(G), Env, B) :- !, vs_get(G, Env, stage(B, _, _)).
 vs_hold(sa(G), Env, [B]) :- !, vs_get(G, Env, stage(_, B, _)).
 vs_hold(K, Env, B) :- vs_get(K, Env, reg(B)).
@@ -477,21 +643,30 @@ vs_merge(S, Ta0, Tb0, Base, Env, D, G0, G) :- vs_latest(Ta0, [], Ta), vs_latest(
 
 vs_latest([], _, []) :- !.
 vs_latest([t(K, _)|L], Seen, U) :- vs_key_in(K, Seen), !, vs_latest(L, Seen, U).
+vs_latest([t(K, _)|L], Seen, U) :- vs_side_key(K), !, vs_latest(L, Seen, U).
 vs_latest([t(K, B)|L], Seen, [t(K, B)|U]) :- vs_latest(L, [K|Seen], U).
+
+% Notes on the targets (their sums, a group's sums) that no join carries on.
+vs_side_key(ad(_)) :- !.
+vs_side_key(gs(_, _)).
 
 vs_key_in(K, [K|_]) :- !.
 vs_key_in(K, [_|L]) :- vs_key_in(K, L).
 
 vs_merge_a([], _, _, _, _, D, D, G, G) :- !.
 vs_merge_a([t(K, A)|L], S, Tb, Base, Env, [t(K, Y)|D], D1, G0, G) :-
-    vs_other(K, Tb, Base, Env, A, B), vs_mux_bits(S, A, B, Y, G0, G1),
+    vs_other(K, Tb, Base, Env, A, B), vs_join(K, S, A, B, Base, Y, G0, G1),
     vs_merge_a(L, S, Tb, Base, Env, D, D1, G1, G).
 vs_merge_b([], _, _, _, _, D, D, G, G) :- !.
 vs_merge_b([t(K, _)|L], S, Ta, Base, Env, D, D1, G0, G) :- vs_find(K, Ta, _), !,
     vs_merge_b(L, S, Ta, Base, Env, D, D1, G0, G).
 vs_merge_b([t(K, B)|L], S, Ta, Base, Env, [t(K, Y)|D], D1, G0, G) :-
-    vs_other(K, [], Base, Env, B, A), vs_mux_bits(S, A, B, Y, G0, G1),
+    vs_other(K, [], Base, Env, B, A), vs_join(K, S, A, B, Base, Y, G0, G1),
     vs_merge_b(L, S, Ta, Base, Env, D, D1, G1, G).
+
+vs_join(wq(H), S, A, B, Base, Y, G0, G) :- !, vs_value(wq(H), [], Base, P0),
+    vs_ports_join(S, A, B, P0, Y, G0, G).
+vs_join(_, S, A, B, _, Y, G0, G) :- vs_mux_bits(S, A, B, Y, G0, G).
 
 vs_other(K, T, _, _, _, B) :- vs_find(K, T, B), !.
 vs_other(K, _, Base, _, _, B) :- vs_find(K, Base, B), !.
@@ -608,7 +783,8 @@ vs_body(Decls, Stmts, Env, Pre, Done, I0, I) :-
 vs_stages([], _, T, T, G, G) :- !.
 vs_stages([d(stage, _, _, stage(_, States, _), N)|Ds], Env, T0, T, G0, G) :- !,
     vs_get(N, Env, stage(S, A, _)), vs_length(States, 0, K), vs_in_states(K, S, Ins, G0, G1),
-    vs_states(States, Ins, N, A, Env, T0, T1, G1, G2), vs_stages(Ds, Env, T1, T, G2, G).
+    vs_group_id(Id), vs_states(States, Ins, N, A, Env, Id, T0, T0, T1, G1, G2),
+    vs_stages(Ds, Env, T1, T, G2, G).
 vs_stages([_|Ds], Env, T0, T, G0, G) :- vs_stages(Ds, Env, T0, T, G0, G).
 
 % Whether the stage is in each of its K states: one block over the state register (a stage of
@@ -617,11 +793,12 @@ vs_in_states(1, _, [1], G, G) :- !.
 vs_in_states(K, S, Ins, G0, G) :- vs_state_decode(S, K, Ins, G0, G).
 
 % A state's statements run in a step in which the stage is active and in that state.
-vs_states([], _, _, _, _, T, T, G, G) :- !.
-vs_states([st(_, B, _)|L], [In|Ins], N, A, Env, T0, T, G0, G) :-
+% A stage is in one state at a time: its states' ram writes group as an exclusive any's.
+vs_states([], _, _, _, _, _, _, T, T, G, G) :- !.
+vs_states([st(_, B, _)|L], [In|Ins], N, A, Env, Id, Ts, T0, T, G0, G) :-
     vs_and(A, In, Run, G0, G2), vs_seed(T0, Sd), vs_stmts(B, st(N), Env, Sd, Db, G2, G3),
-    vs_merge(Run, Db, [], T0, Env, D, G3, G4), vs_apply(D, T0, T1),
-    vs_states(L, Ins, N, A, Env, T1, T, G4, G).
+    vs_merge(Run, Db, [], T0, Env, D0, G3, G4), vs_group(excl(Id), Run, T0, Ts, Db, Env, D0, D, G4, G5),
+    vs_apply(D, T0, T1), vs_states(L, Ins, N, A, Env, Id, Ts, T1, T, G5, G).
 
 vs_targets(Decls, Env, T, Pre, Done, I0, I) :- vs_loop(tg(Env, T, Pre, Done), Decls, I0, I).
 
@@ -631,7 +808,8 @@ vs_target(d(reg, N, _, Init, H), Env, T, Pre, _, I0, I) :- !, vs_get(H, Env, reg
     vs_value(H, Q, T, D), vs_init_bits(Init, Q, Ib), vs_name2(Pre, N, Base),
     vs_regs(D, Q, Ib, Base, 0, I0, I).
 vs_target(d(ram, N, _, _, H), Env, T, Pre, _, I0, I) :- !, vs_get(H, Env, ram(_, Words)),
-    vs_name2(Pre, N, Base), vs_ram_regs(Words, 0, H, Base, T, I0, I).
+    vs_value(wq(H), [], T, Ps), vs_reverse(Ps, [], Rs), vs_ports_apply(Rs, Words, Next, I0, I1),
+    vs_name2(Pre, N, Base), vs_ram_regs(Words, Next, 0, Base, I1, I).
 vs_target(d(stage, N, _, _, H), Env, T, Pre, _, I0, I) :- !, vs_get(H, Env, stage(S, A, _)),
     vs_value(sn(H), S, T, Sd), vs_value(sa(H), [A], T, Ad), vs_name2(Pre, N, Base),
     sdispf3('%s-state', Base, Sn), sdispf3('%s-active', Base, An),
@@ -670,10 +848,10 @@ vs_reg_type(0, 'regr-1') :- !.
 vs_reg_type(1, 'regs-1') :- !.
 vs_reg_type(_, 'reg-1').
 
-vs_ram_regs([], _, _, _, _, I, I) :- !.
-vs_ram_regs([Q|Ws], J, N, Base, T, I0, I) :- vs_value(w(N, J), Q, T, D), vs_nones(Q, V),
+vs_ram_regs([], _, _, _, I, I) :- !.
+vs_ram_regs([Q|Ws], [D|Ds], J, Base, I0, I) :- vs_nones(Q, V),
     sdispf4('%s-%d', Base, J, B), vs_regs(D, Q, V, B, 0, I0, I1), plus(J, 1, J1),
-    vs_ram_regs(Ws, J1, N, Base, T, I1, I).
+    vs_ram_regs(Ws, Ds, J1, Base, I1, I).
 
 vs_name2('', N, N) :- !.
 vs_name2(Pre, N, X) :- sdispf4('%s%s', Pre, N, X).
