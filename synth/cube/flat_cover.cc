@@ -121,7 +121,14 @@ namespace {
 // The cofactor of the cubes at(0), ..., at(n - 1) but cube `skip`, appended to out.
 template <typename At>
 void cofactor_into(FlatRun& x, int n, At at, const Word* c, int skip, FlatCover& out) {
-  std::vector<Word> t(static_cast<std::size_t>(x.W));
+  // The piece is made on the stack when it fits: this runs at every step of the recursions.
+  Word small[16];
+  std::vector<Word> big;
+  Word* t = small;
+  if (x.W > 16) {
+    big.resize(static_cast<std::size_t>(x.W));
+    t = big.data();
+  }
   // Room for every cube at once: a cofactor is made at every step of the recursions, and
   // growing it cube by cube cost more than the cubes themselves.
   out.w.reserve(out.w.size() + static_cast<std::size_t>(n) * static_cast<std::size_t>(x.W));
@@ -129,8 +136,8 @@ void cofactor_into(FlatRun& x, int n, At at, const Word* c, int skip, FlatCover&
     if (k == skip) continue;
     const Word* d = at(k);
     if (distance(d, c, 1) != 0) continue;
-    for (int j = 0; j < x.W; ++j) t[static_cast<std::size_t>(j)] = (d[j] | ~c[j]) & x.full[static_cast<std::size_t>(j)];
-    out.push(t.data());
+    for (int j = 0; j < x.W; ++j) t[j] = (d[j] | ~c[j]) & x.full[static_cast<std::size_t>(j)];
+    out.push(t);
   }
   x.work(n / 8 + 1);
 }
