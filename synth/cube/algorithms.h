@@ -36,6 +36,11 @@ Obj dsj_order_c(Obj cover);
 
 // R minus every cube of C, as pieces (pairwise disjoint when R's cubes are).
 Obj dsj_cover(Obj R, Obj C);
+// A floor under the number of cubes of any cover of the universe minus `cover`, or 0 where it
+// finds none. When no two cubes restrict a common part, the complement is the product of the
+// cubes' complements over disjoint parts, and a cube restricting n parts has a complement of
+// exactly n cubes, each of them essential; so the floor is the product of those n.
+double complement_floor(Obj cover);
 // Cubes that differ in a single part joined, one part after the other from the last.
 Obj merge_one_apart(Obj cover);
 // F's cubes grown against the blocking cover R; cubes they cover absorbed.

@@ -137,7 +137,7 @@ inline int bit_count(std::uint32_t x) {
 
 // Number of parts in which v has a bit set (want_set) or none (!want_set); `which` gets one
 // such part (the last of them).
-inline int count_parts(const std::uint32_t* v, bool want_set, int* which) {
+inline int count_parts(const std::uint32_t* v, bool want_set, int* which, int cap = 1 << 30) {
   int n = 0;
   const int pairs_words = (2 * Binary_parts + 31) / 32;
   for (int w = 0; w < pairs_words; ++w) {
@@ -148,17 +148,20 @@ inline int count_parts(const std::uint32_t* v, bool want_set, int* which) {
     if (hit) {
       n += bit_count(hit);
       *which = 16 * w + (31 - __builtin_ctz(hit)) / 2;
+      if (n >= cap) return n;
     }
   }
   for (int i = Binary_parts; i < Nof_parts; ++i)
     if (part_zero(v, i) != want_set) {
       ++n;
       *which = i;
+      if (n >= cap) return n;
     }
   return n;
 }
 inline int nonzero_parts(const std::uint32_t* v, int* which) { return count_parts(v, true, which); }
-inline int zero_parts(const std::uint32_t* v, int* which) { return count_parts(v, false, which); }
+// Whether exactly one part of v is not empty (then *which names it); stops at the second.
+inline bool one_nonzero_part(const std::uint32_t* v, int* which) { return count_parts(v, true, which, 2) == 1; }
 inline bool all_zero(const std::uint32_t* v) {
   for (int w = 0; w < Cube_words; ++w)
     if (v[w]) return false;

@@ -136,6 +136,25 @@ bool has_empty_part(const std::uint32_t* c) {
 
 }  // namespace
 
+double complement_floor(Obj cover) {
+  const std::vector<std::uint32_t> full(static_cast<std::size_t>(Cube_words), 0xFFFFFFFFu);
+  std::vector<char> restricted(static_cast<std::size_t>(Nof_parts), 0);
+  double floor = 1;
+  for (Obj x = cover; x != 0; x = cdr(x)) {
+    const std::uint32_t* c = words(car(x));
+    if (has_empty_part(c)) continue;  // covers no point
+    int parts = 0;
+    for (int i = 0; i < Nof_parts; ++i) {
+      if (raw::sharp_part_zero(full.data(), c, i)) continue;
+      if (restricted[static_cast<std::size_t>(i)]) return 0;
+      restricted[static_cast<std::size_t>(i)] = 1;
+      ++parts;
+    }
+    floor *= parts;  // a cube restricting nothing covers everything: no complement
+  }
+  return floor;
+}
+
 Obj dsj_cover(Obj R, Obj C) {
   Obj ord = 0;
   replace(&ord, dsj_order_c(C));

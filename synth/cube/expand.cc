@@ -125,6 +125,7 @@ Obj expand_impl(Obj F, Obj R, Mode mode) {
   gone.reserve(2 * nw);
   const int last = Nof_parts - 1;
   Scratch c, a, s, t;
+  const int words_per_cube = Cube_words;  // a local: stores through the scratch could alias it
   for (std::size_t xi = 0; xi < nw; ++xi) {
     if (poll_point()) break;
     const Obj x = chain[xi];
@@ -137,8 +138,12 @@ Obj expand_impl(Obj F, Obj R, Mode mode) {
       if (gone[j]) continue;
       const Obj y = chain[j];
       std::uint32_t* yv = words(y);
-      for (int w = 0; w < Cube_words; ++w) (*s)[w] = yv[w] & ~(*c)[w];
-      if (raw::all_zero(*s)) {
+      // One pass makes y's positions outside c and tells whether there are any.
+      std::uint32_t outside = 0;
+      std::uint32_t* sv = *s;
+      const std::uint32_t* cv = *c;
+      for (int w = 0; w < words_per_cube; ++w) outside |= (sv[w] = yv[w] & ~cv[w]);
+      if (outside == 0) {
         hdr(y)->type = kDropped;
         gone[j] = 1;
         if (mode == Mode::expand)
@@ -147,7 +152,7 @@ Obj expand_impl(Obj F, Obj R, Mode mode) {
       }
       if (mode == Mode::last_exp) continue;
       int q = -1;
-      if (raw::nonzero_parts(*s, &q) != 1) continue;
+      if (!raw::one_nonzero_part(*s, &q)) continue;
       if (mode == Mode::expand) {
         for (int w = 0; w < Cube_words; ++w) (*t)[w] = yv[w] & (*c)[w];
         raw::part_copy(*s, yv, q);

@@ -121,13 +121,23 @@ namespace {
 // The cofactor of the cubes at(0), ..., at(n - 1) but cube `skip`, appended to out.
 template <typename At>
 void cofactor_into(FlatRun& x, int n, At at, const Word* c, int skip, FlatCover& out) {
-  std::vector<Word> t(static_cast<std::size_t>(x.W));
+  // The piece is made on the stack when it fits: this runs at every step of the recursions.
+  Word small[16];
+  std::vector<Word> big;
+  Word* t = small;
+  if (x.W > 16) {
+    big.resize(static_cast<std::size_t>(x.W));
+    t = big.data();
+  }
+  // Room for every cube at once: a cofactor is made at every step of the recursions, and
+  // growing it cube by cube cost more than the cubes themselves.
+  out.w.reserve(out.w.size() + static_cast<std::size_t>(n) * static_cast<std::size_t>(x.W));
   for (int k = 0; k < n; ++k) {
     if (k == skip) continue;
     const Word* d = at(k);
     if (distance(d, c, 1) != 0) continue;
-    for (int j = 0; j < x.W; ++j) t[static_cast<std::size_t>(j)] = (d[j] | ~c[j]) & x.full[static_cast<std::size_t>(j)];
-    out.push(t.data());
+    for (int j = 0; j < x.W; ++j) t[j] = (d[j] | ~c[j]) & x.full[static_cast<std::size_t>(j)];
+    out.push(t);
   }
   x.work(n / 8 + 1);
 }
@@ -190,7 +200,8 @@ bool simplify(FlatRun& x, FlatCover& F, bool* changed) {
 
 // The part to split on: the one in which the most cubes are not full; -1 when a cube is full.
 int split_part(FlatRun& x, const FlatCover& F, int* active_parts) {
-  std::vector<int> count(static_cast<std::size_t>(Nof_parts), 0);
+  std::vector<int>& count = x.part_count;
+  count.assign(static_cast<std::size_t>(Nof_parts), 0);
   for (int k = 0; k < F.n(); ++k) {
     bool full = true;
     each_open_part(x, F.at(k), [&](int i) {
@@ -212,7 +223,8 @@ int split_part(FlatRun& x, const FlatCover& F, int* active_parts) {
 // all the rest. Positions every cube holds decide nothing, so each cofactor has fewer positions
 // left to split on.
 void halves(FlatRun& x, const FlatCover& F, int i, std::vector<Word>& a, std::vector<Word>& b) {
-  std::vector<int> open;
+  std::vector<int>& open = x.open_positions;
+  open.clear();
   for (int j = 0; j < Part_sizes[i]; ++j) {
     const int p = Part_starts[i] + j;
     const Word bit = 0x80000000u >> (p % 32);

@@ -48,6 +48,8 @@ struct FlatRun {
   std::vector<Word> full;                     // the universe cube
   std::vector<int> part_of;                   // the part of each position
   int literal_parts = 0;                      // parts that count as literals: all but the last
+  // Scratch of the splitting steps, which finish before the recursion goes deeper.
+  std::vector<int> part_count, open_positions;
 
   // Work accounting: a deterministic budget, so that a hard problem ends in bounded time with
   // the same answer on every run, and the driver's poll point between units of work. Once

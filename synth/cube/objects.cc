@@ -73,13 +73,6 @@ void obj_release(Obj o, std::uint32_t bytes) {
   g_free[granules] = o;
 }
 
-void count_up(int& live, int& peak) {
-  if (++live > peak) peak = live;
-}
-void count_down(int& live, int& peak) {
-  if (--live == 0) peak = 0;
-}
-
 Obj cons(Obj a, Obj d) {
   Obj c = obj_alloc(sizeof(ListCell));
   ListCell* p = cell(c);

@@ -72,8 +72,13 @@ struct Counters {
   int strings = 0, strings_peak = 0;
 };
 extern Counters g_counters;
-void count_up(int& live, int& peak);
-void count_down(int& live, int& peak);
+// Inline: the off-set computation counts a cell for every piece it makes.
+inline void count_up(int& live, int& peak) {
+  if (++live > peak) peak = live;
+}
+inline void count_down(int& live, int& peak) {
+  if (--live == 0) peak = 0;
+}
 
 // Lists.
 Obj cons(Obj car, Obj cdr);

@@ -172,7 +172,13 @@ int solve_problem(Session& s, std::FILE* in) {
 
   if (ok) {
     phase(s, "(prime)computing FB cover....", "dsj(#) for FB");
-    ok = take(&FB_cover, dsj_cover(Universe, F));
+    // An off-set that must pass the limit stops here at once, as it would once built that far.
+    if (complement_floor(F) * (Cube_size + 16) > static_cast<double>(kCubeBytesLimit)) {
+      g_cubes_over_limit = true;
+      ok = false;
+    } else {
+      ok = take(&FB_cover, dsj_cover(Universe, F));
+    }
   }
   if (ok) {
     done(s);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -41,6 +42,35 @@ TEST(DisjointSharp, ComplementOfTwoCubes) {
     points += n;
   }
   EXPECT_EQ(points, 4);
+}
+
+TEST(DisjointSharp, ComplementFloor) {
+  struct Case {
+    std::vector<int> parts;
+    const char* cover;
+    double floor;
+  };
+  const Case cases[] = {
+      {{2, 2, 2, 2}, "01 01 11 11\n11 11 10 01\n", 4},  // two products over disjoint inputs
+      {{2, 2, 2, 2}, "01 01 11 11\n11 10 01 11\n", 0},  // a shared input: no floor found
+      {{2, 2, 2}, "11 11 11\n", 0},                      // the universe: nothing outside
+      {{2, 2, 2}, "01 11 11\n00 01 11\n11 11 01\n", 1},  // the empty cube adds nothing
+      {{3, 2}, "100 11\n011 01\n", 0},
+      {{3, 2, 2}, "110 01 11\n", 2},                     // a multiple-valued part counts once
+      {{2, 2}, "", 1},                                    // all of the universe is outside
+  };
+  for (const Case& c : cases) {
+    set_part_table(c.parts);
+    EXPECT_EQ(complement_floor(Held(cover_of(c.cover))), c.floor) << c.cover;
+  }
+  // Sixty-five products of two: the bound grows past what any memory holds.
+  set_part_table(std::vector<int>(130, 2));
+  std::string text;
+  for (int k = 0; k < 65; ++k) {
+    for (int i = 0; i < 130; ++i) text += (i == k || i == 65 + k) ? "01 " : "11 ";
+    text.back() = '\n';
+  }
+  EXPECT_EQ(complement_floor(Held(cover_of(text.c_str()))), std::ldexp(1.0, 65));
 }
 
 TEST(MergeOneApart, JoinsCubesOneApart) {

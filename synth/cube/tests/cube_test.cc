@@ -67,6 +67,28 @@ TEST(PartTable, PartsAcrossWordBoundaries) {
   cube_free(b);
 }
 
+// The early-stopping test of a single open part answers as the full count does, on binary
+// parts across words and on wide parts.
+TEST(PartTable, OneNonzeroPartAgreesWithTheCount) {
+  set_part_table({2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3, 40});
+  std::uint32_t seed = 12345;
+  for (int round = 0; round < 2000; ++round) {
+    Obj c = cube_zero();
+    // Mostly empty cubes, so that one open part or none comes up often.
+    for (int p = 0; p < Nof_positions; ++p) {
+      seed = seed * 1103515245u + 12345u;
+      if ((seed >> 16) % 40 == 0) words(c)[p / 32] |= 0x80000000u >> (p % 32);
+    }
+    int counted = -1, early = -1;
+    const int n = raw::nonzero_parts(words(c), &counted);
+    EXPECT_EQ(raw::one_nonzero_part(words(c), &early), n == 1) << round;
+    if (n == 1) {
+      EXPECT_EQ(early, counted) << round;
+    }
+    cube_free(c);
+  }
+}
+
 TEST(Cover, CopyReversesOrder) {
   set_part_table({2, 2});
   Obj h = 0;
