@@ -45,18 +45,20 @@ struct ErrorRecord {
 };
 
 // Kept per facility (and per module instance) once the kernel first touches it; the vectors
-// keep their capacity from step to step, so a running design stops allocating.
-struct SimRecord {
+// keep their capacity from step to step, so a running design stops allocating. What every
+// written facility's step touches (its writes, and the commit's clearing) fills the first cache
+// line.
+struct alignas(64) SimRecord {
   // Write list in list order: the first record is the accepted write.
   std::vector<WriteRecord> writes;
   // Writes parked while the terminal is awaited (its pending node).
   std::vector<WriteRecord> parked;
-  // ram: the addresses written this step, in ascending order.
-  std::vector<AddressRecord> addresses;
   std::size_t naddresses = 0;
+  bool in_events = false;      // in its module's event list this step
   WaitRecord* wait = nullptr;  // terminals while awaited
   DryRecord* dry = nullptr;    // clauses while in the dry-run list
-  bool in_events = false;      // in its module's event list this step
+  // ram: the addresses written this step, in ascending order.
+  std::vector<AddressRecord> addresses;
   // module instances: facilities that received a write this step, and the errors, oldest
   // first (both are walked newest first).
   std::vector<FACILITY*> events;

@@ -109,45 +109,45 @@ ArgArray* arg_copy(const ArgArray* source);
 inline constexpr std::uint32_t kFacilityMagic = 0xFAC1117Eu;
 
 struct FACILITY {
+  // What a step reads and writes of a record comes first, so that a terminal or statement
+  // mostly costs the step one cache line.
   std::uint16_t type = 0;
-  std::uint16_t links = 0;
+  std::uint16_t flags = 0;
+  std::uint16_t pending = 0;        // terminals: the pending-writer count
+  std::int16_t width = 0;
   std::uint32_t magic = kFacilityMagic;  // tells a record from other arena memory
-  char* name = nullptr;           // facilities: own copy of the name
-  OPERATION* code = nullptr;      // statements: root of the behaviour
+  std::uint16_t links = 0;
+  std::uint16_t save_index = 0;
+  VALUE* value = nullptr;           // terminal, register, constant, task, link record
+  SimRecord* sim = nullptr;         // made by the simulation kernel on first use
+  FACILITY* link = nullptr;         // linked terminals: the shared link record
+  ABLT* writes = nullptr;           // activation list: everything written below the record
+  OPERATION* code = nullptr;        // statements: root of the behaviour
+  FACILITY* next = nullptr;         // next in the parent's member or statement list
+
+  char* name = nullptr;             // facilities: own copy of the name
   FACILITY* parent = nullptr;
-  FACILITY* next = nullptr;       // next in the parent's member or statement list
+  ABLT* own_writes = nullptr;       // statements: writes owned by the statement itself
+  FACILITY* stmts1 = nullptr;       // first statement list (codes with bits 2-1 set)
+  FACILITY* stmts2 = nullptr;       // second statement list (else/default clauses)
+  FACILITY* link_terms[2] = {nullptr, nullptr};  // link record: instance's, submodule's
   RecordNode* invocables = nullptr;  // installed module instances
 
-  // value slot, by kind
-  VALUE* value = nullptr;           // terminal, register, constant, task, link record
+  // the rest of the value slot, by kind
   MemSegment* memory = nullptr;     // rom, ram
   FACILITY* state = nullptr;        // stage, segment: the current state; state: itself
   FACILITY* instance = nullptr;     // submodule: the installed instance
   runtime::hash_table* names = nullptr;  // module or circuit class or instance
 
-  std::int16_t width = 0;
   std::int16_t seq_num = 0;
+  std::uint32_t length = 0;
   FACILITY* members = nullptr;      // ascending name order
   FACILITY* members_tail = nullptr;
-  std::uint16_t flags = 0;
-  std::uint16_t save_index = 0;
-
-  std::uint32_t length = 0;
-  FACILITY* stmts1 = nullptr;       // first statement list (codes with bits 2-1 set)
   FACILITY* stmts1_tail = nullptr;
-  FACILITY* link = nullptr;         // linked terminals: the shared link record
-  FACILITY* link_terms[2] = {nullptr, nullptr};  // link record: instance's, submodule's
-  FACILITY* stmts2 = nullptr;       // second statement list (else/default clauses)
   FACILITY* stmts2_tail = nullptr;
   ArgArray* args = nullptr;         // task; instruction terminal's argument array
   std::uint16_t counters[2] = {0, 0};
   FACILITY* module = nullptr;       // clause records: the enclosing module after install
-
-  // activation lists and the pending-writer count of a terminal
-  ABLT* own_writes = nullptr;       // statements: writes owned by the statement itself
-  ABLT* writes = nullptr;           // everything written below the record
-  std::uint16_t pending = 0;
-  SimRecord* sim = nullptr;         // made by the simulation kernel on first use
 
   // attributes
   VALUE* init_val = nullptr;
