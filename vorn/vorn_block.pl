@@ -15,8 +15,9 @@
 % A block waits in the cell's item list as blk(Outs), its output nets variables, until the
 % module's statements are all read; then the blocks go to the optimizer together, in batches of
 % 32 outputs or a few more (a block is not split), so that a design of many small operations
-% does not pay one optimizer run (and its prime and negate runs) for each. An output of one block may be an input of another,
-% even in the same batch: it is a net like any other there.
+% does not pay one optimizer run (and its prime and negate runs) for each. An output of one
+% block may be an input of another, but not in the same batch: a block that reads an output of
+% the batch (or whose output the batch reads) starts the next one.
 %
 % Constant literals fold before a batch is made; an output that comes out constant takes the
 % constant net, and a batch left without outputs makes no call at all.
@@ -54,9 +55,30 @@ vs_block_run_more(L, M, R, G0, G) :- vs_block_run(M, L, R, G0, G).
 % than 31; R the items after it.
 vs_block_batch([], _, B, [], B) :- !.
 vs_block_batch([blk(Outs)|L], N, B, [blk(Outs)|L], B) :- bigger(N, 31), !.
+vs_block_batch([blk(Outs)|L], _, B, [blk(Outs)|L], B) :- vs_block_tied(Outs, B), !.
 vs_block_batch([blk(Outs)|L], N, B0, R, B) :- !, vs_length(Outs, N, N1), vs_rev_onto(Outs, B0, B1),
     vs_block_batch(L, N1, B1, R, B).
 vs_block_batch([_|L], N, B0, R, B) :- vs_block_batch(L, N, B0, R, B).
+
+% A block joins a batch only when it reads none of the batch's outputs and the batch reads none
+% of its own. The optimizer takes every input of a batch for a free variable and may let an
+% output lean on one of them (a product it shares with another output, say), which is no change
+% of function there but closes a loop when that input is the output itself.
+vs_block_tied(Outs, B) :- vs_outs_read(Outs, B), !.
+vs_block_tied(Outs, B) :- vs_outs_read(B, Outs).
+
+% Whether an output of the list Rs reads an output of the list Ws.
+vs_outs_read([o(_, S, D)|_], Ws) :- vs_out_reads(S, D, Ws), !.
+vs_outs_read([_|L], Ws) :- vs_outs_read(L, Ws).
+vs_out_reads(S, _, Ws) :- vs_sop_reads(S, Ws), !.
+vs_out_reads(_, dc(C, _), Ws) :- vs_sop_reads(C, Ws), !.
+vs_out_reads(_, dc(_, F), Ws) :- vs_sop_reads(F, Ws).
+vs_sop_reads([P|_], Ws) :- vs_prod_reads(P, Ws), !.
+vs_sop_reads([_|L], Ws) :- vs_sop_reads(L, Ws).
+vs_prod_reads([l(_, X)|_], Ws) :- vs_is_out(X, Ws), !.
+vs_prod_reads([_|L], Ws) :- vs_prod_reads(L, Ws).
+vs_is_out(X, [o(Y, _, _)|_]) :- vs_same_bit(X, Y), !.
+vs_is_out(X, [_|L]) :- vs_is_out(X, L).
 
 vs_rev_onto([], B, B) :- !.
 vs_rev_onto([X|L], B0, B) :- vs_rev_onto(L, [X|B0], B).
