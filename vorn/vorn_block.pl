@@ -299,14 +299,20 @@ vs_pla_solve(Ins, Kept, N, Cubes) :- atom_value_read(out_file_name, F), sdispf3(
 % of the answer that name it, in the answer's order.
 vs_pla_min(Ins, Kept, Min) :- vs_pla_solve(Ins, Kept, _, Cubes), vs_pla_min_outs(Kept, 0, Ins, Cubes, Min).
 vs_pla_min_outs([], _, _, _, []) :- !.
-vs_pla_min_outs([o(Y, _, _)|L], K, Ins, Cubes, [o(Y, S, none)|M]) :- vs_pla_min_sop(Cubes, K, Ins, S),
-    plus(K, 1, K1), vs_pla_min_outs(L, K1, Ins, Cubes, M).
-vs_pla_min_sop([], _, _, []) :- !.
-vs_pla_min_sop([c(Ls, Os)|L], K, Ins, [P|S]) :- vs_member_int(K, Os), !, vs_pla_min_prod(Ls, Ins, P),
-    vs_pla_min_sop(L, K, Ins, S).
-vs_pla_min_sop([_|L], K, Ins, S) :- vs_pla_min_sop(L, K, Ins, S).
-vs_pla_min_prod([], _, []) :- !.
-vs_pla_min_prod([l(Pol, I)|L], Ins, [l(Pol, X)|P]) :- vs_nth(I, Ins, X), vs_pla_min_prod(L, Ins, P).
+% A product the answer shares among outputs may name a net that one of them does not read (no
+% change of its function, which does not depend on that net); such literals are dropped for it, so
+% that no output comes to read a net it did not read before, which may be built from the output.
+vs_pla_min_outs([o(Y, S0, _)|L], K, Ins, Cubes, [o(Y, S, none)|M]) :-
+    vs_pla_min_sop(Cubes, K, Ins, S0, S), plus(K, 1, K1), vs_pla_min_outs(L, K1, Ins, Cubes, M).
+vs_pla_min_sop([], _, _, _, []) :- !.
+vs_pla_min_sop([c(Ls, Os)|L], K, Ins, S0, [P|S]) :- vs_member_int(K, Os), !,
+    vs_pla_min_prod(Ls, Ins, S0, P), vs_pla_min_sop(L, K, Ins, S0, S).
+vs_pla_min_sop([_|L], K, Ins, S0, S) :- vs_pla_min_sop(L, K, Ins, S0, S).
+vs_pla_min_prod([], _, _, []) :- !.
+vs_pla_min_prod([l(Pol, I)|L], Ins, S0, [l(Pol, X)|P]) :- vs_nth(I, Ins, X), vs_sop_names(X, S0), !,
+    vs_pla_min_prod(L, Ins, S0, P).
+vs_pla_min_prod([_|L], Ins, S0, P) :- vs_pla_min_prod(L, Ins, S0, P).
+vs_sop_names(X, S) :- vs_sop_reads(S, [o(X, 0, 0)]).
 
 vs_pla_sizes(0) :- !.
 vs_pla_sizes(V) :- fdispf1(' 2'), minus(V, 1, W), vs_pla_sizes(W).
