@@ -285,8 +285,8 @@ vs_ml_result_nets([S|Ss], A, L, Y0, Y) :- vs_ml_net(S, A, L, N), vs_ml_result_ne
 % in a file beside the netlist, minimized in process; each product of the answer becomes an
 % AND of its literals, each output the OR of its products. The host removes the file at the end
 % of the run.
-vs_pla(Ins, Kept, G0, G) :- vs_pla_solve(Ins, Kept, N, Cubes),
-    vs_pla_ands(Cubes, Ins, Ands, G0, G1), vs_pla_ors(0, N, Ands, Ys, G1, G), vs_ml_bind(Kept, Ys).
+vs_pla(Ins, Kept, G0, G) :- vs_pla_solve(Ins, Kept, _, Cubes),
+    vs_pla_ands(Cubes, Ins, Ands, G0, G1), vs_pla_ors(Kept, 0, Ins, Ands, Ys, G1, G), vs_ml_bind(Kept, Ys).
 
 % The batch minimized: N its outputs, Cubes the answer's cubes.
 vs_pla_solve(Ins, Kept, N, Cubes) :- atom_value_read(out_file_name, F), sdispf3('%s.pla', F, P),
@@ -358,7 +358,7 @@ vs_pla_out(1, K, O, [K|O]) :- !.
 vs_pla_out(_, _, O, O).
 
 vs_pla_ands([], _, [], G, G) :- !.
-vs_pla_ands([c(Ls, Os)|L], Ins, [a(Y, Os)|As], G0, G) :- vs_pla_lit_nets(Ls, Ins, Ns, G0, G1),
+vs_pla_ands([c(Ls, Os)|L], Ins, [a(Y, Os, Ls)|As], G0, G) :- vs_pla_lit_nets(Ls, Ins, Ns, G0, G1),
     vs_wide(and, Ns, Y, G1, G2), vs_pla_ands(L, Ins, As, G2, G).
 vs_pla_lit_nets([], _, [], G, G) :- !.
 vs_pla_lit_nets([l(1, I)|L], Ins, [X|Ns], G0, G) :- !, vs_nth(I, Ins, X),
@@ -366,12 +366,24 @@ vs_pla_lit_nets([l(1, I)|L], Ins, [X|Ns], G0, G) :- !, vs_nth(I, Ins, X),
 vs_pla_lit_nets([l(0, I)|L], Ins, [Y|Ns], G0, G) :- vs_nth(I, Ins, X), vs_not(X, Y, G0, G1),
     vs_pla_lit_nets(L, Ins, Ns, G1, G).
 
-vs_pla_ors(K, N, _, [], G, G) :- equal(K, N), !.
-vs_pla_ors(K, N, Ands, [Y|Ys], G0, G) :- vs_pla_of(Ands, K, Ns), vs_wide(or, Ns, Y, G0, G1),
-    plus(K, 1, K1), vs_pla_ors(K1, N, Ands, Ys, G1, G).
-vs_pla_of([], _, []) :- !.
-vs_pla_of([a(Y, Os)|L], K, [Y|Ns]) :- vs_member_int(K, Os), !, vs_pla_of(L, K, Ns).
-vs_pla_of([_|L], K, Ns) :- vs_pla_of(L, K, Ns).
+vs_pla_ors([], _, _, _, [], G, G) :- !.
+vs_pla_ors([o(_, S0, _)|L], K, Ins, Ands, [Y|Ys], G0, G) :- vs_pla_of(Ands, K, Ins, S0, Ns, G0, G1),
+    vs_wide(or, Ns, Y, G1, G2), plus(K, 1, K1), vs_pla_ors(L, K1, Ins, Ands, Ys, G2, G).
+vs_pla_of([], _, _, _, [], G, G) :- !.
+vs_pla_of([a(Y, Os, Ls)|L], K, Ins, S0, [Z|Ns], G0, G) :- vs_member_int(K, Os), !,
+    vs_pla_own(Ls, Ins, S0, Y, Z, G0, G1), vs_pla_of(L, K, Ins, S0, Ns, G1, G).
+vs_pla_of([_|L], K, Ins, S0, Ns, G0, G) :- vs_pla_of(L, K, Ins, S0, Ns, G0, G).
+
+% An output takes the shared AND of a product when it read every net of it, else an AND of its
+% own over the literals of nets it read (as on the in-process road).
+vs_pla_own(Ls, Ins, S0, Y, Y, G, G) :- vs_pla_read_lits(Ls, Ins, S0, Ls1), vs_same_length(Ls, Ls1), !.
+vs_pla_own(Ls, Ins, S0, _, Z, G0, G) :- vs_pla_read_lits(Ls, Ins, S0, Ls1),
+    vs_pla_lit_nets(Ls1, Ins, Ns, G0, G1), vs_wide(and, Ns, Z, G1, G).
+vs_pla_read_lits([], _, _, []) :- !.
+vs_pla_read_lits([l(P, I)|L], Ins, S0, [l(P, I)|R]) :- vs_nth(I, Ins, X), vs_sop_names(X, S0), !,
+    vs_pla_read_lits(L, Ins, S0, R).
+vs_pla_read_lits([_|L], Ins, S0, R) :- vs_pla_read_lits(L, Ins, S0, R).
+vs_same_length(A, B) :- vs_length(A, 0, N), vs_length(B, 0, N).
 
 vs_member_int(K, [X|_]) :- equal(K, X), !.
 vs_member_int(K, [_|L]) :- vs_member_int(K, L).
