@@ -15,8 +15,9 @@
 % A block waits in the cell's item list as blk(Outs), its output nets variables, until the
 % module's statements are all read; then the blocks go to the optimizer together, in batches of
 % 32 outputs or a few more (a block is not split), so that a design of many small operations
-% does not pay one optimizer run (and its prime and negate runs) for each. An output of one block may be an input of another,
-% even in the same batch: it is a net like any other there.
+% does not pay one optimizer run (and its prime and negate runs) for each. An output of one
+% block may be an input of another, but not in the same batch: a block that reads an output of
+% the batch (or whose output the batch reads) starts the next one.
 %
 % Constant literals fold before a batch is made; an output that comes out constant takes the
 % constant net, and a batch left without outputs makes no call at all.
@@ -54,9 +55,30 @@ vs_block_run_more(L, M, R, G0, G) :- vs_block_run(M, L, R, G0, G).
 % than 31; R the items after it.
 vs_block_batch([], _, B, [], B) :- !.
 vs_block_batch([blk(Outs)|L], N, B, [blk(Outs)|L], B) :- bigger(N, 31), !.
+vs_block_batch([blk(Outs)|L], _, B, [blk(Outs)|L], B) :- vs_block_tied(Outs, B), !.
 vs_block_batch([blk(Outs)|L], N, B0, R, B) :- !, vs_length(Outs, N, N1), vs_rev_onto(Outs, B0, B1),
     vs_block_batch(L, N1, B1, R, B).
 vs_block_batch([_|L], N, B0, R, B) :- vs_block_batch(L, N, B0, R, B).
+
+% A block joins a batch only when it reads none of the batch's outputs and the batch reads none
+% of its own. The optimizer takes every input of a batch for a free variable and may let an
+% output lean on one of them (a product it shares with another output, say), which is no change
+% of function there but closes a loop when that input is the output itself.
+vs_block_tied(Outs, B) :- vs_outs_read(Outs, B), !.
+vs_block_tied(Outs, B) :- vs_outs_read(B, Outs).
+
+% Whether an output of the list Rs reads an output of the list Ws.
+vs_outs_read([o(_, S, D)|_], Ws) :- vs_out_reads(S, D, Ws), !.
+vs_outs_read([_|L], Ws) :- vs_outs_read(L, Ws).
+vs_out_reads(S, _, Ws) :- vs_sop_reads(S, Ws), !.
+vs_out_reads(_, dc(C, _), Ws) :- vs_sop_reads(C, Ws), !.
+vs_out_reads(_, dc(_, F), Ws) :- vs_sop_reads(F, Ws).
+vs_sop_reads([P|_], Ws) :- vs_prod_reads(P, Ws), !.
+vs_sop_reads([_|L], Ws) :- vs_sop_reads(L, Ws).
+vs_prod_reads([l(_, X)|_], Ws) :- vs_is_out(X, Ws), !.
+vs_prod_reads([_|L], Ws) :- vs_prod_reads(L, Ws).
+vs_is_out(X, [o(Y, _, _)|_]) :- vs_same_bit(X, Y), !.
+vs_is_out(X, [_|L]) :- vs_is_out(X, L).
 
 vs_rev_onto([], B, B) :- !.
 vs_rev_onto([X|L], B0, B) :- vs_rev_onto(L, [X|B0], B).
@@ -263,8 +285,8 @@ vs_ml_result_nets([S|Ss], A, L, Y0, Y) :- vs_ml_net(S, A, L, N), vs_ml_result_ne
 % in a file beside the netlist, minimized in process; each product of the answer becomes an
 % AND of its literals, each output the OR of its products. The host removes the file at the end
 % of the run.
-vs_pla(Ins, Kept, G0, G) :- vs_pla_solve(Ins, Kept, N, Cubes),
-    vs_pla_ands(Cubes, Ins, Ands, G0, G1), vs_pla_ors(0, N, Ands, Ys, G1, G), vs_ml_bind(Kept, Ys).
+vs_pla(Ins, Kept, G0, G) :- vs_pla_solve(Ins, Kept, _, Cubes),
+    vs_pla_ands(Cubes, Ins, Ands, G0, G1), vs_pla_ors(Kept, 0, Ins, Ands, Ys, G1, G), vs_ml_bind(Kept, Ys).
 
 % The batch minimized: N its outputs, Cubes the answer's cubes.
 vs_pla_solve(Ins, Kept, N, Cubes) :- atom_value_read(out_file_name, F), sdispf3('%s.pla', F, P),
@@ -277,14 +299,20 @@ vs_pla_solve(Ins, Kept, N, Cubes) :- atom_value_read(out_file_name, F), sdispf3(
 % of the answer that name it, in the answer's order.
 vs_pla_min(Ins, Kept, Min) :- vs_pla_solve(Ins, Kept, _, Cubes), vs_pla_min_outs(Kept, 0, Ins, Cubes, Min).
 vs_pla_min_outs([], _, _, _, []) :- !.
-vs_pla_min_outs([o(Y, _, _)|L], K, Ins, Cubes, [o(Y, S, none)|M]) :- vs_pla_min_sop(Cubes, K, Ins, S),
-    plus(K, 1, K1), vs_pla_min_outs(L, K1, Ins, Cubes, M).
-vs_pla_min_sop([], _, _, []) :- !.
-vs_pla_min_sop([c(Ls, Os)|L], K, Ins, [P|S]) :- vs_member_int(K, Os), !, vs_pla_min_prod(Ls, Ins, P),
-    vs_pla_min_sop(L, K, Ins, S).
-vs_pla_min_sop([_|L], K, Ins, S) :- vs_pla_min_sop(L, K, Ins, S).
-vs_pla_min_prod([], _, []) :- !.
-vs_pla_min_prod([l(Pol, I)|L], Ins, [l(Pol, X)|P]) :- vs_nth(I, Ins, X), vs_pla_min_prod(L, Ins, P).
+% A product the answer shares among outputs may name a net that one of them does not read (no
+% change of its function, which does not depend on that net); such literals are dropped for it, so
+% that no output comes to read a net it did not read before, which may be built from the output.
+vs_pla_min_outs([o(Y, S0, _)|L], K, Ins, Cubes, [o(Y, S, none)|M]) :-
+    vs_pla_min_sop(Cubes, K, Ins, S0, S), plus(K, 1, K1), vs_pla_min_outs(L, K1, Ins, Cubes, M).
+vs_pla_min_sop([], _, _, _, []) :- !.
+vs_pla_min_sop([c(Ls, Os)|L], K, Ins, S0, [P|S]) :- vs_member_int(K, Os), !,
+    vs_pla_min_prod(Ls, Ins, S0, P), vs_pla_min_sop(L, K, Ins, S0, S).
+vs_pla_min_sop([_|L], K, Ins, S0, S) :- vs_pla_min_sop(L, K, Ins, S0, S).
+vs_pla_min_prod([], _, _, []) :- !.
+vs_pla_min_prod([l(Pol, I)|L], Ins, S0, [l(Pol, X)|P]) :- vs_nth(I, Ins, X), vs_sop_names(X, S0), !,
+    vs_pla_min_prod(L, Ins, S0, P).
+vs_pla_min_prod([_|L], Ins, S0, P) :- vs_pla_min_prod(L, Ins, S0, P).
+vs_sop_names(X, S) :- vs_sop_reads(S, [o(X, 0, 0)]).
 
 vs_pla_sizes(0) :- !.
 vs_pla_sizes(V) :- fdispf1(' 2'), minus(V, 1, W), vs_pla_sizes(W).
@@ -330,7 +358,7 @@ vs_pla_out(1, K, O, [K|O]) :- !.
 vs_pla_out(_, _, O, O).
 
 vs_pla_ands([], _, [], G, G) :- !.
-vs_pla_ands([c(Ls, Os)|L], Ins, [a(Y, Os)|As], G0, G) :- vs_pla_lit_nets(Ls, Ins, Ns, G0, G1),
+vs_pla_ands([c(Ls, Os)|L], Ins, [a(Y, Os, Ls)|As], G0, G) :- vs_pla_lit_nets(Ls, Ins, Ns, G0, G1),
     vs_wide(and, Ns, Y, G1, G2), vs_pla_ands(L, Ins, As, G2, G).
 vs_pla_lit_nets([], _, [], G, G) :- !.
 vs_pla_lit_nets([l(1, I)|L], Ins, [X|Ns], G0, G) :- !, vs_nth(I, Ins, X),
@@ -338,12 +366,24 @@ vs_pla_lit_nets([l(1, I)|L], Ins, [X|Ns], G0, G) :- !, vs_nth(I, Ins, X),
 vs_pla_lit_nets([l(0, I)|L], Ins, [Y|Ns], G0, G) :- vs_nth(I, Ins, X), vs_not(X, Y, G0, G1),
     vs_pla_lit_nets(L, Ins, Ns, G1, G).
 
-vs_pla_ors(K, N, _, [], G, G) :- equal(K, N), !.
-vs_pla_ors(K, N, Ands, [Y|Ys], G0, G) :- vs_pla_of(Ands, K, Ns), vs_wide(or, Ns, Y, G0, G1),
-    plus(K, 1, K1), vs_pla_ors(K1, N, Ands, Ys, G1, G).
-vs_pla_of([], _, []) :- !.
-vs_pla_of([a(Y, Os)|L], K, [Y|Ns]) :- vs_member_int(K, Os), !, vs_pla_of(L, K, Ns).
-vs_pla_of([_|L], K, Ns) :- vs_pla_of(L, K, Ns).
+vs_pla_ors([], _, _, _, [], G, G) :- !.
+vs_pla_ors([o(_, S0, _)|L], K, Ins, Ands, [Y|Ys], G0, G) :- vs_pla_of(Ands, K, Ins, S0, Ns, G0, G1),
+    vs_wide(or, Ns, Y, G1, G2), plus(K, 1, K1), vs_pla_ors(L, K1, Ins, Ands, Ys, G2, G).
+vs_pla_of([], _, _, _, [], G, G) :- !.
+vs_pla_of([a(Y, Os, Ls)|L], K, Ins, S0, [Z|Ns], G0, G) :- vs_member_int(K, Os), !,
+    vs_pla_own(Ls, Ins, S0, Y, Z, G0, G1), vs_pla_of(L, K, Ins, S0, Ns, G1, G).
+vs_pla_of([_|L], K, Ins, S0, Ns, G0, G) :- vs_pla_of(L, K, Ins, S0, Ns, G0, G).
+
+% An output takes the shared AND of a product when it read every net of it, else an AND of its
+% own over the literals of nets it read (as on the in-process road).
+vs_pla_own(Ls, Ins, S0, Y, Y, G, G) :- vs_pla_read_lits(Ls, Ins, S0, Ls1), vs_same_length(Ls, Ls1), !.
+vs_pla_own(Ls, Ins, S0, _, Z, G0, G) :- vs_pla_read_lits(Ls, Ins, S0, Ls1),
+    vs_pla_lit_nets(Ls1, Ins, Ns, G0, G1), vs_wide(and, Ns, Z, G1, G).
+vs_pla_read_lits([], _, _, []) :- !.
+vs_pla_read_lits([l(P, I)|L], Ins, S0, [l(P, I)|R]) :- vs_nth(I, Ins, X), vs_sop_names(X, S0), !,
+    vs_pla_read_lits(L, Ins, S0, R).
+vs_pla_read_lits([_|L], Ins, S0, R) :- vs_pla_read_lits(L, Ins, S0, R).
+vs_same_length(A, B) :- vs_length(A, 0, N), vs_length(B, 0, N).
 
 vs_member_int(K, [X|_]) :- equal(K, X), !.
 vs_member_int(K, [_|L]) :- vs_member_int(K, L).
