@@ -548,7 +548,9 @@ class Sweeper {
   // and the gate is bypassed and goes when nothing else reads it. (The statements compose
   // operations one at a time, so such simplifications, x & (x | y) = x and the like, span
   // operations that were made apart.)
-  void reduce(Form& f) {
+  // Where the gate stays as it was, `unchanged` (if given) receives the cuts it was seen
+  // through, for the next step to use.
+  void reduce(Form& f, std::vector<Cut>* unchanged = nullptr) {
     if (f.net >= 0 || f.kind == Kind::kOther) return;
     std::vector<Cut> cs = combine(f.kind, f.ins);
     for (const Cut& c : cs) {
@@ -589,6 +591,7 @@ class Sweeper {
       if (f.kind == Kind::kInv || !two_input(t2, x, y, f)) continue;
       return;
     }
+    if (unchanged != nullptr) *unchanged = std::move(cs);
   }
 
   // A table of two nets as one AND, OR or exclusive OR of them or of inverses that cost
@@ -622,8 +625,9 @@ class Sweeper {
     for (int& n : ins) n = rep(n);
     Form f = fold(items_[id].kind, std::move(ins));
     collapse(f);
-    reduce(f);
-    same_function(f);
+    std::vector<Cut> cs;
+    reduce(f, &cs);
+    same_function(f, cs.empty() ? nullptr : &cs);
     if (f.net < 0) {
       std::vector<int> key = f.ins;
       if (f.kind != Kind::kInv) std::sort(key.begin(), key.end());
@@ -660,9 +664,12 @@ class Sweeper {
   // A gate whose function of one of its cuts is that of a net made before (or its complement)
   // is that net (or its inverse): a borrow chain undone by the addition after it, say, where
   // each carry is the complement of the borrow beside it.
-  void same_function(Form& f) {
+  // `known`: the gate's cuts where the step before made them already.
+  void same_function(Form& f, const std::vector<Cut>* known) {
     if (f.net >= 0 || f.kind == Kind::kOther) return;
-    for (const Cut& c : combine(f.kind, f.ins)) {
+    std::vector<Cut> made;
+    if (known == nullptr) made = combine(f.kind, f.ins);
+    for (const Cut& c : known != nullptr ? *known : made) {
       if (c.n < 2) continue;
       const auto [key, phase] = function_key(c);
       auto it = functions_.find(key);
