@@ -75,15 +75,15 @@ WaitRecord* Wait_scan = nullptr;
 DryRecord* DRYRUN_root = nullptr;
 DryRecord* Dry_scan = nullptr;
 
-inline bool invocation_family(std::uint16_t c) { return (c & 0xF0F4) == 0xD044; }
-inline bool task_generating(std::uint16_t c) { return (c & 0xF0FE) == 0xD042; }
+using model::op_invocation_family;
+using model::op_task_generating;
 inline int facility_operands(const OPERATION* op) {
   const int f = model::op_facilities(op->code);
   return f < op->nops ? f : op->nops;
 }
 
 const model::ArgArray* invoked_args(const OPERATION* op) {
-  if (!invocation_family(op->code) && !task_generating(op->code)) return nullptr;
+  if (!op_invocation_family(op->code) && !op_task_generating(op->code)) return nullptr;
   const FACILITY* invoked = op->nops > 1 ? op->ops[1].facility : nullptr;
   return invoked != nullptr ? invoked->args : nullptr;
 }
@@ -261,7 +261,7 @@ int eval_on_request(OPERATION* op, int mode) {
   if (c == 0xD222 && mode == kTrue && !sim_trace() && flat_assign(op)) return kKnown;
   if (sim_trace())
     std::printf("\t\teval_on_request %s (%s) \n", owner_name(op), model::print_type(c));
-  const bool invocation = invocation_family(c);
+  const bool invocation = op_invocation_family(c);
   if ((mode == kUnknown || mode == kPseudo) && invocation) {
     op->flags &= static_cast<std::uint16_t>(~(kOSuspended | kOPseudo));
     if ((c & 0xF0FF) == 0xD044 && op->ops[0].facility != nullptr) return read_terminal(op);
@@ -326,7 +326,7 @@ int eval_on_request(OPERATION* op, int mode) {
     if ((c & 0xF0FF) == 0xD047) return vorn_terminate(op);
     return kKnown;
   }
-  if (task_generating(c)) {
+  if (op_task_generating(c)) {
     vorn_generate(op);
     if ((c & 0xF0F9) == 0xD041) {
       vorn_terminate(op);
@@ -485,7 +485,7 @@ int eval_on_event(OPERATION* op) {
     const bool suspended = (op->flags & kOSuspended) != 0;
     const int nf = facility_operands(op);
     if (nf > 0 && c != 0xD225) {
-      if (c == 0xD121 || invocation_family(c)) {
+      if (c == 0xD121 || op_invocation_family(c)) {
         FACILITY* t = model::ablt_target(op->ops[0].facility);
         set_op_value(op, t->value);
         model::VORN_func_status = (t->flags & kFPseudo) ? 2 : 1;
@@ -527,17 +527,17 @@ int eval_on_event(OPERATION* op) {
     }
     if (pseudo_now) op->flags |= kOPseudo; else op->flags &= static_cast<std::uint16_t>(~kOPseudo);
     const std::uint16_t pc = parent->code;
-    if (parent->wait != 0 && !invocation_family(pc) && !task_generating(pc)) {
+    if (parent->wait != 0 && !op_invocation_family(pc) && !op_task_generating(pc)) {
       trace_line("vvv ANOTHER SUSPEND\n");
       return 0;
     }
-    if (invocation_family(pc) || task_generating(pc)) {
+    if (op_invocation_family(pc) || op_task_generating(pc)) {
       const int pnf = facility_operands(parent);
       int k = -1;
       for (int i = pnf; i < parent->nops; ++i)
         if (parent->ops[i].operation == op) k = i - pnf;
       FACILITY* arg = argument_at(parent, k);
-      if (invocation_family(pc)) {
+      if (op_invocation_family(pc)) {
         if (arg == nullptr) {
           trace_line("vvv NO ARG\n");
           return 0;

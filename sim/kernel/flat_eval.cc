@@ -59,13 +59,13 @@ std::vector<Instr> Code;
 constexpr std::uint16_t kClearFlags = static_cast<std::uint16_t>(~(kOSuspended | kOPseudo));
 constexpr int kInlineWords = model::kValueInlineWords;
 
-inline bool invocation_family(std::uint16_t c) { return (c & 0xF0F4) == 0xD044; }
-inline bool task_generating(std::uint16_t c) { return (c & 0xF0FE) == 0xD042; }
+using model::op_invocation_family;
+using model::op_task_generating;
 
 // Whether the walk ends an operation without facility operands in compute.
 bool computed(const OPERATION* o) {
   const std::uint16_t c = o->code;
-  if (invocation_family(c) || task_generating(c) || (c & 0xF0F9) == 0xD041) return false;
+  if (op_invocation_family(c) || op_task_generating(c) || (c & 0xF0F9) == 0xD041) return false;
   const std::uint16_t k = c & 0xF0FF;
   return k != 0xD048 && k != 0xD049 && k != 0xD08A;
 }

@@ -58,8 +58,10 @@ inline bool code_external(std::uint16_t c) { return (c & 0x0300) != 0; }
 // Operation codes: N operands, F of them facilities, K the number within N.
 inline int op_count(std::uint16_t c) { return (c >> 8) & 0xF; }
 inline int op_facilities(std::uint16_t c) { return (c >> 5) & 7; }
+inline bool op_invocation_family(std::uint16_t c) { return (c & 0xF0F4) == 0xD044; }
+inline bool op_task_generating(std::uint16_t c) { return (c & 0xF0FE) == 0xD042; }
 inline bool op_invocation(std::uint16_t c) {
-  return (c & 0xF0F4) == 0xD044 || (c & 0xF0FE) == 0xD042;
+  return op_invocation_family(c) || op_task_generating(c);
 }
 inline bool op_is_operation(std::uint16_t c) { return (c & 0xF000) == 0xD000; }
 
