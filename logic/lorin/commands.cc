@@ -152,13 +152,6 @@ CommandResult cspf_listing(Shell& sh, const char* word, Form form) {
   return CommandResult::kDone;
 }
 
-CommandResult not_available(Shell& sh, const char* word) {
-  end_line(sh);
-  std::fflush(stdout);
-  std::fprintf(stderr, "[%s Ignored!!]  This command is not available yet.\n", word);
-  return CommandResult::kDone;
-}
-
 // The synthesis that in_pla and resynthesis run on freshly read functions.
 void decompose_outputs() {
   sort_func();

@@ -704,6 +704,7 @@ class Sweeper {
     }
   }
 
+  Cell& cell_;
   std::vector<Item>& items_;
   std::vector<int>& pin_nets_;
   std::unordered_map<int, int> driver_, rep_, inv_src_;
@@ -713,7 +714,6 @@ class Sweeper {
   std::vector<int> order_;
   std::vector<int> done_;  // the gates as simplified, new ones before their readers
   int current_ = 0;        // the item being simplified
-  Cell& cell_;
 };
 
 std::string type_name(const Item& it) {

@@ -176,8 +176,11 @@ TEST(DecomposeTest, EveryRandomFunctionIsRealizedWhereItIsSpecified) {
     FuncPtr e = xpan_func(f, f);
     Gate* g = sub_network(f, *e);
     ASSERT_NE(g, nullptr);
-    for (uint32_t p = 0; p < value.size(); ++p)
-      if (value[p] != 2) ASSERT_EQ(evaluate(g, p), value[p] == 1) << "trial " << trial << " point " << p;
+    for (uint32_t p = 0; p < value.size(); ++p) {
+      if (value[p] != 2) {
+        ASSERT_EQ(evaluate(g, p), value[p] == 1) << "trial " << trial << " point " << p;
+      }
+    }
   }
 }
 

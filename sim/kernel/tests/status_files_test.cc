@@ -153,7 +153,9 @@ TEST_F(StatusFileTest, DamagedFilesNeverHalfLoad) {
     model::value_set_one(get("acc")->value);
     const std::string before = snapshot();
     const int status = cmd({"stload", "/", bad});
-    if (status >= 200) EXPECT_EQ(snapshot(), before) << "refused load changed the state";
+    if (status >= 200) {
+      EXPECT_EQ(snapshot(), before) << "refused load changed the state";
+    }
   };
   const unsigned char masks[] = {0x01, 0x80, 0xFF};
   for (size_t i = 0; i < good.size(); ++i) {

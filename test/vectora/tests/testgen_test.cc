@@ -255,12 +255,16 @@ TEST(FaultSearch, ImpliedFaultsGetTheAnswersOfTheirOwnQuestions) {
         const auto answer = fast.search(pin, fault, 1000, fast_test);
         const std::string where = c.file + " " + display_name(pin) + " stuck at " + std::to_string(fault);
         EXPECT_EQ(answer, plain.search(pin, fault, 1000, plain_test)) << where;
-        if (answer == FaultSearch::kTest) EXPECT_EQ(fast_test, plain_test) << where;
+        if (answer == FaultSearch::kTest) {
+          EXPECT_EQ(fast_test, plain_test) << where;
+        }
         redundant += answer == FaultSearch::kRedundant;
       }
     }
     EXPECT_GT(redundant, 0) << c.file;
-    if (c.fewer) EXPECT_LT(fast.questions(), plain.questions()) << c.file;
+    if (c.fewer) {
+      EXPECT_LT(fast.questions(), plain.questions()) << c.file;
+    }
   }
 }
 

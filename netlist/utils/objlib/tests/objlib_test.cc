@@ -384,7 +384,9 @@ TEST(Named, ADirectoryReleasesItsChildrenWithIt) {
     obj_release(cell);
     EXPECT_EQ(boxes, 2);
     EXPECT_EQ(pins, 42);
-    if (round == 1) EXPECT_EQ(mem_inq_used(), used);
+    if (round == 1) {
+      EXPECT_EQ(mem_inq_used(), used);
+    }
   }
 }
 
