@@ -17,7 +17,8 @@
 % 32 outputs or a few more (a block is not split), so that a design of many small operations
 % does not pay one optimizer run (and its prime and negate runs) for each. An output of one
 % block may be an input of another, but not in the same batch: a block that reads an output of
-% the batch (or whose output the batch reads) starts the next one.
+% the batch (or whose output the batch reads) starts the next one. A block with don't-cares may
+% go alone (vs_block_alone).
 %
 % Constant literals fold before a batch is made; an output that comes out constant takes the
 % constant net, and a batch left without outputs makes no call at all.
@@ -55,6 +56,8 @@ vs_block_run_more(L, M, R, G0, G) :- vs_block_run(M, L, R, G0, G).
 % than 31; R the items after it.
 vs_block_batch([], _, B, [], B) :- !.
 vs_block_batch([blk(Outs)|L], N, B, [blk(Outs)|L], B) :- bigger(N, 31), !.
+vs_block_batch([blk(Outs)|L], N, B, [blk(Outs)|L], B) :- bigger(N, 0), vs_block_alone(Outs), !.
+vs_block_batch([blk(Outs)|L], _, B0, L, B) :- vs_block_alone(Outs), !, vs_rev_onto(Outs, B0, B).
 vs_block_batch([blk(Outs)|L], _, B, [blk(Outs)|L], B) :- vs_block_tied(Outs, B), !.
 vs_block_batch([blk(Outs)|L], N, B0, R, B) :- !, vs_length(Outs, N, N1), vs_rev_onto(Outs, B0, B1),
     vs_block_batch(L, N1, B1, R, B).
@@ -66,6 +69,15 @@ vs_block_batch([_|L], N, B0, R, B) :- vs_block_batch(L, N, B0, R, B).
 % of function there but closes a loop when that input is the output itself.
 vs_block_tied(Outs, B) :- vs_outs_read(Outs, B), !.
 vs_block_tied(Outs, B) :- vs_outs_read(B, Outs).
+
+% A block with don't-cares goes to the optimizer in a batch of its own when the batch would go to
+% one prime run (-single). prime shares products among a batch's outputs, so a state's output
+% could come to lean on another block's input, a wire that the state drives later, which closes
+% a loop. Alone, a state decode reads its state register only.
+vs_block_alone(Outs) :- vs_flag(vs_gate, yes), vs_flag(vs_dc, yes), vs_flag(vs_post, single),
+    vs_has_dc(Outs).
+vs_has_dc([o(_, _, dc(_, _))|_]) :- !.
+vs_has_dc([_|L]) :- vs_has_dc(L).
 
 % Whether an output of the list Rs reads an output of the list Ws.
 vs_outs_read([o(_, S, D)|_], Ws) :- vs_out_reads(S, D, Ws), !.
