@@ -15,13 +15,12 @@ import argparse
 import os
 import random
 import shutil
-import subprocess
 import sys
 import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-TO_BLIF = os.path.join(HERE, "..", "..", "tests", "support", "nld2blif.py")
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from synth_equiv import TO_BLIF, run  # noqa: E402
 
 
 def design(rng, name):
@@ -59,11 +58,6 @@ def design(rng, name):
             for i in (rng.randrange(len(widths)) for _ in range(8))]
     lines += ["  o := {" + ", ".join(outs) + "};", "end"]
     return "\n".join(lines) + "\n"
-
-
-def run(cmd, cwd, env=None):
-    return subprocess.run(cmd, cwd=cwd, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                          text=True, timeout=600)
 
 
 def check(root, seed, index):
