@@ -135,7 +135,7 @@ void cofactor_into(FlatRun& x, int n, At at, const Word* c, int skip, FlatCover&
   for (int k = 0; k < n; ++k) {
     if (k == skip) continue;
     const Word* d = at(k);
-    if (distance(d, c, 1) != 0) continue;
+    if (disjoint(d, c)) continue;
     for (int j = 0; j < x.W; ++j) t[j] = (d[j] | ~c[j]) & x.full[static_cast<std::size_t>(j)];
     out.push(t);
   }

@@ -87,6 +87,24 @@ void each_open_part(const FlatRun& x, const Word* c, Fn fn) {
 // Number of parts in which a AND b is empty, counted up to `cap`.
 int distance(const Word* a, const Word* b, int cap);
 
+// Whether a AND b is empty in some part (distance(a, b, 1) != 0, without the count).
+inline bool disjoint(const Word* a, const Word* b) {
+  const int pairs_words = (2 * Binary_parts + 31) / 32;
+  const int full_words = Binary_parts / 16;
+  for (int w = 0; w < full_words; ++w) {
+    const Word y = a[w] & b[w];
+    if (~(y | (y << 1)) & 0xAAAAAAAAu) return true;
+  }
+  if (full_words < pairs_words) {
+    const Word valid = 0xAAAAAAAAu & ~(0xFFFFFFFFu >> (2 * (Binary_parts - 16 * full_words)));
+    const Word y = a[full_words] & b[full_words];
+    if (~(y | (y << 1)) & valid) return true;
+  }
+  for (int i = Binary_parts; i < Nof_parts; ++i)
+    if (raw::and_part_zero(a, b, i)) return true;
+  return false;
+}
+
 // For each of the cubes that `rows` points at, the number of parts in which it misses c (into
 // misses); and the positions that the rows missing c in one part alone hold in that part (into
 // blocked, cleared first): c cannot grow into any of them without meeting such a row.
