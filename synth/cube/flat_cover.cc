@@ -1,5 +1,7 @@
 #include "synth/cube/flat_cover.h"
 
+#include <algorithm>
+
 #include "synth/cube/poll.h"
 
 namespace velquor::cube {
@@ -156,14 +158,20 @@ void cofactor(FlatRun& x, const FlatCover& cover, const Word* c, int skip, FlatC
 
 namespace {
 
+using Level = FlatRun::Level;
+
 // Keeps only the cubes that are full in every unate part (a part in which the cubes that are not
 // full there miss some position): a point with that position is covered by those cubes alone,
 // and the cover is a tautology only if they are. Returns false when some position is held by
 // no cube (a point is missed).
-bool simplify(FlatRun& x, FlatCover& F, bool* changed) {
+bool simplify(FlatRun& x, Level& L, bool* changed) {
   *changed = false;
+  FlatCover& F = L.F;
   const int n = F.n();
-  std::vector<Word> any(static_cast<std::size_t>(x.W), 0), partial(static_cast<std::size_t>(x.W), 0);
+  std::vector<Word>& any = L.any;
+  std::vector<Word>& partial = L.partial;
+  any.assign(static_cast<std::size_t>(x.W), 0);
+  partial.assign(static_cast<std::size_t>(x.W), 0);
   for (int k = 0; k < n; ++k) {
     const Word* c = F.at(k);
     for (int j = 0; j < x.W; ++j) any[static_cast<std::size_t>(j)] |= c[j];
@@ -172,7 +180,8 @@ bool simplify(FlatRun& x, FlatCover& F, bool* changed) {
     if (any[static_cast<std::size_t>(j)] != x.full[static_cast<std::size_t>(j)]) return false;
   // Positions held by cubes that are not full in their part: a part where these miss a position
   // only needs the cubes full in it.
-  std::vector<char> unate(static_cast<std::size_t>(Nof_parts), 0);
+  std::vector<char>& unate = L.unate;
+  unate.assign(static_cast<std::size_t>(Nof_parts), 0);
   for (int k = 0; k < n; ++k) {
     const Word* c = F.at(k);
     each_open_part(x, c, [&](int i) {
@@ -184,17 +193,20 @@ bool simplify(FlatRun& x, FlatCover& F, bool* changed) {
   for (int i = 0; i < Nof_parts; ++i)
     if (!part_full(x, partial.data(), i)) unate[static_cast<std::size_t>(i)] = 1, any_unate = true;
   if (!any_unate) return true;
-  FlatCover G;
+  // The kept cubes move forward in place, in their order.
+  int kept = 0;
   for (int k = 0; k < n; ++k) {
     const Word* c = F.at(k);
     bool keep = true;
     each_open_part(x, c, [&](int i) {
       if (unate[static_cast<std::size_t>(i)]) keep = false;
     });
-    if (keep) G.push(c);
+    if (!keep) continue;
+    if (kept != k) std::copy(c, c + x.W, F.at(kept));
+    ++kept;
   }
-  *changed = G.n() != n;
-  F = std::move(G);
+  *changed = kept != n;
+  F.w.resize(static_cast<std::size_t>(kept) * static_cast<std::size_t>(x.W));
   return true;
 }
 
@@ -245,52 +257,58 @@ void halves(FlatRun& x, const FlatCover& F, int i, std::vector<Word>& a, std::ve
   }
 }
 
-}  // namespace
-
-bool tautology(FlatRun& x, FlatCover F) {
+// Whether the union of the cover at depth d is the whole space.
+bool tautology_at(FlatRun& x, std::size_t d) {
+  Level& L = x.level(d);
+  FlatCover& F = L.F;
   for (;;) {
     if (x.stop) return false;
     x.work(F.n() * (4 + Nof_parts / 8) / 16 + 1);
     if (F.n() == 0) return false;
     bool changed = false;
-    if (!simplify(x, F, &changed)) return false;
+    if (!simplify(x, L, &changed)) return false;
     if (!changed) break;
   }
   if (F.n() == 0) return false;
   int active = 0;
   const int i = split_part(x, F, &active);
   if (i < 0 || active <= 1) return true;
-  std::vector<Word> a, b;
-  halves(x, F, i, a, b);
-  FlatCover C;
-  cofactor(x, F, a.data(), -1, C);
-  if (!tautology(x, std::move(C))) return false;
-  cofactor(x, F, b.data(), -1, C);
-  return tautology(x, std::move(C));
+  halves(x, F, i, L.a, L.b);
+  FlatCover& C = x.level(d + 1).F;
+  cofactor(x, F, L.a.data(), -1, C);
+  if (!tautology_at(x, d + 1)) return false;
+  cofactor(x, F, L.b.data(), -1, C);
+  return tautology_at(x, d + 1);
+}
+
+}  // namespace
+
+bool tautology(FlatRun& x, FlatCover F) {
+  x.level(0).F = std::move(F);
+  return tautology_at(x, 0);
 }
 
 bool covered_by(FlatRun& x, const Word* c, const FlatCover& cover, int skip, const FlatCover& extra) {
-  FlatCover C, E;
+  FlatCover& C = x.level(0).F;
   cofactor(x, cover, c, skip, C);
-  cofactor(x, extra, c, -1, E);
-  C.w.insert(C.w.end(), E.w.begin(), E.w.end());
-  return tautology(x, std::move(C));
+  cofactor_into(x, extra.n(), [&](int k) { return extra.at(k); }, c, -1, C);
+  return tautology_at(x, 0);
 }
 
-
 bool covered_by(FlatRun& x, const Word* c, const std::vector<const Word*>& others, const FlatCover& extra) {
-  FlatCover C, E;
+  FlatCover& C = x.level(0).F;
   cofactor(x, others, c, C);
-  cofactor(x, extra, c, -1, E);
-  C.w.insert(C.w.end(), E.w.begin(), E.w.end());
-  return tautology(x, std::move(C));
+  cofactor_into(x, extra.n(), [&](int k) { return extra.at(k); }, c, -1, C);
+  return tautology_at(x, 0);
 }
 
 namespace {
 
-// The smallest cube containing the complement of F; all zero when F is a tautology. On a stop
-// the universe, which only weakens a reduction.
-void complement_hull(FlatRun& x, FlatCover F, std::vector<Word>& out) {
+// The smallest cube containing the complement of the cover at depth d, into out; all zero when
+// the cover is a tautology. On a stop the universe, which only weakens a reduction.
+void complement_hull(FlatRun& x, std::size_t d, std::vector<Word>& out) {
+  Level& L = x.level(d);
+  const FlatCover& F = L.F;
   x.work(F.n() * (4 + Nof_parts / 8) / 16 + 1);
   if (x.stop || F.n() == 0) {
     out = x.full;
@@ -318,13 +336,13 @@ void complement_hull(FlatRun& x, FlatCover F, std::vector<Word>& out) {
     }
     return;
   }
-  std::vector<Word> a, b, ra, rb;
+  std::vector<Word>&a = L.a, &b = L.b, &ra = L.ra, &rb = L.rb;
   halves(x, F, i, a, b);
-  FlatCover C;
+  FlatCover& C = x.level(d + 1).F;
   cofactor(x, F, a.data(), -1, C);
-  complement_hull(x, std::move(C), ra);
+  complement_hull(x, d + 1, ra);
   cofactor(x, F, b.data(), -1, C);
-  complement_hull(x, std::move(C), rb);
+  complement_hull(x, d + 1, rb);
   out.assign(static_cast<std::size_t>(x.W), 0);
   for (int j = 0; j < x.W; ++j) {
     ra[static_cast<std::size_t>(j)] &= a[static_cast<std::size_t>(j)];
@@ -336,11 +354,10 @@ void complement_hull(FlatRun& x, FlatCover F, std::vector<Word>& out) {
     out[static_cast<std::size_t>(j)] = (na ? 0 : ra[static_cast<std::size_t>(j)]) | (nb ? 0 : rb[static_cast<std::size_t>(j)]);
 }
 
-// c inside the smallest cube that holds the complement of its cofactors C and E together.
-void shrink(FlatRun& x, const Word* c, FlatCover C, const FlatCover& E, std::vector<Word>& out) {
-  C.w.insert(C.w.end(), E.w.begin(), E.w.end());
-  std::vector<Word> h;
-  complement_hull(x, std::move(C), h);
+// c inside the smallest cube that holds the complement of the cover at depth 0 (its cofactors).
+void shrink(FlatRun& x, const Word* c, std::vector<Word>& out) {
+  std::vector<Word>& h = x.hull;
+  complement_hull(x, 0, h);
   out.assign(c, c + x.W);
   for (int j = 0; j < x.W; ++j) out[static_cast<std::size_t>(j)] &= h[static_cast<std::size_t>(j)];
 }
@@ -349,18 +366,18 @@ void shrink(FlatRun& x, const Word* c, FlatCover C, const FlatCover& E, std::vec
 
 void reduce_cube(FlatRun& x, const Word* c, const FlatCover& cover, int skip, const FlatCover& D,
                  std::vector<Word>& out) {
-  FlatCover C, E;
+  FlatCover& C = x.level(0).F;
   cofactor(x, cover, c, skip, C);
-  cofactor(x, D, c, -1, E);
-  shrink(x, c, std::move(C), E, out);
+  cofactor_into(x, D.n(), [&](int k) { return D.at(k); }, c, -1, C);
+  shrink(x, c, out);
 }
 
 void reduce_cube(FlatRun& x, const Word* c, const std::vector<const Word*>& others, const FlatCover& D,
                  std::vector<Word>& out) {
-  FlatCover C, E;
+  FlatCover& C = x.level(0).F;
   cofactor(x, others, c, C);
-  cofactor(x, D, c, -1, E);
-  shrink(x, c, std::move(C), E, out);
+  cofactor_into(x, D.n(), [&](int k) { return D.at(k); }, c, -1, C);
+  shrink(x, c, out);
 }
 
 }  // namespace velquor::cube

@@ -13,6 +13,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <deque>
 #include <utility>
 #include <vector>
 
@@ -50,6 +51,20 @@ struct FlatRun {
   int literal_parts = 0;                      // parts that count as literals: all but the last
   // Scratch of the splitting steps, which finish before the recursion goes deeper.
   std::vector<int> part_count, open_positions;
+  // Scratch of the tautology and complement recursions, one set per depth, kept from call to
+  // call: these run for every cube of every pass, and fresh buffers at each step cost more
+  // than the steps. A deque, so that a deeper level added keeps the shallower ones in place.
+  struct Level {
+    FlatCover F;
+    std::vector<Word> a, b, ra, rb, any, partial;
+    std::vector<char> unate;
+  };
+  std::deque<Level> levels;
+  std::vector<Word> hull;
+  Level& level(std::size_t d) {
+    while (levels.size() <= d) levels.emplace_back();
+    return levels[d];
+  }
 
   // Work accounting: a deterministic budget, so that a hard problem ends in bounded time with
   // the same answer on every run, and the driver's poll point between units of work. Once
