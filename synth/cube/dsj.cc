@@ -295,7 +295,7 @@ Obj dsj_cover(Obj R, Obj C) {
             break;
           }
         }
-        for (std::size_t q = 0; q < open.wide.size() && !disjoint; ++q) disjoint = raw::and_part_zero(rv, cv, open.wide[q]);
+        for (std::size_t q = 0; q < open.wide.size() && !disjoint; ++q) disjoint = open.misses(rv, q);
         if (!disjoint)
           for (int w = 0; w < Cube_words; ++w) (*t)[w] = rv[w] & cv[w];
       }

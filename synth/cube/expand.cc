@@ -55,8 +55,8 @@ void grow(std::uint32_t* c, const std::vector<Obj>& chain, const std::vector<cha
           for (Word miss = ~(x | (x << 1)) & m; miss != 0; miss &= miss - 1)
             hits.emplace_back(16 * w + (31 - __builtin_ctz(miss)) / 2, static_cast<int>(k));
         }
-        for (int i : open.wide)
-          if (raw::and_part_zero(r, c, i)) hits.emplace_back(i, static_cast<int>(k));
+        for (std::size_t q = 0; q < open.wide.size(); ++q)
+          if (open.misses(r, q)) hits.emplace_back(open.wide[q], static_cast<int>(k));
         continue;
       }
       for (int w = 0; w < pairs_words; ++w) {

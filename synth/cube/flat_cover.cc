@@ -82,8 +82,13 @@ OpenParts::OpenParts(const Word* c) {
       const Word m = raw::part_word_mask(s, w);
       whole = (c[w] & m) == m;
     }
-    if (!whole) wide.push_back(i);
+    if (whole) continue;
+    wide.push_back(i);
+    wide_start.push_back(static_cast<int>(wide_words.size()));
+    for (int w = s.w0; w <= s.w1; ++w)
+      if (const Word m = c[w] & raw::part_word_mask(s, w)) wide_words.emplace_back(w, m);
   }
+  wide_start.push_back(static_cast<int>(wide_words.size()));
 }
 
 void blocking(const Word* c, const std::vector<const Word*>& rows, const std::vector<char>& empty_part,
@@ -108,8 +113,8 @@ void blocking(const Word* c, const std::vector<const Word*>& rows, const std::ve
           where = 16 * w + (31 - __builtin_ctz(miss)) / 2;
         }
       }
-      for (int i : open.wide)
-        if (raw::and_part_zero(c, x, i)) ++d, where = i;
+      for (std::size_t q = 0; q < open.wide.size(); ++q)
+        if (open.misses(x, q)) ++d, where = open.wide[q];
     }
     misses[r] = d;
     if (d != 1) continue;

@@ -136,6 +136,15 @@ struct OpenParts {
   explicit OpenParts(const Word* c);
   std::vector<std::pair<int, Word>> pairs;
   std::vector<int> wide;
+  // Whether x AND c is empty in part wide[q]: only the words in which c holds positions of
+  // the part are read.
+  bool misses(const Word* x, std::size_t q) const {
+    for (int j = wide_start[q]; j < wide_start[q + 1]; ++j)
+      if (x[wide_words[static_cast<std::size_t>(j)].first] & wide_words[static_cast<std::size_t>(j)].second) return false;
+    return true;
+  }
+  std::vector<std::pair<int, Word>> wide_words;  // (word, c's positions of the part there)
+  std::vector<int> wide_start;                   // per part of `wide`, its first entry there
 };
 
 // blocking() given rows_with_empty_part(rows): the same result, reading of most rows only the
