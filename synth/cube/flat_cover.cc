@@ -128,24 +128,65 @@ namespace {
 // The cofactor of the cubes at(0), ..., at(n - 1) but cube `skip`, appended to out.
 template <typename At>
 void cofactor_into(FlatRun& x, int n, At at, const Word* c, int skip, FlatCover& out) {
-  // The piece is made on the stack when it fits: this runs at every step of the recursions.
-  Word small[16];
-  std::vector<Word> big;
-  Word* t = small;
-  if (x.W > 16) {
-    big.resize(static_cast<std::size_t>(x.W));
-    t = big.data();
+  const int W = x.W;
+  // c's words of the wide parts, each part's entries ending at a mark: a cube meets c there
+  // when it holds one of these positions. On the stack when they fit: this runs at every step
+  // of the recursions.
+  std::pair<int, Word> small[32];
+  std::vector<std::pair<int, Word>> big;
+  std::pair<int, Word>* wide = small;
+  const int wide_parts = Nof_parts - Binary_parts;
+  const int max_entries = Cube_words + 2 * wide_parts;
+  if (max_entries > 32) {
+    big.resize(static_cast<std::size_t>(max_entries));
+    wide = big.data();
   }
-  // Room for every cube at once: a cofactor is made at every step of the recursions, and
-  // growing it cube by cube cost more than the cubes themselves.
-  out.w.reserve(out.w.size() + static_cast<std::size_t>(n) * static_cast<std::size_t>(x.W));
+  int entries = 0;
+  for (int i = Binary_parts; i < Nof_parts; ++i) {
+    const PartSpan& s = Part_spans[i];
+    for (int w = s.w0; w <= s.w1; ++w)
+      if (const Word m = c[w] & raw::part_word_mask(s, w)) wide[entries++] = {w, m};
+    wide[entries++] = {-1, 0};
+  }
+  const int pairs_words = (2 * Binary_parts + 31) / 32;
+  const int full_pairs = Binary_parts / 16;
+  const Word last_valid =
+      full_pairs < pairs_words ? 0xAAAAAAAAu & ~(0xFFFFFFFFu >> (2 * (Binary_parts - 16 * full_pairs))) : 0;
+  // The rows are made in the run's scratch and added at once: a cofactor is made at every step
+  // of the recursions, and growing it cube by cube cost more than the cubes themselves.
+  std::vector<Word>& buf = x.cofactor_rows;
+  if (buf.size() < static_cast<std::size_t>(n) * static_cast<std::size_t>(W))
+    buf.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(W));
+  Word* t = buf.data();
+  const Word* full = x.full.data();
   for (int k = 0; k < n; ++k) {
     if (k == skip) continue;
     const Word* d = at(k);
-    if (disjoint(d, c)) continue;
-    for (int j = 0; j < x.W; ++j) t[j] = (d[j] | ~c[j]) & x.full[static_cast<std::size_t>(j)];
-    out.push(t);
+    bool meets = true;
+    for (int w = 0; w < full_pairs && meets; ++w) {
+      const Word y = d[w] & c[w];
+      meets = (~(y | (y << 1)) & 0xAAAAAAAAu) == 0;
+    }
+    if (meets && last_valid != 0) {
+      const Word y = d[full_pairs] & c[full_pairs];
+      meets = (~(y | (y << 1)) & last_valid) == 0;
+    }
+    if (meets && entries > 0) {
+      bool hit = false;
+      for (int j = 0; j < entries && meets; ++j) {
+        if (wide[j].first < 0) {
+          meets = hit;
+          hit = false;
+        } else if (!hit && (d[wide[j].first] & wide[j].second)) {
+          hit = true;
+        }
+      }
+    }
+    if (!meets) continue;
+    for (int j = 0; j < W; ++j) t[j] = (d[j] | ~c[j]) & full[j];
+    t += W;
   }
+  out.w.insert(out.w.end(), buf.data(), t);
   x.work(n / 8 + 1);
 }
 
