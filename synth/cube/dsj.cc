@@ -88,6 +88,7 @@ class PieceList {
     pool_.resize(w_);
   }
   ~PieceList() {
+    sync();
     finish_cut();
     for (std::uint32_t k = first(); k != 0;) {
       const std::uint32_t n = step(k);
@@ -101,8 +102,13 @@ class PieceList {
   std::uint32_t first() const { return reversed_ ? prev_[0] : next_[0]; }
   std::uint32_t step(std::uint32_t k) const { return reversed_ ? prev_[k] : next_[k]; }
 
-  // A piece kept by the cut under way: its cell in the list being rebuilt.
-  static void keep() { count_up(g_counters.cells, g_counters.cells_peak); }
+  // A piece kept by the cut under way: its cell in the list being rebuilt, counted at the next
+  // sync (before any poll, where the counts are read).
+  void keep() { ++kept_; }
+  void sync() {
+    count_up(g_counters.cells, g_counters.cells_peak, kept_);
+    kept_ = 0;
+  }
   // A cube of the cover cut first, kept by the first cut: added at the end.
   void add_origin(Obj c, const std::uint32_t* v) {
     ref_up(c);
@@ -125,8 +131,9 @@ class PieceList {
   // The end of a cut over n pieces: the cut ones freed, the cells of the old list released,
   // and the list read from the other end from now on.
   void end_cut(std::size_t n) {
+    sync();
     finish_cut();
-    for (std::size_t k = 0; k < n; ++k) count_down(g_counters.cells, g_counters.cells_peak);
+    count_down(g_counters.cells, g_counters.cells_peak, static_cast<int>(n));
     reversed_ = !reversed_;
   }
   // The pieces as a list of cubes in the list's order, its cells taking the place of those
@@ -213,6 +220,7 @@ class PieceList {
   std::vector<std::uint32_t> pool_, free_;
   std::vector<Obj> cut_;  // origins of the pieces cut in the cut under way
   std::size_t live_ = 0;
+  int kept_ = 0;
   bool reversed_ = false;
 };
 
@@ -280,7 +288,10 @@ Obj dsj_cover(Obj R, Obj C) {
     std::uint32_t node = k == 0 ? 0 : cur.first();
     std::size_t i = 0;
     for (; i < n_cur && !stop; ++i) {
-      if (((i + 1) & 1023u) == 0 && poll_point()) break;
+      if (((i + 1) & 1023u) == 0) {
+        cur.sync();
+        if (poll_point()) break;
+      }
       const std::uint32_t* rv = k == 0 ? words(first[i]) : cur.words(node);
       const std::uint32_t after = k == 0 ? 0 : cur.step(node);
       bool disjoint = false;
@@ -303,7 +314,7 @@ Obj dsj_cover(Obj R, Obj C) {
         if (k == 0)
           cur.add_origin(first[i], rv);
         else
-          PieceList::keep();
+          cur.keep();
         node = after;
         continue;
       }
@@ -321,6 +332,7 @@ Obj dsj_cover(Obj R, Obj C) {
           words_made += static_cast<std::size_t>(Cube_words);
           if (words_made >= poll_words) {
             words_made = 0;
+            cur.sync();
             if ((stop = poll_point())) break;
           }
         }
