@@ -260,20 +260,24 @@ bool simplify(FlatRun& x, Level& L, bool* changed) {
 int split_part(FlatRun& x, const FlatCover& F, int* active_parts) {
   std::vector<int>& count = x.part_count;
   count.assign(static_cast<std::size_t>(Nof_parts), 0);
+  // The parts counted at all are listed as they are met, and only they are searched for the
+  // best (most cubes, then the lowest part): the covers deep in the recursions are small, and a
+  // pass over every part cost more.
+  std::vector<int>& touched = x.touched_parts;
+  touched.clear();
+  int* cnt = count.data();
   for (int k = 0; k < F.n(); ++k) {
     bool full = true;
     each_open_part(x, F.at(k), [&](int i) {
-      ++count[static_cast<std::size_t>(i)];
+      if (cnt[i]++ == 0) touched.push_back(i);
       full = false;
     });
     if (full) return -1;
   }
-  int best = 0, active = 0;
-  for (int i = 0; i < Nof_parts; ++i) {
-    if (count[static_cast<std::size_t>(i)] > 0) ++active;
-    if (count[static_cast<std::size_t>(i)] > count[static_cast<std::size_t>(best)]) best = i;
-  }
-  *active_parts = active;
+  int best = 0;
+  for (int i : touched)
+    if (cnt[i] > cnt[best] || (cnt[i] == cnt[best] && i < best)) best = i;
+  *active_parts = static_cast<int>(touched.size());
   return best;
 }
 

@@ -51,6 +51,7 @@ struct FlatRun {
   int literal_parts = 0;                      // parts that count as literals: all but the last
   // Scratch of the splitting steps, which finish before the recursion goes deeper.
   std::vector<int> part_count, open_positions;
+  std::vector<int> touched_parts;
   std::vector<Word> cofactor_rows;
   // Scratch of the tautology and complement recursions, one set per depth, kept from call to
   // call: these run for every cube of every pass, and fresh buffers at each step cost more
