@@ -130,9 +130,15 @@ inline void part_copy(const std::uint32_t* src, std::uint32_t* dst, int i) {
   dst[s.w1] = (dst[s.w1] & ~s.m1) | (src[s.w1] & s.m1);
 }
 inline int bit_count(std::uint32_t x) {
+#if defined(__POPCNT__)
+  return __builtin_popcount(x);
+#else
+  // Most masks counted here hold at most one bit: a part in which two cubes miss each other.
+  if ((x & (x - 1)) == 0) return x != 0 ? 1 : 0;
   x = x - ((x >> 1) & 0x55555555u);
   x = (x & 0x33333333u) + ((x >> 2) & 0x33333333u);
   return static_cast<int>((((x + (x >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24);
+#endif
 }
 
 // Number of parts in which v has a bit set (want_set) or none (!want_set); `which` gets one

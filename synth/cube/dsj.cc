@@ -70,61 +70,158 @@ class DisjointCounts {
   std::size_t first_ = 0;
 };
 
-// The cover being cut, held as cubes in an array instead of a list: every cube of C rebuilds it,
-// and cells made and freed for each cube were most of the work. Each entry holds one reference
-// of its cube, and the cells a list of them would take are counted as held, so that the counts
-// the limits read are those of the list.
-class Pieces {
+// The cover being cut: the pieces' words side by side outside the arena, in a doubly linked
+// list that each cut reverses by reading it from the other end. Most pieces miss the cube that
+// cuts, and with the pieces kept in place such a piece costs its test alone; cubes and cells
+// made and freed for each piece were most of the work.
+//
+// The library's counts still see what a list of cubes rebuilt at every cut would hold: a piece
+// made counts a cube, every piece a cube keeps counts a cell, and a cut piece is freed when its
+// cut ends, so that the limits read the same counts at every poll. A piece may stand for a cube
+// of the cover that was cut first (its origin), held by one reference as such a list would.
+class PieceList {
  public:
-  ~Pieces() {
-    for (Obj c : v_) drop(c);
-    uncount(v_.size());
+  explicit PieceList(int words) : w_(static_cast<std::size_t>(words)) {
+    next_.push_back(0);
+    prev_.push_back(0);
+    origin_.push_back(0);
+    pool_.resize(w_);
   }
-  std::size_t size() const { return v_.size(); }
-  Obj operator[](std::size_t k) const { return v_[k]; }
-  // Adds c as the next piece.
-  void push(Obj c) {
+  ~PieceList() {
+    sync();
+    finish_cut();
+    for (std::uint32_t k = first(); k != 0;) {
+      const std::uint32_t n = step(k);
+      discard(k);
+      k = n;
+    }
+  }
+  std::size_t size() const { return live_; }
+  const std::uint32_t* words(std::uint32_t k) const { return pool_.data() + k * w_; }
+  // The first piece and the one after k in the list's order (0 past the end).
+  std::uint32_t first() const { return reversed_ ? prev_[0] : next_[0]; }
+  std::uint32_t step(std::uint32_t k) const { return reversed_ ? prev_[k] : next_[k]; }
+
+  // A piece kept by the cut under way: its cell in the list being rebuilt, counted at the next
+  // sync (before any poll, where the counts are read).
+  void keep() { ++kept_; }
+  void sync() {
+    count_up(g_counters.cells, g_counters.cells_peak, kept_);
+    kept_ = 0;
+  }
+  // A cube of the cover cut first, kept by the first cut: added at the end.
+  void add_origin(Obj c, const std::uint32_t* v) {
     ref_up(c);
-    v_.push_back(c);
-    count_up(g_counters.cells, g_counters.cells_peak);
+    keep();
+    link_before(0, make(v, c));
   }
-  // Moves the piece at k out to `to` (k is left empty).
-  void move(std::size_t k, Pieces& to) {
-    to.v_.push_back(v_[k]);
-    count_up(g_counters.cells, g_counters.cells_peak);
-    v_[k] = 0;
+  // A new piece: before `at` in the list's order (0: at the end).
+  void add_new(const std::uint32_t* v, std::uint32_t at) {
+    count_up(g_counters.cubes, g_counters.cubes_peak);
+    keep();
+    link_before(at, make(v, 0));
   }
-  // Frees what is left, then takes `next` in the order a list built by prepending would have.
-  void replace_by(Pieces& next) {
-    for (Obj& c : v_) drop(c);
-    uncount(v_.size());
-    v_.clear();
-    v_.swap(next.v_);
-    std::reverse(v_.begin(), v_.end());
+  // Takes piece k out of the list (cut, or not reached by a stopped cut); it is freed when the
+  // cut ends.
+  void cut_out(std::uint32_t k) {
+    unlink(k);
+    cut_.push_back(origin_[k]);
+    free_.push_back(k);
   }
-  // The pieces as a list, its cells taking the place of those counted.
+  // The end of a cut over n pieces: the cut ones freed, the cells of the old list released,
+  // and the list read from the other end from now on.
+  void end_cut(std::size_t n) {
+    sync();
+    finish_cut();
+    count_down(g_counters.cells, g_counters.cells_peak, static_cast<int>(n));
+    reversed_ = !reversed_;
+  }
+  // The pieces as a list of cubes in the list's order, its cells taking the place of those
+  // counted.
   Obj to_list() {
     Obj list = 0;
-    for (std::size_t k = v_.size(); k-- > 0;) {
+    const bool back = !reversed_;  // built from the last piece to the first
+    for (std::uint32_t k = back ? prev_[0] : next_[0]; k != 0;) {
+      const std::uint32_t n = back ? prev_[k] : next_[k];
       count_down(g_counters.cells, g_counters.cells_peak);
-      list = cons(v_[k], list);
-      ref_down(v_[k]);
+      Obj c = origin_[k];
+      if (c == 0) {
+        // Counted as a cube when it was made.
+        c = obj_alloc(static_cast<std::uint32_t>(Cube_size));
+        *hdr(c) = {kCube, 0};
+        std::memcpy(velquor::cube::words(c), words(k), 4 * w_);
+        list = cons(c, list);
+      } else {
+        list = cons(c, list);
+        ref_down(c);
+      }
+      unlink(k);
+      free_.push_back(k);
+      k = n;
     }
-    v_.clear();
     return list;
   }
 
  private:
-  static void drop(Obj& c) {
-    if (c == 0) return;
-    ref_down(c);
-    free_list(c);
-    c = 0;
+  std::uint32_t make(const std::uint32_t* v, Obj origin) {
+    std::uint32_t k;
+    if (!free_.empty()) {
+      k = free_.back();
+      free_.pop_back();
+    } else {
+      k = static_cast<std::uint32_t>(next_.size());
+      next_.push_back(0);
+      prev_.push_back(0);
+      origin_.push_back(0);
+      pool_.resize(pool_.size() + w_);
+    }
+    origin_[k] = origin;
+    std::memcpy(pool_.data() + k * w_, v, 4 * w_);
+    return k;
   }
-  static void uncount(std::size_t n) {
-    for (std::size_t k = 0; k < n; ++k) count_down(g_counters.cells, g_counters.cells_peak);
+  // Links k in before `at` in the list's order.
+  void link_before(std::uint32_t at, std::uint32_t k) {
+    if (!reversed_) {
+      const std::uint32_t p = prev_[at];
+      next_[p] = k, prev_[k] = p, next_[k] = at, prev_[at] = k;
+    } else {
+      const std::uint32_t n = next_[at];
+      prev_[n] = k, next_[k] = n, prev_[k] = at, next_[at] = k;
+    }
+    ++live_;
   }
-  std::vector<Obj> v_;
+  void unlink(std::uint32_t k) {
+    next_[prev_[k]] = next_[k];
+    prev_[next_[k]] = prev_[k];
+    --live_;
+  }
+  void discard(std::uint32_t k) {
+    unlink(k);
+    free_.push_back(k);
+    count_down(g_counters.cells, g_counters.cells_peak);
+    release(origin_[k]);
+  }
+  static void release(Obj origin) {
+    if (origin == 0) {
+      count_down(g_counters.cubes, g_counters.cubes_peak);
+      return;
+    }
+    ref_down(origin);
+    free_list(origin);
+  }
+  void finish_cut() {
+    for (Obj c : cut_) release(c);
+    cut_.clear();
+  }
+
+  std::size_t w_;
+  std::vector<std::uint32_t> next_, prev_;  // slot 0 is the list's head and end
+  std::vector<Obj> origin_;
+  std::vector<std::uint32_t> pool_, free_;
+  std::vector<Obj> cut_;  // origins of the pieces cut in the cut under way
+  std::size_t live_ = 0;
+  int kept_ = 0;
+  bool reversed_ = false;
 };
 
 // Whether some part of c is empty.
@@ -173,7 +270,7 @@ Obj dsj_cover(Obj R, Obj C) {
   // one), and then a cube misses c only in c's open parts.
   bool any_empty = false;
   for (Obj r : first) any_empty = any_empty || has_empty_part(words(r));
-  Pieces cur, next;
+  PieceList cur(Cube_words);
   Scratch t, s, x;
   DisjointCounts counts(cs);
   // Besides every 1024 cubes, the poll comes after every so many words of pieces made: with
@@ -188,10 +285,15 @@ Obj dsj_cover(Obj R, Obj C) {
     const std::vector<int> p = counts.order_for(c);
     const OpenParts open(cv);
     const std::size_t n_cur = k == 0 ? first.size() : cur.size();
-    for (std::size_t i = 0; i < n_cur && !stop; ++i) {
-      if (((i + 1) & 1023u) == 0 && poll_point()) break;
-      const Obj r = k == 0 ? first[i] : cur[i];
-      const std::uint32_t* rv = words(r);
+    std::uint32_t node = k == 0 ? 0 : cur.first();
+    std::size_t i = 0;
+    for (; i < n_cur && !stop; ++i) {
+      if (((i + 1) & 1023u) == 0) {
+        cur.sync();
+        if (poll_point()) break;
+      }
+      const std::uint32_t* rv = k == 0 ? words(first[i]) : cur.words(node);
+      const std::uint32_t after = k == 0 ? 0 : cur.step(node);
       bool disjoint = false;
       if (any_empty) {
         for (int w = 0; w < Cube_words; ++w) (*t)[w] = rv[w] & cv[w];
@@ -204,37 +306,47 @@ Obj dsj_cover(Obj R, Obj C) {
             break;
           }
         }
-        for (std::size_t q = 0; q < open.wide.size() && !disjoint; ++q) disjoint = raw::and_part_zero(rv, cv, open.wide[q]);
+        for (std::size_t q = 0; q < open.wide.size() && !disjoint; ++q) disjoint = open.misses(rv, q);
         if (!disjoint)
           for (int w = 0; w < Cube_words; ++w) (*t)[w] = rv[w] & cv[w];
       }
       if (disjoint) {
         if (k == 0)
-          next.push(r);
+          cur.add_origin(first[i], rv);
         else
-          cur.move(i, next);
+          cur.keep();
+        node = after;
         continue;
       }
       for (int w = 0; w < Cube_words; ++w) {
         (*s)[w] = rv[w] & ~cv[w];
         (*x)[w] = rv[w];
       }
+      // The pieces take the cut piece's place; it goes when the cut ends.
+      if (k != 0) cur.cut_out(node);
       for (int kk = 0; kk < Nof_parts; ++kk) {
         if (kk > 0) raw::part_copy(*t, *x, p[kk - 1]);
         if (!raw::part_zero(*s, p[kk])) {
           raw::part_copy(*s, *x, p[kk]);
-          Obj piece = cube_alloc();
-          std::memcpy(words(piece), *x, 4 * static_cast<std::size_t>(Cube_words));
-          next.push(piece);
+          cur.add_new(*x, after);
           words_made += static_cast<std::size_t>(Cube_words);
           if (words_made >= poll_words) {
             words_made = 0;
+            cur.sync();
             if ((stop = poll_point())) break;
           }
         }
       }
+      node = after;
     }
-    cur.replace_by(next);
+    // A stopped cut keeps only what it reached.
+    if (k != 0)
+      for (std::size_t left = i; left < n_cur && node != 0; ++left) {
+        const std::uint32_t after = cur.step(node);
+        cur.cut_out(node);
+        node = after;
+      }
+    cur.end_cut(k == 0 ? 0 : n_cur);
     if (k == 0) clear(&held);
   }
   clear(&held);

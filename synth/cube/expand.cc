@@ -12,12 +12,10 @@ namespace {
 
 enum class Mode { expand, last_exp_red, last_red, last_exp };
 
-inline bool dropped(Obj c) { return hdr(c)->type == kDropped; }
-
 // Grows c (starting as a copy of x) against R, part by part in the order of order_p over the
 // cubes of `chain` from x on that lie inside the free positions. With `keep_last` the last part
 // is never grown.
-void grow(std::uint32_t* c, const std::vector<Obj>& chain, const std::vector<char>& gone, std::size_t xi,
+void grow(std::uint32_t* c, const std::vector<std::uint32_t>& chain, const std::vector<char>& gone, std::size_t xi,
           const std::vector<const std::uint32_t*>& R, const std::vector<char>& empty_part, bool keep_last) {
   const std::size_t nr = R.size();
   // zero[r]: parts in which r AND c is empty; r blocks part q while that is q alone. The free
@@ -31,9 +29,9 @@ void grow(std::uint32_t* c, const std::vector<Obj>& chain, const std::vector<cha
   if (Nof_positions % 32 != 0) (*free)[Cube_words - 1] &= UPLM_tbl[Nof_positions % 32 - 1];
 
   std::vector<int> count(static_cast<std::size_t>(Nof_parts), 0);
-  for (std::size_t j = xi; j < chain.size(); ++j) {
+  for (std::size_t j = xi; j < gone.size(); ++j) {
     if (gone[j]) continue;
-    const std::uint32_t* y = words(chain[j]);
+    const std::uint32_t* y = chain.data() + j * static_cast<std::size_t>(Cube_words);
     if (!raw::covered(y, *free)) continue;
     for (int i = 0; i < Nof_parts; ++i)
       if (raw::sharp_part_zero(y, c, i)) ++count[i];
@@ -55,8 +53,8 @@ void grow(std::uint32_t* c, const std::vector<Obj>& chain, const std::vector<cha
           for (Word miss = ~(x | (x << 1)) & m; miss != 0; miss &= miss - 1)
             hits.emplace_back(16 * w + (31 - __builtin_ctz(miss)) / 2, static_cast<int>(k));
         }
-        for (int i : open.wide)
-          if (raw::and_part_zero(r, c, i)) hits.emplace_back(i, static_cast<int>(k));
+        for (std::size_t q = 0; q < open.wide.size(); ++q)
+          if (open.misses(r, q)) hits.emplace_back(open.wide[q], static_cast<int>(k));
         continue;
       }
       for (int w = 0; w < pairs_words; ++w) {
@@ -116,11 +114,18 @@ Obj expand_impl(Obj F, Obj R, Mode mode) {
   rv.reserve(r_words.size() / static_cast<std::size_t>(Cube_words));
   for (std::size_t k = 0; k < r_words.size(); k += static_cast<std::size_t>(Cube_words)) rv.push_back(&r_words[k]);
   const std::vector<char> empty_part = rows_with_empty_part(rv);
-  // The working chain: W's cubes, then the results as they are made.
+  // The working chain: W's cubes, then the results as they are made; their words side by side
+  // (every cube scans all those after it), the results' written back to their cubes at the end.
   std::vector<Obj> chain;
-  for (Obj c = W; c != 0; c = cdr(c)) chain.push_back(car(c));
+  std::vector<std::uint32_t> cw;
+  for (Obj c = W; c != 0; c = cdr(c)) {
+    chain.push_back(car(c));
+    const std::uint32_t* v = words(car(c));
+    cw.insert(cw.end(), v, v + Cube_words);
+  }
   const std::size_t nw = chain.size();
-  // Mirrors the dropped mark of the chain's cubes, read without touching the cubes.
+  cw.reserve(2 * cw.size());
+  // Which cubes of the chain are dropped.
   std::vector<char> gone(nw, 0);
   gone.reserve(2 * nw);
   const int last = Nof_parts - 1;
@@ -128,23 +133,20 @@ Obj expand_impl(Obj F, Obj R, Mode mode) {
   const int words_per_cube = Cube_words;  // a local: stores through the scratch could alias it
   for (std::size_t xi = 0; xi < nw; ++xi) {
     if (poll_point()) break;
-    const Obj x = chain[xi];
     if (gone[xi]) continue;
-    const std::uint32_t* xv = words(x);
+    const std::uint32_t* xv = cw.data() + xi * static_cast<std::size_t>(words_per_cube);
     std::memcpy(*c, xv, 4 * static_cast<std::size_t>(Cube_words));
-    if (mode != Mode::last_red) grow(*c, chain, gone, xi, rv, empty_part, mode != Mode::expand);
+    if (mode != Mode::last_red) grow(*c, cw, gone, xi, rv, empty_part, mode != Mode::expand);
     std::memcpy(*a, xv, 4 * static_cast<std::size_t>(Cube_words));
     for (std::size_t j = xi + 1; j < chain.size(); ++j) {
       if (gone[j]) continue;
-      const Obj y = chain[j];
-      std::uint32_t* yv = words(y);
+      std::uint32_t* yv = cw.data() + j * static_cast<std::size_t>(words_per_cube);
       // One pass makes y's positions outside c and tells whether there are any.
       std::uint32_t outside = 0;
       std::uint32_t* sv = *s;
       const std::uint32_t* cv = *c;
       for (int w = 0; w < words_per_cube; ++w) outside |= (sv[w] = yv[w] & ~cv[w]);
       if (outside == 0) {
-        hdr(y)->type = kDropped;
         gone[j] = 1;
         if (mode == Mode::expand)
           for (int w = 0; w < Cube_words; ++w) (*a)[w] |= yv[w];
@@ -163,21 +165,21 @@ Obj expand_impl(Obj F, Obj R, Mode mode) {
       }
     }
     Obj kept = cube_alloc();
-    std::memcpy(words(kept), mode == Mode::expand ? *a : *c, 4 * static_cast<std::size_t>(Cube_words));
+    const std::uint32_t* made = mode == Mode::expand ? *a : *c;
+    cw.insert(cw.end(), made, made + Cube_words);
     chain.push_back(kept);
     gone.push_back(0);
   }
   Obj head = 0, tail = 0;
   for (std::size_t j = nw; j < chain.size(); ++j) {
-    if (dropped(chain[j])) {
-      hdr(chain[j])->type = kCube;
+    if (gone[j]) {
       cube_free(chain[j]);
       continue;
     }
+    std::memcpy(words(chain[j]), cw.data() + j * static_cast<std::size_t>(Cube_words), 4 * static_cast<std::size_t>(Cube_words));
     tail = nconc(tail, chain[j]);
     if (head == 0) head = tail;
   }
-  for (std::size_t j = 0; j < nw; ++j) hdr(chain[j])->type = kCube;
   clear(&W);
   return head;
 }

@@ -1,5 +1,7 @@
 #include "synth/cube/flat_cover.h"
 
+#include <algorithm>
+
 #include "synth/cube/poll.h"
 
 namespace velquor::cube {
@@ -80,8 +82,13 @@ OpenParts::OpenParts(const Word* c) {
       const Word m = raw::part_word_mask(s, w);
       whole = (c[w] & m) == m;
     }
-    if (!whole) wide.push_back(i);
+    if (whole) continue;
+    wide.push_back(i);
+    wide_start.push_back(static_cast<int>(wide_words.size()));
+    for (int w = s.w0; w <= s.w1; ++w)
+      if (const Word m = c[w] & raw::part_word_mask(s, w)) wide_words.emplace_back(w, m);
   }
+  wide_start.push_back(static_cast<int>(wide_words.size()));
 }
 
 void blocking(const Word* c, const std::vector<const Word*>& rows, const std::vector<char>& empty_part,
@@ -106,8 +113,8 @@ void blocking(const Word* c, const std::vector<const Word*>& rows, const std::ve
           where = 16 * w + (31 - __builtin_ctz(miss)) / 2;
         }
       }
-      for (int i : open.wide)
-        if (raw::and_part_zero(c, x, i)) ++d, where = i;
+      for (std::size_t q = 0; q < open.wide.size(); ++q)
+        if (open.misses(x, q)) ++d, where = open.wide[q];
     }
     misses[r] = d;
     if (d != 1) continue;
@@ -121,24 +128,65 @@ namespace {
 // The cofactor of the cubes at(0), ..., at(n - 1) but cube `skip`, appended to out.
 template <typename At>
 void cofactor_into(FlatRun& x, int n, At at, const Word* c, int skip, FlatCover& out) {
-  // The piece is made on the stack when it fits: this runs at every step of the recursions.
-  Word small[16];
-  std::vector<Word> big;
-  Word* t = small;
-  if (x.W > 16) {
-    big.resize(static_cast<std::size_t>(x.W));
-    t = big.data();
+  const int W = x.W;
+  // c's words of the wide parts, each part's entries ending at a mark: a cube meets c there
+  // when it holds one of these positions. On the stack when they fit: this runs at every step
+  // of the recursions.
+  std::pair<int, Word> small[32];
+  std::vector<std::pair<int, Word>> big;
+  std::pair<int, Word>* wide = small;
+  const int wide_parts = Nof_parts - Binary_parts;
+  const int max_entries = Cube_words + 2 * wide_parts;
+  if (max_entries > 32) {
+    big.resize(static_cast<std::size_t>(max_entries));
+    wide = big.data();
   }
-  // Room for every cube at once: a cofactor is made at every step of the recursions, and
-  // growing it cube by cube cost more than the cubes themselves.
-  out.w.reserve(out.w.size() + static_cast<std::size_t>(n) * static_cast<std::size_t>(x.W));
+  int entries = 0;
+  for (int i = Binary_parts; i < Nof_parts; ++i) {
+    const PartSpan& s = Part_spans[i];
+    for (int w = s.w0; w <= s.w1; ++w)
+      if (const Word m = c[w] & raw::part_word_mask(s, w)) wide[entries++] = {w, m};
+    wide[entries++] = {-1, 0};
+  }
+  const int pairs_words = (2 * Binary_parts + 31) / 32;
+  const int full_pairs = Binary_parts / 16;
+  const Word last_valid =
+      full_pairs < pairs_words ? 0xAAAAAAAAu & ~(0xFFFFFFFFu >> (2 * (Binary_parts - 16 * full_pairs))) : 0;
+  // The rows are made in the run's scratch and added at once: a cofactor is made at every step
+  // of the recursions, and growing it cube by cube cost more than the cubes themselves.
+  std::vector<Word>& buf = x.cofactor_rows;
+  if (buf.size() < static_cast<std::size_t>(n) * static_cast<std::size_t>(W))
+    buf.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(W));
+  Word* t = buf.data();
+  const Word* full = x.full.data();
   for (int k = 0; k < n; ++k) {
     if (k == skip) continue;
     const Word* d = at(k);
-    if (distance(d, c, 1) != 0) continue;
-    for (int j = 0; j < x.W; ++j) t[j] = (d[j] | ~c[j]) & x.full[static_cast<std::size_t>(j)];
-    out.push(t);
+    bool meets = true;
+    for (int w = 0; w < full_pairs && meets; ++w) {
+      const Word y = d[w] & c[w];
+      meets = (~(y | (y << 1)) & 0xAAAAAAAAu) == 0;
+    }
+    if (meets && last_valid != 0) {
+      const Word y = d[full_pairs] & c[full_pairs];
+      meets = (~(y | (y << 1)) & last_valid) == 0;
+    }
+    if (meets && entries > 0) {
+      bool hit = false;
+      for (int j = 0; j < entries && meets; ++j) {
+        if (wide[j].first < 0) {
+          meets = hit;
+          hit = false;
+        } else if (!hit && (d[wide[j].first] & wide[j].second)) {
+          hit = true;
+        }
+      }
+    }
+    if (!meets) continue;
+    for (int j = 0; j < W; ++j) t[j] = (d[j] | ~c[j]) & full[j];
+    t += W;
   }
+  out.w.insert(out.w.end(), buf.data(), t);
   x.work(n / 8 + 1);
 }
 
@@ -156,14 +204,20 @@ void cofactor(FlatRun& x, const FlatCover& cover, const Word* c, int skip, FlatC
 
 namespace {
 
+using Level = FlatRun::Level;
+
 // Keeps only the cubes that are full in every unate part (a part in which the cubes that are not
 // full there miss some position): a point with that position is covered by those cubes alone,
 // and the cover is a tautology only if they are. Returns false when some position is held by
 // no cube (a point is missed).
-bool simplify(FlatRun& x, FlatCover& F, bool* changed) {
+bool simplify(FlatRun& x, Level& L, bool* changed) {
   *changed = false;
+  FlatCover& F = L.F;
   const int n = F.n();
-  std::vector<Word> any(static_cast<std::size_t>(x.W), 0), partial(static_cast<std::size_t>(x.W), 0);
+  std::vector<Word>& any = L.any;
+  std::vector<Word>& partial = L.partial;
+  any.assign(static_cast<std::size_t>(x.W), 0);
+  partial.assign(static_cast<std::size_t>(x.W), 0);
   for (int k = 0; k < n; ++k) {
     const Word* c = F.at(k);
     for (int j = 0; j < x.W; ++j) any[static_cast<std::size_t>(j)] |= c[j];
@@ -172,7 +226,8 @@ bool simplify(FlatRun& x, FlatCover& F, bool* changed) {
     if (any[static_cast<std::size_t>(j)] != x.full[static_cast<std::size_t>(j)]) return false;
   // Positions held by cubes that are not full in their part: a part where these miss a position
   // only needs the cubes full in it.
-  std::vector<char> unate(static_cast<std::size_t>(Nof_parts), 0);
+  std::vector<char>& unate = L.unate;
+  unate.assign(static_cast<std::size_t>(Nof_parts), 0);
   for (int k = 0; k < n; ++k) {
     const Word* c = F.at(k);
     each_open_part(x, c, [&](int i) {
@@ -184,17 +239,20 @@ bool simplify(FlatRun& x, FlatCover& F, bool* changed) {
   for (int i = 0; i < Nof_parts; ++i)
     if (!part_full(x, partial.data(), i)) unate[static_cast<std::size_t>(i)] = 1, any_unate = true;
   if (!any_unate) return true;
-  FlatCover G;
+  // The kept cubes move forward in place, in their order.
+  int kept = 0;
   for (int k = 0; k < n; ++k) {
     const Word* c = F.at(k);
     bool keep = true;
     each_open_part(x, c, [&](int i) {
       if (unate[static_cast<std::size_t>(i)]) keep = false;
     });
-    if (keep) G.push(c);
+    if (!keep) continue;
+    if (kept != k) std::copy(c, c + x.W, F.at(kept));
+    ++kept;
   }
-  *changed = G.n() != n;
-  F = std::move(G);
+  *changed = kept != n;
+  F.w.resize(static_cast<std::size_t>(kept) * static_cast<std::size_t>(x.W));
   return true;
 }
 
@@ -202,20 +260,24 @@ bool simplify(FlatRun& x, FlatCover& F, bool* changed) {
 int split_part(FlatRun& x, const FlatCover& F, int* active_parts) {
   std::vector<int>& count = x.part_count;
   count.assign(static_cast<std::size_t>(Nof_parts), 0);
+  // The parts counted at all are listed as they are met, and only they are searched for the
+  // best (most cubes, then the lowest part): the covers deep in the recursions are small, and a
+  // pass over every part cost more.
+  std::vector<int>& touched = x.touched_parts;
+  touched.clear();
+  int* cnt = count.data();
   for (int k = 0; k < F.n(); ++k) {
     bool full = true;
     each_open_part(x, F.at(k), [&](int i) {
-      ++count[static_cast<std::size_t>(i)];
+      if (cnt[i]++ == 0) touched.push_back(i);
       full = false;
     });
     if (full) return -1;
   }
-  int best = 0, active = 0;
-  for (int i = 0; i < Nof_parts; ++i) {
-    if (count[static_cast<std::size_t>(i)] > 0) ++active;
-    if (count[static_cast<std::size_t>(i)] > count[static_cast<std::size_t>(best)]) best = i;
-  }
-  *active_parts = active;
+  int best = 0;
+  for (int i : touched)
+    if (cnt[i] > cnt[best] || (cnt[i] == cnt[best] && i < best)) best = i;
+  *active_parts = static_cast<int>(touched.size());
   return best;
 }
 
@@ -245,52 +307,58 @@ void halves(FlatRun& x, const FlatCover& F, int i, std::vector<Word>& a, std::ve
   }
 }
 
-}  // namespace
-
-bool tautology(FlatRun& x, FlatCover F) {
+// Whether the union of the cover at depth d is the whole space.
+bool tautology_at(FlatRun& x, std::size_t d) {
+  Level& L = x.level(d);
+  FlatCover& F = L.F;
   for (;;) {
     if (x.stop) return false;
     x.work(F.n() * (4 + Nof_parts / 8) / 16 + 1);
     if (F.n() == 0) return false;
     bool changed = false;
-    if (!simplify(x, F, &changed)) return false;
+    if (!simplify(x, L, &changed)) return false;
     if (!changed) break;
   }
   if (F.n() == 0) return false;
   int active = 0;
   const int i = split_part(x, F, &active);
   if (i < 0 || active <= 1) return true;
-  std::vector<Word> a, b;
-  halves(x, F, i, a, b);
-  FlatCover C;
-  cofactor(x, F, a.data(), -1, C);
-  if (!tautology(x, std::move(C))) return false;
-  cofactor(x, F, b.data(), -1, C);
-  return tautology(x, std::move(C));
+  halves(x, F, i, L.a, L.b);
+  FlatCover& C = x.level(d + 1).F;
+  cofactor(x, F, L.a.data(), -1, C);
+  if (!tautology_at(x, d + 1)) return false;
+  cofactor(x, F, L.b.data(), -1, C);
+  return tautology_at(x, d + 1);
+}
+
+}  // namespace
+
+bool tautology(FlatRun& x, FlatCover F) {
+  x.level(0).F = std::move(F);
+  return tautology_at(x, 0);
 }
 
 bool covered_by(FlatRun& x, const Word* c, const FlatCover& cover, int skip, const FlatCover& extra) {
-  FlatCover C, E;
+  FlatCover& C = x.level(0).F;
   cofactor(x, cover, c, skip, C);
-  cofactor(x, extra, c, -1, E);
-  C.w.insert(C.w.end(), E.w.begin(), E.w.end());
-  return tautology(x, std::move(C));
+  cofactor_into(x, extra.n(), [&](int k) { return extra.at(k); }, c, -1, C);
+  return tautology_at(x, 0);
 }
 
-
 bool covered_by(FlatRun& x, const Word* c, const std::vector<const Word*>& others, const FlatCover& extra) {
-  FlatCover C, E;
+  FlatCover& C = x.level(0).F;
   cofactor(x, others, c, C);
-  cofactor(x, extra, c, -1, E);
-  C.w.insert(C.w.end(), E.w.begin(), E.w.end());
-  return tautology(x, std::move(C));
+  cofactor_into(x, extra.n(), [&](int k) { return extra.at(k); }, c, -1, C);
+  return tautology_at(x, 0);
 }
 
 namespace {
 
-// The smallest cube containing the complement of F; all zero when F is a tautology. On a stop
-// the universe, which only weakens a reduction.
-void complement_hull(FlatRun& x, FlatCover F, std::vector<Word>& out) {
+// The smallest cube containing the complement of the cover at depth d, into out; all zero when
+// the cover is a tautology. On a stop the universe, which only weakens a reduction.
+void complement_hull(FlatRun& x, std::size_t d, std::vector<Word>& out) {
+  Level& L = x.level(d);
+  const FlatCover& F = L.F;
   x.work(F.n() * (4 + Nof_parts / 8) / 16 + 1);
   if (x.stop || F.n() == 0) {
     out = x.full;
@@ -318,13 +386,13 @@ void complement_hull(FlatRun& x, FlatCover F, std::vector<Word>& out) {
     }
     return;
   }
-  std::vector<Word> a, b, ra, rb;
+  std::vector<Word>&a = L.a, &b = L.b, &ra = L.ra, &rb = L.rb;
   halves(x, F, i, a, b);
-  FlatCover C;
+  FlatCover& C = x.level(d + 1).F;
   cofactor(x, F, a.data(), -1, C);
-  complement_hull(x, std::move(C), ra);
+  complement_hull(x, d + 1, ra);
   cofactor(x, F, b.data(), -1, C);
-  complement_hull(x, std::move(C), rb);
+  complement_hull(x, d + 1, rb);
   out.assign(static_cast<std::size_t>(x.W), 0);
   for (int j = 0; j < x.W; ++j) {
     ra[static_cast<std::size_t>(j)] &= a[static_cast<std::size_t>(j)];
@@ -336,11 +404,10 @@ void complement_hull(FlatRun& x, FlatCover F, std::vector<Word>& out) {
     out[static_cast<std::size_t>(j)] = (na ? 0 : ra[static_cast<std::size_t>(j)]) | (nb ? 0 : rb[static_cast<std::size_t>(j)]);
 }
 
-// c inside the smallest cube that holds the complement of its cofactors C and E together.
-void shrink(FlatRun& x, const Word* c, FlatCover C, const FlatCover& E, std::vector<Word>& out) {
-  C.w.insert(C.w.end(), E.w.begin(), E.w.end());
-  std::vector<Word> h;
-  complement_hull(x, std::move(C), h);
+// c inside the smallest cube that holds the complement of the cover at depth 0 (its cofactors).
+void shrink(FlatRun& x, const Word* c, std::vector<Word>& out) {
+  std::vector<Word>& h = x.hull;
+  complement_hull(x, 0, h);
   out.assign(c, c + x.W);
   for (int j = 0; j < x.W; ++j) out[static_cast<std::size_t>(j)] &= h[static_cast<std::size_t>(j)];
 }
@@ -349,18 +416,18 @@ void shrink(FlatRun& x, const Word* c, FlatCover C, const FlatCover& E, std::vec
 
 void reduce_cube(FlatRun& x, const Word* c, const FlatCover& cover, int skip, const FlatCover& D,
                  std::vector<Word>& out) {
-  FlatCover C, E;
+  FlatCover& C = x.level(0).F;
   cofactor(x, cover, c, skip, C);
-  cofactor(x, D, c, -1, E);
-  shrink(x, c, std::move(C), E, out);
+  cofactor_into(x, D.n(), [&](int k) { return D.at(k); }, c, -1, C);
+  shrink(x, c, out);
 }
 
 void reduce_cube(FlatRun& x, const Word* c, const std::vector<const Word*>& others, const FlatCover& D,
                  std::vector<Word>& out) {
-  FlatCover C, E;
+  FlatCover& C = x.level(0).F;
   cofactor(x, others, c, C);
-  cofactor(x, D, c, -1, E);
-  shrink(x, c, std::move(C), E, out);
+  cofactor_into(x, D.n(), [&](int k) { return D.at(k); }, c, -1, C);
+  shrink(x, c, out);
 }
 
 }  // namespace velquor::cube

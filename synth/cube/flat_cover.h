@@ -13,6 +13,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <deque>
 #include <utility>
 #include <vector>
 
@@ -50,6 +51,22 @@ struct FlatRun {
   int literal_parts = 0;                      // parts that count as literals: all but the last
   // Scratch of the splitting steps, which finish before the recursion goes deeper.
   std::vector<int> part_count, open_positions;
+  std::vector<int> touched_parts;
+  std::vector<Word> cofactor_rows;
+  // Scratch of the tautology and complement recursions, one set per depth, kept from call to
+  // call: these run for every cube of every pass, and fresh buffers at each step cost more
+  // than the steps. A deque, so that a deeper level added keeps the shallower ones in place.
+  struct Level {
+    FlatCover F;
+    std::vector<Word> a, b, ra, rb, any, partial;
+    std::vector<char> unate;
+  };
+  std::deque<Level> levels;
+  std::vector<Word> hull;
+  Level& level(std::size_t d) {
+    while (levels.size() <= d) levels.emplace_back();
+    return levels[d];
+  }
 
   // Work accounting: a deterministic budget, so that a hard problem ends in bounded time with
   // the same answer on every run, and the driver's poll point between units of work. Once
@@ -87,6 +104,24 @@ void each_open_part(const FlatRun& x, const Word* c, Fn fn) {
 // Number of parts in which a AND b is empty, counted up to `cap`.
 int distance(const Word* a, const Word* b, int cap);
 
+// Whether a AND b is empty in some part (distance(a, b, 1) != 0, without the count).
+inline bool disjoint(const Word* a, const Word* b) {
+  const int pairs_words = (2 * Binary_parts + 31) / 32;
+  const int full_words = Binary_parts / 16;
+  for (int w = 0; w < full_words; ++w) {
+    const Word y = a[w] & b[w];
+    if (~(y | (y << 1)) & 0xAAAAAAAAu) return true;
+  }
+  if (full_words < pairs_words) {
+    const Word valid = 0xAAAAAAAAu & ~(0xFFFFFFFFu >> (2 * (Binary_parts - 16 * full_words)));
+    const Word y = a[full_words] & b[full_words];
+    if (~(y | (y << 1)) & valid) return true;
+  }
+  for (int i = Binary_parts; i < Nof_parts; ++i)
+    if (raw::and_part_zero(a, b, i)) return true;
+  return false;
+}
+
 // For each of the cubes that `rows` points at, the number of parts in which it misses c (into
 // misses); and the positions that the rows missing c in one part alone hold in that part (into
 // blocked, cleared first): c cannot grow into any of them without meeting such a row.
@@ -103,6 +138,15 @@ struct OpenParts {
   explicit OpenParts(const Word* c);
   std::vector<std::pair<int, Word>> pairs;
   std::vector<int> wide;
+  // Whether x AND c is empty in part wide[q]: only the words in which c holds positions of
+  // the part are read.
+  bool misses(const Word* x, std::size_t q) const {
+    for (int j = wide_start[q]; j < wide_start[q + 1]; ++j)
+      if (x[wide_words[static_cast<std::size_t>(j)].first] & wide_words[static_cast<std::size_t>(j)].second) return false;
+    return true;
+  }
+  std::vector<std::pair<int, Word>> wide_words;  // (word, c's positions of the part there)
+  std::vector<int> wide_start;                   // per part of `wide`, its first entry there
 };
 
 // blocking() given rows_with_empty_part(rows): the same result, reading of most rows only the

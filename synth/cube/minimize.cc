@@ -146,7 +146,7 @@ void expand_cube(LoopRun& run, const FlatCover& F, int k, const std::vector<char
         for (int j = 0; j < run.W; ++j) s[static_cast<std::size_t>(j)] = raise[static_cast<std::size_t>(j)] | d[j];
         bool ok = true;
         for (int r = 0; r < m && ok; ++r)
-          if (rd[static_cast<std::size_t>(r)] <= changed_parts && distance(s.data(), R.at(r), 1) == 0) ok = false;
+          if (rd[static_cast<std::size_t>(r)] <= changed_parts && !disjoint(s.data(), R.at(r))) ok = false;
         run.work(m / 8 + 1);
         if (ok) {
           chosen = a;
@@ -506,7 +506,7 @@ FlatCover irredundant(LoopRun& run, const FlatCover& F, const FlatCover& D) {
       const Word* x = ED.at(q);
       FlatCover next;
       for (int u = 0; u < pieces.n(); ++u) {
-        if (distance(pieces.at(u), x, 1) != 0) {
+        if (disjoint(pieces.at(u), x)) {
           next.push(pieces.at(u));
         } else if (!raw::covered(pieces.at(u), x)) {
           sharp_pieces(run, pieces.at(u), x, next);
@@ -522,7 +522,7 @@ FlatCover irredundant(LoopRun& run, const FlatCover& F, const FlatCover& D) {
       FlatCover next;
       for (int u = 0; u < pieces.n(); ++u) {
         const Word* pc = pieces.at(u);
-        if (distance(pc, x, 1) != 0 || raw::covered(pc, x)) {
+        if (disjoint(pc, x) || raw::covered(pc, x)) {
           next.push(pc);
         } else {
           for (int j = 0; j < run.W; ++j) t[static_cast<std::size_t>(j)] = pc[j] & x[j];
@@ -651,7 +651,7 @@ FlatCover all_primes(LoopRun& run, const Blocking& B, int cap) {
     FlatCover kept, fresh;
     for (int a = 0; a < terms.n(); ++a) {
       const Word* c = terms.at(a);
-      if (distance(c, x, 1) != 0) {
+      if (disjoint(c, x)) {
         kept.push(c);
         continue;
       }

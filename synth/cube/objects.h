@@ -79,6 +79,15 @@ inline void count_up(int& live, int& peak) {
 inline void count_down(int& live, int& peak) {
   if (--live == 0) peak = 0;
 }
+// n of them at once, as n calls would leave them.
+inline void count_up(int& live, int& peak, int n) {
+  live += n;
+  if (live > peak) peak = live;
+}
+inline void count_down(int& live, int& peak, int n) {
+  if (n > 0 && live >= 1 && live - n <= 0) peak = 0;
+  live -= n;
+}
 
 // Lists.
 Obj cons(Obj car, Obj cdr);

@@ -136,6 +136,23 @@ TEST(Cover, PurgeOneUnlinksTheFirstCell) {
   EXPECT_EQ(take(link), "10\n@\n");
 }
 
+TEST(Counters, ManyAtOnceLeaveWhatOneByOneLeaves) {
+  // live, peak, n: including a count that passes through zero, where the peak starts again.
+  const int cases[][3] = {{0, 0, 3}, {5, 7, 2}, {5, 7, 5}, {5, 7, 6}, {0, 4, 2}, {-1, 3, 1}, {3, 3, 0}};
+  for (const auto& c : cases) {
+    int live1 = c[0], peak1 = c[1], live2 = c[0], peak2 = c[1];
+    for (int k = 0; k < c[2]; ++k) count_up(live1, peak1);
+    count_up(live2, peak2, c[2]);
+    EXPECT_EQ(live1, live2);
+    EXPECT_EQ(peak1, peak2);
+    live1 = live2 = c[0], peak1 = peak2 = c[1];
+    for (int k = 0; k < c[2]; ++k) count_down(live1, peak1);
+    count_down(live2, peak2, c[2]);
+    EXPECT_EQ(live1, live2) << c[0] << " " << c[2];
+    EXPECT_EQ(peak1, peak2) << c[0] << " " << c[2];
+  }
+}
+
 TEST(Strings, MakeAndFree) {
   const int before = string_inq_number();
   Obj s = string_make("hello");
