@@ -151,15 +151,19 @@ class Sweeper {
   // The new gates, written before the item whose simplification made them.
   std::vector<std::vector<int>> placed_before;
 
-  // False when the gates form a loop: the cell is then left as it is.
   bool run() {
     for (size_t i = 0; i < items_.size(); ++i)
       if (items_[i].kind != Kind::kOther) driver_[items_[i].nets.back()] = static_cast<int>(i);
-    if (!order()) return false;
+    if (!order()) {
+      // Gates in a loop have no order to simplify them in: only double inversions and
+      // what nothing reads go.
+      skip_double_inversions();
+      remove_unread();
+      return true;
+    }
     for (int g : order_) {
       current_ = g;
       simplify(g);
-      done_.push_back(g);
     }
     for (size_t i = 0; i < items_.size(); ++i)
       if (items_[i].kind == Kind::kOther) {
@@ -290,7 +294,6 @@ class Sweeper {
     driver_[out] = id;
     table_.emplace(std::move(key), out);
     if (f.kind == Kind::kInv) inv_src_[out] = f.ins[0];
-    done_.push_back(id);
     placed_before[current_].push_back(id);
     return out;
   }
@@ -687,21 +690,45 @@ class Sweeper {
     }
   }
 
+  // The net an inverter of an inverter passes on, for every read of such a pair.
+  void skip_double_inversions() {
+    auto through = [&](int n) {
+      for (int hops = 0; hops < 16; ++hops) {  // bounded: a ring of inverters comes back
+        auto d = driver_.find(n);
+        if (d == driver_.end() || items_[d->second].kind != Kind::kInv) break;
+        auto e = driver_.find(items_[d->second].nets[0]);
+        if (e == driver_.end() || items_[e->second].kind != Kind::kInv) break;
+        n = items_[e->second].nets[0];
+      }
+      return n;
+    };
+    for (Item& it : items_) {
+      const size_t reads = it.kind == Kind::kOther ? it.nets.size() : it.nets.size() - 1;
+      for (size_t k = 0; k < reads; ++k) it.nets[k] = through(it.nets[k]);
+    }
+    for (int& n : pin_nets_) n = through(n);
+  }
+
+  // Gates whose outputs no pin, register or other cell reads, through any gates, go.
   void remove_unread() {
     std::unordered_map<int, char> live;
-    for (int n : pin_nets_) live[n] = 1;
+    std::vector<int> open;
+    auto read = [&](int n) {
+      if (live.emplace(n, 1).second) open.push_back(n);
+    };
+    for (int n : pin_nets_) read(n);
     for (const Item& it : items_)
       if (it.kind == Kind::kOther)
-        for (int n : it.nets) live[n] = 1;
-    for (auto g = done_.rbegin(); g != done_.rend(); ++g) {
-      Item& it = items_[*g];
-      if (!it.keep) continue;
-      if (!live.count(it.nets.back())) {
-        it.keep = false;
-        continue;
-      }
-      for (size_t k = 0; k + 1 < it.nets.size(); ++k) live[it.nets[k]] = 1;
+        for (int n : it.nets) read(n);
+    while (!open.empty()) {
+      auto d = driver_.find(open.back());
+      open.pop_back();
+      if (d == driver_.end() || !items_[d->second].keep) continue;
+      const Item& it = items_[d->second];
+      for (size_t k = 0; k + 1 < it.nets.size(); ++k) read(it.nets[k]);
     }
+    for (Item& it : items_)
+      if (it.kind != Kind::kOther && it.keep && !live.count(it.nets.back())) it.keep = false;
   }
 
   std::vector<Item>& items_;
@@ -711,7 +738,6 @@ class Sweeper {
   std::unordered_map<int, std::vector<Cut>> cuts_;
   std::unordered_map<std::vector<int>, std::pair<int, int>, KeyHash> functions_;
   std::vector<int> order_;
-  std::vector<int> done_;  // the gates as simplified, new ones before their readers
   int current_ = 0;        // the item being simplified
   Cell& cell_;
 };

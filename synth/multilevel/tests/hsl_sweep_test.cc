@@ -123,5 +123,13 @@ TEST(HslSweep, LeavesALoopAndAnUnknownFormAlone) {
   EXPECT_EQ(sweep_hsl(odd), odd);
 }
 
+TEST(HslSweep, InALoopOnlyDoubleInversionsAndUnreadGatesGo) {
+  const std::string toggle =
+      cell("  inv-: g-1(n-4, n-6);\n  inv-: g-2(n-6, n-5);\n  inv-: g-3(n-2, n-7);\n"
+           "  and--2: g-4(n-5, n-2, n-4);\n",
+           "  n-5 = (.y);\n");
+  EXPECT_EQ(sweep_hsl(toggle), cell("  and--2: g-4(n-4, n-2, n-4);\n", "  n-4 = (.y);\n"));
+}
+
 }  // namespace
 }  // namespace velquor::multilevel
