@@ -358,13 +358,36 @@ class Sweeper {
   std::pair<int, int> load(int x, int q, int depth) {
     if (x == q) return {0, -1};
     int sel, a, b;
-    if (depth >= 12 || !as_mux(x, sel, a, b)) return {1, x};
+    if (depth >= 12) return {1, x};
+    if (!as_mux(x, sel, a, b)) return load_gated(x, q, depth);
     const auto [ea, da] = load(a, q, depth + 1);
     const auto [eb, db] = load(b, q, depth + 1);
     if (ea == 1 && eb == 1 && da == a && db == b) return {1, x};
     const int en = make_mux(sel, ea, eb);
     const int data = da < 0 ? db : db < 0 ? da : make_mux(data_select(sel, ea, eb), da, db);
     return {en, data};
+  }
+
+  // A two-input AND or OR that holds the value on one side: z & ~c is c ? 0 : z, and z | c is
+  // c ? 1 : z (a state or count that a condition clears or sets, held otherwise).
+  std::pair<int, int> load_gated(int x, int q, int depth) {
+    auto d = driver_.find(x);
+    if (d == driver_.end()) return {1, x};
+    const Item& g = items_[d->second];
+    if (!g.keep || (g.kind != Kind::kAnd && g.kind != Kind::kOr) || g.nets.size() != 3)
+      return {1, x};
+    const bool is_and = g.kind == Kind::kAnd;
+    for (int i = 0; i < 2; ++i) {
+      const int z = g.nets[1 - i];
+      const int c = is_and ? free_inverse(g.nets[i]) : g.nets[i];
+      if (c < 0) continue;
+      const auto [ez, dz] = load(z, q, depth + 1);
+      if (ez == 1 && dz == z) continue;
+      const int k = is_and ? 0 : 1;
+      const int en = make_mux(c, 1, ez);
+      return {en, dz < 0 ? k : make_mux(data_select(c, 1, ez), k, dz)};
+    }
+    return {1, x};
   }
 
   // Where the next value is sel ? da : db and the register loads only under sel & ea or
@@ -731,6 +754,7 @@ class Sweeper {
       if (it.kind != Kind::kOther && it.keep && !live.count(it.nets.back())) it.keep = false;
   }
 
+  Cell& cell_;
   std::vector<Item>& items_;
   std::vector<int>& pin_nets_;
   std::unordered_map<int, int> driver_, rep_, inv_src_;
@@ -739,7 +763,6 @@ class Sweeper {
   std::unordered_map<std::vector<int>, std::pair<int, int>, KeyHash> functions_;
   std::vector<int> order_;
   int current_ = 0;        // the item being simplified
-  Cell& cell_;
 };
 
 std::string type_name(const Item& it) {
