@@ -185,6 +185,10 @@ vs_e(n(W, b(53785, n(_, k([_])), A)), Env, Bits, G0, G) :- !, vs_e(A, Env, Ab, G
 vs_e(n(W, b(53764, n(W, b(53764, A, B)), n(W, k(C)))), Env, Bits, G0, G) :- vs_lit(W, C, K),
     vs_is_one(K), !, vs_e(A, Env, Ab, G0, G1), vs_e(B, Env, Bb, G1, G2),
     vs_add(Ab, Bb, 1, Bits, G2, G).
+% A negation, ~a + 1: each bit of a, inverted where a bit below it is 1 (an OR chain, no
+% inverters).
+vs_e(n(W, b(53764, n(W, u(53506, A)), n(W, k(C)))), Env, Bits, G0, G) :- vs_lit(W, C, K),
+    vs_is_one(K), !, vs_e(A, Env, Ab, G0, G1), vs_negate(Ab, 0, Bits, G1, G).
 vs_e(n(W, b(Code, A, B)), Env, Bits, G0, G) :- !, vs_e(A, Env, Ab, G0, G1),
     vs_e(B, Env, Bb, G1, G2), vs_binary(Code, W, Ab, Bb, Bits, G2, G).
 vs_e(n(_, s(n(_, k([Hi])), n(_, k([Lo])), A)), Env, Bits, G0, G) :- !,
@@ -193,10 +197,13 @@ vs_e(n(_, s(n(_, k([Hi])), n(_, k([Lo])), A)), Env, Bits, G0, G) :- !,
 
 vs_is_one([1|Z]) :- vs_all_zero(Z).
 
-% A sum A + B (S 0) or a difference A + ~B + 1 (S 1), built as the expressions above build them.
+% A sum A + B (S 0) or a difference A + ~B + 1 (S 1), built as the expressions above build them
+% (a negation, ~A + 1, is no sum: it has a form of its own).
 vs_sum_form(n(W, b(53764, n(W, b(53764, A, n(W, u(53506, B)))), n(W, k(C)))), A, B, 1) :-
     vs_lit(W, C, K), vs_is_one(K), !.
 vs_sum_form(n(W, b(53764, n(W, b(53764, _, _)), n(W, k(C)))), _, _, _) :- vs_lit(W, C, K),
+    vs_is_one(K), !, fail.
+vs_sum_form(n(W, b(53764, n(W, u(53506, _)), n(W, k(C)))), _, _, _) :- vs_lit(W, C, K),
     vs_is_one(K), !, fail.
 vs_sum_form(n(_, b(53764, A, B)), A, B, 0).
 vs_sum_operand(0, B, B, G, G) :- !.
@@ -247,6 +254,11 @@ vs_binary(53772, _, A, B, [Y], G0, G) :- !, vs_map2(xor, A, B, D, G0, G1),
     vs_reduce(or, D, Ne, G1, G2), vs_not(Ne, Y, G2, G).
 vs_binary(53769, _, Amount, V, Y, G0, G) :- !, vs_shift(left, Amount, 1, V, Y, G0, G).
 vs_binary(53767, _, Amount, V, Y, G0, G) :- vs_shift(right, Amount, 1, V, Y, G0, G).
+
+vs_negate([], _, [], G, G) :- !.
+vs_negate([A], T, [Y], G0, G) :- !, vs_xor(A, T, Y, G0, G).
+vs_negate([A|As], T, [Y|Ys], G0, G) :- vs_xor(A, T, Y, G0, G1), vs_or(T, A, T1, G1, G2),
+    vs_negate(As, T1, Ys, G2, G).
 
 % Ripple-carry addition; the carry out of the top bit is dropped.
 vs_add([], [], _, [], G, G) :- !.

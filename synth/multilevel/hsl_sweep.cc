@@ -277,6 +277,7 @@ class Sweeper {
     if (placed_before.size() < items_.size()) placed_before.resize(items_.size());
     Form f = fold(kind, std::move(ins));
     reduce(f);
+    same_function(f, nullptr);
     if (f.net >= 0) return f.net;
     std::vector<int> key = f.ins;
     if (f.kind != Kind::kInv) std::sort(key.begin(), key.end());
