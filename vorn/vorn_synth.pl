@@ -446,14 +446,54 @@ vs_seed([_|L], S) :- vs_seed(L, S).
 vs_any([], _, _, _, _, T, T, S, S, G, G) :- !.
 vs_any([cl(Cond, B)|Cs], Ex, C, Env, Ts, T0, T, S0, S, G0, G) :- vs_e(Cond, Env, [X], G0, G1),
     vs_inner(C, C1), vs_seed(T0, Sd), vs_stmts(B, C1, Env, Sd, Da, G1, G2),
-    vs_merge(X, Da, [], T0, Env, D0, G2, G3), vs_group(Ex, X, T0, Ts, Da, Env, D0, D, G3, G4),
+    vs_clause_merge(Ex, X, Da, T0, Env, D0, G2, G3),
+    vs_group(Ex, X, T0, Ts, Da, Env, D0, D, G3, G4),
     vs_apply(D, T0, T1), vs_or(S0, X, S1, G4, G5),
     vs_any(Cs, Ex, C, Env, Ts, T1, T, S1, S, G5, G).
 vs_any_else(none, _, _, _, _, _, T, T, G, G) :- !.
 vs_any_else(E, Ex, S, C, Env, Ts, T0, T, G0, G) :- vs_inner(C, C1), vs_seed(T0, Sd),
     vs_stmts(E, C1, Env, Sd, De, G0, G1),
-    vs_merge(S, [], De, T0, Env, D0, G1, G2), vs_else_group(Ex, S, T0, Ts, De, Env, D0, D, G2, G),
+    vs_else_merge(Ex, S, De, T0, Env, D0, G1, G2),
+    vs_else_group(Ex, S, T0, Ts, De, Env, D0, D, G2, G),
     vs_apply(D, T0, T).
+
+% In a group of exclusive clauses, a terminal that every clause so far wrote as "its condition
+% AND its value" (noted as ox(Id, Target)) is the OR of those products: the next clause's
+% product ORs onto it and the else's takes "no clause ran" for its condition, where a
+% multiplexer per clause would also hold the value before it. Other targets are multiplexed.
+vs_clause_merge(excl(Id), X, Da, T0, Env, D, G0, G) :- !, vs_latest(Da, [], Ta),
+    vs_or_joins(Ta, Id, X, T0, Env, D, G0, G).
+vs_clause_merge(_, X, Da, T0, Env, D, G0, G) :- vs_merge(X, Da, [], T0, Env, D, G0, G).
+vs_else_merge(excl(Id), S, De, T0, Env, D, G0, G) :- !, vs_latest(De, [], Te),
+    vs_not(S, NS, G0, G1), vs_else_joins(Te, Id, S, NS, T0, Env, D, G1, G).
+vs_else_merge(_, S, De, T0, Env, D, G0, G) :- vs_merge(S, [], De, T0, Env, D, G0, G).
+
+vs_or_joins([], _, _, _, _, [], G, G) :- !.
+vs_or_joins([t(K, A)|L], Id, X, T0, Env, [t(K, Y), t(ox(Id, K), 1)|D], G0, G) :-
+    vs_or_onto(K, Id, T0, Env, B), !, vs_and_all(A, X, P, G0, G1), vs_or_bits(P, B, Y, G1, G2),
+    vs_or_joins(L, Id, X, T0, Env, D, G2, G).
+vs_or_joins([t(K, A)|L], Id, X, T0, Env, D, G0, G) :-
+    vs_merge(X, [t(K, A)], [], T0, Env, D0, G0, G1), vt_append(D0, [t(ox(Id, K), 0)|D1], D),
+    vs_or_joins(L, Id, X, T0, Env, D1, G1, G).
+vs_else_joins([], _, _, _, _, _, [], G, G) :- !.
+vs_else_joins([t(K, B)|L], Id, S, NS, T0, Env, [t(K, Y), t(ox(Id, K), 0)|D], G0, G) :-
+    vs_find(ox(Id, K), T0, F), equal(F, 1), !, vs_find(K, T0, A), vs_and_all(B, NS, P, G0, G1),
+    vs_or_bits(A, P, Y, G1, G2), vs_else_joins(L, Id, S, NS, T0, Env, D, G2, G).
+vs_else_joins([t(K, B)|L], Id, S, NS, T0, Env, D, G0, G) :-
+    vs_merge(S, [], [t(K, B)], T0, Env, D0, G0, G1), vt_append(D0, D1, D),
+    vs_else_joins(L, Id, S, NS, T0, Env, D1, G1, G).
+
+% What a clause's product ORs onto: nothing for a terminal that no clause wrote before it, the
+% OR so far for one that every clause before it wrote as products.
+vs_or_onto(K, Id, T0, _, B) :- vs_find(ox(Id, K), T0, F), !, equal(F, 1), vs_find(K, T0, B).
+vs_or_onto(K, _, T0, _, _) :- vs_find(K, T0, _), !, fail.
+vs_or_onto(K, _, _, Env, []) :- vs_terminal(K, Env).
+
+vs_and_all([], _, [], G, G) :- !.
+vs_and_all([A|As], X, [Y|Ys], G0, G) :- vs_and(A, X, Y, G0, G1), vs_and_all(As, X, Ys, G1, G).
+vs_or_bits(A, [], A, G, G) :- !.
+vs_or_bits([], _, [], G, G) :- !.
+vs_or_bits([A|As], [B|Bs], [Y|Ys], G0, G) :- vs_or(A, B, Y, G0, G1), vs_or_bits(As, Bs, Ys, G1, G).
 vs_else_group(excl(Id), S, T0, Ts, De, Env, D0, D, G0, G) :- !,
     vs_group(excl(Id), else(S), T0, Ts, De, Env, D0, D, G0, G).
 vs_else_group(_, _, _, _, _, _, D, D, G, G).
@@ -660,7 +700,8 @@ vs_latest([t(K, B)|L], Seen, [t(K, B)|U]) :- vs_latest(L, [K|Seen], U).
 
 % Notes on the targets (their sums, a group's sums) that no join carries on.
 vs_side_key(ad(_)) :- !.
-vs_side_key(gs(_, _)).
+vs_side_key(gs(_, _)) :- !.
+vs_side_key(ox(_, _)).
 
 vs_key_in(K, [K|_]) :- !.
 vs_key_in(K, [_|L]) :- vs_key_in(K, L).
