@@ -289,12 +289,21 @@ vs_decode_pairs([], _, _, [], G, G) :- !.
 vs_decode_pairs([D|Ds], A, NA, [Y0, Y1|Ys], G0, G) :- vs_and(NA, D, Y0, G0, G1),
     vs_and(A, D, Y1, G1, G2), vs_decode_pairs(Ds, A, NA, Ys, G2, G).
 
-% encode: the index of the highest set bit under a top bit that is 1 when no bit is set.
-vs_encode(A, W, Y, G0, G) :- minus(W, 1, T), vs_int_bits(0, T, Z), vt_append(Z, [1], None),
-    vs_encode_from(A, 0, W, None, Y, G0, G).
-vs_encode_from([], _, _, Y, Y, G, G) :- !.
-vs_encode_from([A|As], I, W, Cur, Y, G0, G) :- vs_int_bits(I, W, Ib),
-    vs_mux_bits(A, Ib, Cur, Next, G0, G1), plus(I, 1, I1), vs_encode_from(As, I1, W, Next, Y, G1, G).
+% encode: the index of the highest set bit under a top bit that is 1 when no bit is set. The
+% operand, padded with zeros to 2^(W-1) bits, is halved down to single bits: a half's index is
+% 0 where it has no bit set, so the upper half's "some bit set" picks its index by an OR, the
+% lower half's index ANDed with its complement.
+vs_encode(A, W, Y, G0, G) :- minus(W, 1, K), vs_pow2(K, 1, N), vs_length(A, 0, Aw),
+    minus(N, Aw, P), vs_zeros(P, Z), vt_append(A, Z, Ap), vs_enc(Ap, N, Any, Idx, G0, G1),
+    vs_not(Any, None, G1, G), vt_append(Idx, [None], Y).
+vs_pow2(0, N, N) :- !.
+vs_pow2(K, N0, N) :- plus(N0, N0, N1), minus(K, 1, K1), vs_pow2(K1, N1, N).
+% vs_enc(Bits, N, Any, Index): N bits (a power of two), lowest first.
+vs_enc([B], 1, B, [], G, G) :- !.
+vs_enc(Bs, N, Any, Idx, G0, G) :- divide(N, 2, H), vs_take(H, Bs, Lo), vs_drop(H, Bs, Hi),
+    vs_enc(Lo, H, Al, Il, G0, G1), vs_enc(Hi, H, Ah, Ih, G1, G2), vs_or(Ah, Al, Any, G2, G3),
+    vs_not(Ah, Nh, G3, G4), vs_and_all(Il, Nh, Lm, G4, G5), vs_or_bits(Ih, Lm, Ix, G5, G),
+    vt_append(Ix, [Ah], Idx).
 
 % The W low bits of a number.
 vs_int_bits(_, 0, []) :- !.
