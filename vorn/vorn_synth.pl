@@ -250,6 +250,8 @@ vs_binary(53762, _, A, B, Y, G0, G) :- !, vs_bitwise_block(or, A, B, Y, G0, G).
 vs_binary(53763, _, A, B, Y, G0, G) :- !, vs_bitwise_block(xor, A, B, Y, G0, G).
 vs_binary(53764, _, A, B, Y, G0, G) :- !, vs_add(A, B, 0, Y, G0, G).
 vs_binary(53771, _, A, B, Y, G, G) :- !, vt_append(B, A, Y).
+vs_binary(53772, _, A, B, [Y], G0, G) :- vs_all_const(B), !, vs_eq_const(A, B, Y, G0, G).
+vs_binary(53772, _, A, B, [Y], G0, G) :- vs_all_const(A), !, vs_eq_const(B, A, Y, G0, G).
 vs_binary(53772, _, A, B, [Y], G0, G) :- !, vs_map2(xor, A, B, D, G0, G1),
     vs_reduce(or, D, Ne, G1, G2), vs_not(Ne, Y, G2, G).
 vs_binary(53769, _, Amount, V, Y, G0, G) :- !, vs_shift(left, Amount, 1, V, Y, G0, G).
@@ -259,6 +261,20 @@ vs_negate([], _, [], G, G) :- !.
 vs_negate([A], T, [Y], G0, G) :- !, vs_xor(A, T, Y, G0, G).
 vs_negate([A|As], T, [Y|Ys], G0, G) :- vs_xor(A, T, Y, G0, G1), vs_or(T, A, T1, G1, G2),
     vs_negate(As, T1, Ys, G2, G).
+
+% A value equal to a constant: the AND of its bits where the constant has ones, with no bit set
+% where it has zeros (no inverter per one bit).
+vs_all_const([]) :- !.
+vs_all_const([X|L]) :- vs_const(X), vs_all_const(L).
+vs_eq_const(A, K, Y, G0, G) :- vs_split_ones(A, K, Ones, Zeros),
+    vs_eq_parts(Ones, Zeros, Y, G0, G).
+vs_split_ones([], _, [], []) :- !.
+vs_split_ones([A|As], [1|Ks], [A|O], Z) :- !, vs_split_ones(As, Ks, O, Z).
+vs_split_ones([A|As], [_|Ks], O, [A|Z]) :- vs_split_ones(As, Ks, O, Z).
+vs_eq_parts(O, [], Y, G0, G) :- !, vs_reduce(and, O, Y, G0, G).
+vs_eq_parts([], Z, Y, G0, G) :- !, vs_reduce(or, Z, Any, G0, G1), vs_not(Any, Y, G1, G).
+vs_eq_parts(O, Z, Y, G0, G) :- vs_reduce(and, O, All, G0, G1), vs_reduce(or, Z, Any, G1, G2),
+    vs_not(Any, None, G2, G3), vs_and(All, None, Y, G3, G).
 
 % Ripple-carry addition; the carry out of the top bit is dropped.
 vs_add([], [], _, [], G, G) :- !.
