@@ -173,6 +173,7 @@ class Sweeper {
       }
     for (int& n : pin_nets_) n = rep(n);
     remove_unread();
+    de_morgan();
     return true;
   }
 
@@ -711,6 +712,51 @@ class Sweeper {
       else if (f.kind != Kind::kInv) f = fold(Kind::kInv, {m});
       else continue;
       return;
+    }
+  }
+
+  // An AND or OR whose inputs are all inverters that nothing else reads is the inverse of the
+  // other kind over the inverted nets: one inverter where there were several.
+  void de_morgan() {
+    std::unordered_map<int, int> reads;
+    for (const Item& it : items_) {
+      if (!it.keep) continue;
+      const size_t n = it.kind == Kind::kOther ? it.nets.size() : it.nets.size() - 1;
+      for (size_t k = 0; k < n; ++k) ++reads[it.nets[k]];
+    }
+    for (int n : pin_nets_) ++reads[n];
+    // A gate is written with the item it is placed before, or as that item.
+    std::unordered_map<int, int> placed_with;
+    for (size_t i = 0; i < placed_before.size(); ++i)
+      for (int k : placed_before[i]) placed_with[k] = static_cast<int>(i);
+    const size_t count = items_.size();
+    for (size_t i = 0; i < count; ++i) {
+      if (!items_[i].keep || (items_[i].kind != Kind::kAnd && items_[i].kind != Kind::kOr)) continue;
+      std::vector<int> sources, inverters;
+      for (size_t k = 0; k + 1 < items_[i].nets.size(); ++k) {
+        const int n = items_[i].nets[k];
+        auto d = driver_.find(n);
+        if (d == driver_.end() || !items_[d->second].keep || items_[d->second].kind != Kind::kInv ||
+            reads[n] != 1)
+          break;
+        sources.push_back(items_[d->second].nets[0]);
+        inverters.push_back(d->second);
+      }
+      if (sources.size() + 1 != items_[i].nets.size()) continue;
+      Item g;
+      g.kind = items_[i].kind == Kind::kAnd ? Kind::kOr : Kind::kAnd;
+      g.name = cell_.fresh_gate();
+      g.nets = sources;
+      const int mid = cell_.fresh_net();
+      g.nets.push_back(mid);
+      for (int k : inverters) items_[k].keep = false;
+      items_[i].kind = Kind::kInv;
+      items_[i].nets = {mid, items_[i].nets.back()};
+      auto with = placed_with.find(static_cast<int>(i));
+      const size_t at = with == placed_with.end() ? i : static_cast<size_t>(with->second);
+      if (placed_before.size() <= at) placed_before.resize(at + 1);
+      placed_before[at].push_back(static_cast<int>(items_.size()));
+      items_.push_back(std::move(g));
     }
   }
 

@@ -63,6 +63,15 @@ TEST(HslSweep, FoldsSharesAndRemoves) {
        "  inv-: g-1(n-3, n-4);\n  or--2: g-2(n-2, n-3, n-5);\n  and--2: g-3(n-5, n-4, n-6);\n",
        "  n-6 = (.y);\n", "  inv-: g-1(n-3, n-4);\n  and--2: g-3(n-4, n-2, n-6);\n",
        "  n-6 = (.y);\n"},
+      {"an AND of inverters that only it reads is the inverse of an OR",
+       "  inv-: g-1(n-2, n-4);\n  inv-: g-2(n-3, n-5);\n  and--2: g-3(n-4, n-5, n-6);\n",
+       "  n-6 = (.y);\n", "  or--2: g-4(n-2, n-3, n-7);\n  inv-: g-3(n-7, n-6);\n",
+       "  n-6 = (.y);\n"},
+      {"an inverter that a pin reads as well stays",
+       "  inv-: g-1(n-2, n-4);\n  inv-: g-2(n-3, n-5);\n  or--2: g-3(n-4, n-5, n-6);\n",
+       "  n-6 = (.y);\n  n-4 = (.z);\n",
+       "  inv-: g-1(n-2, n-4);\n  inv-: g-2(n-3, n-5);\n  or--2: g-3(n-4, n-5, n-6);\n",
+       "  n-6 = (.y);\n  n-4 = (.z);\n"},
   };
   for (const Case& c : cases) {
     SweepStats st;
