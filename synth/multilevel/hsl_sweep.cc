@@ -173,6 +173,7 @@ class Sweeper {
       }
     for (int& n : pin_nets_) n = rep(n);
     remove_unread();
+    regroup();
     de_morgan();
     return true;
   }
@@ -712,6 +713,48 @@ class Sweeper {
       else if (f.kind != Kind::kInv) f = fold(Kind::kInv, {m});
       else continue;
       return;
+    }
+  }
+
+  // Where a two-input AND (OR) reads a net a and another such gate over b and c that only it
+  // reads, and a gate over a and b (or a and c) exists already, it reads that gate and c (b):
+  // the inner gate goes (the enables of registers loaded under overlapping conditions).
+  void regroup() {
+    std::unordered_map<int, int> reads;
+    for (const Item& it : items_) {
+      if (!it.keep) continue;
+      const size_t n = it.kind == Kind::kOther ? it.nets.size() : it.nets.size() - 1;
+      for (size_t k = 0; k < n; ++k) ++reads[it.nets[k]];
+    }
+    for (int n : pin_nets_) ++reads[n];
+    auto gate2 = [&](int net, Kind kind) -> Item* {
+      auto d = driver_.find(net);
+      if (d == driver_.end()) return nullptr;
+      Item& g = items_[d->second];
+      return g.keep && g.kind == kind && g.nets.size() == 3 ? &g : nullptr;
+    };
+    for (size_t i = 0; i < items_.size(); ++i) {
+      Item& g = items_[i];
+      if (!g.keep || (g.kind != Kind::kAnd && g.kind != Kind::kOr) || g.nets.size() != 3) continue;
+      for (int p = 0; p < 2; ++p) {
+        const int a = g.nets[1 - p], h = g.nets[p];
+        Item* inner = gate2(h, g.kind);
+        if (inner == nullptr || reads[h] != 1) continue;
+        bool done = false;
+        for (int q = 0; q < 2 && !done; ++q) {
+          const int x = inner->nets[q], y = inner->nets[1 - q];
+          auto it = table_.find(std::vector<int>{std::min(a, x), std::max(a, x),
+                                                 static_cast<int>(g.kind)});
+          if (it == table_.end() || it->second == g.nets.back() || it->second == h) continue;
+          const Item* m = gate2(it->second, g.kind);
+          if (m == nullptr) continue;
+          inner->keep = false;
+          ++reads[it->second];
+          g.nets = {it->second, y, g.nets.back()};
+          done = true;
+        }
+        if (done) break;
+      }
     }
   }
 
