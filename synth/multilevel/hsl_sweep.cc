@@ -716,10 +716,8 @@ class Sweeper {
     }
   }
 
-  // Where a two-input AND (OR) reads a net a and another such gate over b and c that only it
-  // reads, and a gate over a and b (or a and c) exists already, it reads that gate and c (b):
-  // the inner gate goes (the enables of registers loaded under overlapping conditions).
-  void regroup() {
+  // How many kept items and pins read each net.
+  std::unordered_map<int, int> count_reads() const {
     std::unordered_map<int, int> reads;
     for (const Item& it : items_) {
       if (!it.keep) continue;
@@ -727,6 +725,14 @@ class Sweeper {
       for (size_t k = 0; k < n; ++k) ++reads[it.nets[k]];
     }
     for (int n : pin_nets_) ++reads[n];
+    return reads;
+  }
+
+  // Where a two-input AND (OR) reads a net a and another such gate over b and c that only it
+  // reads, and a gate over a and b (or a and c) exists already, it reads that gate and c (b):
+  // the inner gate goes (the enables of registers loaded under overlapping conditions).
+  void regroup() {
+    std::unordered_map<int, int> reads = count_reads();
     auto gate2 = [&](int net, Kind kind) -> Item* {
       auto d = driver_.find(net);
       if (d == driver_.end()) return nullptr;
@@ -761,13 +767,7 @@ class Sweeper {
   // An AND or OR whose inputs are all inverters that nothing else reads is the inverse of the
   // other kind over the inverted nets: one inverter where there were several.
   void de_morgan() {
-    std::unordered_map<int, int> reads;
-    for (const Item& it : items_) {
-      if (!it.keep) continue;
-      const size_t n = it.kind == Kind::kOther ? it.nets.size() : it.nets.size() - 1;
-      for (size_t k = 0; k < n; ++k) ++reads[it.nets[k]];
-    }
-    for (int n : pin_nets_) ++reads[n];
+    std::unordered_map<int, int> reads = count_reads();
     // A gate is written with the item it is placed before, or as that item.
     std::unordered_map<int, int> placed_with;
     for (size_t i = 0; i < placed_before.size(); ++i)
