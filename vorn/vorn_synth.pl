@@ -185,6 +185,10 @@ vs_e(n(W, b(53785, n(_, k([_])), A)), Env, Bits, G0, G) :- !, vs_e(A, Env, Ab, G
 vs_e(n(W, b(53764, n(W, b(53764, A, B)), n(W, k(C)))), Env, Bits, G0, G) :- vs_lit(W, C, K),
     vs_is_one(K), !, vs_e(A, Env, Ab, G0, G1), vs_e(B, Env, Bb, G1, G2),
     vs_add(Ab, Bb, 1, Bits, G2, G).
+% A negation, ~a + 1: each bit of a, inverted where a bit below it is 1 (an OR chain, no
+% inverters).
+vs_e(n(W, b(53764, n(W, u(53506, A)), n(W, k(C)))), Env, Bits, G0, G) :- vs_lit(W, C, K),
+    vs_is_one(K), !, vs_e(A, Env, Ab, G0, G1), vs_negate(Ab, 0, Bits, G1, G).
 vs_e(n(W, b(Code, A, B)), Env, Bits, G0, G) :- !, vs_e(A, Env, Ab, G0, G1),
     vs_e(B, Env, Bb, G1, G2), vs_binary(Code, W, Ab, Bb, Bits, G2, G).
 vs_e(n(_, s(n(_, k([Hi])), n(_, k([Lo])), A)), Env, Bits, G0, G) :- !,
@@ -193,10 +197,13 @@ vs_e(n(_, s(n(_, k([Hi])), n(_, k([Lo])), A)), Env, Bits, G0, G) :- !,
 
 vs_is_one([1|Z]) :- vs_all_zero(Z).
 
-% A sum A + B (S 0) or a difference A + ~B + 1 (S 1), built as the expressions above build them.
+% A sum A + B (S 0) or a difference A + ~B + 1 (S 1), built as the expressions above build them
+% (a negation, ~A + 1, is no sum: it has a form of its own).
 vs_sum_form(n(W, b(53764, n(W, b(53764, A, n(W, u(53506, B)))), n(W, k(C)))), A, B, 1) :-
     vs_lit(W, C, K), vs_is_one(K), !.
 vs_sum_form(n(W, b(53764, n(W, b(53764, _, _)), n(W, k(C)))), _, _, _) :- vs_lit(W, C, K),
+    vs_is_one(K), !, fail.
+vs_sum_form(n(W, b(53764, n(W, u(53506, _)), n(W, k(C)))), _, _, _) :- vs_lit(W, C, K),
     vs_is_one(K), !, fail.
 vs_sum_form(n(_, b(53764, A, B)), A, B, 0).
 vs_sum_operand(0, B, B, G, G) :- !.
@@ -243,10 +250,31 @@ vs_binary(53762, _, A, B, Y, G0, G) :- !, vs_bitwise_block(or, A, B, Y, G0, G).
 vs_binary(53763, _, A, B, Y, G0, G) :- !, vs_bitwise_block(xor, A, B, Y, G0, G).
 vs_binary(53764, _, A, B, Y, G0, G) :- !, vs_add(A, B, 0, Y, G0, G).
 vs_binary(53771, _, A, B, Y, G, G) :- !, vt_append(B, A, Y).
+vs_binary(53772, _, A, B, [Y], G0, G) :- vs_all_const(B), !, vs_eq_const(A, B, Y, G0, G).
+vs_binary(53772, _, A, B, [Y], G0, G) :- vs_all_const(A), !, vs_eq_const(B, A, Y, G0, G).
 vs_binary(53772, _, A, B, [Y], G0, G) :- !, vs_map2(xor, A, B, D, G0, G1),
     vs_reduce(or, D, Ne, G1, G2), vs_not(Ne, Y, G2, G).
 vs_binary(53769, _, Amount, V, Y, G0, G) :- !, vs_shift(left, Amount, 1, V, Y, G0, G).
 vs_binary(53767, _, Amount, V, Y, G0, G) :- vs_shift(right, Amount, 1, V, Y, G0, G).
+
+vs_negate([], _, [], G, G) :- !.
+vs_negate([A], T, [Y], G0, G) :- !, vs_xor(A, T, Y, G0, G).
+vs_negate([A|As], T, [Y|Ys], G0, G) :- vs_xor(A, T, Y, G0, G1), vs_or(T, A, T1, G1, G2),
+    vs_negate(As, T1, Ys, G2, G).
+
+% A value equal to a constant: the AND of its bits where the constant has ones, with no bit set
+% where it has zeros (no inverter per one bit).
+vs_all_const([]) :- !.
+vs_all_const([X|L]) :- vs_const(X), vs_all_const(L).
+vs_eq_const(A, K, Y, G0, G) :- vs_split_ones(A, K, Ones, Zeros),
+    vs_eq_parts(Ones, Zeros, Y, G0, G).
+vs_split_ones([], _, [], []) :- !.
+vs_split_ones([A|As], [1|Ks], [A|O], Z) :- !, vs_split_ones(As, Ks, O, Z).
+vs_split_ones([A|As], [_|Ks], O, [A|Z]) :- vs_split_ones(As, Ks, O, Z).
+vs_eq_parts(O, [], Y, G0, G) :- !, vs_reduce(and, O, Y, G0, G).
+vs_eq_parts([], Z, Y, G0, G) :- !, vs_reduce(or, Z, Any, G0, G1), vs_not(Any, Y, G1, G).
+vs_eq_parts(O, Z, Y, G0, G) :- vs_reduce(and, O, All, G0, G1), vs_reduce(or, Z, Any, G1, G2),
+    vs_not(Any, None, G2, G3), vs_and(All, None, Y, G3, G).
 
 % Ripple-carry addition; the carry out of the top bit is dropped.
 vs_add([], [], _, [], G, G) :- !.
@@ -277,12 +305,21 @@ vs_decode_pairs([], _, _, [], G, G) :- !.
 vs_decode_pairs([D|Ds], A, NA, [Y0, Y1|Ys], G0, G) :- vs_and(NA, D, Y0, G0, G1),
     vs_and(A, D, Y1, G1, G2), vs_decode_pairs(Ds, A, NA, Ys, G2, G).
 
-% encode: the index of the highest set bit under a top bit that is 1 when no bit is set.
-vs_encode(A, W, Y, G0, G) :- minus(W, 1, T), vs_int_bits(0, T, Z), vt_append(Z, [1], None),
-    vs_encode_from(A, 0, W, None, Y, G0, G).
-vs_encode_from([], _, _, Y, Y, G, G) :- !.
-vs_encode_from([A|As], I, W, Cur, Y, G0, G) :- vs_int_bits(I, W, Ib),
-    vs_mux_bits(A, Ib, Cur, Next, G0, G1), plus(I, 1, I1), vs_encode_from(As, I1, W, Next, Y, G1, G).
+% encode: the index of the highest set bit under a top bit that is 1 when no bit is set. The
+% operand, padded with zeros to 2^(W-1) bits, is halved down to single bits: a half's index is
+% 0 where it has no bit set, so the upper half's "some bit set" picks its index by an OR, the
+% lower half's index ANDed with its complement.
+vs_encode(A, W, Y, G0, G) :- minus(W, 1, K), vs_pow2(K, 1, N), vs_length(A, 0, Aw),
+    minus(N, Aw, P), vs_zeros(P, Z), vt_append(A, Z, Ap), vs_enc(Ap, N, Any, Idx, G0, G1),
+    vs_not(Any, None, G1, G), vt_append(Idx, [None], Y).
+vs_pow2(0, N, N) :- !.
+vs_pow2(K, N0, N) :- plus(N0, N0, N1), minus(K, 1, K1), vs_pow2(K1, N1, N).
+% vs_enc(Bits, N, Any, Index): N bits (a power of two), lowest first.
+vs_enc([B], 1, B, [], G, G) :- !.
+vs_enc(Bs, N, Any, Idx, G0, G) :- divide(N, 2, H), vs_take(H, Bs, Lo), vs_drop(H, Bs, Hi),
+    vs_enc(Lo, H, Al, Il, G0, G1), vs_enc(Hi, H, Ah, Ih, G1, G2), vs_or(Ah, Al, Any, G2, G3),
+    vs_not(Ah, Nh, G3, G4), vs_and_all(Il, Nh, Lm, G4, G5), vs_or_bits(Ih, Lm, Ix, G5, G),
+    vt_append(Ix, [Ah], Idx).
 
 % The W low bits of a number.
 vs_int_bits(_, 0, []) :- !.
@@ -434,14 +471,54 @@ vs_seed([_|L], S) :- vs_seed(L, S).
 vs_any([], _, _, _, _, T, T, S, S, G, G) :- !.
 vs_any([cl(Cond, B)|Cs], Ex, C, Env, Ts, T0, T, S0, S, G0, G) :- vs_e(Cond, Env, [X], G0, G1),
     vs_inner(C, C1), vs_seed(T0, Sd), vs_stmts(B, C1, Env, Sd, Da, G1, G2),
-    vs_merge(X, Da, [], T0, Env, D0, G2, G3), vs_group(Ex, X, T0, Ts, Da, Env, D0, D, G3, G4),
+    vs_clause_merge(Ex, X, Da, T0, Env, D0, G2, G3),
+    vs_group(Ex, X, T0, Ts, Da, Env, D0, D, G3, G4),
     vs_apply(D, T0, T1), vs_or(S0, X, S1, G4, G5),
     vs_any(Cs, Ex, C, Env, Ts, T1, T, S1, S, G5, G).
 vs_any_else(none, _, _, _, _, _, T, T, G, G) :- !.
 vs_any_else(E, Ex, S, C, Env, Ts, T0, T, G0, G) :- vs_inner(C, C1), vs_seed(T0, Sd),
     vs_stmts(E, C1, Env, Sd, De, G0, G1),
-    vs_merge(S, [], De, T0, Env, D0, G1, G2), vs_else_group(Ex, S, T0, Ts, De, Env, D0, D, G2, G),
+    vs_else_merge(Ex, S, De, T0, Env, D0, G1, G2),
+    vs_else_group(Ex, S, T0, Ts, De, Env, D0, D, G2, G),
     vs_apply(D, T0, T).
+
+% In a group of exclusive clauses, a terminal that every clause so far wrote as "its condition
+% AND its value" (noted as ox(Id, Target)) is the OR of those products: the next clause's
+% product ORs onto it and the else's takes "no clause ran" for its condition, where a
+% multiplexer per clause would also hold the value before it. Other targets are multiplexed.
+vs_clause_merge(excl(Id), X, Da, T0, Env, D, G0, G) :- !, vs_latest(Da, [], Ta),
+    vs_or_joins(Ta, Id, X, T0, Env, D, G0, G).
+vs_clause_merge(_, X, Da, T0, Env, D, G0, G) :- vs_merge(X, Da, [], T0, Env, D, G0, G).
+vs_else_merge(excl(Id), S, De, T0, Env, D, G0, G) :- !, vs_latest(De, [], Te),
+    vs_not(S, NS, G0, G1), vs_else_joins(Te, Id, S, NS, T0, Env, D, G1, G).
+vs_else_merge(_, S, De, T0, Env, D, G0, G) :- vs_merge(S, [], De, T0, Env, D, G0, G).
+
+vs_or_joins([], _, _, _, _, [], G, G) :- !.
+vs_or_joins([t(K, A)|L], Id, X, T0, Env, [t(K, Y), t(ox(Id, K), 1)|D], G0, G) :-
+    vs_or_onto(K, Id, T0, Env, B), !, vs_and_all(A, X, P, G0, G1), vs_or_bits(P, B, Y, G1, G2),
+    vs_or_joins(L, Id, X, T0, Env, D, G2, G).
+vs_or_joins([t(K, A)|L], Id, X, T0, Env, D, G0, G) :-
+    vs_merge(X, [t(K, A)], [], T0, Env, D0, G0, G1), vt_append(D0, [t(ox(Id, K), 0)|D1], D),
+    vs_or_joins(L, Id, X, T0, Env, D1, G1, G).
+vs_else_joins([], _, _, _, _, _, [], G, G) :- !.
+vs_else_joins([t(K, B)|L], Id, S, NS, T0, Env, [t(K, Y), t(ox(Id, K), 0)|D], G0, G) :-
+    vs_find(ox(Id, K), T0, F), equal(F, 1), !, vs_find(K, T0, A), vs_and_all(B, NS, P, G0, G1),
+    vs_or_bits(A, P, Y, G1, G2), vs_else_joins(L, Id, S, NS, T0, Env, D, G2, G).
+vs_else_joins([t(K, B)|L], Id, S, NS, T0, Env, D, G0, G) :-
+    vs_merge(S, [], [t(K, B)], T0, Env, D0, G0, G1), vt_append(D0, D1, D),
+    vs_else_joins(L, Id, S, NS, T0, Env, D1, G1, G).
+
+% What a clause's product ORs onto: nothing for a terminal that no clause wrote before it, the
+% OR so far for one that every clause before it wrote as products.
+vs_or_onto(K, Id, T0, _, B) :- vs_find(ox(Id, K), T0, F), !, equal(F, 1), vs_find(K, T0, B).
+vs_or_onto(K, _, T0, _, _) :- vs_find(K, T0, _), !, fail.
+vs_or_onto(K, _, _, Env, []) :- vs_terminal(K, Env).
+
+vs_and_all([], _, [], G, G) :- !.
+vs_and_all([A|As], X, [Y|Ys], G0, G) :- vs_and(A, X, Y, G0, G1), vs_and_all(As, X, Ys, G1, G).
+vs_or_bits(A, [], A, G, G) :- !.
+vs_or_bits([], _, [], G, G) :- !.
+vs_or_bits([A|As], [B|Bs], [Y|Ys], G0, G) :- vs_or(A, B, Y, G0, G1), vs_or_bits(As, Bs, Ys, G1, G).
 vs_else_group(excl(Id), S, T0, Ts, De, Env, D0, D, G0, G) :- !,
     vs_group(excl(Id), else(S), T0, Ts, De, Env, D0, D, G0, G).
 vs_else_group(_, _, _, _, _, _, D, D, G, G).
@@ -648,7 +725,8 @@ vs_latest([t(K, B)|L], Seen, [t(K, B)|U]) :- vs_latest(L, [K|Seen], U).
 
 % Notes on the targets (their sums, a group's sums) that no join carries on.
 vs_side_key(ad(_)) :- !.
-vs_side_key(gs(_, _)).
+vs_side_key(gs(_, _)) :- !.
+vs_side_key(ox(_, _)).
 
 vs_key_in(K, [K|_]) :- !.
 vs_key_in(K, [_|L]) :- vs_key_in(K, L).

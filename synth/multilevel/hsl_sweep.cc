@@ -151,15 +151,19 @@ class Sweeper {
   // The new gates, written before the item whose simplification made them.
   std::vector<std::vector<int>> placed_before;
 
-  // False when the gates form a loop: the cell is then left as it is.
   bool run() {
     for (size_t i = 0; i < items_.size(); ++i)
       if (items_[i].kind != Kind::kOther) driver_[items_[i].nets.back()] = static_cast<int>(i);
-    if (!order()) return false;
+    if (!order()) {
+      // Gates in a loop have no order to simplify them in: only double inversions and
+      // what nothing reads go.
+      skip_double_inversions();
+      remove_unread();
+      return true;
+    }
     for (int g : order_) {
       current_ = g;
       simplify(g);
-      done_.push_back(g);
     }
     for (size_t i = 0; i < items_.size(); ++i)
       if (items_[i].kind == Kind::kOther) {
@@ -169,6 +173,8 @@ class Sweeper {
       }
     for (int& n : pin_nets_) n = rep(n);
     remove_unread();
+    regroup();
+    de_morgan();
     return true;
   }
 
@@ -273,6 +279,7 @@ class Sweeper {
     if (placed_before.size() < items_.size()) placed_before.resize(items_.size());
     Form f = fold(kind, std::move(ins));
     reduce(f);
+    same_function(f, nullptr);
     if (f.net >= 0) return f.net;
     std::vector<int> key = f.ins;
     if (f.kind != Kind::kInv) std::sort(key.begin(), key.end());
@@ -290,7 +297,6 @@ class Sweeper {
     driver_[out] = id;
     table_.emplace(std::move(key), out);
     if (f.kind == Kind::kInv) inv_src_[out] = f.ins[0];
-    done_.push_back(id);
     placed_before[current_].push_back(id);
     return out;
   }
@@ -355,13 +361,36 @@ class Sweeper {
   std::pair<int, int> load(int x, int q, int depth) {
     if (x == q) return {0, -1};
     int sel, a, b;
-    if (depth >= 12 || !as_mux(x, sel, a, b)) return {1, x};
+    if (depth >= 12) return {1, x};
+    if (!as_mux(x, sel, a, b)) return load_gated(x, q, depth);
     const auto [ea, da] = load(a, q, depth + 1);
     const auto [eb, db] = load(b, q, depth + 1);
     if (ea == 1 && eb == 1 && da == a && db == b) return {1, x};
     const int en = make_mux(sel, ea, eb);
     const int data = da < 0 ? db : db < 0 ? da : make_mux(data_select(sel, ea, eb), da, db);
     return {en, data};
+  }
+
+  // A two-input AND or OR that holds the value on one side: z & ~c is c ? 0 : z, and z | c is
+  // c ? 1 : z (a state or count that a condition clears or sets, held otherwise).
+  std::pair<int, int> load_gated(int x, int q, int depth) {
+    auto d = driver_.find(x);
+    if (d == driver_.end()) return {1, x};
+    const Item& g = items_[d->second];
+    if (!g.keep || (g.kind != Kind::kAnd && g.kind != Kind::kOr) || g.nets.size() != 3)
+      return {1, x};
+    const bool is_and = g.kind == Kind::kAnd;
+    for (int i = 0; i < 2; ++i) {
+      const int z = g.nets[1 - i];
+      const int c = is_and ? free_inverse(g.nets[i]) : g.nets[i];
+      if (c < 0) continue;
+      const auto [ez, dz] = load(z, q, depth + 1);
+      if (ez == 1 && dz == z) continue;
+      const int k = is_and ? 0 : 1;
+      const int en = make_mux(c, 1, ez);
+      return {en, dz < 0 ? k : make_mux(data_select(c, 1, ez), k, dz)};
+    }
+    return {1, x};
   }
 
   // Where the next value is sel ? da : db and the register loads only under sel & ea or
@@ -687,21 +716,132 @@ class Sweeper {
     }
   }
 
+  // How many kept items and pins read each net.
+  std::unordered_map<int, int> count_reads() const {
+    std::unordered_map<int, int> reads;
+    for (const Item& it : items_) {
+      if (!it.keep) continue;
+      const size_t n = it.kind == Kind::kOther ? it.nets.size() : it.nets.size() - 1;
+      for (size_t k = 0; k < n; ++k) ++reads[it.nets[k]];
+    }
+    for (int n : pin_nets_) ++reads[n];
+    return reads;
+  }
+
+  // Where a two-input AND (OR) reads a net a and another such gate over b and c that only it
+  // reads, and a gate over a and b (or a and c) exists already, it reads that gate and c (b):
+  // the inner gate goes (the enables of registers loaded under overlapping conditions).
+  void regroup() {
+    std::unordered_map<int, int> reads = count_reads();
+    auto gate2 = [&](int net, Kind kind) -> Item* {
+      auto d = driver_.find(net);
+      if (d == driver_.end()) return nullptr;
+      Item& g = items_[d->second];
+      return g.keep && g.kind == kind && g.nets.size() == 3 ? &g : nullptr;
+    };
+    for (size_t i = 0; i < items_.size(); ++i) {
+      Item& g = items_[i];
+      if (!g.keep || (g.kind != Kind::kAnd && g.kind != Kind::kOr) || g.nets.size() != 3) continue;
+      for (int p = 0; p < 2; ++p) {
+        const int a = g.nets[1 - p], h = g.nets[p];
+        Item* inner = gate2(h, g.kind);
+        if (inner == nullptr || reads[h] != 1) continue;
+        bool done = false;
+        for (int q = 0; q < 2 && !done; ++q) {
+          const int x = inner->nets[q], y = inner->nets[1 - q];
+          auto it = table_.find(std::vector<int>{std::min(a, x), std::max(a, x),
+                                                 static_cast<int>(g.kind)});
+          if (it == table_.end() || it->second == g.nets.back() || it->second == h) continue;
+          const Item* m = gate2(it->second, g.kind);
+          if (m == nullptr) continue;
+          inner->keep = false;
+          ++reads[it->second];
+          g.nets = {it->second, y, g.nets.back()};
+          done = true;
+        }
+        if (done) break;
+      }
+    }
+  }
+
+  // An AND or OR whose inputs are all inverters that nothing else reads is the inverse of the
+  // other kind over the inverted nets: one inverter where there were several.
+  void de_morgan() {
+    std::unordered_map<int, int> reads = count_reads();
+    // A gate is written with the item it is placed before, or as that item.
+    std::unordered_map<int, int> placed_with;
+    for (size_t i = 0; i < placed_before.size(); ++i)
+      for (int k : placed_before[i]) placed_with[k] = static_cast<int>(i);
+    const size_t count = items_.size();
+    for (size_t i = 0; i < count; ++i) {
+      if (!items_[i].keep || (items_[i].kind != Kind::kAnd && items_[i].kind != Kind::kOr)) continue;
+      std::vector<int> sources, inverters;
+      for (size_t k = 0; k + 1 < items_[i].nets.size(); ++k) {
+        const int n = items_[i].nets[k];
+        auto d = driver_.find(n);
+        if (d == driver_.end() || !items_[d->second].keep || items_[d->second].kind != Kind::kInv ||
+            reads[n] != 1)
+          break;
+        sources.push_back(items_[d->second].nets[0]);
+        inverters.push_back(d->second);
+      }
+      if (sources.size() + 1 != items_[i].nets.size()) continue;
+      Item g;
+      g.kind = items_[i].kind == Kind::kAnd ? Kind::kOr : Kind::kAnd;
+      g.name = cell_.fresh_gate();
+      g.nets = sources;
+      const int mid = cell_.fresh_net();
+      g.nets.push_back(mid);
+      for (int k : inverters) items_[k].keep = false;
+      items_[i].kind = Kind::kInv;
+      items_[i].nets = {mid, items_[i].nets.back()};
+      auto with = placed_with.find(static_cast<int>(i));
+      const size_t at = with == placed_with.end() ? i : static_cast<size_t>(with->second);
+      if (placed_before.size() <= at) placed_before.resize(at + 1);
+      placed_before[at].push_back(static_cast<int>(items_.size()));
+      items_.push_back(std::move(g));
+    }
+  }
+
+  // The net an inverter of an inverter passes on, for every read of such a pair.
+  void skip_double_inversions() {
+    auto through = [&](int n) {
+      for (int hops = 0; hops < 16; ++hops) {  // bounded: a ring of inverters comes back
+        auto d = driver_.find(n);
+        if (d == driver_.end() || items_[d->second].kind != Kind::kInv) break;
+        auto e = driver_.find(items_[d->second].nets[0]);
+        if (e == driver_.end() || items_[e->second].kind != Kind::kInv) break;
+        n = items_[e->second].nets[0];
+      }
+      return n;
+    };
+    for (Item& it : items_) {
+      const size_t reads = it.kind == Kind::kOther ? it.nets.size() : it.nets.size() - 1;
+      for (size_t k = 0; k < reads; ++k) it.nets[k] = through(it.nets[k]);
+    }
+    for (int& n : pin_nets_) n = through(n);
+  }
+
+  // Gates whose outputs no pin, register or other cell reads, through any gates, go.
   void remove_unread() {
     std::unordered_map<int, char> live;
-    for (int n : pin_nets_) live[n] = 1;
+    std::vector<int> open;
+    auto read = [&](int n) {
+      if (live.emplace(n, 1).second) open.push_back(n);
+    };
+    for (int n : pin_nets_) read(n);
     for (const Item& it : items_)
       if (it.kind == Kind::kOther)
-        for (int n : it.nets) live[n] = 1;
-    for (auto g = done_.rbegin(); g != done_.rend(); ++g) {
-      Item& it = items_[*g];
-      if (!it.keep) continue;
-      if (!live.count(it.nets.back())) {
-        it.keep = false;
-        continue;
-      }
-      for (size_t k = 0; k + 1 < it.nets.size(); ++k) live[it.nets[k]] = 1;
+        for (int n : it.nets) read(n);
+    while (!open.empty()) {
+      auto d = driver_.find(open.back());
+      open.pop_back();
+      if (d == driver_.end() || !items_[d->second].keep) continue;
+      const Item& it = items_[d->second];
+      for (size_t k = 0; k + 1 < it.nets.size(); ++k) read(it.nets[k]);
     }
+    for (Item& it : items_)
+      if (it.kind != Kind::kOther && it.keep && !live.count(it.nets.back())) it.keep = false;
   }
 
   Cell& cell_;
@@ -712,7 +852,6 @@ class Sweeper {
   std::unordered_map<int, std::vector<Cut>> cuts_;
   std::unordered_map<std::vector<int>, std::pair<int, int>, KeyHash> functions_;
   std::vector<int> order_;
-  std::vector<int> done_;  // the gates as simplified, new ones before their readers
   int current_ = 0;        // the item being simplified
 };
 

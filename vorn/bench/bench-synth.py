@@ -9,7 +9,8 @@ and time).
 
 A FILE.vorn is a design of its own, measured beside its Verilog twin FILE.v (its top module
 the file's name). Ours: all cells, the gates among them, the gates as two-input gates (an
-inverter one, a gate of n inputs n - 1), the depth in gates; Yosys: `synth` mapped by its ABC
+inverter one, a gate of n inputs n - 1), the depth in gates (over the acyclic part, "loop"
+beside it where the gates hold a combinational loop); Yosys: `synth` mapped by its ABC
 step to AND, OR, exclusive-OR and NOT gates, its cells (flip-flops counted), its gates (the
 cells but the flip-flops, each a two-input gate or an inverter) and its longest path.
 """
@@ -70,24 +71,31 @@ def design(n):
 
 
 def depth(hsl):
-    """Gates on the longest path from a pin or register to a pin or register."""
-    drive, reads = {}, {}
+    """Gates on the longest path from a pin or register to a pin or register, and whether the
+    gates hold a loop; a loop is cut where a path would come back to a gate it passed, so the
+    depth is that of the acyclic part."""
+    drive = {}
     for m in re.finditer(r"^  ([a-z]+-+\d*): g-\d+\(([^)]*)\);", hsl, re.M):
         nets = [x.strip() for x in m.group(2).split(",")]
         drive[nets[-1]] = nets[:-1]
-    memo = {}
+    memo, open_, loop = {}, set(), False
     for net in drive:
         stack = [(net, False)]
         while stack:
             x, done = stack.pop()
+            if done:
+                open_.discard(x)
+                memo[x] = 1 + max([memo.get(i, 0) for i in drive[x]] or [0])
+                continue
             if x in memo or x not in drive:
                 continue
-            if done:
-                memo[x] = 1 + max([memo.get(i, 0) for i in drive[x]] or [0])
-            else:
-                stack.append((x, True))
-                stack += [(i, False) for i in drive[x] if i not in memo]
-    return max(memo.values() or [0])
+            if x in open_:
+                loop = True
+                continue
+            open_.add(x)
+            stack.append((x, True))
+            stack += [(i, False) for i in drive[x] if i not in memo]
+    return max(memo.values() or [0]), loop
 
 
 def two_input(hsl):
@@ -148,8 +156,10 @@ def main():
         cells = len(re.findall(r"^  [a-z_0-9]+-+\d*: ", hsl, re.M))
         gates = len(re.findall(r"^  [a-z]+-+\d*: g-", hsl, re.M))
         ycells, ygates, ydepth, yt = yosys(work, top)
-        print("%-10s %9.2f %7d %7d %7d %6d %12s %7s %7s %8s" % (
-            label, t, cells, gates, two_input(hsl), depth(hsl), ycells, ygates, ydepth, yt))
+        d, loop = depth(hsl)
+        print("%-10s %9.2f %7d %7d %7d %6s %12s %7s %7s %8s" % (
+            label, t, cells, gates, two_input(hsl), "%d%s" % (d, " loop" if loop else ""),
+            ycells, ygates, ydepth, yt))
         shutil.rmtree(work)
 
 

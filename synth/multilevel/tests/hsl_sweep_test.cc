@@ -63,6 +63,20 @@ TEST(HslSweep, FoldsSharesAndRemoves) {
        "  inv-: g-1(n-3, n-4);\n  or--2: g-2(n-2, n-3, n-5);\n  and--2: g-3(n-5, n-4, n-6);\n",
        "  n-6 = (.y);\n", "  inv-: g-1(n-3, n-4);\n  and--2: g-3(n-4, n-2, n-6);\n",
        "  n-6 = (.y);\n"},
+      {"an AND of inverters that only it reads is the inverse of an OR",
+       "  inv-: g-1(n-2, n-4);\n  inv-: g-2(n-3, n-5);\n  and--2: g-3(n-4, n-5, n-6);\n",
+       "  n-6 = (.y);\n", "  or--2: g-4(n-2, n-3, n-7);\n  inv-: g-3(n-7, n-6);\n",
+       "  n-6 = (.y);\n"},
+      {"a | (b | c) reads a | b where that gate is made already, and b | c goes",
+       "  or--2: g-1(n-2, n-3, n-5);\n  or--2: g-2(n-3, n-4, n-6);\n  or--2: g-3(n-2, n-6, n-7);\n",
+       "  n-5 = (.y);\n  n-7 = (.z);\n",
+       "  or--2: g-1(n-2, n-3, n-5);\n  or--2: g-3(n-5, n-4, n-7);\n",
+       "  n-5 = (.y);\n  n-7 = (.z);\n"},
+      {"an inverter that a pin reads as well stays",
+       "  inv-: g-1(n-2, n-4);\n  inv-: g-2(n-3, n-5);\n  or--2: g-3(n-4, n-5, n-6);\n",
+       "  n-6 = (.y);\n  n-4 = (.z);\n",
+       "  inv-: g-1(n-2, n-4);\n  inv-: g-2(n-3, n-5);\n  or--2: g-3(n-4, n-5, n-6);\n",
+       "  n-6 = (.y);\n  n-4 = (.z);\n"},
   };
   for (const Case& c : cases) {
     SweepStats st;
@@ -121,6 +135,14 @@ TEST(HslSweep, LeavesALoopAndAnUnknownFormAlone) {
   EXPECT_EQ(sweep_hsl(loop), loop);
   const std::string odd = "name: c;\nnot a netlist\n";
   EXPECT_EQ(sweep_hsl(odd), odd);
+}
+
+TEST(HslSweep, InALoopOnlyDoubleInversionsAndUnreadGatesGo) {
+  const std::string toggle =
+      cell("  inv-: g-1(n-4, n-6);\n  inv-: g-2(n-6, n-5);\n  inv-: g-3(n-2, n-7);\n"
+           "  and--2: g-4(n-5, n-2, n-4);\n",
+           "  n-5 = (.y);\n");
+  EXPECT_EQ(sweep_hsl(toggle), cell("  and--2: g-4(n-4, n-2, n-4);\n", "  n-4 = (.y);\n"));
 }
 
 }  // namespace
