@@ -90,14 +90,6 @@ void make_lists(ListBuilder& lists, FACILITY* record) {
 
 void set_activation_hooks(const ActivationHooks& hooks) { Hooks = hooks; }
 
-FACILITY* ablt_target(FACILITY* f) {
-  return (f->flags & kFlagLinked) && f->link != nullptr ? f->link : f;
-}
-
-const FACILITY* ablt_target(const FACILITY* f) {
-  return (f->flags & kFlagLinked) && f->link != nullptr ? f->link : f;
-}
-
 void ablt_make(FACILITY* record) {
   ListBuilder lists;
   make_lists(lists, record);
