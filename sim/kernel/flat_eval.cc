@@ -37,12 +37,15 @@ enum class Kind : std::uint8_t {
   Assign,   // the root: the terminal write
 };
 
+// Half a cache line: a step streams through the sequences.
 struct Instr {
   Kind kind;
   OPERATION* op;
-  FACILITY* facility;  // reads: the facility read; the root: the terminal written
-  OPERATION* a;        // operators: the operands (the root: its source in `a`)
-  OPERATION* b;
+  union {
+    FACILITY* facility;  // reads: the facility read; the root: the terminal written
+    OPERATION* a;        // operators: the first operand
+  };
+  OPERATION* b;  // operators: the second operand; the root: its source
 };
 
 struct Plan {
@@ -109,15 +112,17 @@ bool emit(OPERATION* o) {
   const int nf = model::op_facilities(c) < o->nops ? model::op_facilities(c) : o->nops;
   if (c == 0xD121 || c == 0xD123) {
     if (o->nops != 1 || nf != 1 || o->ops[0].facility == nullptr) return false;
-    Code.push_back({c == 0xD121 ? Kind::ReadTerminal : Kind::ReadValue, o, o->ops[0].facility,
-                    nullptr, nullptr});
+    Code.push_back({c == 0xD121 ? Kind::ReadTerminal : Kind::ReadValue, o, {o->ops[0].facility},
+                    nullptr});
     return true;
   }
   if (nf != 0 || o->nops == 0 || !computed(o)) return false;
   for (int i = 0; i < o->nops; ++i)
     if (!emit(o->ops[i].operation)) return false;
   const Kind k = operator_kind(o);
-  Code.push_back({k, o, nullptr, o->ops[0].operation, o->nops > 1 ? o->ops[1].operation : nullptr});
+  Instr in{k, o, {}, o->nops > 1 ? o->ops[1].operation : nullptr};
+  in.a = o->ops[0].operation;
+  Code.push_back(in);
   return true;
 }
 
@@ -127,7 +132,7 @@ std::uint32_t compile(OPERATION* root) {
                  root->ops[0].facility != nullptr && !(root->flags & kOInvokes) &&
                  emit(root->ops[1].operation);
   if (covered) {
-    Code.push_back({Kind::Assign, root, root->ops[0].facility, root->ops[1].operation, nullptr});
+    Code.push_back({Kind::Assign, root, {root->ops[0].facility}, root->ops[1].operation});
   } else {
     Code.resize(begin);
   }
@@ -247,7 +252,7 @@ bool flat_assign(OPERATION* root) {
         break;
       case Kind::Assign:
         start(o);
-        if (!write_terminal_first(in.facility, in.a)) write_terminal(in.facility, in.a, 1);
+        if (!write_terminal_first(in.facility, in.b)) write_terminal(in.facility, in.b, 1);
         return true;
       default:
         start(o);

@@ -53,8 +53,10 @@ struct alignas(64) SimRecord {
   std::vector<WriteRecord> writes;
   // Writes parked while the terminal is awaited (its pending node).
   std::vector<WriteRecord> parked;
-  std::size_t naddresses = 0;
+  std::uint32_t naddresses = 0;
   bool in_events = false;      // in its module's event list this step
+  // The module whose lists take the facility's events, once a write has asked for it.
+  FACILITY* owner = nullptr;
   WaitRecord* wait = nullptr;  // terminals while awaited
   DryRecord* dry = nullptr;    // clauses while in the dry-run list
   // ram: the addresses written this step, in ascending order.

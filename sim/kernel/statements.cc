@@ -77,6 +77,17 @@ void reset(FACILITY* s) {
   }
 }
 
+// sim_stmnt, with the commonest case of a running design (a simple statement started for
+// real) done without its other cases.
+inline void run_statement(FACILITY* s, int m) {
+  if (m == kTrue && s->type == model::kCodeSimple && mode_bits(s) != kPseudo && !sim_trace()) {
+    s->flags = static_cast<std::uint16_t>((s->flags & ~kFStepBits) | kTrue | kSVisited);
+    eval_on_request(s->code, kTrue);
+  } else {
+    sim_stmnt(s, m);
+  }
+}
+
 // Starts the children of a freshly activated compound statement that is not a selection:
 // each child's state of an earlier refresh is cleared, then the child runs. Only a clause
 // reaches its siblings (the clause chain), so up to the first clause each child is cleared
@@ -89,7 +100,7 @@ void start_children(FACILITY* s, int m) {
     // The next sibling lies elsewhere in memory: its fetch overlaps this child's work.
     prefetch_record(ch->next);
     ch->flags &= static_cast<std::uint16_t>(~kFStepBits);
-    sim_stmnt(ch, m);
+    run_statement(ch, m);
   }
   if (ch == nullptr) return;
   for (FACILITY* r = ch; r != nullptr; r = r->next) clear_state(r);
@@ -105,7 +116,7 @@ void set_condition(FACILITY* clause, const VALUE* v) {
 void sim_stmnt_list(FACILITY* head, int mode) {
   for (FACILITY* s = head; s != nullptr; s = s->next) {
     prefetch_record(s->next);
-    sim_stmnt(s, mode);
+    run_statement(s, mode);
   }
 }
 

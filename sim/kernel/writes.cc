@@ -49,7 +49,11 @@ FACILITY* return_state(const OPERATION* op) {
   return t;
 }
 
-void insert_front(std::vector<WriteRecord>& list, const WriteRecord& w) { list.insert(list.begin(), w); }
+void insert_front(std::vector<WriteRecord>& list, const WriteRecord& w) {
+  // Most facilities take one write a step.
+  if (list.empty()) list.push_back(w);
+  else list.insert(list.begin(), w);
+}
 void insert_second(std::vector<WriteRecord>& list, const WriteRecord& w) {
   list.insert(list.begin() + (list.empty() ? 0 : 1), w);
 }
@@ -349,6 +353,8 @@ void apply_write(FACILITY* f) {
     }
     return;
   }
+  // Terminals took their values as they were written.
+  if (c != model::kCodeStage && c != model::kCodeSegment && c != model::kCodeRegister) return;
   if (rec.writes.empty() || (rec.writes.front().status & kRejected)) return;
   const WriteRecord& first = rec.writes.front();
   if (c == model::kCodeStage) {
@@ -374,7 +380,13 @@ void event_cat(FACILITY* f) {
   SimRecord& rec = sim_record(f);
   if (rec.in_events) return;
   rec.in_events = true;
-  sim_record(owner_module(f)).events.push_back(f);
+  // A named facility keeps its module; a link record's may change with its connections.
+  FACILITY* m = rec.owner;
+  if (m == nullptr) {
+    if (f->name != nullptr) m = rec.owner = model::vorn_get_module(f);
+    if (m == nullptr) m = owner_module(f);
+  }
+  sim_record(m).events.push_back(f);
 }
 
 void error_cat(std::uint32_t kind, FACILITY* f, std::uint32_t address, OPERATION* source) {

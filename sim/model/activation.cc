@@ -90,14 +90,6 @@ void make_lists(ListBuilder& lists, FACILITY* record) {
 
 void set_activation_hooks(const ActivationHooks& hooks) { Hooks = hooks; }
 
-FACILITY* ablt_target(FACILITY* f) {
-  return (f->flags & kFlagLinked) && f->link != nullptr ? f->link : f;
-}
-
-const FACILITY* ablt_target(const FACILITY* f) {
-  return (f->flags & kFlagLinked) && f->link != nullptr ? f->link : f;
-}
-
 void ablt_make(FACILITY* record) {
   ListBuilder lists;
   make_lists(lists, record);
@@ -112,7 +104,17 @@ ABLT* ablt_merge(const ABLT* a, const ABLT* b) {
 }
 
 int ablt_set(const ABLT* list) {
+  // A module's list reaches its terminals in no order of memory: the records some nodes on
+  // are fetched while this one is counted (nodes lie close together, so following their links
+  // ahead costs little).
+  constexpr int kAhead = 8;
+  const ABLT* ahead = list;
+  for (int i = 0; i < kAhead && ahead != nullptr; ++i) ahead = ahead->next;
   for (const ABLT* n = list; n != nullptr; n = n->next) {
+    if (ahead != nullptr) {
+      __builtin_prefetch(ahead->facility);
+      ahead = ahead->next;
+    }
     FACILITY* f = ablt_target(n->facility);
     if (f->flags & kFlagSettledRecord) continue;
     const auto add_count = static_cast<std::uint16_t>(n->count);

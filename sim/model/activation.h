@@ -39,7 +39,11 @@ int ablt_set(const ABLT* list);
 int ablt_dec(const ABLT* list, int mode);
 ABLT* ablt_free(ABLT* list);
 // The record whose count a write to `f` changes: the link record of a linked terminal.
-FACILITY* ablt_target(FACILITY* f);
-const FACILITY* ablt_target(const FACILITY* f);
+inline FACILITY* ablt_target(FACILITY* f) {
+  return (f->flags & kFlagLinked) && f->link != nullptr ? f->link : f;
+}
+inline const FACILITY* ablt_target(const FACILITY* f) {
+  return (f->flags & kFlagLinked) && f->link != nullptr ? f->link : f;
+}
 
 }  // namespace velquor::model
