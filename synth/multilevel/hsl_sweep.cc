@@ -7,6 +7,7 @@
 #include <functional>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -146,7 +147,7 @@ struct KeyHash {
 class Sweeper {
  public:
   Sweeper(Cell& cell, std::vector<Item>& items, std::vector<int>& pin_nets)
-      : cell_(cell), items_(items), pin_nets_(pin_nets) {}
+      : cell_(cell), items_(items), pin_nets_(pin_nets), first_new_(items.size()) {}
 
   // The new gates, written before the item whose simplification made them.
   std::vector<std::vector<int>> placed_before;
@@ -173,6 +174,7 @@ class Sweeper {
       }
     for (int& n : pin_nets_) n = rep(n);
     remove_unread();
+    carry_save();
     regroup();
     de_morgan();
     return true;
@@ -716,6 +718,204 @@ class Sweeper {
     }
   }
 
+  // A ripple-carry adder with no carry in, as the synthesis program writes one: bit 0 a half
+  // adder (s = a ^ b, carry a & b), every other bit s = p ^ c over p = a ^ b, the carry out
+  // (a & b) | (p & c) where anything reads it.
+  struct Adder {
+    std::vector<int> a, b, s;  // operand and sum nets, lowest bit first
+    std::vector<int> sum_items;
+    std::vector<int> gates;    // every gate of it, the sum gates included
+  };
+
+  // The kept two-input gate of a kind over two nets (in either order), or -1.
+  int find2(const std::unordered_map<int, std::vector<int>>& readers, Kind kind, int x,
+            int y) const {
+    auto r = readers.find(x);
+    if (r == readers.end()) return -1;
+    for (int g : r->second) {
+      const Item& it = items_[g];
+      if (it.kind == kind && it.nets.size() == 3 &&
+          ((it.nets[0] == x && it.nets[1] == y) || (it.nets[0] == y && it.nets[1] == x)))
+        return g;
+    }
+    return -1;
+  }
+
+  Adder follow_adder(const std::unordered_map<int, std::vector<int>>& readers, int start) const {
+    Adder ad;
+    const Item& h = items_[start];
+    const int carry0 = find2(readers, Kind::kAnd, h.nets[0], h.nets[1]);
+    if (carry0 < 0) return ad;
+    ad.a.push_back(h.nets[0]);
+    ad.b.push_back(h.nets[1]);
+    ad.s.push_back(h.nets[2]);
+    ad.sum_items.push_back(start);
+    ad.gates = {start, carry0};
+    int c = items_[carry0].nets[2];
+    for (;;) {
+      // The next bit's sum reads the carry and an exclusive-OR of two operand bits.
+      auto r = readers.find(c);
+      if (r == readers.end()) break;
+      int sum = -1, px = -1;
+      for (int g : r->second) {
+        const Item& it = items_[g];
+        if (it.kind != Kind::kXor || it.nets.size() != 3) continue;
+        const int p = it.nets[0] == c ? it.nets[1] : it.nets[0];
+        auto d = driver_.find(p);
+        if (d == driver_.end()) continue;
+        const Item& pi = items_[d->second];
+        if (!pi.keep || pi.kind != Kind::kXor || pi.nets.size() != 3) continue;
+        sum = g, px = d->second;
+        break;
+      }
+      if (sum < 0) break;
+      const Item& pi = items_[px];
+      const int p = pi.nets[2];
+      ad.a.push_back(pi.nets[0]);
+      ad.b.push_back(pi.nets[1]);
+      ad.s.push_back(items_[sum].nets[2]);
+      ad.sum_items.push_back(sum);
+      ad.gates.push_back(px);
+      ad.gates.push_back(sum);
+      const int x1 = find2(readers, Kind::kAnd, pi.nets[0], pi.nets[1]);
+      const int x2 = find2(readers, Kind::kAnd, p, c);
+      if (x1 < 0 || x2 < 0) break;
+      const int out = find2(readers, Kind::kOr, items_[x1].nets[2], items_[x2].nets[2]);
+      if (out < 0) break;
+      ad.gates.insert(ad.gates.end(), {x1, x2, out});
+      c = items_[out].nets[2];
+    }
+    return ad;
+  }
+
+  // A kept two-input gate over two nets: one made already, or a new one placed before the
+  // item at current_.
+  int gate(Kind kind, int x, int y) {
+    std::vector<int> key = {std::min(x, y), std::max(x, y), static_cast<int>(kind)};
+    auto it = table_.find(key);
+    if (it != table_.end()) {
+      auto d = driver_.find(it->second);
+      if (d != driver_.end() && items_[d->second].keep) return it->second;
+    }
+    if (placed_before.size() < items_.size()) placed_before.resize(items_.size());
+    Item g;
+    g.kind = kind;
+    g.name = cell_.fresh_gate();
+    g.nets = {x, y, cell_.fresh_net()};
+    const int out = g.nets[2];
+    items_.push_back(std::move(g));
+    driver_[out] = static_cast<int>(items_.size()) - 1;
+    table_[key] = out;
+    placed_before[current_].push_back(static_cast<int>(items_.size()) - 1);
+    return out;
+  }
+
+  // A sum of a sum, (x + y) + z, where nothing but the outer adder reads the inner one, is a
+  // row of full adders taking x, y and z to a sum and a carry word, and one ripple adder over
+  // those: two gates fewer for any width of three bits or more.
+  void carry_save() {
+    std::unordered_map<int, std::vector<int>> readers;
+    for (size_t i = 0; i < items_.size(); ++i) {
+      const Item& it = items_[i];
+      if (!it.keep || it.kind == Kind::kOther) continue;
+      for (size_t k = 0; k + 1 < it.nets.size(); ++k)
+        readers[it.nets[k]].push_back(static_cast<int>(i));
+    }
+    std::vector<Adder> adders;
+    std::unordered_map<int, int> by_sum0;  // an adder's bit-0 sum net -> its index
+    for (size_t i = 0; i < items_.size(); ++i) {
+      const Item& it = items_[i];
+      if (!it.keep || it.kind != Kind::kXor || it.nets.size() != 3) continue;
+      Adder ad = follow_adder(readers, static_cast<int>(i));
+      if (ad.s.size() < 3) continue;
+      by_sum0[ad.s[0]] = static_cast<int>(adders.size());
+      adders.push_back(std::move(ad));
+    }
+    if (adders.size() < 2) return;
+    std::unordered_map<int, int> reads = count_reads();
+    std::vector<char> used(adders.size(), 0);
+    for (size_t j = 0; j < adders.size(); ++j) {
+      const Adder& outer = adders[j];
+      int i = -1;
+      for (int op : {outer.a[0], outer.b[0]}) {
+        auto f = by_sum0.find(op);
+        if (f != by_sum0.end() && static_cast<size_t>(f->second) != j) i = f->second;
+      }
+      if (i < 0 || used[i] || used[j]) continue;
+      const Adder& inner = adders[i];
+      const size_t w = inner.s.size();
+      if (outer.s.size() != w) continue;
+      std::vector<int> z(w);
+      bool fits = true;
+      for (size_t k = 0; k < w && fits; ++k) {
+        if (outer.a[k] == inner.s[k]) z[k] = outer.b[k];
+        else if (outer.b[k] == inner.s[k]) z[k] = outer.a[k];
+        else fits = false;
+      }
+      if (!fits || !private_to(inner, outer, readers, reads)) continue;
+      for (int id : outer.sum_items)
+        if (static_cast<size_t>(id) >= first_new_) fits = false;
+      if (!fits) continue;
+      used[i] = used[j] = 1;
+      rebuild(inner, outer, z);
+    }
+    remove_unread();
+  }
+
+  // Whether every net the inner adder drives is read by its own gates only, its sums by the
+  // outer adder's only.
+  bool private_to(const Adder& inner, const Adder& outer,
+                  const std::unordered_map<int, std::vector<int>>& readers,
+                  const std::unordered_map<int, int>& reads) const {
+    std::unordered_set<int> own(inner.gates.begin(), inner.gates.end());
+    std::unordered_set<int> next(outer.gates.begin(), outer.gates.end());
+    std::unordered_set<int> sums(inner.s.begin(), inner.s.end());
+    for (int g : inner.gates) {
+      const int n = items_[g].nets.back();
+      const std::unordered_set<int>& allowed = sums.count(n) ? next : own;
+      auto r = readers.find(n);
+      int count = 0;
+      if (r != readers.end())
+        for (int k : r->second) {
+          if (!allowed.count(k)) return false;
+          const Item& it = items_[k];
+          for (size_t m = 0; m + 1 < it.nets.size(); ++m) count += it.nets[m] == n;
+        }
+      auto t = reads.find(n);
+      if ((t == reads.end() ? 0 : t->second) != count) return false;
+    }
+    return true;
+  }
+
+  void rebuild(const Adder& inner, const Adder& outer, const std::vector<int>& z) {
+    const size_t w = z.size();
+    std::vector<int> carry(w, -1);  // the carry word of the full-adder row
+    int k = -1;                      // the ripple adder's carry into the bit
+    for (size_t i = 0; i < w; ++i) {
+      current_ = outer.sum_items[i];
+      const int x = inner.a[i], y = inner.b[i];
+      const int u = gate(Kind::kXor, x, y);
+      if (i + 1 < w)
+        carry[i] = gate(Kind::kOr, gate(Kind::kAnd, x, y), gate(Kind::kAnd, u, z[i]));
+      // The outer adder's sum gate keeps its net and reads the new inputs.
+      std::array<int, 2> ins = {u, z[0]};
+      if (i > 0) {
+        const int s = gate(Kind::kXor, u, z[i]);
+        if (i == 1) {
+          ins = {s, carry[0]};
+          if (i + 1 < w) k = gate(Kind::kAnd, s, carry[0]);
+        } else {
+          const int q = gate(Kind::kXor, s, carry[i - 1]);
+          ins = {q, k};
+          if (i + 1 < w)
+            k = gate(Kind::kOr, gate(Kind::kAnd, s, carry[i - 1]), gate(Kind::kAnd, q, k));
+        }
+      }
+      Item& out = items_[outer.sum_items[i]];
+      out.nets = {ins[0], ins[1], out.nets.back()};
+    }
+  }
+
   // How many kept items and pins read each net.
   std::unordered_map<int, int> count_reads() const {
     std::unordered_map<int, int> reads;
@@ -853,6 +1053,7 @@ class Sweeper {
   std::unordered_map<std::vector<int>, std::pair<int, int>, KeyHash> functions_;
   std::vector<int> order_;
   int current_ = 0;        // the item being simplified
+  size_t first_new_;       // the first item the sweep made (items before it were read)
 };
 
 std::string type_name(const Item& it) {

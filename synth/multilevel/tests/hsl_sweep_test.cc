@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <regex>
 #include <string>
+#include <tuple>
+#include <vector>
 
 namespace velquor::multilevel {
 namespace {
@@ -143,6 +147,111 @@ TEST(HslSweep, InALoopOnlyDoubleInversionsAndUnreadGatesGo) {
            "  and--2: g-4(n-5, n-2, n-4);\n",
            "  n-5 = (.y);\n");
   EXPECT_EQ(sweep_hsl(toggle), cell("  and--2: g-4(n-4, n-2, n-4);\n", "  n-4 = (.y);\n"));
+}
+
+// Two W-bit ripple adders as the synthesis program writes them, the second adding z to the
+// first's sum; the sum is the pin y (and, with `share`, the first sum the pin t as well).
+// Nets: x n-100.., y n-200.., z n-300.., the gates from n-1000 on.
+std::string chained_adders(int w, bool share) {
+  std::string items, nets, ext = "name: c;\next: x<" + std::to_string(w - 1) + ":0>, y<" +
+                                 std::to_string(w - 1) + ":0>, z<" + std::to_string(w - 1) +
+                                 ":0>, s<" + std::to_string(w - 1) + ":0>";
+  int n = 1000, g = 0;
+  auto gate = [&](const char* type, int a, int b) {
+    items += "  " + std::string(type) + ": g-" + std::to_string(++g) + "(n-" + std::to_string(a) +
+             ", n-" + std::to_string(b) + ", n-" + std::to_string(++n) + ");\n";
+    return n;
+  };
+  auto adder = [&](const std::vector<int>& a, const std::vector<int>& b) {
+    std::vector<int> s;
+    int c = -1;
+    for (int i = 0; i < w; ++i) {
+      const int p = gate("eor--2", a[i], b[i]);
+      if (c < 0) {
+        s.push_back(p);
+        c = gate("and--2", a[i], b[i]);
+        continue;
+      }
+      s.push_back(gate("eor--2", p, c));
+      if (i + 1 < w) c = gate("or--2", gate("and--2", a[i], b[i]), gate("and--2", p, c));
+    }
+    return s;
+  };
+  std::vector<int> x, y, z;
+  for (int i = 0; i < w; ++i) x.push_back(100 + i), y.push_back(200 + i), z.push_back(300 + i);
+  const std::vector<int> inner = adder(x, y);
+  const std::vector<int> sum = adder(inner, z);
+  for (int i = 0; i < w; ++i) {
+    const std::string bit = "<" + std::to_string(i) + ">);\n";
+    nets += "  n-" + std::to_string(x[i]) + " = (.x" + bit + "  n-" + std::to_string(y[i]) +
+            " = (.y" + bit + "  n-" + std::to_string(z[i]) + " = (.z" + bit + "  n-" +
+            std::to_string(sum[i]) + " = (.s" + bit;
+    if (share) nets += "  n-" + std::to_string(inner[i]) + " = (.t" + bit;
+  }
+  if (share) ext += ", t<" + std::to_string(w - 1) + ":0>";
+  return ext + ";\ntypes: and--2(in1, in2 #inputs, out #outputs),\n  high-(out #outputs);\n" +
+         items + "  low-: k-0(n-0);\n  high-: k-1(n-1);\nend-types;\nnet-section;\n" + nets +
+         "end-section;\nend;\n";
+}
+
+// A swept cell of chained_adders, evaluated: the value on its pin s for operands x, y, z.
+class AdderCell {
+ public:
+  AdderCell(const std::string& text, int w) : w_(w) {
+    const std::regex pin(R"(  (n-\d+) = \(\.([xyzst])<(\d+)>\);)");
+    for (std::sregex_iterator m(text.begin(), text.end(), pin), end; m != end; ++m)
+      pins_[(*m)[2].str()[0]][std::stoi((*m)[3])] = (*m)[1];
+    const std::regex gate(R"(  (and--2|or--2|eor--2|inv-): g-\d+\((n-\d+), (n-\d+)(?:, (n-\d+))?\);)");
+    for (std::sregex_iterator m(text.begin(), text.end(), gate), end; m != end; ++m) {
+      if ((*m)[4].matched) driver_[(*m)[4]] = {(*m)[1], (*m)[2], (*m)[3]};
+      else driver_[(*m)[3]] = {(*m)[1], (*m)[2], (*m)[2]};
+    }
+  }
+  unsigned sum(unsigned x, unsigned y, unsigned z) {
+    value_ = {{"n-0", 0}, {"n-1", 1}};
+    for (int i = 0; i < w_; ++i) {
+      value_[pins_['x'][i]] = (x >> i) & 1;
+      value_[pins_['y'][i]] = (y >> i) & 1;
+      value_[pins_['z'][i]] = (z >> i) & 1;
+    }
+    unsigned s = 0;
+    for (int i = 0; i < w_; ++i) s |= static_cast<unsigned>(eval(pins_['s'][i])) << i;
+    return s;
+  }
+
+ private:
+  int eval(const std::string& net) {
+    auto v = value_.find(net);
+    if (v != value_.end()) return v->second;
+    const auto& [type, in1, in2] = driver_.at(net);
+    const int a = eval(in1), b = eval(in2);
+    const int r = type == "inv-" ? 1 - a : type == "and--2" ? a & b : type == "or--2" ? a | b : a ^ b;
+    return value_[net] = r;
+  }
+  int w_;
+  std::map<char, std::map<int, std::string>> pins_;
+  std::map<std::string, std::tuple<std::string, std::string, std::string>> driver_;
+  std::map<std::string, int> value_;
+};
+
+// A sum of a sum becomes a row of full adders and one ripple adder, two gates fewer, where
+// nothing else reads the inner sum; where something does, both adders stay.
+TEST(HslSweep, ASumOfASumIsACarrySaveRowAndOneAdder) {
+  for (int w : {3, 4, 6}) {
+    SweepStats stats;
+    const std::string swept = sweep_hsl(chained_adders(w, false), &stats);
+    EXPECT_EQ(stats.gates_before, 10 * w - 12) << w;
+    EXPECT_EQ(stats.gates_after, 10 * w - 14) << w << "\n" << swept;
+    AdderCell adders(swept, w);
+    const unsigned mask = (1u << w) - 1;
+    for (unsigned x = 0; x <= mask; ++x)
+      for (unsigned y = 0; y <= mask; ++y)
+        for (unsigned z : {0u, 1u, mask, mask / 3})
+          ASSERT_EQ(adders.sum(x, y, z), (x + y + z) & mask) << w << " " << x << " " << y;
+    SweepStats shared;
+    sweep_hsl(chained_adders(w, true), &shared);
+    EXPECT_EQ(shared.gates_after, 10 * w - 12) << w;
+  }
 }
 
 }  // namespace
