@@ -235,19 +235,41 @@ bool has_empty_part(const std::uint32_t* c) {
 
 double complement_floor(Obj cover) {
   const std::vector<std::uint32_t> full(static_cast<std::size_t>(Cube_words), 0xFFFFFFFFu);
-  std::vector<char> restricted(static_cast<std::size_t>(Nof_parts), 0);
-  double floor = 1;
+  // Per part, the first cube that restricts it and how many do.
+  std::vector<const std::uint32_t*> first(static_cast<std::size_t>(Nof_parts), nullptr);
+  std::vector<std::size_t> count(static_cast<std::size_t>(Nof_parts), 0);
+  std::vector<const std::uint32_t*> cubes;
   for (Obj x = cover; x != 0; x = cdr(x)) {
     const std::uint32_t* c = words(car(x));
     if (has_empty_part(c)) continue;  // covers no point
+    cubes.push_back(c);
+    for (int i = 0; i < Nof_parts; ++i) {
+      if (raw::sharp_part_zero(full.data(), c, i)) continue;
+      const std::uint32_t*& f = first[static_cast<std::size_t>(i)];
+      if (f == nullptr) {
+        f = c;
+      } else if (!raw::sharp_part_zero(f, c, i) || !raw::sharp_part_zero(c, f, i)) {
+        return 0;
+      }
+      ++count[static_cast<std::size_t>(i)];
+    }
+  }
+  // A part that several cubes restrict alike (a single output, say) must be restricted so by
+  // all of them: the cover then lies in that subcube, where the part is free and the other
+  // parts are disjoint, and a cover outside it needs as many cubes within the subcube.
+  double floor = 1;
+  for (const std::uint32_t* c : cubes) {
     int parts = 0;
     for (int i = 0; i < Nof_parts; ++i) {
       if (raw::sharp_part_zero(full.data(), c, i)) continue;
-      if (restricted[static_cast<std::size_t>(i)]) return 0;
-      restricted[static_cast<std::size_t>(i)] = 1;
+      const std::size_t n = count[static_cast<std::size_t>(i)];
+      if (n > 1) {
+        if (n != cubes.size()) return 0;
+        continue;
+      }
       ++parts;
     }
-    floor *= parts;  // a cube restricting nothing covers everything: no complement
+    floor *= parts;  // a cube restricting nothing (else) covers everything: no complement
   }
   return floor;
 }

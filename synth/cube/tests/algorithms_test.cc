@@ -58,6 +58,9 @@ TEST(DisjointSharp, ComplementFloor) {
       {{3, 2}, "100 11\n011 01\n", 0},
       {{3, 2, 2}, "110 01 11\n", 2},                     // a multiple-valued part counts once
       {{2, 2}, "", 1},                                    // all of the universe is outside
+      {{2, 2, 2, 2, 2}, "01 11 10 11 01\n11 01 11 01 01\n", 4},  // one output, restricted alike
+      {{2, 2, 2, 2}, "01 11 11 01\n11 01 11 01\n11 11 01 11\n", 0},  // not by every cube
+      {{2, 2, 2}, "01 11 01\n11 01 10\n", 0},            // restricted otherwise
   };
   for (const Case& c : cases) {
     set_part_table(c.parts);
