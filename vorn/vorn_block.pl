@@ -76,8 +76,8 @@ vs_block_tied(Outs, B) :- vs_outs_read(B, Outs).
 % a loop. Alone, a state decode reads its state register only.
 vs_block_alone(Outs) :- vs_flag(vs_gate, yes), vs_flag(vs_dc, yes), vs_flag(vs_post, single),
     vs_has_dc(Outs).
-vs_has_dc([o(_, _, dc(_, _))|_]) :- !.
-vs_has_dc([_|L]) :- vs_has_dc(L).
+vs_has_dc(Outs) :- vs_no_dc(Outs), !, fail.
+vs_has_dc(_).
 
 % Whether an output of the list Rs reads an output of the list Ws.
 vs_outs_read([o(_, S, D)|_], Ws) :- vs_out_reads(S, D, Ws), !.
