@@ -52,8 +52,17 @@ class Writer {
   void text(const char* s) {
     if (std::fwrite(s, 1, std::strlen(s) + 1, out_) != std::strlen(s) + 1) ok_ = false;
   }
+  // The next save index; past the last one the format can name (0xFFFF means none), the
+  // section cannot be written and the save fails rather than write indices that wrap.
+  std::uint16_t next_index() {
+    if (next_ == kNone) {
+      ok_ = false;
+      return kNone;
+    }
+    return next_++;
+  }
   void number(FACILITY* f) {
-    f->save_index = next_++;
+    f->save_index = next_index();
     saved_[f] = f->save_index;
   }
   std::uint16_t index_of(const FACILITY* f) const {
@@ -114,7 +123,7 @@ class Writer {
     FACILITY* c = f->class_of;
     if (index_of(c) == kNone) {
       if (!code_is_class(c->type) || c->name == nullptr) return;
-      saved_[c] = next_++;
+      saved_[c] = next_index();
       u16(c->type);
       text(c->name);
       u16(kFieldParent), u16(kNone);

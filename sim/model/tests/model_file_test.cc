@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "sim/model/classes.h"
@@ -147,6 +148,22 @@ TEST(ModelFile, NamesOf62CharactersRoundTripAndLongerAreRefused) {
   FACILITY* longer = testing::make_counter(name62 + "x");
   EXPECT_NE(model_name_too_long(longer), nullptr);
   fac_remove(longer);
+}
+
+// A save index takes 16 bits: a class of more records than that can number is refused
+// instead of written with indices that wrap around (and load as another design).
+TEST(ModelFile, ClassesWithMoreRecordsThanTheFileCanNumberAreRefused) {
+  for (const auto& [name, registers, fits] :
+       {std::tuple{"fits", 32766, true}, std::tuple{"too_big", 32767, false}}) {
+    // Each register brings its statement; the module and its par-statement make two more.
+    FACILITY* c = testing::make_chain(name, registers);
+    std::FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(model_write_header(f, ModelRelease::R1_1));
+    EXPECT_EQ(model_write_class(f, c), fits) << name;
+    std::fclose(f);
+    fac_remove(c);
+  }
 }
 
 // Two levels: outer holds the submodule u, made from a declaration of inner's terminals that the
