@@ -562,8 +562,10 @@ VQ_INLINE Next enter_clause(Registers& r, const Goal& g, std::uint32_t hp,
 // What the clause selection of one call has learned about the call: set up at its first clause
 // with alternatives, so that a call that meets none pays nothing for it.
 struct Selection {
-  // The first-argument index, nullptr when the call does not use it.
+  // The first-argument index, nullptr when the call does not use it; asked for (`asked`) past
+  // the call's first clause with alternatives only.
   const FirstArgIndex* index;
+  bool asked;
   // Whether the call's key was read (key.key then holds it, 0 when the call has none) and
   // whether the index was checked against it.
   bool key_read, keyed;
@@ -572,8 +574,9 @@ struct Selection {
   std::uint32_t landed;
 };
 
-VQ_INLINE void selection_start(Selection& s, std::uint32_t slot, const Goal& g) {
-  s.index = first_arg_index(slot, g.functor);
+VQ_INLINE void selection_start(Selection& s) {
+  s.index = nullptr;
+  s.asked = false;
   s.key_read = false;
   s.keyed = false;
   s.landed = 0;
@@ -621,9 +624,21 @@ VQ_INLINE bool head_fails_at_once_for(const std::uint32_t* m, const Goal& g, Sel
 // one; only while the stacks hold any clause of the functor, since each clause passed that way
 // would have checked them.
 constexpr std::uint32_t kNoClause = 0xFFFFFFFFu;
+// The look ahead alone (see head_fails_at_once): where the selection goes from `hp`.
+VQ_INLINE std::uint32_t look_ahead(const Registers& r, const Goal& g, Selection& s, bool shared,
+                                   std::uint32_t hp, std::uint32_t nglobal) {
+  bool greater = false;
+  if (r.gls >= r.global_floor + 2 * nglobal &&
+      head_fails_at_once_for(r.m, g, s, hp + 3, greater)) {
+    fail_cnd_flg = clause_greater_flg;
+    clause_greater_flg = greater;
+    const std::uint32_t next = next_candidate(r, shared, hp);
+    return next != 0 ? next : kNoClause;
+  }
+  return 0;
+}
 VQ_INLINE std::uint32_t pass_over(const Registers& r, const Goal& g, Selection& s, bool shared,
                                   std::uint32_t hp, std::uint32_t nglobal) {
-  const std::uint32_t* m = r.m;
   if (s.index && hp != s.landed) {
     std::uint32_t position;
     // The call's key is read before a position look-up that may cost a search: a call
@@ -641,15 +656,7 @@ VQ_INLINE std::uint32_t pass_over(const Registers& r, const Goal& g, Selection& 
       }
     }
   }
-  bool greater = false;
-  if (r.gls >= r.global_floor + 2 * nglobal &&
-      head_fails_at_once_for(m, g, s, hp + 3, greater)) {
-    fail_cnd_flg = clause_greater_flg;
-    clause_greater_flg = greater;
-    const std::uint32_t next = next_candidate(r, shared, hp);
-    return next != 0 ? next : kNoClause;
-  }
-  return 0;
+  return look_ahead(r, g, s, shared, hp, nglobal);
 }
 
 // One step: decode the goal, select its clause, and cut, call the builtin or enter the clause.
@@ -686,11 +693,22 @@ VQ_INLINE Next step(Registers& r, Goal& g) {
     // Only a clause with alternatives is worth a look ahead: without, the match fails as soon
     // (and the index never passes over it).
     if (alternatives && g.args) {
+      std::uint32_t to;
       if (!selecting) {
+        // At the call's first clause with alternatives the look ahead comes first: it decides
+        // the usual call of a predicate of a few clauses, which has no index, without asking
+        // for one. Where it passes over the clause, the index would have passed over it too
+        // (with the same flags), and where it does not, the index would not move either.
         selecting = true;
-        selection_start(s, slot, g);
+        selection_start(s);
+        to = look_ahead(r, g, s, shared, hp, nglobal);
+      } else {
+        if (!s.asked) {
+          s.asked = true;
+          s.index = first_arg_index(slot, g.functor);
+        }
+        to = pass_over(r, g, s, shared, hp, nglobal);
       }
-      const std::uint32_t to = pass_over(r, g, s, shared, hp, nglobal);
       if (to == kNoClause) return Next::kFail;
       if (to != 0) {
         hp = to;

@@ -36,6 +36,18 @@ run "naive reverse x $((rounds * 100))" n nrev.pl
 ms=$((elapsed_ms - base_ms)); [ "$ms" -gt 0 ] || ms=1
 nrev_ms=$ms
 echo "    naive reverse: $(( rounds * 100 * 496 * 1000 / ms )) logical inferences per second"
+# The machine's own work, free of the timing noise of a shared host: instructions per naive
+# reverse (100 of them, start-up subtracted), where valgrind is installed.
+if command -v valgrind >/dev/null 2>&1; then
+  instructions() {
+    valgrind --tool=callgrind --callgrind-out-file=/dev/null "$prolog" -mem n "$@" </dev/null 2>&1 \
+      >/dev/null | sed -n 's/.*refs: *//p' | tr -d ,
+  }
+  cp "$here/nrev.pl" nrev1.pl
+  echo ":- run(1)." >>nrev1.pl
+  per_run=$(( ($(instructions nrev1.pl) - $(instructions empty.pl)) / 100 ))
+  echo "    naive reverse: $per_run instructions per run, $(( per_run / 496 )) per logical inference"
+fi
 
 # Goals of fib(N): 2 for a base (the call and its cut), else 4 (the call, two sub1, plus) and
 # those of fib(N-1) and fib(N-2).
