@@ -97,14 +97,31 @@ class PieceList {
     }
   }
   std::size_t size() const { return live_; }
+
+  // The live pieces that may meet c: those holding, in every two-position part that c
+  // restricts, c's position there (the other parts are left to the caller). Set bits of
+  // `out` name the pieces' slots.
+  void meeting(const std::uint32_t* cv, std::vector<std::uint64_t>& out) const {
+    out.assign(live_bits_.begin(), live_bits_.end());
+    for (int i = 0; i < Binary_parts; ++i) {
+      const unsigned v = pair_value(cv, i);
+      if (v == 3) continue;
+      if (v == 0) {
+        std::fill(out.begin(), out.end(), 0);
+        return;
+      }
+      const std::uint64_t* row = bits_.data() + static_cast<std::size_t>(2 * i + (v == 2 ? 0 : 1)) * stride_;
+      for (std::size_t w = 0; w < stride_; ++w) out[w] &= row[w];
+    }
+  }
   const std::uint32_t* words(std::uint32_t k) const { return pool_.data() + k * w_; }
   // The first piece and the one after k in the list's order (0 past the end).
   std::uint32_t first() const { return reversed_ ? prev_[0] : next_[0]; }
   std::uint32_t step(std::uint32_t k) const { return reversed_ ? prev_[k] : next_[k]; }
 
-  // A piece kept by the cut under way: its cell in the list being rebuilt, counted at the next
-  // sync (before any poll, where the counts are read).
-  void keep() { ++kept_; }
+  // Pieces kept by the cut under way: their cells in the list being rebuilt, counted at the
+  // next sync (before any poll, where the counts are read).
+  void keep(int n = 1) { kept_ += n; }
   void sync() {
     count_up(g_counters.cells, g_counters.cells_peak, kept_);
     kept_ = 0;
@@ -168,16 +185,50 @@ class PieceList {
     if (!free_.empty()) {
       k = free_.back();
       free_.pop_back();
+      index(k, false);
     } else {
       k = static_cast<std::uint32_t>(next_.size());
       next_.push_back(0);
       prev_.push_back(0);
       origin_.push_back(0);
       pool_.resize(pool_.size() + w_);
+      if (k >= stride_ * 64) grow_index();
     }
     origin_[k] = origin;
     std::memcpy(pool_.data() + k * w_, v, 4 * w_);
+    index(k, true);
     return k;
+  }
+  static unsigned pair_value(const std::uint32_t* v, int i) {
+    return (v[(2 * i) / 32] >> (30 - (2 * i) % 32)) & 3u;
+  }
+  // Enters (or takes out) slot k's positions of the two-position parts in the index.
+  void index(std::uint32_t k, bool on) {
+    const std::uint32_t* v = words(k);
+    const std::size_t w = k / 64;
+    const std::uint64_t bit = std::uint64_t{1} << (k % 64);
+    for (int i = 0; i < Binary_parts; ++i) {
+      const unsigned x = pair_value(v, i);
+      for (int j = 0; j < 2; ++j) {
+        if (!(x & (2u >> j))) continue;
+        std::uint64_t& b = bits_[static_cast<std::size_t>(2 * i + j) * stride_ + w];
+        b = on ? b | bit : b & ~bit;
+      }
+    }
+  }
+  void grow_index() {
+    const std::size_t stride = stride_ == 0 ? 16 : 2 * stride_;
+    std::vector<std::uint64_t> bits(static_cast<std::size_t>(2 * Binary_parts) * stride, 0);
+    for (std::size_t r = 0; r < static_cast<std::size_t>(2 * Binary_parts); ++r)
+      std::copy_n(bits_.data() + r * stride_, stride_, bits.data() + r * stride);
+    bits_.swap(bits);
+    live_bits_.resize(stride, 0);
+    stride_ = stride;
+  }
+  void set_live(std::uint32_t k, bool on) {
+    const std::uint64_t bit = std::uint64_t{1} << (k % 64);
+    std::uint64_t& b = live_bits_[k / 64];
+    b = on ? b | bit : b & ~bit;
   }
   // Links k in before `at` in the list's order.
   void link_before(std::uint32_t at, std::uint32_t k) {
@@ -188,11 +239,13 @@ class PieceList {
       const std::uint32_t n = next_[at];
       prev_[n] = k, next_[k] = n, prev_[k] = at, next_[at] = k;
     }
+    set_live(k, true);
     ++live_;
   }
   void unlink(std::uint32_t k) {
     next_[prev_[k]] = next_[k];
     prev_[next_[k]] = prev_[k];
+    set_live(k, false);
     --live_;
   }
   void discard(std::uint32_t k) {
@@ -219,6 +272,10 @@ class PieceList {
   std::vector<Obj> origin_;
   std::vector<std::uint32_t> pool_, free_;
   std::vector<Obj> cut_;  // origins of the pieces cut in the cut under way
+  // Per position of the two-position parts, a bit per slot: whether the slot's piece holds it;
+  // and a bit per slot for the pieces in the list. Slot 0 is the head and never live.
+  std::vector<std::uint64_t> bits_, live_bits_;
+  std::size_t stride_ = 0;  // words of a row
   std::size_t live_ = 0;
   int kept_ = 0;
   bool reversed_ = false;
@@ -274,7 +331,9 @@ double complement_floor(Obj cover) {
   return floor;
 }
 
-Obj dsj_cover(Obj R, Obj C) {
+namespace {
+
+Obj dsj_cover_impl(Obj R, Obj C, bool indexed) {
   Obj ord = 0;
   replace(&ord, dsj_order_c(C));
   std::vector<Obj> cs;
@@ -300,6 +359,32 @@ Obj dsj_cover(Obj R, Obj C) {
   const std::size_t poll_words = std::size_t{1} << 20;
   std::size_t words_made = 0;
   bool stop = false;
+  // Cuts the piece rv (taken out of the list already, or read from R) into its parts outside
+  // c, placed before `after`; false when a poll point stopped the work.
+  auto split = [&](const std::uint32_t* rv, const std::uint32_t* cv, const std::vector<int>& p,
+                   std::uint32_t after) {
+    for (int w = 0; w < Cube_words; ++w) {
+      (*t)[w] = rv[w] & cv[w];
+      (*s)[w] = rv[w] & ~cv[w];
+      (*x)[w] = rv[w];
+    }
+    for (int kk = 0; kk < Nof_parts; ++kk) {
+      if (kk > 0) raw::part_copy(*t, *x, p[kk - 1]);
+      if (!raw::part_zero(*s, p[kk])) {
+        raw::part_copy(*s, *x, p[kk]);
+        cur.add_new(*x, after);
+        words_made += static_cast<std::size_t>(Cube_words);
+        if (words_made >= poll_words) {
+          words_made = 0;
+          cur.sync();
+          if (poll_point()) return false;
+        }
+      }
+    }
+    return true;
+  };
+  std::vector<std::uint64_t> meet;
+  std::vector<std::uint32_t> hits;
   for (std::size_t k = 0; k < cs.size() && !stop && (k == 0 || !poll_point()); ++k) {
     counts.remove(k);
     const Obj c = cs[k];
@@ -307,6 +392,36 @@ Obj dsj_cover(Obj R, Obj C) {
     const std::vector<int> p = counts.order_for(c);
     const OpenParts open(cv);
     const std::size_t n_cur = k == 0 ? first.size() : cur.size();
+    if (k != 0 && !any_empty && indexed) {
+      // Only the pieces that meet c change, each in its own place, so they alone are visited:
+      // the index names those that meet c in its two-position parts.
+      cur.meeting(cv, meet);
+      hits.clear();
+      for (std::size_t w = 0; w < meet.size(); ++w)
+        for (std::uint64_t b = meet[w]; b != 0; b &= b - 1) {
+          const auto slot = static_cast<std::uint32_t>(w * 64 + static_cast<std::size_t>(__builtin_ctzll(b)));
+          const std::uint32_t* rv = cur.words(slot);
+          bool disjoint = false;
+          for (std::size_t q = 0; q < open.wide.size() && !disjoint; ++q) disjoint = open.misses(rv, q);
+          if (!disjoint) hits.push_back(slot);
+        }
+      cur.keep(static_cast<int>(n_cur - hits.size()));
+      std::size_t h = 0;
+      for (; h < hits.size() && !stop; ++h) {
+        if (((h + 1) & 1023u) == 0) {
+          cur.sync();
+          if ((stop = poll_point())) break;
+        }
+        const std::uint32_t after = cur.step(hits[h]);
+        // The pieces take the cut piece's place; it goes when the cut ends.
+        cur.cut_out(hits[h]);
+        stop = !split(cur.words(hits[h]), cv, p, after);
+      }
+      // A stopped cut keeps only what it finished.
+      for (; h < hits.size(); ++h) cur.cut_out(hits[h]);
+      cur.end_cut(n_cur);
+      continue;
+    }
     std::uint32_t node = k == 0 ? 0 : cur.first();
     std::size_t i = 0;
     for (; i < n_cur && !stop; ++i) {
@@ -329,8 +444,6 @@ Obj dsj_cover(Obj R, Obj C) {
           }
         }
         for (std::size_t q = 0; q < open.wide.size() && !disjoint; ++q) disjoint = open.misses(rv, q);
-        if (!disjoint)
-          for (int w = 0; w < Cube_words; ++w) (*t)[w] = rv[w] & cv[w];
       }
       if (disjoint) {
         if (k == 0)
@@ -340,25 +453,9 @@ Obj dsj_cover(Obj R, Obj C) {
         node = after;
         continue;
       }
-      for (int w = 0; w < Cube_words; ++w) {
-        (*s)[w] = rv[w] & ~cv[w];
-        (*x)[w] = rv[w];
-      }
       // The pieces take the cut piece's place; it goes when the cut ends.
       if (k != 0) cur.cut_out(node);
-      for (int kk = 0; kk < Nof_parts; ++kk) {
-        if (kk > 0) raw::part_copy(*t, *x, p[kk - 1]);
-        if (!raw::part_zero(*s, p[kk])) {
-          raw::part_copy(*s, *x, p[kk]);
-          cur.add_new(*x, after);
-          words_made += static_cast<std::size_t>(Cube_words);
-          if (words_made >= poll_words) {
-            words_made = 0;
-            cur.sync();
-            if ((stop = poll_point())) break;
-          }
-        }
-      }
+      stop = !split(rv, cv, p, after);
       node = after;
     }
     // A stopped cut keeps only what it reached.
@@ -377,5 +474,10 @@ Obj dsj_cover(Obj R, Obj C) {
   clear(&ord);
   return release_to_caller(&out);
 }
+
+}  // namespace
+
+Obj dsj_cover(Obj R, Obj C) { return dsj_cover_impl(R, C, true); }
+Obj dsj_cover_scanning(Obj R, Obj C) { return dsj_cover_impl(R, C, false); }
 
 }  // namespace velquor::cube

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "synth/cube/order_internal.h"
 #include "synth/cube/poll.h"
 #include "synth/cube/tests/cube_fixture.h"
 
@@ -74,6 +75,43 @@ TEST(DisjointSharp, ComplementFloor) {
     text.back() = '\n';
   }
   EXPECT_EQ(complement_floor(Held(cover_of(text.c_str()))), std::ldexp(1.0, 65));
+}
+
+// The index that skips pieces missing the cutting cube changes nothing: the same pieces in
+// the same order as a cut that visits every piece, for the universe and for a cover of
+// several cubes as R.
+TEST(DisjointSharp, IndexedCutsGiveTheScanningResult) {
+  std::uint32_t seed = 777;
+  auto rnd = [&](std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  const std::vector<std::vector<std::int32_t>> tables = {
+      {2, 2, 2, 2, 2, 2, 1}, {2, 2, 2, 2, 2, 2, 2, 2, 4}, {2, 3, 2, 5}, std::vector<std::int32_t>(40, 2)};
+  for (const auto& sizes : tables) {
+    set_part_table(sizes);
+    for (int trial = 0; trial < 30; ++trial) {
+      auto random_cover = [&](int n, int clear_in) {
+        Obj cover = 0, tail = 0;
+        for (int k = 0; k < n; ++k) {
+          Obj c = cube_one();
+          for (int i = 0; i < Nof_parts; ++i) {
+            if (rnd(clear_in) != 0) continue;
+            // One position of the part cleared: never an empty part.
+            const int p = Part_starts[i] + static_cast<int>(rnd(static_cast<std::uint32_t>(Part_sizes[i])));
+            if (Part_sizes[i] > 1) words(c)[p / 32] &= ~(0x80000000u >> (p % 32));
+          }
+          tail = nconc(tail, c);
+          if (cover == 0) cover = tail;
+        }
+        return cover;
+      };
+      Held C(random_cover(1 + static_cast<int>(rnd(40)), 3));
+      // R: the universe (a cube with nothing cleared), or a few cubes.
+      Held R(trial % 3 == 0 ? random_cover(1 + static_cast<int>(rnd(4)), 4) : random_cover(1, 1 << 30));
+      EXPECT_EQ(take(dsj_cover(R, C)), take(dsj_cover_scanning(R, C))) << "parts " << sizes.size() << " trial " << trial;
+    }
+  }
 }
 
 TEST(MergeOneApart, JoinsCubesOneApart) {
