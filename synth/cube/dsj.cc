@@ -331,6 +331,102 @@ double complement_floor(Obj cover) {
   return floor;
 }
 
+double cofactor_floor(Obj cover) {
+  // Per cube, its literals as (part, the position it keeps: 1 or 2 as the pair's value).
+  std::vector<std::vector<std::pair<int, unsigned>>> cubes;
+  const std::vector<std::uint32_t> full(static_cast<std::size_t>(Cube_words), 0xFFFFFFFFu);
+  for (Obj x = cover; x != 0; x = cdr(x)) {
+    const std::uint32_t* c = words(car(x));
+    if (has_empty_part(c)) continue;  // covers no point
+    for (int i = Binary_parts; i < Nof_parts; ++i)
+      if (!raw::sharp_part_zero(full.data(), c, i)) return 0;
+    cubes.emplace_back();
+    for (int i = 0; i < Binary_parts; ++i) {
+      const unsigned v = (c[(2 * i) / 32] >> (30 - (2 * i) % 32)) & 3u;
+      if (v != 3) cubes.back().emplace_back(i, v);
+    }
+  }
+  // Short cubes give the most per part they take: tried in cover order and shortest first
+  // (cubes of one literal last), the larger floor kept.
+  auto attempt = [&](const std::vector<std::size_t>& order) -> double {
+    const std::size_t parts = static_cast<std::size_t>(Binary_parts);
+    std::vector<unsigned> held(parts, 3);     // q's value per part
+    std::vector<long> owner(parts, -1);       // the kept cube that restricts the part
+    std::vector<int> kept_left(cubes.size(), 0);
+    // Leaves cube k out of q by a part that no kept cube restricts; false when there is none.
+    auto leave_out = [&](std::size_t k) {
+      for (const auto& [i, v] : cubes[k]) {
+        const auto u = static_cast<std::size_t>(i);
+        if ((held[u] & v) == 0) return true;
+      }
+      for (const auto& [i, v] : cubes[k]) {
+        const auto u = static_cast<std::size_t>(i);
+        if (held[u] == 3 && owner[u] < 0) {
+          held[u] = 3 - v;
+          return true;
+        }
+      }
+      return false;
+    };
+    for (std::size_t k : order) {
+      const auto& lits = cubes[k];
+      bool gone = false, shared = false;
+      int left = 0;
+      for (const auto& [i, v] : lits) {
+        const auto u = static_cast<std::size_t>(i);
+        if ((held[u] & v) == 0) gone = true;
+        if (held[u] == 3) {
+          ++left;
+          shared = shared || owner[u] >= 0;
+        }
+      }
+      if (gone) continue;
+      if (left == 0) return 0;  // the cube holds all of q: nothing of q is outside
+      // A cube of one literal left adds nothing to the floor: left out where it can be.
+      if (!shared && (left > 1 || !leave_out(k))) {
+        for (const auto& [i, v] : lits)
+          if (held[static_cast<std::size_t>(i)] == 3) owner[static_cast<std::size_t>(i)] = static_cast<long>(k);
+        kept_left[k] = left;
+        continue;
+      }
+      if (leave_out(k)) continue;
+      // Every part it has left is a kept cube's: that cube is given up, and both are left out.
+      std::size_t e = 0;
+      for (const auto& [i, v] : lits)
+        if (held[static_cast<std::size_t>(i)] == 3) {
+          e = static_cast<std::size_t>(owner[static_cast<std::size_t>(i)]);
+          break;
+        }
+      for (const auto& [i, v] : cubes[e])
+        if (owner[static_cast<std::size_t>(i)] == static_cast<long>(e)) owner[static_cast<std::size_t>(i)] = -1;
+      kept_left[e] = 0;
+      if (!leave_out(k) || !leave_out(e)) return 0;
+    }
+    double floor = 1;
+    for (int n : kept_left)
+      if (n > 0) floor *= n;
+    return floor;
+  };
+  std::vector<std::size_t> order(cubes.size());
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+  double best = attempt(order);
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    auto rank = [&](std::size_t k) { return cubes[k].size() < 2 ? 9 : static_cast<int>(cubes[k].size()); };
+    return rank(a) < rank(b);
+  });
+  best = std::max(best, attempt(order));
+  // A few more orders, shuffled by a fixed generator: the floor stays a function of the cover.
+  std::uint32_t seed = 1;
+  for (int round = 0; round < 100; ++round) {
+    for (std::size_t k = order.size(); k > 1; --k) {
+      seed = seed * 1103515245u + 12345u;
+      std::swap(order[k - 1], order[(seed >> 8) % k]);
+    }
+    best = std::max(best, attempt(order));
+  }
+  return best;
+}
+
 namespace {
 
 Obj dsj_cover_impl(Obj R, Obj C, bool indexed) {

@@ -114,6 +114,37 @@ TEST(DisjointSharp, IndexedCutsGiveTheScanningResult) {
   }
 }
 
+TEST(DisjointSharp, CofactorFloor) {
+  struct Case {
+    std::vector<int> parts;
+    const char* cover;
+    double floor;
+  };
+  const Case cases[] = {
+      {{2, 2, 2, 2, 1}, "01 01 11 11 1\n11 11 10 01 1\n", 4},  // disjoint inputs: the whole floor
+      // A shared input: the second product is left out of the subcube by its other input, the
+      // first keeps its two literals.
+      {{2, 2, 2, 2}, "01 01 11 11\n11 10 01 11\n", 2},
+      {{2, 2, 2}, "11 11 11\n", 0},   // the universe: nothing outside
+      {{3, 2}, "100 11\n", 0},        // a wide part restricted: not handled
+      {{2, 2}, "", 1},                 // all of the universe is outside
+  };
+  for (const Case& c : cases) {
+    set_part_table(c.parts);
+    EXPECT_EQ(cofactor_floor(Held(cover_of(c.cover))), c.floor) << c.cover;
+  }
+  // Sixty-five products of two, each with an input in common with the next: a subcube still
+  // holds dozens of them over disjoint inputs, far past what any memory holds.
+  set_part_table(std::vector<int>(131, 2));
+  std::string text;
+  for (int k = 0; k < 65; ++k) {
+    for (int i = 0; i < 131; ++i) text += (i == 2 * k || i == 2 * k + 1 || i == 2 * k + 2) ? "01 " : "11 ";
+    text.back() = '\n';
+  }
+  EXPECT_EQ(complement_floor(Held(cover_of(text.c_str()))), 0);
+  EXPECT_GT(cofactor_floor(Held(cover_of(text.c_str()))), 1e9);
+}
+
 TEST(MergeOneApart, JoinsCubesOneApart) {
   set_part_table({2, 2});
   EXPECT_EQ(take(merge_one_apart(Held(cover_of("01 01\n01 10\n")))), "01 11\n@\n");
