@@ -346,8 +346,16 @@ double cofactor_floor(Obj cover) {
       if (v != 3) cubes.back().emplace_back(i, v);
     }
   }
-  // Short cubes give the most per part they take: tried in cover order and shortest first
-  // (cubes of one literal last), the larger floor kept.
+  // The floor depends on the order in which the cubes are taken: cover order, then orders
+  // shuffled by a fixed generator (the floor stays a function of the cover); the largest
+  // floor is kept.
+  // Cubes with each literal: (part, value) at 2 * part + value - 1.
+  std::vector<int> with(2 * static_cast<std::size_t>(Binary_parts), 0);
+  std::size_t literals = 0;
+  for (const auto& lits : cubes) {
+    literals += lits.size();
+    for (const auto& [i, v] : lits) ++with[2 * static_cast<std::size_t>(i) + v - 1];
+  }
   auto attempt = [&](const std::vector<std::size_t>& order) -> double {
     const std::size_t parts = static_cast<std::size_t>(Binary_parts);
     std::vector<unsigned> held(parts, 3);     // q's value per part
@@ -359,14 +367,19 @@ double cofactor_floor(Obj cover) {
         const auto u = static_cast<std::size_t>(i);
         if ((held[u] & v) == 0) return true;
       }
+      // By the part that leaves out the most cubes with it.
+      long best_u = -1;
+      unsigned best_v = 0;
       for (const auto& [i, v] : cubes[k]) {
         const auto u = static_cast<std::size_t>(i);
-        if (held[u] == 3 && owner[u] < 0) {
-          held[u] = 3 - v;
-          return true;
+        if (held[u] == 3 && owner[u] < 0 && (best_u < 0 || with[2 * u + v - 1] > with[2 * static_cast<std::size_t>(best_u) + best_v - 1])) {
+          best_u = static_cast<long>(u);
+          best_v = v;
         }
       }
-      return false;
+      if (best_u < 0) return false;
+      held[static_cast<std::size_t>(best_u)] = 3 - best_v;
+      return true;
     };
     for (std::size_t k : order) {
       const auto& lits = cubes[k];
@@ -410,18 +423,18 @@ double cofactor_floor(Obj cover) {
   std::vector<std::size_t> order(cubes.size());
   for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
   double best = attempt(order);
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    auto rank = [&](std::size_t k) { return cubes[k].size() < 2 ? 9 : static_cast<int>(cubes[k].size()); };
-    return rank(a) < rank(b);
-  });
-  best = std::max(best, attempt(order));
   // A few more orders, shuffled by a fixed generator: the floor stays a function of the cover.
   std::uint32_t seed = 1;
-  for (int round = 0; round < 100; ++round) {
+  // About twenty million literal visits at most: big covers get fewer rounds.
+  const std::size_t rounds = std::min<std::size_t>(1000, 20000000 / (literals + 1));
+  // Every other order keeps the shortest-first ranks, shuffled within each rank.
+  auto rank = [&](std::size_t k) { return cubes[k].size() < 2 ? 9 : static_cast<int>(cubes[k].size()); };
+  for (std::size_t round = 0; round < rounds; ++round) {
     for (std::size_t k = order.size(); k > 1; --k) {
       seed = seed * 1103515245u + 12345u;
       std::swap(order[k - 1], order[(seed >> 8) % k]);
     }
+    if (round % 2 == 1) std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return rank(a) < rank(b); });
     best = std::max(best, attempt(order));
   }
   return best;
