@@ -98,9 +98,9 @@ class PieceList {
   }
   std::size_t size() const { return live_; }
 
-  // The live pieces that may meet c: those holding, in every two-position part that c
-  // restricts, c's position there (the other parts are left to the caller). Set bits of
-  // `out` name the pieces' slots.
+  // The live pieces that may meet c: those that lack, in no two-position part that c
+  // restricts, c's position there (the other parts are left to the caller). Set bits of `out`
+  // name the pieces' slots.
   void meeting(const std::uint32_t* cv, std::vector<std::uint64_t>& out) const {
     out.assign(live_bits_.begin(), live_bits_.end());
     for (int i = 0; i < Binary_parts; ++i) {
@@ -110,8 +110,9 @@ class PieceList {
         std::fill(out.begin(), out.end(), 0);
         return;
       }
-      const std::uint64_t* row = bits_.data() + static_cast<std::size_t>(2 * i + (v == 2 ? 0 : 1)) * stride_;
-      for (std::size_t w = 0; w < stride_; ++w) out[w] &= row[w];
+      // The pieces restricted to the other position.
+      const std::uint64_t* row = bits_.data() + static_cast<std::size_t>(2 * i + 2 - v) * stride_;
+      for (std::size_t w = 0; w < stride_; ++w) out[w] &= ~row[w];
     }
   }
   const std::uint32_t* words(std::uint32_t k) const { return pool_.data() + k * w_; }
@@ -202,16 +203,20 @@ class PieceList {
   static unsigned pair_value(const std::uint32_t* v, int i) {
     return (v[(2 * i) / 32] >> (30 - (2 * i) % 32)) & 3u;
   }
-  // Enters (or takes out) slot k's positions of the two-position parts in the index.
+  // Enters (or takes out) slot k's restricted two-position parts in the index. A piece
+  // restricts few parts, and only those are visited.
   void index(std::uint32_t k, bool on) {
     const std::uint32_t* v = words(k);
     const std::size_t w = k / 64;
     const std::uint64_t bit = std::uint64_t{1} << (k % 64);
-    for (int i = 0; i < Binary_parts; ++i) {
-      const unsigned x = pair_value(v, i);
-      for (int j = 0; j < 2; ++j) {
-        if (!(x & (2u >> j))) continue;
-        std::uint64_t& b = bits_[static_cast<std::size_t>(2 * i + j) * stride_ + w];
+    const int pairs_words = (2 * Binary_parts + 31) / 32;
+    for (int pw = 0; pw < pairs_words; ++pw) {
+      const int left = Binary_parts - 16 * pw;
+      const std::uint32_t valid = left >= 16 ? 0xAAAAAAAAu : (0xAAAAAAAAu & ~(0xFFFFFFFFu >> (2 * left)));
+      for (std::uint32_t open = ~(v[pw] & (v[pw] << 1)) & valid; open != 0; open &= open - 1) {
+        const int i = 16 * pw + (31 - __builtin_ctz(open)) / 2;
+        const unsigned x = pair_value(v, i);  // 1 or 2: no part is empty here
+        std::uint64_t& b = bits_[static_cast<std::size_t>(2 * i + x - 1) * stride_ + w];
         b = on ? b | bit : b & ~bit;
       }
     }
@@ -272,8 +277,8 @@ class PieceList {
   std::vector<Obj> origin_;
   std::vector<std::uint32_t> pool_, free_;
   std::vector<Obj> cut_;  // origins of the pieces cut in the cut under way
-  // Per position of the two-position parts, a bit per slot: whether the slot's piece holds it;
-  // and a bit per slot for the pieces in the list. Slot 0 is the head and never live.
+  // Per position of the two-position parts, a bit per slot: whether the slot's piece is
+  // restricted to the other position; and a bit per slot for the pieces in the list. Slot 0 is the head and never live.
   std::vector<std::uint64_t> bits_, live_bits_;
   std::size_t stride_ = 0;  // words of a row
   std::size_t live_ = 0;
@@ -423,19 +428,34 @@ double cofactor_floor(Obj cover) {
   std::vector<std::size_t> order(cubes.size());
   for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
   double best = attempt(order);
-  // A few more orders, shuffled by a fixed generator: the floor stays a function of the cover.
   std::uint32_t seed = 1;
-  // About twenty million literal visits at most: big covers get fewer rounds.
+  // Orders made by a fixed generator (the floor stays a function of the cover), about twenty
+  // million literal visits in all: big covers get fewer rounds.
   const std::size_t rounds = std::min<std::size_t>(1000, 20000000 / (literals + 1));
-  // Every other order keeps the shortest-first ranks, shuffled within each rank.
-  auto rank = [&](std::size_t k) { return cubes[k].size() < 2 ? 9 : static_cast<int>(cubes[k].size()); };
-  for (std::size_t round = 0; round < rounds; ++round) {
-    for (std::size_t k = order.size(); k > 1; --k) {
-      seed = seed * 1103515245u + 12345u;
-      std::swap(order[k - 1], order[(seed >> 8) % k]);
+  // A third of the rounds rank the cubes, shuffled within each rank, shortest first (cubes
+  // of one literal, which give nothing, last); the rest climb from the best order so far,
+  // each moving one cube to the front and keeping the order where the floor does not drop.
+  auto rank = [&](std::size_t k) { return cubes[k].size() < 2 ? 99 : static_cast<int>(cubes[k].size()); };
+  std::vector<std::size_t> best_order = order, trial(order.size());
+  auto next = [&](std::size_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<std::size_t>((seed >> 8) % n);
+  };
+  for (std::size_t round = 0; round < rounds && !order.empty(); ++round) {
+    if (round < rounds / 3) {
+      for (std::size_t k = order.size(); k > 1; --k) std::swap(order[k - 1], order[next(k)]);
+      if (round % 2 == 1) std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return rank(a) < rank(b); });
+      trial = order;
+    } else {
+      trial = best_order;
+      const std::size_t from = next(trial.size());
+      std::rotate(trial.begin(), trial.begin() + static_cast<std::ptrdiff_t>(from), trial.begin() + static_cast<std::ptrdiff_t>(from) + 1);
     }
-    if (round % 2 == 1) std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return rank(a) < rank(b); });
-    best = std::max(best, attempt(order));
+    const double f = attempt(trial);
+    if (f >= best) {
+      best = f;
+      best_order = trial;
+    }
   }
   return best;
 }
