@@ -97,6 +97,14 @@ class PieceList {
     }
   }
   std::size_t size() const { return live_; }
+  bool indexed() const { return indexed_; }
+  // Where most pieces meet the cutting cubes the index only costs: it goes for good.
+  void drop_index() {
+    indexed_ = false;
+    std::vector<std::uint64_t>().swap(bits_);
+    std::vector<std::uint64_t>().swap(live_bits_);
+    stride_ = 0;
+  }
 
   // The live pieces that may meet c: those that lack, in no two-position part that c
   // restricts, c's position there (the other parts are left to the caller). Set bits of `out`
@@ -186,18 +194,18 @@ class PieceList {
     if (!free_.empty()) {
       k = free_.back();
       free_.pop_back();
-      index(k, false);
+      if (indexed_) index(k, false);
     } else {
       k = static_cast<std::uint32_t>(next_.size());
       next_.push_back(0);
       prev_.push_back(0);
       origin_.push_back(0);
       pool_.resize(pool_.size() + w_);
-      if (k >= stride_ * 64) grow_index();
+      if (indexed_ && k >= stride_ * 64) grow_index();
     }
     origin_[k] = origin;
     std::memcpy(pool_.data() + k * w_, v, 4 * w_);
-    index(k, true);
+    if (indexed_) index(k, true);
     return k;
   }
   static unsigned pair_value(const std::uint32_t* v, int i) {
@@ -231,6 +239,7 @@ class PieceList {
     stride_ = stride;
   }
   void set_live(std::uint32_t k, bool on) {
+    if (!indexed_) return;
     const std::uint64_t bit = std::uint64_t{1} << (k % 64);
     std::uint64_t& b = live_bits_[k / 64];
     b = on ? b | bit : b & ~bit;
@@ -281,6 +290,7 @@ class PieceList {
   // restricted to the other position; and a bit per slot for the pieces in the list. Slot 0 is the head and never live.
   std::vector<std::uint64_t> bits_, live_bits_;
   std::size_t stride_ = 0;  // words of a row
+  bool indexed_ = true;
   std::size_t live_ = 0;
   int kept_ = 0;
   bool reversed_ = false;
@@ -521,7 +531,7 @@ Obj dsj_cover_impl(Obj R, Obj C, bool indexed) {
     const std::vector<int> p = counts.order_for(c);
     const OpenParts open(cv);
     const std::size_t n_cur = k == 0 ? first.size() : cur.size();
-    if (k != 0 && !any_empty && indexed) {
+    if (k != 0 && !any_empty && indexed && cur.indexed()) {
       // Only the pieces that meet c change, each in its own place, so they alone are visited:
       // the index names those that meet c in its two-position parts.
       cur.meeting(cv, meet);
@@ -549,6 +559,8 @@ Obj dsj_cover_impl(Obj R, Obj C, bool indexed) {
       // A stopped cut keeps only what it finished.
       for (; h < hits.size(); ++h) cur.cut_out(hits[h]);
       cur.end_cut(n_cur);
+      // A cut that took a quarter of many pieces: the index no longer pays for its upkeep.
+      if (n_cur > 4096 && 4 * hits.size() > n_cur) cur.drop_index();
       continue;
     }
     std::uint32_t node = k == 0 ? 0 : cur.first();
