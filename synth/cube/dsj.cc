@@ -287,7 +287,8 @@ class PieceList {
   std::vector<std::uint32_t> pool_, free_;
   std::vector<Obj> cut_;  // origins of the pieces cut in the cut under way
   // Per position of the two-position parts, a bit per slot: whether the slot's piece is
-  // restricted to the other position; and a bit per slot for the pieces in the list. Slot 0 is the head and never live.
+  // restricted to the other position; and a bit per slot for the pieces in the list. Slot 0
+  // is the head and never live.
   std::vector<std::uint64_t> bits_, live_bits_;
   std::size_t stride_ = 0;  // words of a row
   bool indexed_ = true;
@@ -387,7 +388,8 @@ double cofactor_floor(Obj cover) {
       unsigned best_v = 0;
       for (const auto& [i, v] : cubes[k]) {
         const auto u = static_cast<std::size_t>(i);
-        if (held[u] == 3 && owner[u] < 0 && (best_u < 0 || with[2 * u + v - 1] > with[2 * static_cast<std::size_t>(best_u) + best_v - 1])) {
+        if (held[u] != 3 || owner[u] >= 0) continue;
+        if (best_u < 0 || with[2 * u + v - 1] > with[2 * static_cast<std::size_t>(best_u) + best_v - 1]) {
           best_u = static_cast<long>(u);
           best_v = v;
         }
@@ -454,12 +456,14 @@ double cofactor_floor(Obj cover) {
   for (std::size_t round = 0; round < rounds && !order.empty(); ++round) {
     if (round < rounds / 3) {
       for (std::size_t k = order.size(); k > 1; --k) std::swap(order[k - 1], order[next(k)]);
-      if (round % 2 == 1) std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return rank(a) < rank(b); });
+      if (round % 2 == 1)
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return rank(a) < rank(b); });
       trial = order;
     } else {
       trial = best_order;
       const std::size_t from = next(trial.size());
-      std::rotate(trial.begin(), trial.begin() + static_cast<std::ptrdiff_t>(from), trial.begin() + static_cast<std::ptrdiff_t>(from) + 1);
+      const auto at = trial.begin() + static_cast<std::ptrdiff_t>(from);
+      std::rotate(trial.begin(), at, at + 1);
     }
     const double f = attempt(trial);
     if (f >= best) {
