@@ -41,6 +41,11 @@ Obj dsj_cover(Obj R, Obj C);
 // cubes' complements over disjoint parts, and a cube restricting n parts has a complement of
 // exactly n cubes, each of them essential; so the floor is the product of those n.
 double complement_floor(Obj cover);
+// The same floor found in a subcube q, or 0: within q, cubes disjoint from q vanish and the
+// literals that q holds drop out, and any cover of the complement met with q is one of the
+// complement within q, no larger. q is chosen greedily so that the cubes left restrict
+// disjoint sets of two-position parts (parts of other sizes must be full in every cube).
+double cofactor_floor(Obj cover);
 // Cubes that differ in a single part joined, one part after the other from the last.
 Obj merge_one_apart(Obj cover);
 // F's cubes grown against the blocking cover R; cubes they cover absorbed.

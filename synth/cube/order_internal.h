@@ -20,6 +20,10 @@ void copy_bits(std::uint32_t* dst, int dpos, const std::uint32_t* src, int spos,
 std::vector<std::size_t> sort_by_keys(const std::vector<std::uint32_t>& keys, std::size_t n,
                                       std::size_t kw);
 
+// dsj_cover visiting every piece at every cut, as its index lets it skip those that miss the
+// cube: the same result, slower; kept to check the index against.
+Obj dsj_cover_scanning(Obj R, Obj C);
+
 // A cube's words as a scratch block outside the library's objects.
 struct Scratch {
   std::vector<std::uint32_t> v;

@@ -1,6 +1,7 @@
 // prime: the two-level minimizer.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -173,7 +174,7 @@ int solve_problem(Session& s, std::FILE* in) {
   if (ok) {
     phase(s, "(prime)computing FB cover....", "dsj(#) for FB");
     // An off-set that must pass the limit stops here at once, as it would once built that far.
-    if (complement_floor(F) * (Cube_size + 16) > static_cast<double>(kCubeBytesLimit)) {
+    if (std::max(complement_floor(F), cofactor_floor(F)) * (Cube_size + 16) > static_cast<double>(kCubeBytesLimit)) {
       g_cubes_over_limit = true;
       ok = false;
     } else {

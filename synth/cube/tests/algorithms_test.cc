@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "synth/cube/order_internal.h"
 #include "synth/cube/poll.h"
 #include "synth/cube/tests/cube_fixture.h"
 
@@ -74,6 +75,74 @@ TEST(DisjointSharp, ComplementFloor) {
     text.back() = '\n';
   }
   EXPECT_EQ(complement_floor(Held(cover_of(text.c_str()))), std::ldexp(1.0, 65));
+}
+
+// The index that skips pieces missing the cutting cube changes nothing: the same pieces in
+// the same order as a cut that visits every piece, for the universe and for a cover of
+// several cubes as R.
+TEST(DisjointSharp, IndexedCutsGiveTheScanningResult) {
+  std::uint32_t seed = 777;
+  auto rnd = [&](std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  const std::vector<std::vector<std::int32_t>> tables = {
+      {2, 2, 2, 2, 2, 2, 1}, {2, 2, 2, 2, 2, 2, 2, 2, 4}, {2, 3, 2, 5}, std::vector<std::int32_t>(40, 2)};
+  for (const auto& sizes : tables) {
+    set_part_table(sizes);
+    for (int trial = 0; trial < 30; ++trial) {
+      auto random_cover = [&](int n, int clear_in) {
+        Obj cover = 0, tail = 0;
+        for (int k = 0; k < n; ++k) {
+          Obj c = cube_one();
+          for (int i = 0; i < Nof_parts; ++i) {
+            if (rnd(clear_in) != 0) continue;
+            // One position of the part cleared: never an empty part.
+            const int p = Part_starts[i] + static_cast<int>(rnd(static_cast<std::uint32_t>(Part_sizes[i])));
+            if (Part_sizes[i] > 1) words(c)[p / 32] &= ~(0x80000000u >> (p % 32));
+          }
+          tail = nconc(tail, c);
+          if (cover == 0) cover = tail;
+        }
+        return cover;
+      };
+      Held C(random_cover(1 + static_cast<int>(rnd(40)), 3));
+      // R: the universe (a cube with nothing cleared), or a few cubes.
+      Held R(trial % 3 == 0 ? random_cover(1 + static_cast<int>(rnd(4)), 4) : random_cover(1, 1 << 30));
+      EXPECT_EQ(take(dsj_cover(R, C)), take(dsj_cover_scanning(R, C))) << "parts " << sizes.size() << " trial " << trial;
+    }
+  }
+}
+
+TEST(DisjointSharp, CofactorFloor) {
+  struct Case {
+    std::vector<int> parts;
+    const char* cover;
+    double floor;
+  };
+  const Case cases[] = {
+      {{2, 2, 2, 2, 1}, "01 01 11 11 1\n11 11 10 01 1\n", 4},  // disjoint inputs: the whole floor
+      // A shared input: the second product is left out of the subcube by its other input, the
+      // first keeps its two literals.
+      {{2, 2, 2, 2}, "01 01 11 11\n11 10 01 11\n", 2},
+      {{2, 2, 2}, "11 11 11\n", 0},   // the universe: nothing outside
+      {{3, 2}, "100 11\n", 0},        // a wide part restricted: not handled
+      {{2, 2}, "", 1},                 // all of the universe is outside
+  };
+  for (const Case& c : cases) {
+    set_part_table(c.parts);
+    EXPECT_EQ(cofactor_floor(Held(cover_of(c.cover))), c.floor) << c.cover;
+  }
+  // Sixty-five products of two, each with an input in common with the next: a subcube still
+  // holds dozens of them over disjoint inputs, far past what any memory holds.
+  set_part_table(std::vector<int>(131, 2));
+  std::string text;
+  for (int k = 0; k < 65; ++k) {
+    for (int i = 0; i < 131; ++i) text += (i == 2 * k || i == 2 * k + 1 || i == 2 * k + 2) ? "01 " : "11 ";
+    text.back() = '\n';
+  }
+  EXPECT_EQ(complement_floor(Held(cover_of(text.c_str()))), 0);
+  EXPECT_GT(cofactor_floor(Held(cover_of(text.c_str()))), 1e9);
 }
 
 TEST(MergeOneApart, JoinsCubesOneApart) {
