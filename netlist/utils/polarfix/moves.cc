@@ -177,6 +177,13 @@ void rev_ts_buf(Reduction& r, int i, std::vector<int>& touched) {
   }
 }
 
+// Whether no net of [first, last) was stamped from `since` on.
+bool unchanged_since(const Reduction& r, const int* first, const int* last, unsigned long since) {
+  for (; first != last; ++first)
+    if (r.net_version[*first] >= since) return false;
+  return true;
+}
+
 bool ts_buf_reversible(const Reduction& r, int i) {
   for (int k : r.inst_node_index[i])
     if (tristate_type(r.nodes[k].type) && r.nets[r.nodes[k].net].irreversible) return false;
@@ -206,9 +213,8 @@ bool local_move(Reduction& r, int comp, Criterion c) {
       // Measured without reversing: a reversal undone would leave every polarity as it was.
       const std::vector<int>& conns = r.inst_node_index[e];
       unsigned long& failed = r.single_failed[c == Criterion::kWeight][e];
-      if (failed != 0 && std::all_of(conns.begin(), conns.end(), [&](int k) {
-            return r.net_version[r.nodes[k].net] < failed;
-          }))
+      if (failed != 0 && unchanged_since(r, r.conn_net.data() + r.conn_start[e],
+                                         r.conn_net.data() + r.conn_start[e + 1], failed))
         continue;
       long cost0 = local_sum(r, conns, false), wt0 = local_sum(r, conns, true), cost, wt;
       r.gate_reversal_sums(e, cost, wt);
@@ -224,17 +230,27 @@ bool local_move(Reduction& r, int comp, Criterion c) {
         changed = true;
       }
     } else if (code == kTsBuf && ts_buf_reversible(r, e)) {
+      // The try changes the totals only on the nets it touches: one that failed fails again
+      // while none of them changed (its own undoing stamps them before `failed` is taken).
+      unsigned long& failed = r.ts_failed[c == Criterion::kWeight][e];
+      const std::vector<int>& ts_nets = r.ts_nets[e];
+      if (failed != 0 &&
+          unchanged_since(r, ts_nets.data(), ts_nets.data() + ts_nets.size(), failed))
+        continue;
       long cost0 = r.total_cost, wt0 = r.total_wt;
       std::vector<int>& touched = r.ts_touched[0];
       rev_ts_buf(r, e, touched);
+      if (ts_nets.empty()) r.ts_nets[e] = touched;
       r.update(touched);
       if (better(c, cost0, wt0, r.total_cost, r.total_wt)) {
+        failed = 0;
         r.changed(touched);
         if (r.rebalancing) r.rebalance_gate(e);
         changed = true;
       } else {
         rev_ts_buf(r, e, r.ts_touched[1]);
         r.update(touched);
+        failed = r.version_clock + 1;
       }
     }
   }
