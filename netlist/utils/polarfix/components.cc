@@ -106,6 +106,8 @@ void build_components(Reduction& r) {
   for (auto& f : r.single_failed) f.assign(r.insts.size(), 0);
   for (auto& f : r.ts_failed) f.assign(r.insts.size(), 0);
   r.ts_nets.assign(r.insts.size(), {});
+  r.singles_comp = -1;
+  for (auto& f : r.neg_failed) f.assign(r.o.all ? r.nodes.size() : 0, 0);
   r.conn_reversal.assign(r.nodes.size(), {});
   r.net_print.assign(r.nets.size(), 0);
   // Every net's share is taken anew at its first use: no stamp is below this one.

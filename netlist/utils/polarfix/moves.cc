@@ -190,12 +190,37 @@ bool ts_buf_reversible(const Reduction& r, int i) {
   return true;
 }
 
+// What the local move tries on a component, in member order (no move changes it; that of the
+// last component is kept): in `singles` the gates and tristate buffers whose reversal inverts
+// no irreversible net, each as twice its index, plus one for a buffer; in `negations` the gates
+// that may be negated with each output connection whose net may be inverted.
+void local_tries(Reduction& r, int comp) {
+  if (r.singles_comp == comp) return;
+  r.singles_comp = comp;
+  r.singles.clear();
+  r.negations.clear();
+  for (int e : r.comp_members[comp]) {
+    if (r.elem_is_pin(e)) continue;
+    int code = r.insts[e].cls.code;
+    if (((code >= kAnd && code <= kNor) || code == kAoi || code == kOai) && r.gate_reversible[e])
+      r.singles.push_back(e * 2);
+    else if (code == kTsBuf && ts_buf_reversible(r, e))
+      r.singles.push_back(e * 2 + 1);
+    if (code < kAnd || code > kNor) continue;
+    for (int k : r.inst_node_index[e])
+      if (r.nodes[k].type != kInput && !r.nets[r.nodes[k].net].irreversible)
+        r.negations.push_back({e, k});
+  }
+  r.singles_reversible = all_reversible(r, r.comp_members[comp]);
+}
+
 bool local_move(Reduction& r, int comp, Criterion c) {
   bool changed = false;
   const std::vector<int>& members = r.comp_members[comp];  // no move changes the components
+  local_tries(r, comp);
   {  // the whole component
     long cost0 = r.total_cost, wt0 = r.total_wt, dcost, dwt;
-    if (all_reversible(r, members) && r.measure_component_reversal(comp, dcost, dwt) > 0 &&
+    if (r.singles_reversible && r.measure_component_reversal(comp, dcost, dwt) > 0 &&
         better(c, cost0, wt0, cost0 + dcost, wt0 + dwt)) {
       const std::vector<int>& touched = reverse_gates(r, members);
       r.update(touched);
@@ -205,11 +230,9 @@ bool local_move(Reduction& r, int comp, Criterion c) {
       changed = true;
     }
   }
-  for (int e : members) {  // single gates
-    if (r.elem_is_pin(e)) continue;
-    int code = r.insts[e].cls.code;
-    if (((code >= kAnd && code <= kNor) || code == kAoi || code == kOai) &&
-        r.gate_reversible[e]) {
+  for (int tagged : r.singles) {  // single gates
+    const int e = tagged >> 1;
+    if (!(tagged & 1)) {
       // Measured without reversing: a reversal undone would leave every polarity as it was.
       const std::vector<int>& conns = r.inst_node_index[e];
       unsigned long& failed = r.single_failed[c == Criterion::kWeight][e];
@@ -229,7 +252,7 @@ bool local_move(Reduction& r, int comp, Criterion c) {
         if (r.rebalancing) r.rebalance_gate(e);
         changed = true;
       }
-    } else if (code == kTsBuf && ts_buf_reversible(r, e)) {
+    } else {
       // The try changes the totals only on the nets it touches: one that failed fails again
       // while none of them changed (its own undoing stamps them before `failed` is taken).
       unsigned long& failed = r.ts_failed[c == Criterion::kWeight][e];
@@ -255,24 +278,24 @@ bool local_move(Reduction& r, int comp, Criterion c) {
     }
   }
   if (r.o.all) {  // negations
-    for (int e : members) {
-      if (r.elem_is_pin(e)) continue;
-      int code = r.insts[e].cls.code;
-      if (code < kAnd || code > kNor) continue;
-      for (int k : r.inst_node_index[e]) {
-        if (r.nodes[k].type == kInput || r.nets[r.nodes[k].net].irreversible) continue;
-        int net = r.nodes[k].net;
-        long cost0 = r.nets[net].cost, wt0 = r.nets[net].wt;
+    for (const auto& [e, k] : r.negations) {
+      // The try reads its net alone: one that failed fails again while the net is unchanged
+      // (its own undoing stamps it before `failed` is taken).
+      int net = r.nodes[k].net;
+      unsigned long& failed = r.neg_failed[c == Criterion::kWeight][k];
+      if (failed != 0 && r.net_version[net] < failed) continue;
+      long cost0 = r.nets[net].cost, wt0 = r.nets[net].wt;
+      r.invert_whole_net(net);
+      r.update(net);
+      if (better(c, cost0, wt0, r.nets[net].cost, r.nets[net].wt)) {
+        failed = 0;
+        r.changed(net);
+        r.flip_neg(e);
+        changed = true;
+      } else {
         r.invert_whole_net(net);
         r.update(net);
-        if (better(c, cost0, wt0, r.nets[net].cost, r.nets[net].wt)) {
-          r.changed(net);
-          r.flip_neg(e);
-          changed = true;
-        } else {
-          r.invert_whole_net(net);
-          r.update(net);
-        }
+        failed = r.version_clock + 1;
       }
     }
   }

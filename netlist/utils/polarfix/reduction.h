@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "netlist/utils/polarfix/design.h"
@@ -347,6 +348,14 @@ class Reduction {
   // nets its try touches (found at its first try; no move changes them).
   std::vector<unsigned long> ts_failed[2];
   std::vector<std::vector<int>> ts_nets;
+  // What the local move tries on the component `singles_comp` (moves.cc).
+  int singles_comp = -1;
+  std::vector<int> singles;
+  std::vector<std::pair<int, int>> negations;  // gate, connection
+  bool singles_reversible = false;             // every member
+  // A negation's try reads the net of its connection alone: per criterion, per connection, the
+  // version_clock after its last failed try.
+  std::vector<unsigned long> neg_failed[2];
   // The fingerprint of a component's polarities is an exclusive OR over its nets; each net's
   // share is kept with the version_clock it was taken at.
   std::vector<std::uint64_t> net_print;
