@@ -84,6 +84,9 @@ void build_components(Reduction& r) {
   r.net_free_known = false;
   for (std::size_t net = 0; net < r.nets.size(); ++net) r.net_free[net] = free_net(r, r.nets[net]);
   r.net_free_known = true;
+  r.node_cnt.resize(r.nodes.size());
+  for (std::size_t k = 0; k < r.nodes.size(); ++k)
+    r.node_cnt[k] = static_cast<signed char>(r.nodes[k].cnt);
   r.node_counted.assign(r.nodes.size(), 0);
   r.net_negatable.assign(r.nets.size(), 0);
   for (std::size_t net = 0; net < r.nets.size(); ++net) {
@@ -212,12 +215,10 @@ void Indexer::replay(const std::vector<int>& members) {
         places.push_back(static_cast<int>(w * 64 + static_cast<unsigned>(__builtin_ctzll(b))));
   }
   for (int place : places) {
-    const FNet& nt = r.nets[nets[place]];
-    int src = r.nodes[nt.source].inst;
-    for (int k : nt.nodes) {
-      const FNode& x = r.nodes[k];
-      if (x.cnt != 1 || !joinable(x.inst)) continue;
-      int a = find(src), b = find(x.inst);
+    const int src = idx.join_src[place];
+    for (int j = idx.join_start[place]; j < idx.join_start[place + 1]; ++j) {
+      if (r.node_cnt[idx.join_node[j]] != 1) continue;
+      int a = find(src), b = find(idx.join_inst[j]);
       if (a != b) join(a, b);
       idx.last_join[a] = std::max(idx.last_join[a], place);
     }
@@ -319,7 +320,8 @@ void Indexer::remainder(int root, int part, const int* old_first, const int* old
   for (const int* e = old_first; e != old_last; ++e)
     if (find(*e) != root) gate_nets(*e);
   auto in_old = [&](int inst) {
-    return (idx.kind[inst] & kJoinableGate) && idx.in_rebuild[inst] == idx.rebuild_mark && idx.old_part[inst] == part;
+    return (idx.kind[inst] & kJoinableGate) && idx.in_rebuild[inst] == idx.rebuild_mark &&
+           idx.old_part[inst] == part;
   };
   auto in_root = [&](int inst) { return reversed_by(root, inst); };
   auto cnt = [&](int k) { return r.nodes[k].cnt; };
@@ -394,7 +396,8 @@ void Indexer::build() {
   for (int e : members) {
     if (r.elem_is_pin(e)) continue;
     int code = r.insts[e].cls.code;
-    if (sub_class(code, idx.eor)) idx.kind[e] = is_gate(code) ? kJoinable | kJoinableGate : kJoinable;
+    if (sub_class(code, idx.eor))
+      idx.kind[e] = is_gate(code) ? kJoinable | kJoinableGate : kJoinable;
   }
   idx.comp = comp;
   for (auto* v : {&idx.parent, &idx.first, &idx.next, &idx.tail, &idx.pos, &idx.last_join,
@@ -420,10 +423,21 @@ void Indexer::build() {
     idx.sourced[members[p]].clear();
   }
   const std::vector<int>& nets = r.comp_nets[comp];
+  idx.join_src.assign(nets.size(), -1);
+  idx.join_start.assign(nets.size() + 1, 0);
+  idx.join_node.clear();
+  idx.join_inst.clear();
   for (std::size_t place = 0; place < nets.size(); ++place) {
     idx.place_of[nets[place]] = static_cast<int>(place);
     int src = joining_source(nets[place]);
-    if (src >= 0) idx.sourced[src].push_back(static_cast<int>(place));
+    if (src >= 0) {
+      idx.sourced[src].push_back(static_cast<int>(place));
+      idx.join_src[place] = src;
+      for (int k : r.nets[nets[place]].nodes)
+        if (joinable(r.nodes[k].inst))
+          idx.join_node.push_back(k), idx.join_inst.push_back(r.nodes[k].inst);
+    }
+    idx.join_start[place + 1] = static_cast<int>(idx.join_node.size());
   }
   replay(members);
   for (int e : members)

@@ -85,6 +85,10 @@ struct SubIndex {
   unsigned scan_mark = 0, full_mark = 0;
   std::vector<unsigned> in_set;  // per representative: listed by the last reversing_sets
   unsigned set_mark = 0;
+  // Per place in the component's net list: the driver whose readers the net may join (-1 for
+  // none), and from join_start[place] on, its connections to cells that join, with their cells;
+  // a replay reads these instead of the nets.
+  std::vector<int> join_src, join_start, join_node, join_inst;
   std::vector<int> places;                 // scratch of the replay
   std::vector<int> group_members;          // scratch of a refresh
   std::vector<std::uint64_t> place_bits;  // scratch of the replay
@@ -273,9 +277,15 @@ class Reduction {
     comp_dirty[rep].push_back(net);
   }
 
+  // The counting polarities again, one byte per connection, for the replays of the search,
+  // which read those of most of a component; made with the components, and kept by the two
+  // changes below, the only ones the search makes.
+  std::vector<signed char> node_cnt;
   void invert_node(int k) {
     touch(nodes[k].net);
     nodes[k].cnt = -nodes[k].cnt, nodes[k].tru = -nodes[k].tru;
+    if (static_cast<std::size_t>(k) < node_cnt.size())
+      node_cnt[k] = static_cast<signed char>(nodes[k].cnt);
   }
   void invert_whole_net(int net) {
     for (int k : nets[net].nodes) invert_node(k);
@@ -283,6 +293,7 @@ class Reduction {
   void reset(int k) {
     touch(nodes[k].net);
     nodes[k].cnt = nodes[k].tru = 1;
+    if (static_cast<std::size_t>(k) < node_cnt.size()) node_cnt[k] = 1;
   }
   void toggle_eor(int i) { flip_dual(i); }
   // A gate whose reversal would invert no irreversible net.
