@@ -144,13 +144,14 @@ bool global_move(Reduction& r, int comp, Criterion c, bool eor_variant) {
   return false;
 }
 
-long local_sum(const Reduction& r, const std::vector<int>& connections, bool weight) {
-  long sum = 0;
-  for (int k : connections) {
-    const FNet& n = r.nets[r.nodes[k].net];
-    sum += weight ? n.wt : n.cost;
+// The sums over a gate's connections of the cost and the weight of each one's net.
+void local_sums(const Reduction& r, int i, long& cost, long& wt) {
+  cost = wt = 0;
+  for (int j = r.conn_start[i]; j < r.conn_start[i + 1]; ++j) {
+    const FNet& n = r.nets[r.conn_net[j]];
+    cost += n.cost;
+    wt += n.wt;
   }
-  return sum;
 }
 
 // Reverses a tristate buffer and every buffer that drives its bus with it; the nets touched go
@@ -234,12 +235,12 @@ bool local_move(Reduction& r, int comp, Criterion c) {
     const int e = tagged >> 1;
     if (!(tagged & 1)) {
       // Measured without reversing: a reversal undone would leave every polarity as it was.
-      const std::vector<int>& conns = r.inst_node_index[e];
       unsigned long& failed = r.single_failed[c == Criterion::kWeight][e];
       if (failed != 0 && unchanged_since(r, r.conn_net.data() + r.conn_start[e],
                                          r.conn_net.data() + r.conn_start[e + 1], failed))
         continue;
-      long cost0 = local_sum(r, conns, false), wt0 = local_sum(r, conns, true), cost, wt;
+      long cost0, wt0, cost, wt;
+      local_sums(r, e, cost0, wt0);
       r.gate_reversal_sums(e, cost, wt);
       failed = r.version_clock + 1;  // stamps to come are newer
       if (better(c, cost0, wt0, cost, wt)) {
