@@ -84,9 +84,33 @@ void build_components(Reduction& r) {
   r.net_free_known = false;
   for (std::size_t net = 0; net < r.nets.size(); ++net) r.net_free[net] = free_net(r, r.nets[net]);
   r.net_free_known = true;
+  r.node_cnt.resize(r.nodes.size());
+  for (std::size_t k = 0; k < r.nodes.size(); ++k)
+    r.node_cnt[k] = static_cast<signed char>(r.nodes[k].cnt);
+  r.node_counted.assign(r.nodes.size(), 0);
+  r.net_negatable.assign(r.nets.size(), 0);
+  for (std::size_t net = 0; net < r.nets.size(); ++net) {
+    const FNet& n = r.nets[net];
+    int sc = r.source_class(n);
+    r.net_negatable[net] = !n.irreversible && ((r.o.all && sc >= kAnd && sc <= kNor) || is_eor(sc));
+    for (int k : n.nodes) {
+      const FNode& x = r.nodes[k];
+      r.node_counted[k] = k != n.source && !(x.inst >= 0 && is_eor(r.insts[x.inst].cls.code));
+    }
+  }
+  r.conn_start.assign(1, 0);
+  r.conn_net.clear();
+  for (const std::vector<int>& conns : r.inst_node_index) {
+    for (int k : conns) r.conn_net.push_back(r.nodes[k].net);
+    r.conn_start.push_back(static_cast<int>(r.conn_net.size()));
+  }
   r.version_clock = 0;
   r.comp_reversal.comp = -1;
   for (auto& f : r.single_failed) f.assign(r.insts.size(), 0);
+  for (auto& f : r.ts_failed) f.assign(r.insts.size(), 0);
+  r.ts_nets.assign(r.insts.size(), {});
+  r.singles_comp = -1;
+  for (auto& f : r.neg_failed) f.assign(r.o.all ? r.nodes.size() : 0, 0);
   r.conn_reversal.assign(r.nodes.size(), {});
   r.net_print.assign(r.nets.size(), 0);
   // Every net's share is taken anew at its first use: no stamp is below this one.
@@ -107,6 +131,9 @@ bool sub_class(int code, bool eor_variant) {
   return code >= kNinv && code <= kOai;
 }
 
+// Kinds of element in a sub-component index (bits of SubIndex::kind).
+constexpr char kJoinable = 1, kJoinableGate = 2;
+
 bool admitted(int code, bool eor_variant) {
   return eor_variant ? (code >= kAnd && code <= kNor) || code == kAoi || code == kOai
                      : is_gate(code);
@@ -118,9 +145,7 @@ struct Indexer {
   SubIndex& idx;
   int comp;
 
-  bool joinable(int inst) const {
-    return inst >= 0 && sub_class(r.insts[inst].cls.code, idx.eor) && r.comp_of[inst] == comp;
-  }
+  bool joinable(int inst) const { return inst >= 0 && (idx.kind[inst] & kJoinable); }
   // The driver whose plain readers a net joins, -1 when it joins none.
   int joining_source(int net) const {
     const FNet& nt = r.nets[net];
@@ -131,7 +156,7 @@ struct Indexer {
   int find(int e) { return find_sub(idx, e); }
   // A gate of the sub-component of `root`, by the representatives as they stand.
   bool reversed_by(int root, int inst) {
-    return is_gate(r.insts[inst].cls.code) && joinable(inst) && find(inst) == root;
+    return (idx.kind[inst] & kJoinableGate) && find(inst) == root;
   }
   void single(int e) {
     idx.parent[e] = e, idx.first[e] = e, idx.next[e] = -1, idx.tail[e] = e;
@@ -152,7 +177,7 @@ struct Indexer {
     ++idx.set_mark;
     for (int k : r.nets[net].nodes) {
       int inst = r.nodes[k].inst;
-      if (inst < 0 || !is_gate(r.insts[inst].cls.code) || !joinable(inst)) continue;
+      if (inst < 0 || !(idx.kind[inst] & kJoinableGate)) continue;
       int root = find(inst);
       if (idx.in_set[root] != idx.set_mark) idx.in_set[root] = idx.set_mark, out.push_back(root);
     }
@@ -160,7 +185,8 @@ struct Indexer {
   }
   void replay(const std::vector<int>& members);
   void complete(int root);
-  void remainder(int root, int part, const std::vector<int>& members, long dcost, long dwt);
+  void remainder(int root, int part, const int* old_first, const int* old_last, long dcost,
+                 long dwt);
   void rebuild(const std::vector<int>& roots, std::vector<int>& fresh);
   void add_change(int root, int net, bool current, const Reduction::Edit* e);
   void build();
@@ -189,12 +215,10 @@ void Indexer::replay(const std::vector<int>& members) {
         places.push_back(static_cast<int>(w * 64 + static_cast<unsigned>(__builtin_ctzll(b))));
   }
   for (int place : places) {
-    const FNet& nt = r.nets[nets[place]];
-    int src = r.nodes[nt.source].inst;
-    for (int k : nt.nodes) {
-      const FNode& x = r.nodes[k];
-      if (x.cnt != 1 || !joinable(x.inst)) continue;
-      int a = find(src), b = find(x.inst);
+    const int src = idx.join_src[place];
+    for (int j = idx.join_start[place]; j < idx.join_start[place + 1]; ++j) {
+      if (r.node_cnt[idx.join_node[j]] != 1) continue;
+      int a = find(src), b = find(idx.join_inst[j]);
       if (a != b) join(a, b);
       idx.last_join[a] = std::max(idx.last_join[a], place);
     }
@@ -204,95 +228,100 @@ void Indexer::replay(const std::vector<int>& members) {
 // Dissolves the sub-components of `roots` and replays their members; each new representative,
 // with its sums made from its members, is appended to `fresh`. Making the sums anew walks every
 // net of a sub-component, often most of the design, so a join undone that splits little does
-// not: a sub-component that comes out of the replay with the members of one of `roots` keeps
-// that one's sums, and the largest part of one that split takes them less what the other parts
-// changed on their nets. The caller brings both up to date on the changed nets.
+// not: each old sub-component gives its sums to the new one that holds most of its members,
+// which mends them on the nets of the members the two do not share, unless those are too many.
+// The caller brings both up to date on the changed nets.
 void Indexer::rebuild(const std::vector<int>& roots, std::vector<int>& fresh) {
   std::vector<int> members;
   struct Kept {
-    int size;
+    int size, begin;  // its members are members[begin, begin + size)
     long newest, dcost, dwt;
     bool all_reversible;
-    bool pure = true;  // no new sub-component mixes its members with another's
-    int largest = -1, largest_size = 0;
+    int taker = -1, taken = 0;  // the new sub-component with most of its members, how many
   };
   std::vector<Kept> kept;
   kept.reserve(roots.size());
   ++idx.rebuild_mark;
   for (std::size_t g = 0; g < roots.size(); ++g) {
-    int root = roots[g], size = 0;
+    int root = roots[g], size = 0, begin = static_cast<int>(members.size());
     for (int e = idx.first[root]; e >= 0; e = idx.next[e]) {
       members.push_back(e);
       idx.old_part[e] = static_cast<int>(g);
       idx.in_rebuild[e] = idx.rebuild_mark;
       ++size;
     }
-    kept.push_back({size, idx.newest[root], idx.dcost[root], idx.dwt[root],
+    kept.push_back({size, begin, idx.newest[root], idx.dcost[root], idx.dwt[root],
                     idx.all_reversible[root] != 0});
   }
   replay(members);
   struct Part {
     int root, size;
-    bool same;
+    int main, shared;  // the old sub-component with most of its members, how many
   };
   std::vector<Part> parts;
+  std::vector<int> count(roots.size(), 0), seen;
   for (int e : members) {
     if (find(e) != e) continue;
-    int part = idx.old_part[e], size = 0;
-    bool same = true;
-    for (int m = idx.first[e]; m >= 0; m = idx.next[m]) same = same && idx.old_part[m] == part, ++size;
-    parts.push_back({e, size, same});
-    if (!same) {
-      for (int m = idx.first[e]; m >= 0; m = idx.next[m]) kept[idx.old_part[m]].pure = false;
-    } else if (size > kept[part].largest_size) {
-      kept[part].largest = e, kept[part].largest_size = size;
+    Part p{e, 0, -1, 0};
+    seen.clear();
+    for (int m = idx.first[e]; m >= 0; m = idx.next[m]) {
+      ++p.size;
+      if (count[idx.old_part[m]]++ == 0) seen.push_back(idx.old_part[m]);
     }
+    for (int g : seen) {
+      if (count[g] > p.shared) p.main = g, p.shared = count[g];
+      if (count[g] > kept[g].taken) kept[g].taker = e, kept[g].taken = count[g];
+      count[g] = 0;
+    }
+    parts.push_back(p);
   }
   for (const Part& p : parts) {
-    const int e = p.root, part = idx.old_part[e];
-    const Kept& k = kept[part];
-    if (p.same && p.size == k.size) {
+    const int e = p.root;
+    const Kept& k = kept[p.main];
+    if (p.shared == p.size && p.size == k.size) {
       idx.size[e] = k.size;
       idx.newest[e] = k.newest;
       idx.dcost[e] = k.dcost, idx.dwt[e] = k.dwt;
       idx.all_reversible[e] = k.all_reversible;
-    } else if (p.same && k.pure && k.largest == e) {
-      remainder(e, part, members, k.dcost, k.dwt);
+    } else if (k.taker == e && (k.size - p.shared) + (p.size - p.shared) < p.size) {
+      remainder(e, p.main, members.data() + k.begin, members.data() + k.begin + k.size,
+                k.dcost, k.dwt);
     } else {
       complete(e), fresh.push_back(e);
     }
   }
 }
 
-// The sums of `root`, the largest part of the old sub-component `part` of a replay of
-// `members`, from that one's sums (`dcost`, `dwt`, which leave out the changed nets): on every
-// unchanged net of the other parts' gates, what the old sub-component changed there gives way
-// to what `root` changes.
-void Indexer::remainder(int root, int part, const std::vector<int>& members, long dcost,
-                        long dwt) {
+// The sums of `root`, the new sub-component that took those of the old sub-component `part`
+// (`dcost`, `dwt`, which leave out the changed nets; its members [old_first, old_last)): both
+// reverse the same gates on every net but those of the members they do not share, where what
+// the old one changed there gives way to what `root` changes.
+void Indexer::remainder(int root, int part, const int* old_first, const int* old_last,
+                        long dcost, long dwt) {
   long newest = 0;
   bool rev = true;
   int size = 0;
-  for (int e = idx.first[root]; e >= 0; e = idx.next[e]) {
-    ++size;
-    newest = std::max(newest, r.elem_version[e]);
-    if (!r.gate_reversible[e]) rev = false;
-  }
   ++idx.full_mark;
   std::vector<int>& nets = idx.complete_nets;
   nets.clear();
-  for (int e : members) {
-    if (idx.old_part[e] != part || r.elem_is_pin(e) || !is_gate(r.insts[e].cls.code) ||
-        find(e) == root)
-      continue;
+  auto gate_nets = [&](int e) {
+    if (r.elem_is_pin(e) || !is_gate(r.insts[e].cls.code)) return;
     for (int k : r.inst_node_index[e]) {
       int net = r.nodes[k].net;
       if (idx.full_net[net] != idx.full_mark) idx.full_net[net] = idx.full_mark, nets.push_back(net);
     }
+  };
+  for (int e = idx.first[root]; e >= 0; e = idx.next[e]) {
+    ++size;
+    newest = std::max(newest, r.elem_version[e]);
+    if (!r.gate_reversible[e]) rev = false;
+    if (idx.old_part[e] != part) gate_nets(e);
   }
+  for (const int* e = old_first; e != old_last; ++e)
+    if (find(*e) != root) gate_nets(*e);
   auto in_old = [&](int inst) {
-    return is_gate(r.insts[inst].cls.code) && joinable(inst) &&
-           idx.in_rebuild[inst] == idx.rebuild_mark && idx.old_part[inst] == part;
+    return (idx.kind[inst] & kJoinableGate) && idx.in_rebuild[inst] == idx.rebuild_mark &&
+           idx.old_part[inst] == part;
   };
   auto in_root = [&](int inst) { return reversed_by(root, inst); };
   auto cnt = [&](int k) { return r.nodes[k].cnt; };
@@ -360,6 +389,16 @@ void Indexer::build() {
     for (int net : r.comp_nets[idx.comp]) idx.place_of[net] = -1;
   else
     idx.place_of.assign(r.nets.size(), -1);
+  if (idx.kind.size() == n && idx.comp >= 0)
+    for (int e : r.comp_members[idx.comp]) idx.kind[e] = 0;
+  else
+    idx.kind.assign(n, 0);
+  for (int e : members) {
+    if (r.elem_is_pin(e)) continue;
+    int code = r.insts[e].cls.code;
+    if (sub_class(code, idx.eor))
+      idx.kind[e] = is_gate(code) ? kJoinable | kJoinableGate : kJoinable;
+  }
   idx.comp = comp;
   for (auto* v : {&idx.parent, &idx.first, &idx.next, &idx.tail, &idx.pos, &idx.last_join,
                   &idx.size})
@@ -384,10 +423,21 @@ void Indexer::build() {
     idx.sourced[members[p]].clear();
   }
   const std::vector<int>& nets = r.comp_nets[comp];
+  idx.join_src.assign(nets.size(), -1);
+  idx.join_start.assign(nets.size() + 1, 0);
+  idx.join_node.clear();
+  idx.join_inst.clear();
   for (std::size_t place = 0; place < nets.size(); ++place) {
     idx.place_of[nets[place]] = static_cast<int>(place);
     int src = joining_source(nets[place]);
-    if (src >= 0) idx.sourced[src].push_back(static_cast<int>(place));
+    if (src >= 0) {
+      idx.sourced[src].push_back(static_cast<int>(place));
+      idx.join_src[place] = src;
+      for (int k : r.nets[nets[place]].nodes)
+        if (joinable(r.nodes[k].inst))
+          idx.join_node.push_back(k), idx.join_inst.push_back(r.nodes[k].inst);
+    }
+    idx.join_start[place + 1] = static_cast<int>(idx.join_node.size());
   }
   replay(members);
   for (int e : members)
@@ -402,8 +452,8 @@ void Indexer::build() {
 // changed net gains what it changes there now. The representative of a united sub-component is
 // the driver of its last joining net when that driver has no other join inside it (the
 // replay in net order ends with that net absorbing everything into the driver's part, then
-// alone), else the sub-component is replayed. A join undone dissolves the sub-components on the
-// changed nets, which are replayed.
+// alone), else the one a replay of its members gives; its sums are those of its parts either
+// way. A join undone dissolves the sub-components on the changed nets, which are replayed.
 void Indexer::refresh() {
   if (idx.seen == r.edit_log.size()) return;
   ++idx.mark;
@@ -524,29 +574,46 @@ void Indexer::refresh() {
           if (x.cnt == 1 && x.inst != s && joinable(x.inst)) alone = false;
         }
       }
-      if (!alone) {
-        rebuild(group, fresh);
-        continue;
-      }
+      // The united sub-component has the sums of its parts (less what they changed on the
+      // shared nets, which it changes anew).
       long dcost = 0, dwt = 0, newest = 0;
       int size = 0;
       bool rev = true;
-      int first = -1, tail = -1;
       for (int root : group) {
         dcost += idx.dcost[root], dwt += idx.dwt[root];
         newest = std::max(newest, idx.newest[root]);
         size += idx.size[root];
         rev = rev && idx.all_reversible[root];
-        if (first < 0)
-          first = idx.first[root];
-        else
-          idx.next[tail] = idx.first[root];
-        tail = idx.tail[root];
       }
-      for (int root : group) idx.parent[root] = s;
-      idx.parent[s] = s;
-      idx.first[s] = first, idx.tail[s] = tail;
-      idx.last_join[s] = L;
+      if (alone) {
+        int first = -1, tail = -1;
+        for (int root : group) {
+          if (first < 0)
+            first = idx.first[root];
+          else
+            idx.next[tail] = idx.first[root];
+          tail = idx.tail[root];
+        }
+        for (int root : group) idx.parent[root] = s;
+        idx.parent[s] = s;
+        idx.first[s] = first, idx.tail[s] = tail;
+        idx.last_join[s] = L;
+      } else {
+        // Only a replay of its members names its representative: joins were only added, so
+        // the replay unites them all.
+        std::vector<int>& members = idx.group_members;
+        members.clear();
+        for (int root : group)
+          for (int e = idx.first[root]; e >= 0; e = idx.next[e]) members.push_back(e);
+        replay(members);
+        s = find(members.front());
+        bool one = std::all_of(members.begin(), members.end(), [&](int e) { return find(e) == s; });
+        if (!one) {  // not met; sums made anew are right whatever the parts
+          for (int e : members)
+            if (find(e) == e) complete(e), fresh.push_back(e);
+          continue;
+        }
+      }
       idx.size[s] = size;
       idx.newest[s] = newest;
       idx.all_reversible[s] = rev;

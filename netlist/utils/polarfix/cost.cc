@@ -90,6 +90,11 @@ int Reduction::measure_component_reversal(int comp, long& dcost, long& dwt) {
   };
   if (cr.comp != comp) {
     cr.comp = comp;
+    for (int net : cr.nets) cr.place[net] = -1;
+    for (int net : cr.stale_nets) cr.stale[net] = 0;
+    cr.stale_nets.clear();
+    cr.place.resize(nets.size(), -1);
+    cr.stale.resize(nets.size(), 0);
     cr.nets.clear();
     if (net_stamp.size() < nets.size()) net_stamp.resize(nets.size(), 0);
     ++stamp;
@@ -100,6 +105,7 @@ int Reduction::measure_component_reversal(int comp, long& dcost, long& dwt) {
         if (net_stamp[net] != stamp) net_stamp[net] = stamp, cr.nets.push_back(net);
       }
     }
+    for (std::size_t j = 0; j < cr.nets.size(); ++j) cr.place[cr.nets[j]] = static_cast<int>(j);
     cr.dcost.assign(cr.nets.size(), 0);
     cr.dwt.assign(cr.nets.size(), 0);
     cr.sum_cost = cr.sum_wt = 0;
@@ -109,17 +115,19 @@ int Reduction::measure_component_reversal(int comp, long& dcost, long& dwt) {
       cr.sum_wt += cr.dwt[j];
     }
   } else {
-    for (std::size_t j = 0; j < cr.nets.size(); ++j) {
-      if (net_version[cr.nets[j]] <= cr.at) continue;
+    // Only the nets stamped since the last call can measure otherwise.
+    for (int net : cr.stale_nets) {
+      cr.stale[net] = 0;
+      const auto j = static_cast<std::size_t>(cr.place[net]);
       long dc, dw;
-      net_change(cr.nets[j], dc, dw);
+      net_change(net, dc, dw);
       cr.sum_cost += dc - cr.dcost[j];
       cr.sum_wt += dw - cr.dwt[j];
       cr.dcost[j] = dc;
       cr.dwt[j] = dw;
     }
   }
-  cr.at = version_clock;
+  cr.stale_nets.clear();
   dcost = cr.sum_cost;
   dwt = cr.sum_wt;
   return static_cast<int>(cr.nets.size());
@@ -169,7 +177,7 @@ void Reduction::update(int net) {
   // A measure kept of the net (measure_component_reversal) reads its cost and weight.
   if ((c != nets[net].cost || w != nets[net].wt) &&
       static_cast<std::size_t>(net) < net_version.size())
-    net_version[net] = ++version_clock;
+    stamp_net(net);
   total_cost += c - nets[net].cost;
   total_wt += w - nets[net].wt;
   nets[net].cost = c;

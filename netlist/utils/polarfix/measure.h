@@ -30,16 +30,28 @@ inline void measure(const Reduction& r, int net, int& cost, int& wt, Polarity cn
   cost = wt = 0;
   if (free_net(r, n)) return;
   int plus = 0, minus = 0;
-  for (int k : n.nodes) {
-    if (k == n.source) continue;
-    const FNode& x = r.nodes[k];
-    if (x.inst >= 0 && is_eor(r.insts[x.inst].cls.code)) continue;
-    int p = cnt(k);
-    if (p > 0) ++plus;
-    if (p < 0) ++minus;
+  bool negatable;
+  if (r.net_free_known) {  // the facts kept for the search
+    const char* counted = r.node_counted.data();
+    for (int k : n.nodes) {
+      if (!counted[k]) continue;
+      int p = cnt(k);
+      if (p > 0) ++plus;
+      if (p < 0) ++minus;
+    }
+    negatable = r.net_negatable[static_cast<std::size_t>(net)];
+  } else {
+    for (int k : n.nodes) {
+      if (k == n.source) continue;
+      const FNode& x = r.nodes[k];
+      if (x.inst >= 0 && is_eor(r.insts[x.inst].cls.code)) continue;
+      int p = cnt(k);
+      if (p > 0) ++plus;
+      if (p < 0) ++minus;
+    }
+    int sc = r.source_class(n);
+    negatable = !n.irreversible && ((r.o.all && sc >= kAnd && sc <= kNor) || is_eor(sc));
   }
-  int sc = r.source_class(n);
-  bool negatable = !n.irreversible && ((r.o.all && sc >= kAnd && sc <= kNor) || is_eor(sc));
   if (negatable) {
     cost = plus > 0 && minus > 0;
     wt = std::min(plus, minus);

@@ -144,13 +144,14 @@ bool global_move(Reduction& r, int comp, Criterion c, bool eor_variant) {
   return false;
 }
 
-long local_sum(const Reduction& r, const std::vector<int>& connections, bool weight) {
-  long sum = 0;
-  for (int k : connections) {
-    const FNet& n = r.nets[r.nodes[k].net];
-    sum += weight ? n.wt : n.cost;
+// The sums over a gate's connections of the cost and the weight of each one's net.
+void local_sums(const Reduction& r, int i, long& cost, long& wt) {
+  cost = wt = 0;
+  for (int j = r.conn_start[i]; j < r.conn_start[i + 1]; ++j) {
+    const FNet& n = r.nets[r.conn_net[j]];
+    cost += n.cost;
+    wt += n.wt;
   }
-  return sum;
 }
 
 // Reverses a tristate buffer and every buffer that drives its bus with it; the nets touched go
@@ -177,18 +178,50 @@ void rev_ts_buf(Reduction& r, int i, std::vector<int>& touched) {
   }
 }
 
+// Whether no net of [first, last) was stamped from `since` on.
+bool unchanged_since(const Reduction& r, const int* first, const int* last, unsigned long since) {
+  for (; first != last; ++first)
+    if (r.net_version[*first] >= since) return false;
+  return true;
+}
+
 bool ts_buf_reversible(const Reduction& r, int i) {
   for (int k : r.inst_node_index[i])
     if (tristate_type(r.nodes[k].type) && r.nets[r.nodes[k].net].irreversible) return false;
   return true;
 }
 
+// What the local move tries on a component, in member order (no move changes it; that of the
+// last component is kept): in `singles` the gates and tristate buffers whose reversal inverts
+// no irreversible net, each as twice its index, plus one for a buffer; in `negations` the gates
+// that may be negated with each output connection whose net may be inverted.
+void local_tries(Reduction& r, int comp) {
+  if (r.singles_comp == comp) return;
+  r.singles_comp = comp;
+  r.singles.clear();
+  r.negations.clear();
+  for (int e : r.comp_members[comp]) {
+    if (r.elem_is_pin(e)) continue;
+    int code = r.insts[e].cls.code;
+    if (((code >= kAnd && code <= kNor) || code == kAoi || code == kOai) && r.gate_reversible[e])
+      r.singles.push_back(e * 2);
+    else if (code == kTsBuf && ts_buf_reversible(r, e))
+      r.singles.push_back(e * 2 + 1);
+    if (code < kAnd || code > kNor) continue;
+    for (int k : r.inst_node_index[e])
+      if (r.nodes[k].type != kInput && !r.nets[r.nodes[k].net].irreversible)
+        r.negations.push_back({e, k});
+  }
+  r.singles_reversible = all_reversible(r, r.comp_members[comp]);
+}
+
 bool local_move(Reduction& r, int comp, Criterion c) {
   bool changed = false;
   const std::vector<int>& members = r.comp_members[comp];  // no move changes the components
+  local_tries(r, comp);
   {  // the whole component
     long cost0 = r.total_cost, wt0 = r.total_wt, dcost, dwt;
-    if (all_reversible(r, members) && r.measure_component_reversal(comp, dcost, dwt) > 0 &&
+    if (r.singles_reversible && r.measure_component_reversal(comp, dcost, dwt) > 0 &&
         better(c, cost0, wt0, cost0 + dcost, wt0 + dwt)) {
       const std::vector<int>& touched = reverse_gates(r, members);
       r.update(touched);
@@ -198,19 +231,16 @@ bool local_move(Reduction& r, int comp, Criterion c) {
       changed = true;
     }
   }
-  for (int e : members) {  // single gates
-    if (r.elem_is_pin(e)) continue;
-    int code = r.insts[e].cls.code;
-    if (((code >= kAnd && code <= kNor) || code == kAoi || code == kOai) &&
-        r.gate_reversible[e]) {
+  for (int tagged : r.singles) {  // single gates
+    const int e = tagged >> 1;
+    if (!(tagged & 1)) {
       // Measured without reversing: a reversal undone would leave every polarity as it was.
-      const std::vector<int>& conns = r.inst_node_index[e];
       unsigned long& failed = r.single_failed[c == Criterion::kWeight][e];
-      if (failed != 0 && std::all_of(conns.begin(), conns.end(), [&](int k) {
-            return r.net_version[r.nodes[k].net] < failed;
-          }))
+      if (failed != 0 && unchanged_since(r, r.conn_net.data() + r.conn_start[e],
+                                         r.conn_net.data() + r.conn_start[e + 1], failed))
         continue;
-      long cost0 = local_sum(r, conns, false), wt0 = local_sum(r, conns, true), cost, wt;
+      long cost0, wt0, cost, wt;
+      local_sums(r, e, cost0, wt0);
       r.gate_reversal_sums(e, cost, wt);
       failed = r.version_clock + 1;  // stamps to come are newer
       if (better(c, cost0, wt0, cost, wt)) {
@@ -223,40 +253,50 @@ bool local_move(Reduction& r, int comp, Criterion c) {
         if (r.rebalancing) r.rebalance_gate(e);
         changed = true;
       }
-    } else if (code == kTsBuf && ts_buf_reversible(r, e)) {
+    } else {
+      // The try changes the totals only on the nets it touches: one that failed fails again
+      // while none of them changed (its own undoing stamps them before `failed` is taken).
+      unsigned long& failed = r.ts_failed[c == Criterion::kWeight][e];
+      const std::vector<int>& ts_nets = r.ts_nets[e];
+      if (failed != 0 &&
+          unchanged_since(r, ts_nets.data(), ts_nets.data() + ts_nets.size(), failed))
+        continue;
       long cost0 = r.total_cost, wt0 = r.total_wt;
       std::vector<int>& touched = r.ts_touched[0];
       rev_ts_buf(r, e, touched);
+      if (ts_nets.empty()) r.ts_nets[e] = touched;
       r.update(touched);
       if (better(c, cost0, wt0, r.total_cost, r.total_wt)) {
+        failed = 0;
         r.changed(touched);
         if (r.rebalancing) r.rebalance_gate(e);
         changed = true;
       } else {
         rev_ts_buf(r, e, r.ts_touched[1]);
         r.update(touched);
+        failed = r.version_clock + 1;
       }
     }
   }
   if (r.o.all) {  // negations
-    for (int e : members) {
-      if (r.elem_is_pin(e)) continue;
-      int code = r.insts[e].cls.code;
-      if (code < kAnd || code > kNor) continue;
-      for (int k : r.inst_node_index[e]) {
-        if (r.nodes[k].type == kInput || r.nets[r.nodes[k].net].irreversible) continue;
-        int net = r.nodes[k].net;
-        long cost0 = r.nets[net].cost, wt0 = r.nets[net].wt;
+    for (const auto& [e, k] : r.negations) {
+      // The try reads its net alone: one that failed fails again while the net is unchanged
+      // (its own undoing stamps it before `failed` is taken).
+      int net = r.nodes[k].net;
+      unsigned long& failed = r.neg_failed[c == Criterion::kWeight][k];
+      if (failed != 0 && r.net_version[net] < failed) continue;
+      long cost0 = r.nets[net].cost, wt0 = r.nets[net].wt;
+      r.invert_whole_net(net);
+      r.update(net);
+      if (better(c, cost0, wt0, r.nets[net].cost, r.nets[net].wt)) {
+        failed = 0;
+        r.changed(net);
+        r.flip_neg(e);
+        changed = true;
+      } else {
         r.invert_whole_net(net);
         r.update(net);
-        if (better(c, cost0, wt0, r.nets[net].cost, r.nets[net].wt)) {
-          r.changed(net);
-          r.flip_neg(e);
-          changed = true;
-        } else {
-          r.invert_whole_net(net);
-          r.update(net);
-        }
+        failed = r.version_clock + 1;
       }
     }
   }

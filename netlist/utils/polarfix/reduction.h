@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "netlist/utils/polarfix/design.h"
@@ -56,6 +57,10 @@ std::string fresh_name(const std::string& base, int& counter,
 struct SubIndex {
   int comp = -1;  // the component it describes, -1 for none
   bool eor = false;
+  // Per element: whether it joins sub-components (a cell of the component of a class that
+  // joins) and whether it is also a gate, which a reversal reverses; kept apart from the cells
+  // because every walk of a net reads it.
+  std::vector<char> kind;
   std::vector<int> parent;              // per element: union-find
   std::vector<int> first, next, tail;   // member chains: per representative, per element
   std::vector<int> pos;                 // per member: its place in the component's member list
@@ -80,20 +85,27 @@ struct SubIndex {
   unsigned scan_mark = 0, full_mark = 0;
   std::vector<unsigned> in_set;  // per representative: listed by the last reversing_sets
   unsigned set_mark = 0;
+  // Per place in the component's net list: the driver whose readers the net may join (-1 for
+  // none), and from join_start[place] on, its connections to cells that join, with their cells;
+  // a replay reads these instead of the nets.
+  std::vector<int> join_src, join_start, join_node, join_inst;
   std::vector<int> places;                 // scratch of the replay
+  std::vector<int> group_members;          // scratch of a refresh
   std::vector<std::uint64_t> place_bits;  // scratch of the replay
 };
 
-struct FNode {
+// What the search reads of a connection comes first, and a connection takes one cache line:
+// a try reads many connections scattered over the design.
+struct alignas(64) FNode {
   int inst = -1;  // an instance, or
-  int pin = -1;   // a pin of the top module
-  Name pin_name;
+  int net = -1;
   int type = 0;
-  int note = 0;
   int cnt = 1;  // counting polarity
   int tru = 1;  // true polarity
   bool fixed = false;
-  int net = -1;
+  int pin = -1;   // a pin of the top module
+  Name pin_name;
+  int note = 0;
   int owner = 0;  // the module record that holds the connection
   int mpin = -1;  // a pin of a submodule: its index in that module's pins
   // A connection across a submodule boundary, left out of the flat nets: the flat net it would
@@ -224,12 +236,26 @@ class Reduction {
   std::vector<unsigned long> net_version;
   // Per net, found once before the search: free_net (measure.h), which no move changes.
   std::vector<char> net_free;
+  // Found once before the search as well, for measure (measure.h), which reads them for every
+  // net a try touches: per connection, whether it counts (neither its net's driver nor an
+  // exclusive-OR reader), and per net, whether its driver may take the inversion instead.
+  std::vector<char> node_counted, net_negatable;
+  // Per gate, the nets of its connections in connection order (from conn_start[i] on): the
+  // local move reads their stamps for every gate, and no move changes them.
+  std::vector<int> conn_start, conn_net;
   bool net_free_known = false;  // while net_free answers free_net: from the components to the end of the search
   unsigned long version_clock = 0;
+  void stamp_net(int net) {
+    net_version[net] = ++version_clock;
+    ComponentReversal& cr = comp_reversal;
+    if (static_cast<std::size_t>(net) < cr.place.size() && cr.place[net] >= 0 && !cr.stale[net]) {
+      cr.stale[net] = 1;
+      cr.stale_nets.push_back(net);
+    }
+  }
   // Called before a connection of the net changes its polarity.
   void touch(int net) {
-    if (net >= 0 && static_cast<std::size_t>(net) < net_version.size())
-      net_version[net] = ++version_clock;
+    if (net >= 0 && static_cast<std::size_t>(net) < net_version.size()) stamp_net(net);
     if (net >= 0 && static_cast<std::size_t>(net) < print.in_comp.size() && print.in_comp[net] &&
         !print.is_dirty[net]) {
       print.is_dirty[net] = 1;
@@ -251,9 +277,15 @@ class Reduction {
     comp_dirty[rep].push_back(net);
   }
 
+  // The counting polarities again, one byte per connection, for the replays of the search,
+  // which read those of most of a component; made with the components, and kept by the two
+  // changes below, the only ones the search makes.
+  std::vector<signed char> node_cnt;
   void invert_node(int k) {
     touch(nodes[k].net);
     nodes[k].cnt = -nodes[k].cnt, nodes[k].tru = -nodes[k].tru;
+    if (static_cast<std::size_t>(k) < node_cnt.size())
+      node_cnt[k] = static_cast<signed char>(nodes[k].cnt);
   }
   void invert_whole_net(int net) {
     for (int k : nets[net].nodes) invert_node(k);
@@ -261,6 +293,7 @@ class Reduction {
   void reset(int k) {
     touch(nodes[k].net);
     nodes[k].cnt = nodes[k].tru = 1;
+    if (static_cast<std::size_t>(k) < node_cnt.size()) node_cnt[k] = 1;
   }
   void toggle_eor(int i) { flip_dual(i); }
   // A gate whose reversal would invert no irreversible net.
@@ -285,10 +318,14 @@ class Reduction {
   int measure_component_reversal(int comp, long& dcost, long& dwt);
   struct ComponentReversal {
     int comp = -1;
-    unsigned long at = 0;               // version_clock when last brought up to date
     std::vector<int> nets;              // the nets of the gates' connections
     std::vector<long> dcost, dwt;       // per net: what the reversal changes
     long sum_cost = 0, sum_wt = 0;
+    // Per net of the design: its place in `nets` (-1 for none), and whether it was stamped
+    // since the sums were last brought up to date; the nets so stamped, each once.
+    std::vector<int> place;
+    std::vector<char> stale;
+    std::vector<int> stale_nets;
   } comp_reversal;
   // What reversing the cells that `reversed` holds would change in the cost and weight of a
   // net, its connections having the counting polarities `cnt` gives and the net measuring
@@ -317,6 +354,19 @@ class Reduction {
   // failed needs no new try while none of them changed. Per criterion, per instance: the
   // version_clock of its last failed try (0: none).
   std::vector<unsigned long> single_failed[2];
+  // A tristate buffer's try reads the nets it would invert and nothing else: likewise per
+  // criterion, per instance, the version_clock after its last failed try, and per buffer the
+  // nets its try touches (found at its first try; no move changes them).
+  std::vector<unsigned long> ts_failed[2];
+  std::vector<std::vector<int>> ts_nets;
+  // What the local move tries on the component `singles_comp` (moves.cc).
+  int singles_comp = -1;
+  std::vector<int> singles;
+  std::vector<std::pair<int, int>> negations;  // gate, connection
+  bool singles_reversible = false;             // every member
+  // A negation's try reads the net of its connection alone: per criterion, per connection, the
+  // version_clock after its last failed try.
+  std::vector<unsigned long> neg_failed[2];
   // The fingerprint of a component's polarities is an exclusive OR over its nets; each net's
   // share is kept with the version_clock it was taken at.
   std::vector<std::uint64_t> net_print;
