@@ -7,10 +7,7 @@
 // operations of its tree in the order the walk finishes them; running that sequence does what
 // the walk does there, without the recursion, the re-classification of every code and the
 // calls for short values. Results of 64 bits or fewer whose operands are fully known take the
-// inline forms of the commonest operators. A read whose only use is such an operator hands it
-// the facility's value itself instead of a copy in the reading operation's record: nothing
-// else looks at that copy, and where the operator has to go through compute after all, the
-// copy is made first.
+// inline forms of the commonest operators.
 //
 // Whatever the sequence does not cover stays with the walk: a terminal still undecided or
 // pseudo, a pseudo result, values that are not of one width or are wide. Everything the
@@ -18,8 +15,6 @@
 // results of pure operators, flags and counts it sets afresh), so handing over costs time
 // only. The trace switch, forces and connections are read at every run, so they need no new
 // compilation; a new install forgets every sequence.
-#include <deque>
-#include <unordered_map>
 #include <vector>
 
 #include "sim/kernel/sim_kernel.h"
@@ -44,21 +39,13 @@ enum class Kind : std::uint8_t {
 
 // Half a cache line: a step streams through the sequences.
 struct Instr {
-  Kind kind = Kind::Compute;
-  // Reads: the result is only the operand of an inline operator, so it is taken from the
-  // facility's own value and the reading operation's record stays untouched.
-  bool direct = false;
-  // Operators: which operands are direct reads (1: the first, 2: the second).
-  std::uint8_t direct_ops = 0;
-  // Operators: how far back the first operand's instruction lies. Direct register reads:
-  // the register's place among the step's copies.
-  std::uint32_t back_a = 0;
-  OPERATION* op = nullptr;
+  Kind kind;
+  OPERATION* op;
   union {
-    FACILITY* facility = nullptr;  // reads: the facility read; the root: the terminal written
+    FACILITY* facility;  // reads: the facility read; the root: the terminal written
     OPERATION* a;        // operators: the first operand
   };
-  OPERATION* b = nullptr;  // operators: the second operand; the root: its source
+  OPERATION* b;  // operators: the second operand; the root: its source
 };
 
 struct Plan {
@@ -66,45 +53,11 @@ struct Plan {
   std::uint32_t begin;
   std::uint32_t end;
   bool covered;  // false: the walk evaluates this tree at every step
-  // One run has gone through to the end, so every reading operation holds a value of its
-  // own; from then on direct reads leave those records alone.
-  bool primed;
 };
 
 bool Enabled = true;
 std::vector<Plan> Plans;
 std::vector<Instr> Code;
-// The value each instruction of the running sequence gave, by instruction.
-std::vector<const VALUE*> Results;
-
-// The registers that direct reads take, side by side: their values cannot change during a
-// step, so each is copied once at its start instead of being fetched from its record by every
-// reader. Values wider than 64 bits are read in their records.
-std::vector<FACILITY*> Registers;
-std::deque<VALUE> Copies;                   // stable addresses as registers are added
-std::vector<const VALUE*> RegisterValues;  // the copy, or the record's value
-std::unordered_map<const FACILITY*, std::uint32_t> RegisterPlace;
-
-void copy_register(std::uint32_t k) {
-  const VALUE* v = Registers[k]->value;
-  if (v != nullptr && v->width >= 1 && v->width <= 16 * model::kValueInlineWords) {
-    model::value_cpy(v, &Copies[k]);
-    RegisterValues[k] = &Copies[k];
-  } else {
-    RegisterValues[k] = v;
-  }
-}
-
-std::uint32_t register_place(FACILITY* f) {
-  const auto [it, added] = RegisterPlace.try_emplace(f, static_cast<std::uint32_t>(Registers.size()));
-  if (added) {
-    Registers.push_back(f);
-    Copies.emplace_back();
-    RegisterValues.push_back(nullptr);
-    copy_register(it->second);
-  }
-  return it->second;
-}
 
 constexpr std::uint16_t kClearFlags = static_cast<std::uint16_t>(~(kOSuspended | kOPseudo));
 constexpr int kInlineWords = model::kValueInlineWords;
@@ -149,14 +102,9 @@ Kind operator_kind(const OPERATION* o) {
   return Kind::Compute;
 }
 
-bool is_read(Kind k) { return k == Kind::ReadTerminal || k == Kind::ReadValue; }
-bool is_inline(Kind k) { return k != Kind::Compute && k != Kind::Assign && !is_read(k); }
-
 // Appends the operations of a tree in the order the walk finishes them; false where the
-// tree holds anything the sequence does not cover. `at` receives the instruction that gives
-// the tree's result, -1 for a constant (it keeps its own value).
-bool emit(OPERATION* o, long& at) {
-  at = -1;
+// tree holds anything the sequence does not cover.
+bool emit(OPERATION* o) {
   if (o == nullptr) return false;
   const std::uint16_t c = o->code;
   if (c == model::kOpConstant) return true;
@@ -164,62 +112,31 @@ bool emit(OPERATION* o, long& at) {
   const int nf = model::op_facilities(c) < o->nops ? model::op_facilities(c) : o->nops;
   if (c == 0xD121 || c == 0xD123) {
     if (o->nops != 1 || nf != 1 || o->ops[0].facility == nullptr) return false;
-    Instr in;
-    in.kind = c == 0xD121 ? Kind::ReadTerminal : Kind::ReadValue;
-    in.op = o;
-    in.facility = o->ops[0].facility;
-    Code.push_back(in);
-    at = static_cast<long>(Code.size()) - 1;
+    Code.push_back({c == 0xD121 ? Kind::ReadTerminal : Kind::ReadValue, o, {o->ops[0].facility},
+                    nullptr});
     return true;
   }
   if (nf != 0 || o->nops == 0 || !computed(o)) return false;
-  long operand[2] = {-1, -1};
-  for (int i = 0; i < o->nops; ++i) {
-    long sub = -1;
-    if (!emit(o->ops[i].operation, sub)) return false;
-    if (i < 2) operand[i] = sub;
-  }
-  Instr in;
-  in.kind = operator_kind(o);
-  in.op = o;
+  for (int i = 0; i < o->nops; ++i)
+    if (!emit(o->ops[i].operation)) return false;
+  const Kind k = operator_kind(o);
+  Instr in{k, o, {}, o->nops > 1 ? o->ops[1].operation : nullptr};
   in.a = o->ops[0].operation;
-  in.b = o->nops > 1 ? o->ops[1].operation : nullptr;
-  const long here = static_cast<long>(Code.size());
-  if (is_inline(in.kind)) {
-    for (int i = 0; i < o->nops && i < 2; ++i) {
-      if (operand[i] < 0 || !is_read(Code[static_cast<std::size_t>(operand[i])].kind)) continue;
-      Instr& read = Code[static_cast<std::size_t>(operand[i])];
-      read.direct = true;
-      if (read.kind == Kind::ReadValue) read.back_a = register_place(read.facility);
-      in.direct_ops |= static_cast<std::uint8_t>(1 << i);
-    }
-    if (in.direct_ops & 1) in.back_a = static_cast<std::uint32_t>(here - operand[0]);
-  }
   Code.push_back(in);
-  at = here;
   return true;
 }
 
 std::uint32_t compile(OPERATION* root) {
   const auto begin = static_cast<std::uint32_t>(Code.size());
-  long source = -1;
   bool covered = root->nops == 2 && model::op_facilities(root->code) == 1 &&
                  root->ops[0].facility != nullptr && !(root->flags & kOInvokes) &&
-                 emit(root->ops[1].operation, source);
+                 emit(root->ops[1].operation);
   if (covered) {
-    // The written value stays in the source's record: the write catalogue names it.
-    if (source >= 0) Code[static_cast<std::size_t>(source)].direct = false;
-    Instr in;
-    in.kind = Kind::Assign;
-    in.op = root;
-    in.facility = root->ops[0].facility;
-    in.b = root->ops[1].operation;
-    Code.push_back(in);
+    Code.push_back({Kind::Assign, root, {root->ops[0].facility}, root->ops[1].operation});
   } else {
     Code.resize(begin);
   }
-  Results.resize(Code.size());
-  Plans.push_back({root, begin, static_cast<std::uint32_t>(Code.size()), covered, false});
+  Plans.push_back({root, begin, static_cast<std::uint32_t>(Code.size()), covered});
   root->flat = static_cast<std::uint32_t>(Plans.size());
   return root->flat;
 }
@@ -253,7 +170,8 @@ inline void take_value(OPERATION* o, const VALUE* v) {
 
 // The inline forms: operands of the result's width, 64 bits or fewer, no unknown or pseudo
 // bit; the same words and status as the value library's operators give there.
-bool inline_complement(const Instr& in, const VALUE* a) {
+bool inline_complement(const Instr& in) {
+  const VALUE* a = in.a->value;
   if (a == nullptr || a->width < 1) return false;
   std::uint32_t* r = inline_result(in.op, a->width);
   if (r == nullptr) return false;
@@ -268,7 +186,9 @@ bool inline_complement(const Instr& in, const VALUE* a) {
   return true;
 }
 
-bool inline_operator(const Instr& in, const VALUE* a, const VALUE* b) {
+bool inline_operator(const Instr& in) {
+  const VALUE* a = in.a->value;
+  const VALUE* b = in.b->value;
   if (a == nullptr || b == nullptr || a->width != b->width || a->width < 1) return false;
   const int width = a->width;
   std::uint32_t* r = inline_result(in.op, width);
@@ -313,10 +233,8 @@ bool flat_assign(OPERATION* root) {
   if (!Enabled) return false;
   std::uint32_t k = root->flat;
   if (k == 0 || k > Plans.size() || Plans[k - 1].root != root) k = compile(root);
-  Plan& plan = Plans[k - 1];
+  const Plan& plan = Plans[k - 1];
   if (!plan.covered) return false;
-  const bool primed = plan.primed;
-  const VALUE** results = Results.data();
   for (std::uint32_t i = plan.begin; i < plan.end; ++i) {
     const Instr& in = Code[i];
     OPERATION* o = in.op;
@@ -324,50 +242,27 @@ bool flat_assign(OPERATION* root) {
       case Kind::ReadTerminal: {
         const FACILITY* t = model::ablt_target(in.facility);
         if ((t->flags & (kFSettled | kFPseudo)) != kFSettled) return false;
-        if (in.direct && primed) {
-          results[i] = t->value;
-        } else {
-          start(o);
-          take_value(o, t->value);
-        }
+        start(o);
+        take_value(o, t->value);
         break;
       }
       case Kind::ReadValue:
-        if (in.direct && primed) {
-          results[i] = RegisterValues[in.back_a];
-        } else {
-          start(o);
-          take_value(o, in.facility->value);
-        }
+        start(o);
+        take_value(o, in.facility->value);
         break;
       case Kind::Assign:
         start(o);
         if (!write_terminal_first(in.facility, in.b)) write_terminal(in.facility, in.b, 1);
-        plan.primed = true;
         return true;
-      default: {
+      default:
         start(o);
-        const bool direct_a = primed && (in.direct_ops & 1);
-        const bool direct_b = primed && (in.direct_ops & 2);
-        const VALUE* a = direct_a ? results[i - in.back_a] : in.a->value;
-        const VALUE* b = in.b == nullptr ? nullptr : direct_b ? results[i - 1] : in.b->value;
-        const bool done = in.kind == Kind::Not ? inline_complement(in, a)
-                          : in.kind != Kind::Compute && inline_operator(in, a, b);
+        const bool done = in.kind == Kind::Not ? inline_complement(in)
+                          : in.kind != Kind::Compute && inline_operator(in);
         if (!done) {
-          // The operator reads its operands' records: the direct reads fill theirs now.
-          if (direct_a) {
-            start(in.a);
-            take_value(in.a, a);
-          }
-          if (direct_b) {
-            start(in.b);
-            take_value(in.b, b);
-          }
           o->value = compute(o, o->value);
           if (model::VORN_func_status == 2) return false;
         }
         break;
-      }
     }
   }
   return true;
@@ -375,18 +270,9 @@ bool flat_assign(OPERATION* root) {
 
 void flat_enable(bool on) { Enabled = on; }
 
-void flat_step_start() {
-  for (std::uint32_t k = 0; k < Registers.size(); ++k) copy_register(k);
-}
-
 void flat_forget() {
   Plans.clear();
   Code.clear();
-  Results.clear();
-  Registers.clear();
-  Copies.clear();
-  RegisterValues.clear();
-  RegisterPlace.clear();
 }
 
 }  // namespace velquor::kernel

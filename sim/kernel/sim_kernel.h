@@ -69,8 +69,6 @@ bool flat_assign(OPERATION* op);
 void flat_enable(bool on);
 // Forgets every compiled sequence (a new install).
 void flat_forget();
-// A step begins: registers may have changed since the last one.
-void flat_step_start();
 
 // ---- writes.cc
 

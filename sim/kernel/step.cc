@@ -97,7 +97,6 @@ void sim_main(FACILITY* top) {
   Sim.stage = nullptr;
   sim_waits_clear();
   Sim.pending.clear();
-  flat_step_start();
   const std::size_t n = Sim.terminals.size();
   for (std::size_t i = 0; i < n; ++i) {
     FACILITY* t = Sim.terminals[i];

@@ -145,8 +145,7 @@ TEST_F(KernelSession, InterruptEndsTheRunAfterTheCurrentStep) {
 
 // Assignments that the compiled sequences run whole, and ones they hand back to the walk: a
 // read of a wire not yet written (its writer comes later), an undriven input, a loop whose
-// wires turn pseudo, a sum wider than its operands, a write into a forced wire and a forced
-// register.
+// wires turn pseudo, a sum wider than its operands and a write into a forced wire.
 void make_flatmix() {
   const auto m = module("flatmix");
   const auto a = member(kInput, "a", m, 8), b = member(kInput, "b", m, 8);
@@ -180,8 +179,7 @@ TEST_F(KernelSession, CompiledAssignmentsGiveWhatTheWalkGives) {
       "set b B11111010", "hold b",     "fwd +3",            "set a B1uu0", "hold a",
       "fwd +1",          "set a B11001000", "hold a",       "fwd +2",      "set w7 B1001",
       "hold w7",         "fwd +2",     "release w7",        "set b B10u1", "hold b",
-      "fwd +2",          "set r B10100101", "hold r",     "fwd +2",            "release r",
-      "fwd +1",
+      "fwd +2",
   };
   std::string runs[2];
   for (const bool flat : {false, true}) {
