@@ -1,5 +1,6 @@
 // Expansion of cubes against a blocking cover, and the final pass that keeps outputs.
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "synth/cube/algorithms.h"
@@ -12,11 +13,107 @@ namespace {
 
 enum class Mode { expand, last_exp_red, last_red, last_exp };
 
+// Chains from this many cubes on are scanned through an index.
+constexpr std::size_t kIndexedChain = 512;
+
+// Per value of each two-position part, a bit per cube of the working chain: whether the cube
+// is restricted to that value; and a bit per cube not yet dropped. Over a chain of many cubes
+// (an off-set of millions of pieces) it names, for each grown cube, the few cubes that a scan
+// would act on, so that the scans keep their order and their results and visit only those.
+class ChainIndex {
+ public:
+  ChainIndex() : rows_(2 * static_cast<std::size_t>(Binary_parts)) {}
+  static unsigned pair_value(const std::uint32_t* v, int i) {
+    return (v[(2 * i) / 32] >> (30 - (2 * i) % 32)) & 3u;
+  }
+  void add(std::size_t slot, const std::uint32_t* v) {
+    if (slot / 64 >= live_.size()) {
+      const std::size_t n = slot / 64 + 1;
+      live_.resize(n, 0);
+      for (auto& row : rows_) row.resize(n, 0);
+    }
+    live_[slot / 64] |= bit(slot);
+    for (int i = 0; i < Binary_parts; ++i) set(slot, i, pair_value(v, i), true);
+  }
+  void drop(std::size_t slot) { live_[slot / 64] &= ~bit(slot); }
+  // Part i of the cube at slot changed from `before` to v's value.
+  void change(std::size_t slot, int i, unsigned before, const std::uint32_t* v) {
+    set(slot, i, before, false);
+    set(slot, i, pair_value(v, i), true);
+  }
+  // Slots from `from` on of the live cubes that lie outside c in at most one two-position part
+  // (only they can be inside c, or outside it in one part alone).
+  void near(const std::uint32_t* c, std::size_t from, std::vector<std::uint64_t>& out) const {
+    std::vector<const std::uint64_t*> keep;  // rows of the cubes inside c in a part c restricts
+    bool none_inside = false;                 // c has an empty two-position part
+    for (int i = 0; i < Binary_parts; ++i) {
+      const unsigned v = pair_value(c, i);
+      if (v == 3) continue;
+      if (v == 0)
+        none_inside = true;
+      else
+        keep.push_back(rows_[2 * static_cast<std::size_t>(i) + v - 1].data());
+    }
+    out.assign(live_.size(), 0);
+    for (std::size_t w = from / 64; w < live_.size(); ++w) {
+      std::uint64_t m = live_[w];
+      if (w == from / 64) m &= ~std::uint64_t{0} << (from % 64);
+      if (m == 0) continue;
+      std::uint64_t ones = none_inside ? ~std::uint64_t{0} : 0, twos = 0;
+      for (const std::uint64_t* row : keep) {
+        const std::uint64_t outside = ~row[w];
+        twos |= ones & outside;
+        ones |= outside;
+      }
+      out[w] = m & ~twos;
+    }
+  }
+  // Slots from `from` on of the live cubes that may lie inside `free`: restricted to its value
+  // in every two-position part where it holds one position. False when none can.
+  bool inside(const std::uint32_t* free, std::size_t from, std::vector<std::uint64_t>& out) const {
+    std::vector<const std::uint64_t*> keep;
+    for (int i = 0; i < Binary_parts; ++i) {
+      const unsigned v = pair_value(free, i);
+      if (v == 0) return false;
+      if (v != 3) keep.push_back(rows_[2 * static_cast<std::size_t>(i) + v - 1].data());
+    }
+    out.assign(live_.size(), 0);
+    for (std::size_t w = from / 64; w < live_.size(); ++w) {
+      std::uint64_t m = live_[w];
+      if (w == from / 64) m &= ~std::uint64_t{0} << (from % 64);
+      for (const std::uint64_t* row : keep) {
+        if (m == 0) break;
+        m &= row[w];
+      }
+      out[w] = m;
+    }
+    return true;
+  }
+
+ private:
+  static std::uint64_t bit(std::size_t slot) { return std::uint64_t{1} << (slot % 64); }
+  void set(std::size_t slot, int i, unsigned v, bool on) {
+    if (v != 1 && v != 2) return;
+    std::uint64_t& b = rows_[2 * static_cast<std::size_t>(i) + v - 1][slot / 64];
+    b = on ? b | bit(slot) : b & ~bit(slot);
+  }
+  std::vector<std::vector<std::uint64_t>> rows_;
+  std::vector<std::uint64_t> live_;
+};
+
+// Calls f(slot) for each set bit of `bits`, in slot order.
+template <class Fn>
+void for_each_slot(const std::vector<std::uint64_t>& bits, Fn&& f) {
+  for (std::size_t w = 0; w < bits.size(); ++w)
+    for (std::uint64_t b = bits[w]; b != 0; b &= b - 1) f(w * 64 + static_cast<std::size_t>(__builtin_ctzll(b)));
+}
+
 // Grows c (starting as a copy of x) against R, part by part in the order of order_p over the
 // cubes of `chain` from x on that lie inside the free positions. With `keep_last` the last part
 // is never grown.
 void grow(std::uint32_t* c, const std::vector<std::uint32_t>& chain, const std::vector<char>& gone, std::size_t xi,
-          const std::vector<const std::uint32_t*>& R, const std::vector<char>& empty_part, bool keep_last) {
+          const std::vector<const std::uint32_t*>& R, const std::vector<char>& empty_part, bool keep_last,
+          const ChainIndex* index, std::vector<std::uint64_t>& slots) {
   const std::size_t nr = R.size();
   // zero[r]: parts in which r AND c is empty; r blocks part q while that is q alone. The free
   // positions: none that a cube of R, missing c in this part alone, uses there.
@@ -29,12 +126,17 @@ void grow(std::uint32_t* c, const std::vector<std::uint32_t>& chain, const std::
   if (Nof_positions % 32 != 0) (*free)[Cube_words - 1] &= UPLM_tbl[Nof_positions % 32 - 1];
 
   std::vector<int> count(static_cast<std::size_t>(Nof_parts), 0);
-  for (std::size_t j = xi; j < gone.size(); ++j) {
-    if (gone[j]) continue;
+  auto count_cube = [&](std::size_t j) {
     const std::uint32_t* y = chain.data() + j * static_cast<std::size_t>(Cube_words);
-    if (!raw::covered(y, *free)) continue;
+    if (!raw::covered(y, *free)) return;
     for (int i = 0; i < Nof_parts; ++i)
       if (raw::sharp_part_zero(y, c, i)) ++count[i];
+  };
+  if (index != nullptr) {
+    if (index->inside(*free, xi, slots)) for_each_slot(slots, count_cube);
+  } else {
+    for (std::size_t j = xi; j < gone.size(); ++j)
+      if (!gone[j]) count_cube(j);
   }
   const std::vector<int> parts = parts_by_count(count, true);
 
@@ -99,7 +201,7 @@ void grow(std::uint32_t* c, const std::vector<std::uint32_t>& chain, const std::
   }
 }
 
-Obj expand_impl(Obj F, Obj R, Mode mode) {
+Obj expand_impl(Obj F, Obj R, Mode mode, bool indexed = true) {
   if (F == 0) return 0;
   Obj W = 0;
   replace(&W, order_copy(F, Cmp::descendingc));
@@ -129,6 +231,14 @@ Obj expand_impl(Obj F, Obj R, Mode mode) {
   std::vector<char> gone(nw, 0);
   gone.reserve(2 * nw);
   const int last = Nof_parts - 1;
+  // Over a long chain the scans visit only the cubes the index names (the same ones, in the
+  // same order, that act in a scan of all).
+  std::unique_ptr<ChainIndex> index;
+  if (indexed && nw >= kIndexedChain) {
+    index = std::make_unique<ChainIndex>();
+    for (std::size_t j = 0; j < nw; ++j) index->add(j, cw.data() + j * static_cast<std::size_t>(Cube_words));
+  }
+  std::vector<std::uint64_t> slots;
   Scratch c, a, s, t;
   const int words_per_cube = Cube_words;  // a local: stores through the scratch could alias it
   for (std::size_t xi = 0; xi < nw; ++xi) {
@@ -136,10 +246,9 @@ Obj expand_impl(Obj F, Obj R, Mode mode) {
     if (gone[xi]) continue;
     const std::uint32_t* xv = cw.data() + xi * static_cast<std::size_t>(words_per_cube);
     std::memcpy(*c, xv, 4 * static_cast<std::size_t>(Cube_words));
-    if (mode != Mode::last_red) grow(*c, cw, gone, xi, rv, empty_part, mode != Mode::expand);
+    if (mode != Mode::last_red) grow(*c, cw, gone, xi, rv, empty_part, mode != Mode::expand, index.get(), slots);
     std::memcpy(*a, xv, 4 * static_cast<std::size_t>(Cube_words));
-    for (std::size_t j = xi + 1; j < chain.size(); ++j) {
-      if (gone[j]) continue;
+    auto visit = [&](std::size_t j) {
       std::uint32_t* yv = cw.data() + j * static_cast<std::size_t>(words_per_cube);
       // One pass makes y's positions outside c and tells whether there are any.
       std::uint32_t outside = 0;
@@ -148,25 +257,36 @@ Obj expand_impl(Obj F, Obj R, Mode mode) {
       for (int w = 0; w < words_per_cube; ++w) outside |= (sv[w] = yv[w] & ~cv[w]);
       if (outside == 0) {
         gone[j] = 1;
+        if (index) index->drop(j);
         if (mode == Mode::expand)
           for (int w = 0; w < Cube_words; ++w) (*a)[w] |= yv[w];
-        continue;
+        return;
       }
-      if (mode == Mode::last_exp) continue;
+      if (mode == Mode::last_exp) return;
       int q = -1;
-      if (!raw::one_nonzero_part(*s, &q)) continue;
+      if (!raw::one_nonzero_part(*s, &q)) return;
       if (mode == Mode::expand) {
         for (int w = 0; w < Cube_words; ++w) (*t)[w] = yv[w] & (*c)[w];
-        raw::part_copy(*s, yv, q);
-        if (!raw::is_null(*t))
-          for (int w = 0; w < Cube_words; ++w) (*a)[w] |= (*t)[w];
-      } else if (q == last) {
-        raw::part_copy(*s, yv, q);
+      } else if (q != last) {
+        return;
       }
+      const unsigned before = q < Binary_parts ? ChainIndex::pair_value(yv, q) : 0;
+      raw::part_copy(*s, yv, q);
+      if (index && q < Binary_parts) index->change(j, q, before, yv);
+      if (mode == Mode::expand && !raw::is_null(*t))
+        for (int w = 0; w < Cube_words; ++w) (*a)[w] |= (*t)[w];
+    };
+    if (index) {
+      index->near(*c, xi + 1, slots);
+      for_each_slot(slots, visit);
+    } else {
+      for (std::size_t j = xi + 1; j < chain.size(); ++j)
+        if (!gone[j]) visit(j);
     }
     Obj kept = cube_alloc();
     const std::uint32_t* made = mode == Mode::expand ? *a : *c;
     cw.insert(cw.end(), made, made + Cube_words);
+    if (index) index->add(chain.size(), made);
     chain.push_back(kept);
     gone.push_back(0);
   }
@@ -190,5 +310,7 @@ Obj expand(Obj F, Obj R) { return expand_impl(F, R, Mode::expand); }
 Obj expand_last_exp_red(Obj F, Obj R) { return expand_impl(F, R, Mode::last_exp_red); }
 Obj expand_last_red(Obj F, Obj R) { return expand_impl(F, R, Mode::last_red); }
 Obj expand_last_exp(Obj F, Obj R) { return expand_impl(F, R, Mode::last_exp); }
+Obj expand_scanning(Obj F, Obj R) { return expand_impl(F, R, Mode::expand, false); }
+Obj expand_last_exp_red_scanning(Obj F, Obj R) { return expand_impl(F, R, Mode::last_exp_red, false); }
 
 }  // namespace velquor::cube

@@ -23,6 +23,11 @@ std::vector<std::size_t> sort_by_keys(const std::vector<std::uint32_t>& keys, st
 // dsj_cover visiting every piece at every cut, as its index lets it skip those that miss the
 // cube: the same result, slower; kept to check the index against.
 Obj dsj_cover_scanning(Obj R, Obj C);
+// expand and its final form with every scan visiting every later cube, as the index of a long
+// chain lets them skip those no scan acts on: the same results, slower; kept to check the
+// index against.
+Obj expand_scanning(Obj F, Obj R);
+Obj expand_last_exp_red_scanning(Obj F, Obj R);
 
 // A cube's words as a scratch block outside the library's objects.
 struct Scratch {

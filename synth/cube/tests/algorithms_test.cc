@@ -77,41 +77,71 @@ TEST(DisjointSharp, ComplementFloor) {
   EXPECT_EQ(complement_floor(Held(cover_of(text.c_str()))), std::ldexp(1.0, 65));
 }
 
+// Covers of random cubes from a fixed generator: each part of a cube loses one position with
+// chance 1 / clear_in (a part is never emptied).
+struct RandomCovers {
+  std::uint32_t seed;
+  std::uint32_t next(std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  }
+  Obj cover(int n, std::uint32_t clear_in) {
+    Obj cover = 0, tail = 0;
+    for (int k = 0; k < n; ++k) {
+      Obj c = cube_one();
+      for (int i = 0; i < Nof_parts; ++i) {
+        if (next(clear_in) != 0) continue;
+        const int p = Part_starts[i] + static_cast<int>(next(static_cast<std::uint32_t>(Part_sizes[i])));
+        if (Part_sizes[i] > 1) words(c)[p / 32] &= ~(0x80000000u >> (p % 32));
+      }
+      tail = nconc(tail, c);
+      if (cover == 0) cover = tail;
+    }
+    return cover;
+  }
+};
+
 // The index that skips pieces missing the cutting cube changes nothing: the same pieces in
 // the same order as a cut that visits every piece, for the universe and for a cover of
 // several cubes as R.
 TEST(DisjointSharp, IndexedCutsGiveTheScanningResult) {
-  std::uint32_t seed = 777;
-  auto rnd = [&](std::uint32_t n) {
-    seed = seed * 1103515245u + 12345u;
-    return (seed >> 8) % n;
-  };
+  RandomCovers covers{777};
+  auto rnd = [&](std::uint32_t n) { return covers.next(n); };
   const std::vector<std::vector<std::int32_t>> tables = {
       {2, 2, 2, 2, 2, 2, 1}, {2, 2, 2, 2, 2, 2, 2, 2, 4}, {2, 3, 2, 5}, std::vector<std::int32_t>(40, 2)};
   for (const auto& sizes : tables) {
     set_part_table(sizes);
     for (int trial = 0; trial < 30; ++trial) {
-      auto random_cover = [&](int n, int clear_in) {
-        Obj cover = 0, tail = 0;
-        for (int k = 0; k < n; ++k) {
-          Obj c = cube_one();
-          for (int i = 0; i < Nof_parts; ++i) {
-            if (rnd(clear_in) != 0) continue;
-            // One position of the part cleared: never an empty part.
-            const int p = Part_starts[i] + static_cast<int>(rnd(static_cast<std::uint32_t>(Part_sizes[i])));
-            if (Part_sizes[i] > 1) words(c)[p / 32] &= ~(0x80000000u >> (p % 32));
-          }
-          tail = nconc(tail, c);
-          if (cover == 0) cover = tail;
-        }
-        return cover;
-      };
+      auto random_cover = [&](int n, std::uint32_t clear_in) { return covers.cover(n, clear_in); };
       Held C(random_cover(1 + static_cast<int>(rnd(40)), 3));
       // R: the universe (a cube with nothing cleared), or a few cubes.
       Held R(trial % 3 == 0 ? random_cover(1 + static_cast<int>(rnd(4)), 4) : random_cover(1, 1 << 30));
       EXPECT_EQ(take(dsj_cover(R, C)), take(dsj_cover_scanning(R, C))) << "parts " << sizes.size() << " trial " << trial;
     }
   }
+}
+
+// Expanding a chain long enough for its index (the disjoint off-set of a random cover) gives,
+// in both the first and the final form, what scans of every later cube give.
+TEST(Expand, IndexedScansGiveTheScanningResult) {
+  RandomCovers covers{4242};
+  const std::vector<std::vector<std::int32_t>> tables = {
+      std::vector<std::int32_t>(16, 2), {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3}, std::vector<std::int32_t>(24, 2)};
+  int long_chains = 0;
+  for (const auto& sizes : tables) {
+    set_part_table(sizes);
+    for (int trial = 0; trial < 6; ++trial) {
+      Held C(covers.cover(10 + static_cast<int>(covers.next(20)), 3));
+      Held uni(cons(cube_one(), 0));
+      Held R(dsj_cover(uni, C));
+      if (cover_nof_cubes(R) < 512) continue;
+      ++long_chains;
+      EXPECT_EQ(take(expand(R, C)), take(expand_scanning(R, C))) << "parts " << sizes.size() << " trial " << trial;
+      EXPECT_EQ(take(expand_last_exp_red(R, C)), take(expand_last_exp_red_scanning(R, C)))
+          << "parts " << sizes.size() << " trial " << trial;
+    }
+  }
+  EXPECT_GT(long_chains, 6);
 }
 
 TEST(DisjointSharp, CofactorFloor) {
