@@ -45,13 +45,22 @@ TEST(DisjointSharp, ComplementOfTwoCubes) {
   EXPECT_EQ(points, 4);
 }
 
+// A floor of the complement's size and the value expected of it for a cover.
+struct FloorCase {
+  std::vector<int> parts;
+  const char* cover;
+  double floor;
+};
+template <std::size_t N>
+void expect_floors(double (*floor_of)(Obj), const FloorCase (&cases)[N]) {
+  for (const FloorCase& c : cases) {
+    set_part_table(c.parts);
+    EXPECT_EQ(floor_of(Held(cover_of(c.cover))), c.floor) << c.cover;
+  }
+}
+
 TEST(DisjointSharp, ComplementFloor) {
-  struct Case {
-    std::vector<int> parts;
-    const char* cover;
-    double floor;
-  };
-  const Case cases[] = {
+  const FloorCase cases[] = {
       {{2, 2, 2, 2}, "01 01 11 11\n11 11 10 01\n", 4},  // two products over disjoint inputs
       {{2, 2, 2, 2}, "01 01 11 11\n11 10 01 11\n", 0},  // a shared input: no floor found
       {{2, 2, 2}, "11 11 11\n", 0},                      // the universe: nothing outside
@@ -63,10 +72,7 @@ TEST(DisjointSharp, ComplementFloor) {
       {{2, 2, 2, 2}, "01 11 11 01\n11 01 11 01\n11 11 01 11\n", 0},  // not by every cube
       {{2, 2, 2}, "01 11 01\n11 01 10\n", 0},            // restricted otherwise
   };
-  for (const Case& c : cases) {
-    set_part_table(c.parts);
-    EXPECT_EQ(complement_floor(Held(cover_of(c.cover))), c.floor) << c.cover;
-  }
+  expect_floors(complement_floor, cases);
   // Sixty-five products of two: the bound grows past what any memory holds.
   set_part_table(std::vector<int>(130, 2));
   std::string text;
@@ -145,12 +151,7 @@ TEST(Expand, IndexedScansGiveTheScanningResult) {
 }
 
 TEST(DisjointSharp, CofactorFloor) {
-  struct Case {
-    std::vector<int> parts;
-    const char* cover;
-    double floor;
-  };
-  const Case cases[] = {
+  const FloorCase cases[] = {
       {{2, 2, 2, 2, 1}, "01 01 11 11 1\n11 11 10 01 1\n", 4},  // disjoint inputs: the whole floor
       // A shared input: the second product is left out of the subcube by its other input, the
       // first keeps its two literals.
@@ -159,10 +160,7 @@ TEST(DisjointSharp, CofactorFloor) {
       {{3, 2}, "100 11\n", 0},        // a wide part restricted: not handled
       {{2, 2}, "", 1},                 // all of the universe is outside
   };
-  for (const Case& c : cases) {
-    set_part_table(c.parts);
-    EXPECT_EQ(cofactor_floor(Held(cover_of(c.cover))), c.floor) << c.cover;
-  }
+  expect_floors(cofactor_floor, cases);
   // Sixty-five products of two, each with an input in common with the next: a subcube still
   // holds dozens of them over disjoint inputs, far past what any memory holds.
   set_part_table(std::vector<int>(131, 2));
